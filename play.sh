@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up, builds the Release tree in build/ and plays PROJECT (or the embedded project).
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF >/dev/null
+cmake --build build
+if [ ! -x build/player ]; then
+  echo "Built; the player itself is not part of the build yet."
+  exit 0
+fi
+exec build/player "$@"
