@@ -27,21 +27,24 @@ function(scene_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# scene_test(NAME SOURCES ... DEPS ...): one GoogleTest binary, registered with CTest.
+# scene_test(NAME SOURCES ... DEPS ... [GL]): one GoogleTest binary, registered with CTest.
+# GL marks binaries that create GL contexts (leak reports then unwind through system libraries).
 function(scene_test name)
   if(NOT BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} scene_test_main GTest::gtest GTest::gmock)
+  if(ARG_GL)
+    target_link_libraries(${name} PRIVATE scene_test_gl_unwind)
+  endif()
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # scene_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (built, not run by CI).

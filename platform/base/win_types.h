@@ -65,6 +65,23 @@ inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
 
+// Opaque handles, each a distinct pointer type as on the platform.
+#define SCENE_DECLARE_HANDLE(name) \
+  struct name##__;                  \
+  using name = name##__*
+SCENE_DECLARE_HANDLE(HWND);
+SCENE_DECLARE_HANDLE(HINSTANCE);
+SCENE_DECLARE_HANDLE(HMONITOR);
+SCENE_DECLARE_HANDLE(HICON);
+SCENE_DECLARE_HANDLE(HMENU);
+SCENE_DECLARE_HANDLE(HHOOK);
+SCENE_DECLARE_HANDLE(HRSRC);
+#undef SCENE_DECLARE_HANDLE
+using HMODULE = HINSTANCE;
+using HCURSOR = HICON;
+using HANDLE = void*;
+using HGLOBAL = HANDLE;
+
 struct POINT {
   LONG x = 0;
   LONG y = 0;
@@ -97,3 +114,14 @@ using CLSID = GUID;
 using REFIID = const IID&;
 using REFGUID = const GUID&;
 using REFCLSID = const CLSID&;
+
+// Root of every reference-counted platform object (devices, buffers, graphs).
+struct IUnknown {
+  virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+
+ protected:
+  ~IUnknown() = default;
+};
+inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

@@ -1,0 +1,31 @@
+#include "object_model/params/vgraph.h"
+
+REGISTER_READER(SVI_VGraph, SVI_VGraph_Const);
+
+SVI_VGraph::~SVI_VGraph() = default;
+
+bool SVI_VGraph_Const::Write(DS_IOF_Archive& ar) const {
+  ar.WriteWString(u"SVI_VGraph_Const");
+  ar.WriteInt32(1);
+  ar.WriteWString(u"SVI_VGraph");
+  ar.WriteInt32(1);
+  return true;
+}
+
+void SVI_VGraph_Const::Read(DS_IOF_Archive& ar, std::uint32_t) {
+  const std::uint32_t baseVersion = ar.ReadBaseHeader();
+  SVI_VGraph::Read(ar, baseVersion);
+}
+
+SVI_CustomGraph::SVI_CustomGraph() {
+  DS_SafePtr<SVI_VGraph> graph(CreateDefault<SVI_VGraph>(u"SVI_VGraph_Const").release());
+  if (graph) forward.Watch(graph->ChangeParam());
+  Set(graph, nullptr);
+}
+
+SVI_CustomGraph::SVI_CustomGraph(const SVI_CustomGraph& other) : MediaObjectParam<SVI_VGraph>(other) {}
+
+SVI_CustomGraph& SVI_CustomGraph::operator=(const SVI_CustomGraph& other) {
+  MediaObjectParam<SVI_VGraph>::operator=(other);
+  return *this;
+}

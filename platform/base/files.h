@@ -1,0 +1,23 @@
+// Files and paths. Paths reach us as UTF-16 and may be Windows paths (backslashes); they
+// become native UTF-8 paths with forward slashes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/win_types.h"
+
+constexpr DWORD MAX_PATH = 260;
+
+// The native form of a path: UTF-8, backslashes turned into slashes.
+std::string NativePath(std::u16string_view path);
+// TRUE when a file or folder exists at `path` (as given, else in its native form).
+BOOL PathFileExistsW(LPCWSTR path);
+// The file name of a Windows path: what follows the last backslash; empty without one.
+std::u16string PathFileName(std::u16string_view path);
+// The temporary folder with a trailing separator ($TMPDIR, else /tmp/). Returns its length;
+// when `capacity` cannot hold it and its NUL, returns the size needed (NUL included) and
+// writes nothing.
+DWORD GetTempPathW(DWORD capacity, LPWSTR buffer);
+// The same as a string.
+std::u16string TempFolder();

@@ -1,0 +1,29 @@
+// Entry point of every test binary: headless SDL drivers unless the caller chose others,
+// and the leak suppressions for system libraries.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+extern "C" const char* __lsan_default_suppressions() {
+  // Leaks inside system libraries only (Mesa's drivers, the GL/EGL loaders, SDL's back ends,
+  // X and D-Bus clients); the project's own leaks are never suppressed.
+  return "leak:libGLX_mesa\n"
+         "leak:libEGL_mesa\n"
+         "leak:libgallium\n"
+         "leak:swrast_dri\n"
+         "leak:libLLVM\n"
+         "leak:libSDL2\n"
+         "leak:libX11\n"
+         "leak:libdbus\n"
+         "leak:libglapi\n"
+         "leak:libGLdispatch\n"
+         "leak:libEGL.so\n"
+         "leak:libGLX.so\n";
+}
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
