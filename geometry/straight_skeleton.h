@@ -1,0 +1,37 @@
+// The straight-skeleton offsetter of stripe lines: per source point and side, wavefront vertices (mitred
+// inner corners, round outer corners) that travel and merge up to a maximum distance, so that the offset
+// points of any source point at any distance are found by walking the vertex chains.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "geometry/offset_maker.h"
+
+using SkeletonEvent = SVI_SkeletonEdge::Event;
+using SkeletonVertices = std::vector<DS_SafePtr<SVI_SkeletonEdge>>;
+
+class SVI_StraightSkeletonOffset : public SVI_PointCurveOffseter {
+ public:
+  void Build(float distance) override;
+  DS_SafePtr<SVI_StripeMeshBuilder> MakeMeshBuilder(StripeIndexHolder& indices, StripeVertexHolder& vertices) override;
+  // The offset points of source point i at `distance` on side 0 (right) or any other (left): one for a
+  // straight or mitred joint, one per fan vertex for a round one.
+  void OffsetPoints(int side, unsigned int i, float distance, std::vector<D3DXVECTOR3>& out) const override;
+
+  SkeletonVertices left;
+  SkeletonVertices right;
+  std::vector<std::vector<std::int32_t>> leftIndex;
+  std::vector<std::vector<std::int32_t>> rightIndex;
+
+  static SkeletonEvent ComputeEvent(const SVI_SkeletonEdge& a, const SVI_SkeletonEdge& b);
+  static DS_SafePtr<SVI_SkeletonEdge> Merge(SVI_SkeletonEdge& a, SVI_SkeletonEdge& b);
+
+ private:
+  void AddSourceVertex(unsigned int i, Point2F a, Point2F b);
+  void AddRoundJoint(SkeletonVertices& side, std::vector<std::int32_t>& index, Point2F p, Point2F a, Point2F b,
+                     Point2F from, Point2F to);
+  static void AddMitreVertex(SkeletonVertices& side, Point2F p, Point2F a, Point2F b);
+  static void Propagate(const SkeletonVertices& side, float max);
+};

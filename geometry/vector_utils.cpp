@@ -1,0 +1,58 @@
+#include "geometry/vector_utils.h"
+
+#include <cmath>
+
+#include "platform/base/random.h"
+
+namespace {
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+}
+
+float RandomUnit() { return static_cast<float>(svi_rand()) / 32767.0f; }
+
+D3DXVECTOR3* RandomDirectionZ(D3DXVECTOR3* out, float length, float minDegrees, float maxDegrees) {
+  const D3DXVECTOR3 base(length, 0.0f, 0.0f);
+  const float a = minDegrees + RandomUnit() * (maxDegrees - minDegrees);
+  D3DXMATRIX rotation;
+  D3DXMatrixRotationZ(&rotation, -a * kDegreesToRadians);
+  D3DXVec3TransformCoord(out, &base, &rotation);
+  return out;
+}
+
+D3DXVECTOR3* RandomDirectionZY(D3DXVECTOR3* out, float length, float minDegrees, float maxDegrees) {
+  RandomDirectionZ(out, length, minDegrees, maxDegrees);
+  const float span = maxDegrees - minDegrees;
+  const float b = -span / 2.0f + RandomUnit() * span;
+  D3DXMATRIX rotation;
+  D3DXMatrixRotationY(&rotation, b * kDegreesToRadians);
+  const D3DXVECTOR3 in = *out;
+  D3DXVec3TransformCoord(out, &in, &rotation);
+  return out;
+}
+
+D3DXMATRIX* MatrixScalingAboutPoint(D3DXMATRIX* out, const D3DXVECTOR3* centre, float sx, float sy, float sz) {
+  D3DXMATRIX to, scale, back;
+  D3DXMatrixTranslation(&to, -centre->x, -centre->y, -centre->z);
+  D3DXMatrixScaling(&scale, sx, sy, sz);
+  D3DXMatrixTranslation(&back, centre->x, centre->y, centre->z);
+  D3DXMATRIX partial;
+  D3DXMatrixMultiply(&partial, &to, &scale);
+  D3DXMatrixMultiply(out, &partial, &back);
+  return out;
+}
+
+D3DXMATRIX* MatrixRotationFromTo(D3DXMATRIX* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
+  D3DXMatrixIdentity(out);
+  D3DXVECTOR3 k;
+  D3DXVec3Cross(&k, a, b);
+  const float length = D3DXVec3Length(&k);
+  if (length > 0.0f) {
+    const float cs = D3DXVec3Dot(a, b);
+    const float s = k.z < 0.0f ? -length : length;
+    out->m[0][0] = cs;
+    out->m[1][1] = cs;
+    out->m[0][1] = -s;
+    out->m[1][0] = s;
+  }
+  return out;
+}

@@ -1,0 +1,9 @@
+// UTF-16 to UTF-8 for the paths handed to the decoders (the platform's code page 65001 conversion).
+#pragma once
+
+#include <string>
+
+namespace audio {
+// Unpaired surrogates become U+FFFD.
+std::string Utf8FromUtf16(const std::u16string& text);
+}  // namespace audio

@@ -1,0 +1,105 @@
+#include "sound/temp_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "object_model/archive/string_utils.h"
+#include "platform/audio/utf8.h"
+
+namespace {
+
+constexpr std::size_t kMaxStem = 80;       // UTF-16 units kept of the name before its extension
+constexpr std::size_t kMaxExtension = 16;  // and of the extension
+
+// A new file opened for writing that did not exist before ("x": fails when the name is taken).
+std::FILE* CreateUnique(const svi_string& name, std::filesystem::path& made) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) return nullptr;
+  const std::size_t dot = name.rfind(u'.');
+  const svi_string stem = name.substr(0, dot);
+  const svi_string ext = dot == svi_string::npos ? svi_string() : name.substr(dot);
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "~%08llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
+    const std::filesystem::path candidate = folder / (audio::Utf8FromUtf16(stem) + tag + audio::Utf8FromUtf16(ext));
+    if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
+      made = candidate;
+      return f;
+    }
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+svi_string PlainFileName(const svi_string& storedPath) {
+  const std::size_t cut = storedPath.find_last_of(u"\\/");
+  svi_string name = cut == svi_string::npos ? storedPath : storedPath.substr(cut + 1);
+  for (char16_t& c : name)
+    if (c < 0x20 || c == u':') c = u'_';
+  if (name.empty() || name == u"." || name == u"..") name = u"music";
+  const std::size_t dot = name.rfind(u'.');
+  svi_string stem = name.substr(0, dot);
+  svi_string ext = dot == svi_string::npos ? svi_string() : name.substr(dot);
+  if (stem.size() > kMaxStem) stem.resize(kMaxStem);
+  if (ext.size() > kMaxExtension) ext.resize(kMaxExtension);
+  if (stem.empty()) stem = u"music";
+  return stem + ext;
+}
+
+std::optional<std::filesystem::path> WriteUniqueTempFile(const svi_string& storedPath, const void* bytes,
+                                                         std::size_t size) {
+  std::filesystem::path made;
+  std::FILE* f = CreateUnique(PlainFileName(storedPath), made);
+  if (f == nullptr) return std::nullopt;
+  const bool written = (size == 0 || std::fwrite(bytes, 1, size, f) == size);
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    std::error_code ignored;
+    std::filesystem::remove(made, ignored);
+    return std::nullopt;
+  }
+  return made;
+}
+
+std::optional<std::filesystem::path> CopyToUniqueTempFile(const svi_string& storedPath,
+                                                          const std::filesystem::path& source) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::filesystem::path made;
+  std::FILE* f = CreateUnique(PlainFileName(storedPath), made);
+  if (f == nullptr) return std::nullopt;
+  char block[65536];
+  bool ok = true;
+  while (ok && in) {
+    in.read(block, sizeof block);
+    const auto n = static_cast<std::size_t>(in.gcount());
+    ok = n == 0 || std::fwrite(block, 1, n, f) == n;
+  }
+  ok = !in.bad() && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    std::error_code ignored;
+    std::filesystem::remove(made, ignored);
+    return std::nullopt;
+  }
+  return made;
+}
+
+svi_string WideFromNative(const std::filesystem::path& path) {
+  const std::string narrow = path.string();
+  try {
+    return Utf8ToWide(narrow.c_str());
+  } catch (const std::range_error&) {
+    return svi_string();  // a folder name that is not UTF-8 cannot be named to the player
+  }
+}
+
+std::filesystem::path NativeFromWide(const svi_string& path) { return std::filesystem::path(audio::Utf8FromUtf16(path)); }

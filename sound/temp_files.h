@@ -1,0 +1,27 @@
+// Temporary copies of music carried inside a project. Each copy gets a file of its own in the
+// system's temporary folder, named after the plain file name of the stored path (its extension kept,
+// since it chooses the back end), so that no two copies ever share a file.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+
+#include "object_model/archive/svi_string.h"
+
+// The plain file name of a stored (Windows or POSIX) path: what follows its last separator, with
+// "." and ".." and empty names replaced and characters a file name cannot hold made harmless.
+svi_string PlainFileName(const svi_string& storedPath);
+
+// Writes `size` bytes to a new, uniquely named file in the temporary folder; nothing on failure
+// (no partial file is left).
+std::optional<std::filesystem::path> WriteUniqueTempFile(const svi_string& storedPath, const void* bytes,
+                                                         std::size_t size);
+
+// Copies the file at `source` to a new, uniquely named file in the temporary folder.
+std::optional<std::filesystem::path> CopyToUniqueTempFile(const svi_string& storedPath,
+                                                          const std::filesystem::path& source);
+
+// The path as the platform's wide form, and a wide path as a native one.
+svi_string WideFromNative(const std::filesystem::path& path);
+std::filesystem::path NativeFromWide(const svi_string& path);
