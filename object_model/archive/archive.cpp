@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "platform/base/files.h"
 #include "platform/base/guid.h"
 
 static_assert(std::endian::native == std::endian::little, "stored values are read in place as little-endian");
@@ -44,15 +45,18 @@ void EmbeddedFile::SetData(const void* bytes, DWORD count) {
 ResourceBuffer::~ResourceBuffer() { Close(); }
 
 bool ResourceBuffer::OpenFile(const std::string& path) {
-  file_.open(path, std::ios::binary | std::ios::in);
-  if (!file_.is_open()) return false;
+  Close();
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) return false;
   // The size bounds every stored length, so a hostile length never allocates beyond it.
-  file_.seekg(0, std::ios::end);
-  const std::streamoff end = file_.tellg();
-  file_.seekg(0, std::ios::beg);
-  remaining_ = end > 0 ? static_cast<std::size_t>(end) : 0;
+  long end = -1;
+  if (std::fseek(file_, 0, SEEK_END) == 0) end = std::ftell(file_);
+  if (end < 0 || std::fseek(file_, 0, SEEK_SET) != 0) end = 0;  // not seekable: nothing to read
+  remaining_ = static_cast<std::size_t>(end);
   return true;
 }
+
+bool ResourceBuffer::OpenFile(const svi_string& path) { return OpenFile(NativePath(path)); }
 
 void ResourceBuffer::SetMemory(const void* data, std::size_t size) {
   // An empty block still selects the memory source: it reads nothing.
@@ -62,7 +66,8 @@ void ResourceBuffer::SetMemory(const void* data, std::size_t size) {
 }
 
 void ResourceBuffer::Close() {
-  if (file_.is_open()) file_.close();
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
 }
 
 bool ResourceBuffer::ReadBytesSlow(void* dest, std::size_t count) {
@@ -71,19 +76,12 @@ bool ResourceBuffer::ReadBytesSlow(void* dest, std::size_t count) {
     MarkUsedUp();
     return false;
   }
-  if (cursor_ != nullptr) {  // only reached for count 0 paths handled inline; kept for clarity
-    if (count != 0) std::memcpy(dest, cursor_, count);
-    cursor_ += count;
-    remaining_ -= count;
-    return true;
-  }
-  if (!file_.is_open() || !file_.good()) {
+  if (cursor_ != nullptr || file_ == nullptr) {  // memory reads that fit were done inline
     MarkUsedUp();
     return false;
   }
   if (count == 0) return true;
-  file_.read(static_cast<char*>(dest), static_cast<std::streamsize>(count));
-  if (static_cast<std::size_t>(file_.gcount()) != count) {
+  if (std::fread(dest, 1, count, file_) != count) {
     MarkUsedUp();
     return false;
   }
@@ -143,7 +141,11 @@ void ResourceBuffer::ReadWString(svi_string& target) { ReadWStringImpl(target, E
 
 void ResourceBuffer::ReadString(std::string& target) {
   std::uint32_t length = 0;
-  if (!ReadLength(length) || length == 0) return;
+  if (!ReadLength(length)) return;
+  if (length == 0) {
+    if (IsMemory()) target.clear();  // as for wide strings: a file leaves the target alone
+    return;
+  }
   if (length > remaining_) {
     MarkUsedUp();
     return;
@@ -237,9 +239,9 @@ std::uint32_t DS_IOF_Archive::ReadBaseHeader() {
 }
 
 void DS_IOF_Archive::ReadGuid(GUID& target) {
-  svi_string text;
-  stream_->ReadWString(text);
-  CLSIDFromString(text.c_str(), &target);
+  guidText_.clear();
+  stream_->ReadWString(guidText_);
+  CLSIDFromString(guidText_.c_str(), &target);
 }
 
 void DS_IOF_Archive::WriteGuid(const GUID& value) {

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,12 +63,14 @@ class ResourceBuffer {
 
   // Opens `path` (a native path) for binary reading; false when it cannot be opened.
   bool OpenFile(const std::string& path);
+  // The same for a wide path (Windows separators allowed).
+  bool OpenFile(const svi_string& path);
   // Reads from `size` bytes at `data`, which are not owned.
   void SetMemory(const void* data, std::size_t size);
   // Closes the file when it is open.
   void Close();
 
-  bool IsFile() const { return file_.is_open() && cursor_ == nullptr; }
+  bool IsFile() const { return file_ != nullptr && cursor_ == nullptr; }
   bool IsMemory() const { return cursor_ != nullptr; }
   // Bytes left to read; 0 once a read has run past the end.
   std::size_t Remaining() const { return remaining_; }
@@ -110,7 +112,7 @@ class ResourceBuffer {
   void ReadWStringImpl(svi_string& target, EmptyString onEmpty);
   void MarkUsedUp() { remaining_ = 0; }
 
-  std::ifstream file_;
+  std::FILE* file_ = nullptr;
   const BYTE* cursor_ = nullptr;
   std::size_t remaining_ = 0;
 };
@@ -297,6 +299,7 @@ class DS_IOF_Archive {
 
  private:
   std::unique_ptr<DS_IOF_Virtual> stream_;
-  svi_string scratch_;  // base-block names, read and dropped without a fresh allocation
+  svi_string scratch_;   // base-block names, read and dropped without a fresh allocation
+  svi_string guidText_;  // the same for GUID texts
   int depth_ = 0;
 };

@@ -120,6 +120,12 @@ TEST(ArchiveValues, WideStringForms) {
     in.ar().ReadWString(s);
     EXPECT_EQ(s, c.expected) << c.what;
     EXPECT_EQ(in.Consumed(), c.consumed) << c.what;
+    // A file reads the same, except that an empty stored string leaves the target alone.
+    FileArchive file(c.bytes);
+    svi_string fromFile = u"old";
+    file.ar().ReadWString(fromFile);
+    EXPECT_EQ(fromFile, c.expected.empty() ? u"old" : c.expected) << c.what;
+    EXPECT_EQ(file.Remaining(), c.bytes.size() - c.consumed) << c.what;
   }
 }
 
@@ -148,14 +154,16 @@ TEST(ArchiveValues, EmptyStringFromAFileLeavesTheTarget) {
 }
 
 TEST(ArchiveValues, NarrowString) {
-  MemoryArchive in(ArchiveWriter().String("abc").String("de", LengthForm::DWord).Raw({3, 'f', 0, 'g'}));
-  std::string a, b, c;
+  MemoryArchive in(ArchiveWriter().String("abc").String("de", LengthForm::DWord).Raw({3, 'f', 0, 'g'}).String(""));
+  std::string a, b, c, d = "old";
   in.ar().ReadString(a);
   in.ar().ReadString(b);
   in.ar().ReadString(c);
+  in.ar().ReadString(d);
   EXPECT_EQ(a, "abc");
   EXPECT_EQ(b, "de");
   EXPECT_EQ(c, "f");
+  EXPECT_EQ(d, "");
   EXPECT_EQ(in.Remaining(), 0u);
 }
 
@@ -190,6 +198,36 @@ TEST(ArchiveValues, StoredResourceKeepsModuleNameWhenStoredEmpty) {
   EXPECT_EQ(second.moduleName, u"assets.dll");
   EXPECT_EQ(second.name, u"");  // an empty file name from memory empties it
   EXPECT_EQ(in.Remaining(), 0u);
+}
+
+TEST(ArchiveValues, FileSourceReadsRecords) {
+  FileArchive in(ArchiveWriter().Stored(3, u"mod.dll", {7, 8}, u"f.wav").Float(0.25f).String("n").Bytes());
+  StoredResource r;
+  float f = 0;
+  std::string n;
+  in.ar().ReadStoredResource(r);
+  in.ar().ReadFloat(f);
+  in.ar().ReadString(n);
+  EXPECT_EQ(r.resourceId, 3u);
+  EXPECT_EQ(r.moduleName, u"mod.dll");
+  ASSERT_EQ(r.size, 2u);
+  EXPECT_EQ(r.data[1], 8);
+  EXPECT_EQ(r.name, u"f.wav");
+  EXPECT_EQ(f, 0.25f);
+  EXPECT_EQ(n, "n");
+  EXPECT_EQ(in.Remaining(), 0u);
+}
+
+TEST(ArchiveValues, WithoutASourceNothingIsRead) {
+  ResourceBuffer buffer;
+  EXPECT_FALSE(buffer.OpenFile(std::string("/nonexistent/dir/project.dds")));
+  DS_IOF_Archive ar(buffer);
+  std::uint32_t u = 9;
+  svi_string s = u"s";
+  ar.ReadUInt32(u);
+  ar.ReadWString(s);
+  EXPECT_EQ(u, 9u);
+  EXPECT_EQ(s, u"s");
 }
 
 TEST(ArchiveValues, NamedEmbeddedFileListKeepsStoredOrder) {
