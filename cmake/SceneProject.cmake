@@ -28,7 +28,7 @@ function(scene_library name)
 endfunction()
 
 # scene_test(NAME SOURCES ... DEPS ... [GL]): one GoogleTest binary, registered with CTest.
-# GL marks binaries that create GL contexts (leak reports then unwind through system libraries).
+# GL marks binaries that create GL contexts: their tests carry the CTest label "gl".
 function(scene_test name)
   if(NOT BUILD_TESTS)
     return()
@@ -40,11 +40,12 @@ function(scene_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} scene_test_main GTest::gtest GTest::gmock)
-  if(ARG_GL)
-    target_link_libraries(${name} PRIVATE scene_test_gl_unwind)
-  endif()
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(ARG_GL)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gl)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # scene_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (built, not run by CI).

@@ -1,0 +1,303 @@
+// The device: a thin front that records state (device.cpp), and a GL back end that applies, at each draw, only
+// what changed since the last one (gl_backend.cpp).
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/ff_program.h"
+#include "platform/d3d9/objects.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace d3d9 {
+
+class Direct3D;
+class ProgramObject;
+
+// What a state change invalidates in the GL back end.
+enum Dirty : std::uint32_t {
+  kDirtyFramebuffer = 1u << 0,
+  kDirtyViewport = 1u << 1,
+  kDirtyScissor = 1u << 2,
+  kDirtyBlend = 1u << 3,
+  kDirtyDepthStencil = 1u << 4,
+  kDirtyRaster = 1u << 5,
+  kDirtyFfKey = 1u << 6,
+  kDirtyVertexInput = 1u << 7,
+  kDirtyIndices = 1u << 8,
+  kDirtyTextures = 1u << 9,
+  kDirtySamplers = 1u << 10,
+  kDirtyProgram = 1u << 11,
+};
+
+// Groups of fixed-function uniforms; each program remembers which version of a group it last received.
+enum UniformGroup { kGroupTransforms, kGroupLighting, kGroupTexMatrices, kGroupPixelConstants, kGroupClipPlanes,
+                    kGroupViewport, kGroupCount };
+
+struct LightSlot {
+  D3DLIGHT9 light{};
+  bool enabled = false;
+};
+
+struct DeviceState {
+  std::array<DWORD, 256> render{};
+  std::array<std::array<DWORD, D3D_TEXTURESTAGESTATE_COUNT>, kMaxStages> stage{};
+  std::array<std::array<DWORD, D3D_SAMPLERSTATE_COUNT>, 16> sampler{};
+  D3DMATRIX world{}, view{}, projection{};
+  std::array<D3DMATRIX, kMaxStages> textureMatrix{};
+  D3DVIEWPORT9 viewport{};
+  RECT scissor{};
+  D3DMATERIAL9 material{};
+  std::map<DWORD, LightSlot> lights;
+  float clipPlanes[kMaxClipPlanes][4] = {};
+  DWORD fvf = 0;
+  VertexBuffer* stream = nullptr;
+  UINT streamOffset = 0, streamStride = 0;
+  IndexBuffer* indices = nullptr;
+  std::array<Texture*, kMaxStages> textures{};
+  Surface* renderTarget = nullptr;
+  Surface* depthStencil = nullptr;
+};
+
+// A linked GL program with the locations of the uniforms the device feeds.
+struct LinkedProgram {
+  unsigned program = 0;
+  std::array<std::uint64_t, kGroupCount> versions{};  // uniform group versions last uploaded
+  int viewport = -1, depthRange = -1, halfPixel = -1;
+  int worldView = -1, projection = -1, world = -1, normalMatrix = -1, texMatrix = -1, clipPlane = -1;
+  int lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1;
+  int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
+  int tfactor = -1, stageConst = -1, bumpMat = -1, bumpLum = -1, alphaRef = -1;
+  void FindLocations();
+};
+
+// GL state as last set, so unchanged state is never set again.
+struct GlShadow {
+  bool blend = false;
+  unsigned srcRgb = 1, dstRgb = 0, srcAlpha = 1, dstAlpha = 0, eqRgb = 0x8006, eqAlpha = 0x8006;
+  DWORD blendFactor = 0xFFFFFFFF;
+  bool depthTest = false, depthMask = true;
+  unsigned depthFunc = 0x0201;
+  bool stencil = false;
+  bool cull = false;
+  unsigned frontFace = 0x0901;
+  unsigned colorMask = 0xF;
+  unsigned clipDistances = 0;
+  unsigned polygonMode = 0x1B02;
+  bool scissorTest = false;
+  int viewport[4] = {-1, -1, -1, -1};
+  float depthRange[2] = {0.f, 1.f};
+  int scissor[4] = {-1, -1, -1, -1};
+  std::array<unsigned, kMaxStages> textures{};
+  std::array<unsigned, kMaxStages> samplers{};
+  unsigned program = 0;
+  unsigned colorAttachment = 0, colorLevel = 0, depthAttachment = 0;
+  bool depthHasStencil = false;
+  unsigned vertexBuffer = 0, elementBuffer = 0;
+  UINT vertexOffset = 0, vertexStride = 0;
+  DWORD fvf = 0xFFFFFFFF;
+};
+
+struct SamplerKey {
+  DWORD addressU, addressV, addressW, border, mag, min, mip, maxMip, lodBias;
+  bool operator<(const SamplerKey& o) const;
+};
+
+class Device final : public IDirect3DDevice9 {
+ public:
+  Device(Direct3D* d3d, SDL_Window* window, void* context, HWND focus, DWORD flags,
+         const D3DPRESENT_PARAMETERS& params);
+  ~Device();
+  // Creates the back buffer, depth buffer and GL objects; false when the GL context is unusable.
+  bool Initialise();
+
+  // IUnknown
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+
+  // IDirect3DDevice9
+  HRESULT TestCooperativeLevel() override;
+  UINT GetAvailableTextureMem() override { return 512u << 20; }
+  HRESULT EvictManagedResources() override { return D3D_OK; }
+  HRESULT GetDirect3D(IDirect3D9** d3d) override;
+  HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+  HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
+  HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) override;
+  HRESULT SetCursorProperties(UINT hotSpotX, UINT hotSpotY, IDirect3DSurface9* cursorBitmap) override;
+  void SetCursorPosition(int x, int y, DWORD flags) override;
+  BOOL ShowCursor(BOOL show) override;
+  HRESULT Reset(D3DPRESENT_PARAMETERS* presentParameters) override;
+  HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                  const void* dirtyRegion) override;
+  HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
+  HRESULT GetRasterStatus(UINT swapChain, D3DRASTER_STATUS* status) override;
+  HRESULT SetDialogBoxMode(BOOL) override { return D3D_OK; }
+  void SetGammaRamp(UINT, DWORD, const D3DGAMMARAMP*) override {}
+  void GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) override;
+
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                        IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
+  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                             HANDLE* sharedHandle) override;
+  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer,
+                            HANDLE* sharedHandle) override;
+  HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                             DWORD multisampleQuality, BOOL lockable, IDirect3DSurface9** surface,
+                             HANDLE* sharedHandle) override;
+  HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                    DWORD multisampleQuality, BOOL discard, IDirect3DSurface9** surface,
+                                    HANDLE* sharedHandle) override;
+  HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
+                        const POINT* destPoint) override;
+  HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* destination) override;
+  HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) override;
+  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
+                      const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+  HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
+  HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
+
+  HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* renderTarget) override;
+  HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** renderTarget) override;
+  HRESULT SetDepthStencilSurface(IDirect3DSurface9* depthStencil) override;
+  HRESULT GetDepthStencilSurface(IDirect3DSurface9** depthStencil) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+  HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+  HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+  HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+  HRESULT GetMaterial(D3DMATERIAL9* material) override;
+  HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+  HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+  HRESULT LightEnable(DWORD index, BOOL enable) override;
+  HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+  HRESULT SetClipPlane(DWORD index, const float* plane) override;
+  HRESULT GetClipPlane(DWORD index, float* plane) override;
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+  HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+  HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
+  HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+  HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+  HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+  HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+  HRESULT ValidateDevice(DWORD* passes) override;
+  HRESULT SetScissorRect(const RECT* rect) override;
+  HRESULT GetScissorRect(RECT* rect) override;
+  HRESULT SetSoftwareVertexProcessing(BOOL software) override;
+  BOOL GetSoftwareVertexProcessing() override { return softwareVertexProcessing_; }
+
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex, UINT numVertices,
+                               UINT startIndex, UINT primitiveCount) override;
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                          UINT vertexStride) override;
+  HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices, UINT primitiveCount,
+                                 const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
+                                 UINT vertexStride) override;
+  HRESULT SetFVF(DWORD fvf) override;
+  HRESULT GetFVF(DWORD* fvf) override;
+  HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+  HRESULT GetVertexShader(IDirect3DVertexShader9** shader) override;
+  HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+  HRESULT GetPixelShader(IDirect3DPixelShader9** shader) override;
+  HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+  HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
+  HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override;
+  HRESULT GetIndices(IDirect3DIndexBuffer9** indices) override;
+
+  // Layer services.
+  void MakeCurrent();
+  // A GL texture (or buffer or program) is being deleted: drop cached bindings of its name.
+  void ForgetGlObject(unsigned name, bool texture);
+  void SimulateLoss(UINT lostPolls);
+  void ChildPublicRefChanged(const DeviceChild& child, bool nowHeld);
+  void SetProgram(ProgramObject* program);
+  ProgramObject* program() const { return program_; }
+  // Reads a surface as RGBA, top row first.
+  HRESULT ReadSurface(Surface* surface, UINT* width, UINT* height, std::vector<std::uint8_t>* rgba);
+
+ private:
+  friend class ProgramObject;
+  void ResetState();
+  bool CreateSwapChainSurfaces();
+  void ReleaseBindings();
+  void MarkDirty(std::uint32_t bits) { dirty_ |= bits; }
+  void Touch(UniformGroup group) { groupVersions_[group] = ++versionCounter_; }
+  void MarkRenderTargetWritten();
+
+  // GL back end (gl_backend.cpp).
+  bool InitialiseGl();
+  void DestroyGl();
+  bool PrepareDraw();
+  void ApplyFramebuffer();
+  void ApplyViewport();
+  void ApplyScissor();
+  void ApplyBlend();
+  void ApplyDepthStencil();
+  void ApplyRaster();
+  void ApplyTextures();
+  void ApplySamplers();
+  void ApplyVertexInput(unsigned buffer, UINT offset, UINT stride);
+  LinkedProgram* CurrentProgram();
+  FfKey BuildFfKey() const;
+  void UploadUniforms(LinkedProgram& program);
+  unsigned SamplerFor(DWORD stage);
+  void ApplyClipDistances(unsigned mask);
+  HRESULT CheckDrawRange(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, INT baseVertex, UINT startIndex,
+                         UINT startVertex, UINT* count);
+  HRESULT DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, INT baseVertex, UINT startIndex,
+                     UINT startVertex);
+  unsigned StreamUpload(const void* data, UINT size, unsigned& buffer, UINT& capacity);
+
+  ULONG refs_ = 1;
+  Direct3D* d3d_;
+  SDL_Window* window_;
+  void* context_;
+  HWND focus_;
+  DWORD flags_;
+  D3DPRESENT_PARAMETERS params_;
+  bool inScene_ = false;
+  bool softwareVertexProcessing_ = false;
+  UINT lostPolls_ = 0;
+  bool lost_ = false;
+  UINT liveDefaultResources_ = 0;
+
+  DeviceState state_;
+  Surface* backBuffer_ = nullptr;
+  Surface* autoDepth_ = nullptr;
+  ProgramObject* program_ = nullptr;
+
+  // Back-end state.
+  std::uint32_t dirty_ = ~0u;
+  std::array<std::uint64_t, kGroupCount> groupVersions_{};
+  std::uint64_t versionCounter_ = 1;
+  GlShadow gl_;
+  unsigned vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
+  int frontFaceCw_ = 0;
+  unsigned upVertexBuffer_ = 0, upIndexBuffer_ = 0;
+  UINT upVertexCapacity_ = 0, upIndexCapacity_ = 0;
+  std::unordered_map<FfKey, std::unique_ptr<LinkedProgram>, FfKeyHash> ffPrograms_;
+  LinkedProgram* ffProgram_ = nullptr;
+  std::map<SamplerKey, unsigned> samplerObjects_;
+  void* cursor_ = nullptr;
+  void* cursorSurface_ = nullptr;
+};
+
+// Links vertex and fragment bodies with the device prelude; 0 and a message on failure.
+unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::string* log);
+
+// The device whose GL context is current on this thread.
+extern Device* g_currentDevice;
+
+}  // namespace d3d9

@@ -1,0 +1,194 @@
+#include "platform/d3d9/shader_program_impl.h"
+
+#include "platform/d3d9/gl.h"
+
+#include <string>
+
+namespace d3d9 {
+namespace {
+
+// Puts the prelude after the source's own #version line, or after ours when it has none.
+std::string WithPrelude(const char* body, bool vertexStage) {
+  std::string source(body);
+  std::string version = "#version 450 core\n";
+  std::size_t start = source.find_first_not_of(" \t\r\n");
+  if (start != std::string::npos && source.compare(start, 8, "#version") == 0) {
+    std::size_t end = source.find('\n', start);
+    version = source.substr(0, end == std::string::npos ? source.size() : end + 1);
+    if (end == std::string::npos) version += "\n";
+    source = end == std::string::npos ? std::string() : source.substr(end + 1);
+  }
+  return version + ProgramPrelude(vertexStage) + "#line 1\n" + source;
+}
+
+unsigned Compile(unsigned type, const std::string& source, std::string* log) {
+  unsigned shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    if (log) {
+      GLint length = 0;
+      glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+      std::string message(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+      glGetShaderInfoLog(shader, length, nullptr, message.data());
+      *log = (type == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + std::string(message.c_str());
+    }
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::string* log) {
+  unsigned vs = Compile(GL_VERTEX_SHADER, WithPrelude(vertexBody, true), log);
+  if (!vs) return 0;
+  unsigned fs = Compile(GL_FRAGMENT_SHADER, WithPrelude(fragmentBody, false), log);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  unsigned program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    if (log) {
+      GLint length = 0;
+      glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+      std::string message(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+      glGetProgramInfoLog(program, length, nullptr, message.data());
+      *log = "link: " + std::string(message.c_str());
+    }
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+void LinkedProgram::FindLocations() {
+  auto at = [this](const char* name) { return glGetUniformLocation(program, name); };
+  viewport = at("d3d9_Viewport");
+  depthRange = at("d3d9_DepthRange");
+  halfPixel = at("d3d9_HalfPixel");
+  worldView = at("ff_WorldView");
+  projection = at("ff_Projection");
+  world = at("ff_World");
+  normalMatrix = at("ff_NormalMatrix");
+  texMatrix = at("ff_TexMatrix");
+  clipPlane = at("ff_ClipPlane");
+  lightDir = at("ff_LightDir");
+  lightDiffuse = at("ff_LightDiffuse");
+  lightSpecular = at("ff_LightSpecular");
+  lightAmbient = at("ff_LightAmbient");
+  matDiffuse = at("ff_MatDiffuse");
+  matAmbient = at("ff_MatAmbient");
+  matSpecular = at("ff_MatSpecular");
+  matEmissive = at("ff_MatEmissive");
+  matPower = at("ff_MatPower");
+  globalAmbient = at("ff_GlobalAmbient");
+  tfactor = at("ff_TFactor");
+  stageConst = at("ff_StageConst");
+  bumpMat = at("ff_BumpMat");
+  bumpLum = at("ff_BumpLum");
+  alphaRef = at("ff_AlphaRef");
+}
+
+ProgramObject::ProgramObject(Device* device, unsigned program) : DeviceChild(device, D3DPOOL_MANAGED, false) {
+  linked_.program = program;
+  linked_.FindLocations();
+}
+
+ProgramObject::~ProgramObject() {
+  device()->MakeCurrent();
+  device()->ForgetGlObject(linked_.program, false);
+  glDeleteProgram(linked_.program);
+}
+
+int ProgramObject::UniformLocation(const char* name) const {
+  if (!name) return -1;
+  device()->MakeCurrent();
+  return glGetUniformLocation(linked_.program, name);
+}
+
+void ProgramObject::SetFloats(int location, const float* values, UINT count) {
+  if (location < 0 || !values) return;
+  device()->MakeCurrent();
+  glProgramUniform1fv(linked_.program, location, static_cast<GLsizei>(count), values);
+}
+
+void ProgramObject::SetVec2s(int location, const float* values, UINT count) {
+  if (location < 0 || !values) return;
+  device()->MakeCurrent();
+  glProgramUniform2fv(linked_.program, location, static_cast<GLsizei>(count), values);
+}
+
+void ProgramObject::SetVec3s(int location, const float* values, UINT count) {
+  if (location < 0 || !values) return;
+  device()->MakeCurrent();
+  glProgramUniform3fv(linked_.program, location, static_cast<GLsizei>(count), values);
+}
+
+void ProgramObject::SetVec4s(int location, const float* values, UINT count) {
+  if (location < 0 || !values) return;
+  device()->MakeCurrent();
+  glProgramUniform4fv(linked_.program, location, static_cast<GLsizei>(count), values);
+}
+
+void ProgramObject::SetInts(int location, const int* values, UINT count) {
+  if (location < 0 || !values) return;
+  device()->MakeCurrent();
+  glProgramUniform1iv(linked_.program, location, static_cast<GLsizei>(count), values);
+}
+
+void ProgramObject::SetMatrices(int location, const D3DMATRIX* matrices, UINT count) {
+  if (location < 0 || !matrices) return;
+  device()->MakeCurrent();
+  // Row-major data read with transpose: the GLSL value equals the matrix, so `v * m` is p x M.
+  glProgramUniformMatrix4fv(linked_.program, location, static_cast<GLsizei>(count), GL_TRUE, &matrices[0].m[0][0]);
+}
+
+void ProgramObject::SetSampler(int location, UINT stage) {
+  if (location < 0 || stage >= static_cast<UINT>(kMaxStages)) return;
+  device()->MakeCurrent();
+  glProgramUniform1i(linked_.program, location, static_cast<GLint>(stage));
+}
+
+}  // namespace d3d9
+
+HRESULT CreateGlslProgram(IDirect3DDevice9* device, const char* vertexSource, const char* fragmentSource,
+                          GlslProgram** program, std::string* errorLog) {
+  if (program) *program = nullptr;
+  auto* impl = dynamic_cast<d3d9::Device*>(device);
+  if (!impl || !vertexSource || !fragmentSource || !program) return E_INVALIDARG;
+  impl->MakeCurrent();
+  unsigned linked = d3d9::LinkProgram(vertexSource, fragmentSource, errorLog);
+  if (!linked) return E_FAIL;
+  *program = new d3d9::ProgramObject(impl, linked);
+  return S_OK;
+}
+
+HRESULT SetGlslProgram(IDirect3DDevice9* device, GlslProgram* program) {
+  auto* impl = dynamic_cast<d3d9::Device*>(device);
+  if (!impl) return E_INVALIDARG;
+  d3d9::ProgramObject* object = nullptr;
+  if (program) {
+    object = dynamic_cast<d3d9::ProgramObject*>(program);
+    if (!object || object->device() != impl) return E_INVALIDARG;
+  }
+  impl->SetProgram(object);
+  return S_OK;
+}
+
+GlslProgram* GetGlslProgram(IDirect3DDevice9* device) {
+  auto* impl = dynamic_cast<d3d9::Device*>(device);
+  return impl ? impl->program() : nullptr;
+}

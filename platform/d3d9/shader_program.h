@@ -1,0 +1,66 @@
+// Programmable drawing through the device: GLSL programs that replace the fixed-function pipeline for the draws made
+// while they are set. This is the hook the effect runtime draws through, whatever form its effects come in.
+//
+// Sources are GLSL 4.50 bodies. The device prepends "#version 450 core" and a prelude (after the source's own
+// #version line if it has one) that declares, for both stages:
+//   #define D3D9_ATTRIB_POSITION 0    vec4: x,y,z,1 for XYZ; x,y,z,rhw for XYZRHW (screen pixels); x,y,z,w for XYZW
+//   #define D3D9_ATTRIB_BLENDWEIGHT 1
+//   #define D3D9_ATTRIB_NORMAL 2      vec3
+//   #define D3D9_ATTRIB_PSIZE 3       float
+//   #define D3D9_ATTRIB_DIFFUSE 4     vec4 r,g,b,a in 0..1 from the D3DCOLOR; (1,1,1,1) when the format has none
+//   #define D3D9_ATTRIB_SPECULAR 5    vec4 r,g,b,a in 0..1; (0,0,0,0) when the format has none
+//   #define D3D9_ATTRIB_TEXCOORD0 8   texture coordinate set n is at 8 + n (n = 0..7); absent components read 0 (w 1)
+//   uniform vec4 d3d9_Viewport;       X, Y, Width, Height of the current viewport in pixels
+//   uniform vec4 d3d9_DepthRange;     MinZ, MaxZ, 0, 0
+//   uniform vec2 d3d9_HalfPixel;      about (1/Width, -1/Height): the clip-space shift that puts pixel centres on
+//                                     integers (1/256 pixel less, so edges on centres follow the top-left rule)
+// and, in the vertex stage only, two helpers that give gl_Position:
+//   vec4 d3d9_FromClip(vec4 clip)     a Direct3D clip-space position (after p x WorldViewProj), half-pixel applied
+//   vec4 d3d9_FromScreen(vec4 p)      a pre-transformed position (x, y in render-target pixels, z, rhw)
+// The device binds these attribute locations itself; declare inputs as
+//   layout(location = D3D9_ATTRIB_TEXCOORD0) in vec2 uv;
+// and write the colour to `layout(location = 0) out vec4`. Names starting with d3d9_ are reserved.
+//
+// Texture stage n is GL texture unit n: a sampler uniform tied to stage n (SetSampler) samples the texture that
+// SetTexture(n, ...) set, with the sampler states of sampler n. Render states (blending, depth, culling, colour write
+// mask, ...), sampler states, textures, viewport and render targets all still come from the device's state; only
+// the vertex and pixel processing of the fixed-function pipeline is replaced.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+#include <string>
+
+// A linked program owned by its device (reference counted; keep it no longer than the device).
+class GlslProgram {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+
+  // Location of a uniform by name, -1 when the program has none (the setters ignore -1, as GL does).
+  virtual int UniformLocation(const char* name) const = 0;
+  // Values are stored in the program at once and kept until changed; they may be set while another program is bound.
+  virtual void SetFloats(int location, const float* values, UINT count) = 0;  // float or float[count]
+  virtual void SetVec2s(int location, const float* values, UINT count) = 0;   // vec2[count]
+  virtual void SetVec3s(int location, const float* values, UINT count) = 0;   // vec3[count]
+  virtual void SetVec4s(int location, const float* values, UINT count) = 0;   // vec4[count]
+  virtual void SetInts(int location, const int* values, UINT count) = 0;      // int / bool [count]
+  // mat4 whose GLSL value equals the Direct3D matrix: write `v * m` for the row-vector product p x M.
+  virtual void SetMatrices(int location, const D3DMATRIX* matrices, UINT count) = 0;
+  // Ties a sampler uniform to texture stage `stage` (0..7).
+  virtual void SetSampler(int location, UINT stage) = 0;
+
+ protected:
+  ~GlslProgram() = default;
+};
+
+// Compiles and links a program on the device. On failure returns E_FAIL (E_INVALIDARG for null arguments) and, when
+// errorLog is given, the compiler's or linker's message.
+HRESULT CreateGlslProgram(IDirect3DDevice9* device, const char* vertexSource, const char* fragmentSource,
+                          GlslProgram** program, std::string* errorLog = nullptr);
+
+// Draws use `program` until another is set; nullptr returns to the fixed-function pipeline. The device holds a
+// reference while the program is set.
+HRESULT SetGlslProgram(IDirect3DDevice9* device, GlslProgram* program);
+// The program set now, or nullptr (no reference added).
+GlslProgram* GetGlslProgram(IDirect3DDevice9* device);

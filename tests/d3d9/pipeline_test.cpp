@@ -1,0 +1,188 @@
+// The rest of the fixed-function pipeline (texture transforms and generated coordinates, alpha test, clip planes,
+// flat shading) and the copies between surfaces.
+#include "tests/d3d9/device_fixture.h"
+
+namespace d3d9_test {
+namespace {
+
+struct XyzTex {
+  float x, y, z, u, v;
+};
+constexpr DWORD kXyzTexFvf = D3DFVF_XYZ | D3DFVF_TEX1;
+
+class PipelineTest : public DeviceTest {
+ protected:
+  // A full-target quad in clip space (identity transforms), texture coordinates 0..1 across.
+  void ClipQuad(float u0 = 0, float u1 = 1) {
+    const XyzTex quad[4] = {{-1, 1, 0.5f, u0, 0}, {1, 1, 0.5f, u1, 0}, {-1, -1, 0.5f, u0, 1}, {1, -1, 0.5f, u1, 1}};
+    device_->SetFVF(kXyzTexFvf);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzTex)), D3D_OK);
+  }
+
+  // Left texel red, right texel green, clamped, point sampled, on stage 0.
+  IDirect3DTexture9* RedGreen() {
+    IDirect3DTexture9* texture = Texture(2, 1, {0xFFFF0000, 0xFF00FF00});
+    Plain2D();
+    device_->SetTexture(0, texture);
+    device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    return texture;
+  }
+};
+
+// Texture transforms: a 2D coordinate is (u, v, 1, 0), so its translation sits in the third row.
+TEST_F(PipelineTest, TextureTransformOfTwoDimensionalCoordinates) {
+  struct Case {
+    DWORD flags;
+    int row;  // where the +0.5 translation of u is placed
+    D3DCOLOR left;
+  } cases[] = {
+      {D3DTTFF_DISABLE, 2, 0xFFFF0000},
+      {D3DTTFF_COUNT2, 2, 0xFF00FF00},
+      {D3DTTFF_COUNT2, 3, 0xFFFF0000},
+  };
+  IDirect3DTexture9* texture = RedGreen();
+  for (const Case& c : cases) {
+    D3DMATRIX m = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+    m.m[c.row][0] = 0.5f;
+    device_->SetTransform(D3DTS_TEXTURE0, &m);
+    device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+    ClipQuad();
+    EXPECT_EQ(Capture().Pixel(2, 16), c.left) << "flags " << c.flags << " row " << c.row;
+  }
+  device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+// Camera-space positions as coordinates: u = x / 2 + 0.5 through the texture matrix picks the texel by screen side.
+TEST_F(PipelineTest, CameraSpacePositionCoordinates) {
+  IDirect3DTexture9* texture = RedGreen();
+  D3DMATRIX m = {{{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1}}};
+  device_->SetTransform(D3DTS_TEXTURE0, &m);
+  device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION | 0);
+  device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  ClipQuad(0, 0);  // the vertex coordinates alone would give red everywhere
+  CapturedImage image = Capture();
+  EXPECT_EQ(image.Pixel(2, 16), 0xFFFF0000u);
+  EXPECT_EQ(image.Pixel(29, 16), 0xFF00FF00u);
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+TEST_F(PipelineTest, AlphaTestClipPlaneAndFlatShading) {
+  Plain2D();
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+
+  // Alpha test: GREATEREQUAL 0x80 keeps 0x80 and drops 0x7F.
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  device_->SetRenderState(D3DRS_ALPHAREF, 0x80);
+  device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  Quad(0, 0, 4, 4, 0x7FFFFFFF);
+  Quad(4, 0, 8, 4, 0x80FFFFFF);
+  CapturedImage image = Capture();
+  EXPECT_EQ(image.Pixel(1, 1), 0xFF000000u);
+  EXPECT_EQ(image.Pixel(5, 1), 0x80FFFFFFu);
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+
+  // Clip plane x >= 0 in world space keeps the right half of a full quad.
+  const float plane[4] = {1, 0, 0, 0};
+  device_->SetClipPlane(0, plane);
+  device_->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  struct XyzColour {
+    float x, y, z;
+    D3DCOLOR c;
+  } quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}};
+  device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour));
+  image = Capture();
+  EXPECT_EQ(image.Pixel(4, 16), 0xFF000000u);
+  EXPECT_EQ(image.Pixel(28, 16), 0xFFFFFFFFu);
+  device_->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+
+  // Flat shading takes the first vertex's colour.
+  device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  const TlVertex triangle[3] = {{0, 0, 0, 1, 0xFFFF0000}, {16, 0, 0, 1, 0xFF00FF00}, {0, 16, 0, 1, 0xFF0000FF}};
+  device_->SetFVF(kTlFvf);
+  device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(TlVertex));
+  image = Capture();
+  EXPECT_EQ(image.Pixel(10, 2), 0xFFFF0000u);
+  EXPECT_EQ(image.Pixel(2, 10), 0xFFFF0000u);
+}
+
+TEST_F(PipelineTest, IndexedDrawFromUserMemory) {
+  Plain2D();
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  const TlVertex v[4] = {{0, 0, 0, 1, 0xFF00FFFF}, {8, 0, 0, 1, 0xFF00FFFF}, {0, 8, 0, 1, 0xFF00FFFF},
+                         {8, 8, 0, 1, 0xFF00FFFF}};
+  WORD indices[6] = {0, 1, 2, 2, 1, 3};
+  device_->SetFVF(kTlFvf);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, v, sizeof(TlVertex)),
+            D3D_OK);
+  EXPECT_EQ(Capture().Pixel(6, 6), 0xFF00FFFFu);
+  indices[5] = 4;  // beyond the four vertices given
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, v, sizeof(TlVertex)),
+            D3DERR_INVALIDCALL);
+}
+
+TEST_F(PipelineTest, SurfaceCopies) {
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+            D3D_OK);
+  IDirect3DSurface9* level = nullptr;
+  target->GetSurfaceLevel(0, &level);
+  const RECT right = {4, 0, 8, 8};
+  ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFF0000FF), D3D_OK);
+  ASSERT_EQ(device_->ColorFill(level, &right, 0xFFFFFF00), D3D_OK);
+
+  IDirect3DSurface9* system = nullptr;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
+  ASSERT_EQ(device_->GetRenderTargetData(level, system), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(system->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<D3DCOLOR*>(locked.pBits)[0], 0xFF0000FFu);
+  EXPECT_EQ(static_cast<D3DCOLOR*>(locked.pBits)[7], 0xFFFFFF00u);
+  system->UnlockRect();
+
+  // Stretch the 8x8 target onto the back buffer's top-left 16x16, then copy the back buffer's corner back.
+  IDirect3DSurface9* back = nullptr;
+  device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  const RECT destination = {0, 0, 16, 16};
+  ASSERT_EQ(device_->StretchRect(level, nullptr, back, &destination, D3DTEXF_POINT), D3D_OK);
+  CapturedImage image = Capture();
+  EXPECT_EQ(image.Pixel(2, 14), 0xFF0000FFu);
+  EXPECT_EQ(image.Pixel(14, 2), 0xFFFFFF00u);
+  EXPECT_EQ(image.Pixel(20, 2), 0xFF000000u);
+  EXPECT_EQ(device_->StretchRect(level, &destination, back, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+  back->Release();
+
+  // A system-memory texture copied into a default-pool texture.
+  IDirect3DTexture9 *staging = nullptr, *placed = nullptr;
+  ASSERT_EQ(device_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging, nullptr), D3D_OK);
+  ASSERT_EQ(device_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &placed, nullptr), D3D_OK);
+  ASSERT_EQ(staging->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  for (int i = 0; i < 4; ++i) static_cast<D3DCOLOR*>(locked.pBits)[i] = 0xFF123456;
+  staging->UnlockRect(0);
+  ASSERT_EQ(device_->UpdateTexture(staging, placed), D3D_OK);
+  IDirect3DSurface9* placedLevel = nullptr;
+  placed->GetSurfaceLevel(0, &placedLevel);
+  ASSERT_EQ(CaptureSurface(placedLevel, &image), D3D_OK);
+  EXPECT_EQ(image.Pixel(1, 1), 0xFF123456u);
+  placedLevel->Release();
+  staging->Release();
+  placed->Release();
+  system->Release();
+  level->Release();
+  target->Release();
+}
+
+}  // namespace
+}  // namespace d3d9_test

@@ -1,0 +1,128 @@
+// Application GLSL programs drawn through the device, as the effect runtime draws.
+#include "platform/d3d9/shader_program.h"
+#include "tests/d3d9/device_fixture.h"
+
+namespace d3d9_test {
+namespace {
+
+using ProgramTest = DeviceTest;
+
+const char* kScreenVertex = R"(
+layout(location = D3D9_ATTRIB_POSITION) in vec4 position;
+layout(location = D3D9_ATTRIB_DIFFUSE) in vec4 diffuse;
+layout(location = D3D9_ATTRIB_TEXCOORD0) in vec2 uv;
+out vec4 colour;
+out vec2 coord;
+void main() {
+  gl_Position = d3d9_FromScreen(position);
+  colour = diffuse;
+  coord = uv;
+}
+)";
+
+const char* kTintFragment = R"(
+uniform sampler2D image;
+uniform vec4 tint;
+in vec4 colour;
+in vec2 coord;
+layout(location = 0) out vec4 result;
+void main() { result = texture(image, coord) * tint * colour; }
+)";
+
+TEST_F(ProgramTest, ProgramReplacesFixedFunctionUntilUnset) {
+  GlslProgram* program = nullptr;
+  std::string log;
+  ASSERT_EQ(CreateGlslProgram(device_, kScreenVertex, kTintFragment, &program, &log), S_OK) << log;
+  IDirect3DTexture9* texture = Texture(2, 1, {0xFFFF0000, 0xFF00FF00});
+  const float tint[4] = {1.f, 1.f, 1.f, 0.5f};
+  program->SetVec4s(program->UniformLocation("tint"), tint, 1);
+  program->SetSampler(program->UniformLocation("image"), 1);  // stage 1
+  EXPECT_EQ(program->UniformLocation("missing"), -1);
+  program->SetVec4s(-1, tint, 1);  // ignored
+
+  Plain2D();
+  device_->SetTexture(1, texture);
+  ASSERT_EQ(SetGlslProgram(device_, program), S_OK);
+  EXPECT_EQ(GetGlslProgram(device_), program);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  Quad(-0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF);
+  CapturedImage image = Capture();
+  EXPECT_TRUE(Near(image.Pixel(0, 0), 0x80FF0000));  // render state (no blending) still from the device
+  EXPECT_TRUE(Near(image.Pixel(1, 0), 0x8000FF00));
+
+  // Blending comes from the device's render states while the program draws.
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
+  Quad(-0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF);
+  EXPECT_TRUE(Near(Capture().Pixel(0, 0), 0xBF80007F));
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+
+  // Back to fixed function: the diffuse colour alone.
+  ASSERT_EQ(SetGlslProgram(device_, nullptr), S_OK);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  Quad(-0.5f, -0.5f, 1.5f, 0.5f, 0xFF123456);
+  EXPECT_EQ(Capture().Pixel(0, 0), 0xFF123456u);
+
+  device_->SetTexture(1, nullptr);
+  texture->Release();
+  EXPECT_EQ(program->Release(), 0u);
+}
+
+TEST_F(ProgramTest, ClipSpaceHelperMatchesFixedFunction) {
+  const char* vertex = R"(
+layout(location = D3D9_ATTRIB_POSITION) in vec4 position;
+uniform mat4 wvp;
+void main() { gl_Position = d3d9_FromClip(position * wvp); }
+)";
+  const char* fragment = "layout(location = 0) out vec4 result;\nvoid main() { result = vec4(1.0); }\n";
+  GlslProgram* program = nullptr;
+  ASSERT_EQ(CreateGlslProgram(device_, vertex, fragment, &program), S_OK);
+  // Scale by 0.5 and move right by 0.5: the quad covers x in [0, 1] of the right half of NDC.
+  D3DMATRIX wvp = {{{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1}}};
+  program->SetMatrices(program->UniformLocation("wvp"), &wvp, 1);
+  struct V {
+    float x, y, z;
+  } quad[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+  Plain2D();
+  SetGlslProgram(device_, program);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  device_->SetFVF(D3DFVF_XYZ);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+  CapturedImage image = Capture();
+  // NDC x 0..1 is pixels 16..31 (edges on pixel centres 16 and 32), y 0.5..-0.5 rows 8..23.
+  EXPECT_EQ(image.Pixel(15, 16), 0xFF000000u);
+  EXPECT_EQ(image.Pixel(16, 16), 0xFFFFFFFFu);
+  EXPECT_EQ(image.Pixel(31, 8), 0xFFFFFFFFu);
+  EXPECT_EQ(image.Pixel(31, 7), 0xFF000000u);
+  EXPECT_EQ(image.Pixel(20, 23), 0xFFFFFFFFu);
+  EXPECT_EQ(image.Pixel(20, 24), 0xFF000000u);
+  SetGlslProgram(device_, nullptr);
+  program->Release();
+}
+
+TEST_F(ProgramTest, CompileErrorsReportTheLog) {
+  struct Case {
+    const char* vertex;
+    const char* fragment;
+    const char* logPrefix;
+  } cases[] = {
+      {"void main() { gl_Position = undefined_thing; }", "void main() {}", "vertex"},
+      {kScreenVertex, "void main() { nonsense }", "fragment"},
+  };
+  for (const Case& c : cases) {
+    GlslProgram* program = reinterpret_cast<GlslProgram*>(1);
+    std::string log;
+    EXPECT_EQ(CreateGlslProgram(device_, c.vertex, c.fragment, &program, &log), E_FAIL);
+    EXPECT_EQ(program, nullptr);
+    EXPECT_EQ(log.rfind(c.logPrefix, 0), 0u) << log;
+  }
+  GlslProgram* program = nullptr;
+  EXPECT_EQ(CreateGlslProgram(device_, nullptr, "void main() {}", &program), E_INVALIDARG);
+  EXPECT_EQ(SetGlslProgram(nullptr, nullptr), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace d3d9_test
