@@ -117,6 +117,9 @@ struct IDirect3DIndexBuffer9 : IDirect3DResource9 {
 };
 
 // ---- The device ------------------------------------------------------------------------------------------------------------
+// Draws check their ranges against the bound buffers (whole vertices of the FVF, indices and the largest index) and
+// answer D3DERR_INVALIDCALL rather than read outside them. While the device is lost, draws and clears succeed and
+// do nothing.
 struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT TestCooperativeLevel() = 0;
   virtual UINT GetAvailableTextureMem() = 0;

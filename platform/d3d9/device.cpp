@@ -100,8 +100,15 @@ Device::~Device() {
   d3d_->Release();
 }
 
+// Immediate presentation does not wait for the display; every other interval waits for one refresh, as the
+// platform's default does.
+void Device::ApplySwapInterval() {
+  SDL_GL_SetSwapInterval(params_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+}
+
 bool Device::Initialise() {
   MakeCurrent();
+  ApplySwapInterval();
   if (!InitialiseGl()) return false;
   if (!CreateSwapChainSurfaces()) return false;
   ResetState();
@@ -381,6 +388,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   if (autoDepth_) autoDepth_->Unbind();
   autoDepth_ = nullptr;
   params_ = params;
+  ApplySwapInterval();
   gl_.colorAttachment = gl_.depthAttachment = 0;
   if (!CreateSwapChainSurfaces()) return D3DERR_INVALIDCALL;
   ResetState();
@@ -426,6 +434,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   if ((usage & D3DUSAGE_DEPTHSTENCIL) && (pool != D3DPOOL_DEFAULT || !info->depth)) return D3DERR_INVALIDCALL;
   if (info->depth && !(usage & D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+  // A bound on one texture's memory, against sizes read from damaged or hostile files.
+  if (std::uint64_t(RowPitch(*info, width)) * RowCount(*info, height) > (256ull << 20)) return D3DERR_OUTOFVIDEOMEMORY;
   UINT fullChain = 1;
   while ((std::max(width, height) >> fullChain) > 0) ++fullChain;
   if (usage & D3DUSAGE_AUTOGENMIPMAP) levels = fullChain;
@@ -503,14 +513,14 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
 HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* renderTarget) {
   if (index != 0) return D3DERR_INVALIDCALL;  // one simultaneous render target
   auto* surface = dynamic_cast<Surface*>(renderTarget);
-  if (!surface || !(surface->usage() & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
+  if (!surface || surface->device() != this || !(surface->usage() & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
   surface->BindSurface();
   if (state_.renderTarget) state_.renderTarget->UnbindSurface();
   state_.renderTarget = surface;
   // Setting a render target resets the viewport to the whole target, as on the platform.
   state_.viewport = {0, 0, surface->width(), surface->height(), 0.f, 1.f};
   state_.scissor = {0, 0, static_cast<LONG>(surface->width()), static_cast<LONG>(surface->height())};
-  MarkDirty(kDirtyFramebuffer | kDirtyViewport | kDirtyScissor);
+  MarkDirty(kDirtyFramebuffer | kDirtyViewport | kDirtyScissor | kDirtyBlend);
   Touch(kGroupViewport);
   return D3D_OK;
 }
@@ -529,7 +539,7 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* depthStencil) {
   Surface* surface = nullptr;
   if (depthStencil) {
     surface = dynamic_cast<Surface*>(depthStencil);
-    if (!surface || !(surface->usage() & D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+    if (!surface || surface->device() != this || !(surface->usage() & D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
     surface->BindSurface();
   }
   if (state_.depthStencil) state_.depthStencil->UnbindSurface();
@@ -734,7 +744,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   Texture* t = nullptr;
   if (texture) {
     t = dynamic_cast<Texture*>(texture);
-    if (!t) return D3DERR_INVALIDCALL;
+    // Another device's texture lives in another GL context; a CPU-only pool cannot be drawn from.
+    if (!t || t->device() != this || !t->image()->gpu()) return D3DERR_INVALIDCALL;
   }
   Texture*& slot = state_.textures[stage];
   if (slot == t) return D3D_OK;
@@ -839,7 +850,7 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UIN
   VertexBuffer* vb = nullptr;
   if (buffer) {
     vb = dynamic_cast<VertexBuffer*>(buffer);
-    if (!vb) return D3DERR_INVALIDCALL;
+    if (!vb || vb->device() != this || vb->pool() == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   }
   if (vb == state_.stream && offset == state_.streamOffset && stride == state_.streamStride) return D3D_OK;
   if (vb) vb->Bind();
@@ -864,7 +875,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indices) {
   IndexBuffer* ib = nullptr;
   if (indices) {
     ib = dynamic_cast<IndexBuffer*>(indices);
-    if (!ib) return D3DERR_INVALIDCALL;
+    if (!ib || ib->device() != this || ib->pool() == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   }
   if (ib == state_.indices) return D3D_OK;
   if (ib) ib->Bind();

@@ -67,7 +67,7 @@ struct DeviceState {
 struct LinkedProgram {
   unsigned program = 0;
   std::array<std::uint64_t, kGroupCount> versions{};  // uniform group versions last uploaded
-  int viewport = -1, depthRange = -1, halfPixel = -1;
+  int viewport = -1, depthRange = -1, halfPixel = -1, worldViewProj = -1;
   int worldView = -1, projection = -1, world = -1, normalMatrix = -1, texMatrix = -1, clipPlane = -1;
   int lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1;
   int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
@@ -84,7 +84,7 @@ struct GlShadow {
   unsigned depthFunc = 0x0201;
   bool stencil = false;
   bool cull = false;
-  unsigned frontFace = 0x0901;
+  unsigned cullFace = 0x0405;  // GL_BACK
   unsigned colorMask = 0xF;
   unsigned clipDistances = 0;
   unsigned polygonMode = 0x1B02;
@@ -105,6 +105,14 @@ struct GlShadow {
 struct SamplerKey {
   DWORD addressU, addressV, addressW, border, mag, min, mip, maxMip, lodBias;
   bool operator<(const SamplerKey& o) const;
+};
+
+// What the back end did, for tests that check unchanged state costs nothing.
+struct BackendCounters {
+  std::uint64_t stateChanges = 0;   // GL state set (blend, depth, raster, bindings, program, vertex format, ...)
+  std::uint64_t bufferUploads = 0;  // vertex or index data sent to GL
+  std::uint64_t textureUploads = 0; // texture levels sent to GL
+  std::uint64_t programLinks = 0;   // fixed-function programs generated
 };
 
 class Device final : public IDirect3DDevice9 {
@@ -217,6 +225,7 @@ class Device final : public IDirect3DDevice9 {
   HRESULT GetIndices(IDirect3DIndexBuffer9** indices) override;
 
   // Layer services.
+  BackendCounters& counters() { return counters_; }
   void MakeCurrent();
   // A GL texture (or buffer or program) is being deleted: drop cached bindings of its name.
   void ForgetGlObject(unsigned name, bool texture);
@@ -230,6 +239,7 @@ class Device final : public IDirect3DDevice9 {
  private:
   friend class ProgramObject;
   void ResetState();
+  void ApplySwapInterval();
   bool CreateSwapChainSurfaces();
   void ReleaseBindings();
   void MarkDirty(std::uint32_t bits) { dirty_ |= bits; }
@@ -284,12 +294,12 @@ class Device final : public IDirect3DDevice9 {
   std::uint64_t versionCounter_ = 1;
   GlShadow gl_;
   unsigned vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
-  int frontFaceCw_ = 0;
   unsigned upVertexBuffer_ = 0, upIndexBuffer_ = 0;
   UINT upVertexCapacity_ = 0, upIndexCapacity_ = 0;
   std::unordered_map<FfKey, std::unique_ptr<LinkedProgram>, FfKeyHash> ffPrograms_;
   LinkedProgram* ffProgram_ = nullptr;
   std::map<SamplerKey, unsigned> samplerObjects_;
+  BackendCounters counters_;
   void* cursor_ = nullptr;
   void* cursorSurface_ = nullptr;
 };

@@ -107,7 +107,13 @@ void FillCaps(D3DCAPS9* caps) {
   caps->MaxVertexShader30InstructionSlots = caps->MaxPixelShader30InstructionSlots = 512;
 }
 
-Direct3D::Direct3D() { sdlVideo_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+Direct3D::Direct3D() {
+  sdlVideo_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // Keep the GL library loaded for the process: SDL would otherwise unload and reload it whenever the last GL
+  // window goes, which is slow and leaves the driver's allocations without a module to name them.
+  static const bool glLoaded = sdlVideo_ && SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)glLoaded;
+}
 
 Direct3D::~Direct3D() {
   if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);

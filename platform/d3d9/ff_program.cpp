@@ -167,7 +167,9 @@ std::string ProgramPrelude(bool vertexStage) {
       "uniform vec4 d3d9_Viewport;\nuniform vec4 d3d9_DepthRange;\nuniform vec2 d3d9_HalfPixel;\n";
   if (vertexStage) {
     s +=
+        "uniform mat4 d3d9_WorldViewProj;\n"
         "vec4 d3d9_FromClip(vec4 clip) { return vec4(clip.xy + d3d9_HalfPixel * clip.w, clip.zw); }\n"
+        "vec4 d3d9_FromObject(vec3 p) { return d3d9_FromClip(vec4(p, 1.0) * d3d9_WorldViewProj); }\n"
         "vec4 d3d9_FromScreen(vec4 p) {\n"
         "  float w = p.w != 0.0 ? 1.0 / p.w : 1.0;\n"
         "  vec2 shift = vec2(0.5 - 1.0 / 256.0);\n"

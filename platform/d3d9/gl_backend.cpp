@@ -153,6 +153,26 @@ UINT TexCoordComponents(DWORD fvf, int set) {
   }
 }
 
+// Bytes one vertex of the format occupies.
+UINT FvfSize(DWORD fvf) {
+  UINT size = 0;
+  const DWORD position = fvf & D3DFVF_POSITION_MASK;
+  if (position == D3DFVF_XYZRHW || position == D3DFVF_XYZW)
+    size += 16;
+  else if (position != 0)
+    size += 12 + (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5 ? (position - D3DFVF_XYZ) / 2 * 4 : 0);
+  if (fvf & D3DFVF_NORMAL) size += 12;
+  if (fvf & D3DFVF_PSIZE) size += 4;
+  if (fvf & D3DFVF_DIFFUSE) size += 4;
+  if (fvf & D3DFVF_SPECULAR) size += 4;
+  const int sets = std::min<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
+  for (int i = 0; i < sets; ++i) size += TexCoordComponents(fvf, i) * 4;
+  return size;
+}
+
+constexpr UINT kMaxPrimitives = 0xFFFFF;  // the caps' MaxPrimitiveCount
+constexpr std::uint64_t kMaxUserBytes = 256ull << 20;  // one draw's vertices from user memory
+
 }  // namespace
 
 bool SamplerKey::operator<(const SamplerKey& o) const { return std::memcmp(this, &o, sizeof(SamplerKey)) < 0; }
@@ -165,6 +185,8 @@ bool Device::InitialiseGl() {
   // Direct3D's depth range (0..1) and orientation: row 0 of every image is the top row.
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex's colour
+  // With the upper-left origin, a triangle clockwise on screen (Direct3D's front) is clockwise to GL too.
+  glFrontFace(GL_CW);
   glCreateVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glCreateFramebuffers(1, &drawFbo_);
@@ -179,7 +201,8 @@ bool Device::InitialiseGl() {
 }
 
 void Device::DestroyGl() {
-  for (auto& entry : ffPrograms_) glDeleteProgram(entry.second->program);
+  for (auto& entry : ffPrograms_)
+    if (entry.second->program) glDeleteProgram(entry.second->program);
   ffPrograms_.clear();
   for (auto& entry : samplerObjects_) glDeleteSamplers(1, &entry.second);
   samplerObjects_.clear();
@@ -218,7 +241,9 @@ void Device::ApplyFramebuffer() {
   if (colour != gl_.colorAttachment || level != gl_.colorLevel) {
     glNamedFramebufferTexture(drawFbo_, GL_COLOR_ATTACHMENT0, colour, static_cast<GLint>(level));
     gl_.colorAttachment = colour;
+    ++counters_.stateChanges;
     gl_.colorLevel = level;
+    ++counters_.stateChanges;
   }
   // A depth buffer smaller than the target cannot serve it; draw without one rather than clip the target.
   Surface* ds = state_.depthStencil;
@@ -234,7 +259,9 @@ void Device::ApplyFramebuffer() {
     if (depth)
       glNamedFramebufferTexture(drawFbo_, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, depth, 0);
     gl_.depthAttachment = depth;
+    ++counters_.stateChanges;
     gl_.depthHasStencil = stencil;
+    ++counters_.stateChanges;
     dirty_ |= kDirtyDepthStencil;
   }
 }
@@ -250,7 +277,9 @@ void Device::ApplyViewport() {
   if (gl_.depthRange[0] != vp.MinZ || gl_.depthRange[1] != vp.MaxZ) {
     glDepthRangef(vp.MinZ, vp.MaxZ);
     gl_.depthRange[0] = vp.MinZ;
+    ++counters_.stateChanges;
     gl_.depthRange[1] = vp.MaxZ;
+    ++counters_.stateChanges;
   }
 }
 
@@ -259,6 +288,7 @@ void Device::ApplyScissor() {
   if (on != gl_.scissorTest) {
     on ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
     gl_.scissorTest = on;
+    ++counters_.stateChanges;
   }
   if (!on) return;
   const RECT& r = state_.scissor;
@@ -276,10 +306,17 @@ void Device::ApplyBlend() {
   if (on != gl_.blend) {
     on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
     gl_.blend = on;
+    ++counters_.stateChanges;
   }
   if (!on) return;
   unsigned src, dst, srcA, dstA;
   BlendPair(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], &src, &dst);
+  // A target without alpha (X8R8G8B8) reads as opaque, whatever its storage holds.
+  const bool opaqueTarget = state_.renderTarget && state_.renderTarget->image()->info().swizzle[3] == GL_ONE;
+  auto opaque = [&](unsigned factor) {
+    if (!opaqueTarget) return factor;
+    return factor == GL_DST_ALPHA ? GL_ONE : factor == GL_ONE_MINUS_DST_ALPHA ? GL_ZERO : factor;
+  };
   unsigned eq = GlBlendOp(rs[D3DRS_BLENDOP]), eqA = eq;
   if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
     BlendPair(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], &srcA, &dstA);
@@ -288,23 +325,34 @@ void Device::ApplyBlend() {
     srcA = src;
     dstA = dst;
   }
+  src = opaque(src);
+  dst = opaque(dst);
+  srcA = opaque(srcA);
+  dstA = opaque(dstA);
   if (src != gl_.srcRgb || dst != gl_.dstRgb || srcA != gl_.srcAlpha || dstA != gl_.dstAlpha) {
     glBlendFuncSeparate(src, dst, srcA, dstA);
     gl_.srcRgb = src;
+    ++counters_.stateChanges;
     gl_.dstRgb = dst;
+    ++counters_.stateChanges;
     gl_.srcAlpha = srcA;
+    ++counters_.stateChanges;
     gl_.dstAlpha = dstA;
+    ++counters_.stateChanges;
   }
   if (eq != gl_.eqRgb || eqA != gl_.eqAlpha) {
     glBlendEquationSeparate(eq, eqA);
     gl_.eqRgb = eq;
+    ++counters_.stateChanges;
     gl_.eqAlpha = eqA;
+    ++counters_.stateChanges;
   }
   if (rs[D3DRS_BLENDFACTOR] != gl_.blendFactor) {
     float c[4];
     ColorToFloats(rs[D3DRS_BLENDFACTOR], c);
     glBlendColor(c[0], c[1], c[2], c[3]);
     gl_.blendFactor = rs[D3DRS_BLENDFACTOR];
+    ++counters_.stateChanges;
   }
 }
 
@@ -314,27 +362,31 @@ void Device::ApplyDepthStencil() {
   if (test != gl_.depthTest) {
     test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
     gl_.depthTest = test;
+    ++counters_.stateChanges;
   }
   const bool mask = rs[D3DRS_ZWRITEENABLE] != FALSE;
   if (mask != gl_.depthMask) {
     glDepthMask(mask ? GL_TRUE : GL_FALSE);
     gl_.depthMask = mask;
+    ++counters_.stateChanges;
   }
   const unsigned func = GlCompare(rs[D3DRS_ZFUNC]);
   if (func != gl_.depthFunc) {
     glDepthFunc(func);
     gl_.depthFunc = func;
+    ++counters_.stateChanges;
   }
   const bool stencil = rs[D3DRS_STENCILENABLE] != FALSE && gl_.depthHasStencil;
   if (stencil != gl_.stencil) {
     stencil ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
     gl_.stencil = stencil;
+    ++counters_.stateChanges;
   }
   if (stencil) {
     // Rarely used: set in full whenever any stencil state changed.
     const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
     const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != FALSE;
-    const unsigned cwFace = frontFaceCw_ ? GL_FRONT : GL_BACK, ccwFace = frontFaceCw_ ? GL_BACK : GL_FRONT;
+    const unsigned cwFace = GL_FRONT, ccwFace = GL_BACK;  // see ApplyRaster
     glStencilFuncSeparate(cwFace, GlCompare(rs[D3DRS_STENCILFUNC]), ref, rs[D3DRS_STENCILMASK]);
     glStencilOpSeparate(cwFace, GlStencilOp(rs[D3DRS_STENCILFAIL]), GlStencilOp(rs[D3DRS_STENCILZFAIL]),
                         GlStencilOp(rs[D3DRS_STENCILPASS]));
@@ -354,15 +406,15 @@ void Device::ApplyRaster() {
   if (cullOn != gl_.cull) {
     cullOn ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
     gl_.cull = cullOn;
+    ++counters_.stateChanges;
   }
   if (cullOn) {
-    // GL culls its back faces; make the faces Direct3D culls the back ones. Window coordinates run top-down here,
-    // so a clockwise triangle on screen is counter-clockwise to GL unless frontFaceCw_ says otherwise.
-    const bool cullClockwise = cull == D3DCULL_CW;
-    const unsigned front = (cullClockwise != (frontFaceCw_ != 0)) ? GL_CCW : GL_CW;
-    if (front != gl_.frontFace) {
-      glFrontFace(front);
-      gl_.frontFace = front;
+    // Triangles clockwise on screen are GL's front faces (glFrontFace(GL_CW), set once).
+    const unsigned face = cull == D3DCULL_CW ? GL_FRONT : GL_BACK;
+    if (face != gl_.cullFace) {
+      glCullFace(face);
+      gl_.cullFace = face;
+      ++counters_.stateChanges;
     }
   }
   const DWORD fill = rs[D3DRS_FILLMODE];
@@ -370,11 +422,13 @@ void Device::ApplyRaster() {
   if (mode != gl_.polygonMode) {
     glPolygonMode(GL_FRONT_AND_BACK, mode);
     gl_.polygonMode = mode;
+    ++counters_.stateChanges;
   }
   const unsigned mask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
   if (mask != gl_.colorMask) {
     glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
     gl_.colorMask = mask;
+    ++counters_.stateChanges;
   }
 }
 
@@ -385,6 +439,7 @@ void Device::ApplyClipDistances(unsigned mask) {
     if ((mask ^ gl_.clipDistances) & bit) (mask & bit) ? glEnable(GL_CLIP_DISTANCE0 + i) : glDisable(GL_CLIP_DISTANCE0 + i);
   }
   gl_.clipDistances = mask;
+  ++counters_.stateChanges;
 }
 
 void Device::ApplyTextures() {
@@ -394,6 +449,7 @@ void Device::ApplyTextures() {
     if (name != gl_.textures[s]) {
       glBindTextureUnit(static_cast<GLuint>(s), name);
       gl_.textures[s] = name;
+      ++counters_.stateChanges;
     }
   }
 }
@@ -436,6 +492,7 @@ void Device::ApplySamplers() {
     if (sampler != gl_.samplers[s]) {
       glBindSampler(static_cast<GLuint>(s), sampler);
       gl_.samplers[s] = sampler;
+      ++counters_.stateChanges;
     }
   }
 }
@@ -489,12 +546,16 @@ void Device::ApplyVertexInput(unsigned buffer, UINT offset, UINT stride) {
     for (GLuint location = 0; location < 16; ++location)
       enabled[location] ? glEnableVertexArrayAttrib(vao_, location) : glDisableVertexArrayAttrib(vao_, location);
     gl_.fvf = fvf;
+    ++counters_.stateChanges;
   }
   if (buffer != gl_.vertexBuffer || offset != gl_.vertexOffset || stride != gl_.vertexStride) {
     glVertexArrayVertexBuffer(vao_, 0, buffer, offset, static_cast<GLsizei>(stride));
     gl_.vertexBuffer = buffer;
+    ++counters_.stateChanges;
     gl_.vertexOffset = offset;
+    ++counters_.stateChanges;
     gl_.vertexStride = stride;
+    ++counters_.stateChanges;
   }
 }
 
@@ -566,15 +627,15 @@ LinkedProgram* Device::CurrentProgram() {
     const std::string vs = FfVertexSource(key), fs = FfFragmentSource(key);
     auto linked = std::make_unique<LinkedProgram>();
     linked->program = LinkProgram(vs.c_str(), fs.c_str(), &log);
-    if (!linked->program) {
-      SDL_Log("fixed-function program failed: %s", log.c_str());
-      return nullptr;
-    }
-    linked->FindLocations();
+    ++counters_.programLinks;
+    if (linked->program)
+      linked->FindLocations();
+    else
+      SDL_Log("fixed-function program failed: %s", log.c_str());  // kept, so it is not retried at every draw
     it = ffPrograms_.emplace(key, std::move(linked)).first;
   }
-  ffProgram_ = it->second.get();
   dirty_ &= ~kDirtyFfKey;
+  ffProgram_ = it->second->program ? it->second.get() : nullptr;
   return ffProgram_;
 }
 
@@ -602,7 +663,16 @@ void Device::UploadUniforms(LinkedProgram& p) {
     const float shift = 1.f - 2.f / 256.f;
     if (p.halfPixel >= 0) glProgramUniform2f(prog, p.halfPixel, shift / float(vp.Width), -shift / float(vp.Height));
   }
-  if (&p != ffProgram_) return;  // application programs set their own uniforms
+  if (&p != ffProgram_) {
+    // Application programs set their own uniforms, but for the device's combined transform.
+    if (p.worldViewProj >= 0 && stale(kGroupTransforms)) {
+      D3DMATRIX worldView, worldViewProj;
+      Multiply(state_.world, state_.view, &worldView);
+      Multiply(worldView, state_.projection, &worldViewProj);
+      mat(p.worldViewProj, &worldViewProj, 1);
+    }
+    return;
+  }
   if (stale(kGroupTransforms)) {
     D3DMATRIX worldView;
     Multiply(state_.world, state_.view, &worldView);
@@ -693,6 +763,7 @@ bool Device::PrepareDraw() {
   if (program->program != gl_.program) {
     glUseProgram(program->program);
     gl_.program = program->program;
+    ++counters_.stateChanges;
   }
   ApplyClipDistances(program == ffProgram_ && !program_ ? (state_.render[D3DRS_CLIPPLANEENABLE] & 0x3F) : 0u);
   UploadUniforms(*program);
@@ -703,12 +774,14 @@ bool Device::PrepareDraw() {
 HRESULT Device::CheckDrawRange(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, INT baseVertex,
                                UINT startIndex, UINT startVertex, UINT* count) {
   *count = VertexCount(type, primitiveCount);
-  if (*count == 0 && primitiveCount) return D3DERR_INVALIDCALL;
+  if ((*count == 0 && primitiveCount) || primitiveCount > kMaxPrimitives) return D3DERR_INVALIDCALL;
   VertexBuffer* vb = state_.stream;
   if (!vb || state_.streamStride == 0) return D3DERR_INVALIDCALL;
+  // Whole vertices only: the format's attributes of the last one must lie inside the buffer too.
   const std::uint64_t size = vb->storage().size();
-  if (state_.streamOffset > size) return D3DERR_INVALIDCALL;
-  const std::uint64_t vertices = (size - state_.streamOffset) / state_.streamStride;
+  const std::uint64_t vertexSize = std::max<UINT>(FvfSize(state_.fvf), 1);
+  if (std::uint64_t(state_.streamOffset) + vertexSize > size) return D3DERR_INVALIDCALL;
+  const std::uint64_t vertices = (size - state_.streamOffset - vertexSize) / state_.streamStride + 1;
   if (!indexed) return std::uint64_t(startVertex) + *count <= vertices ? D3D_OK : D3DERR_INVALIDCALL;
   IndexBuffer* ib = state_.indices;
   if (!ib) return D3DERR_INVALIDCALL;
@@ -722,6 +795,7 @@ HRESULT Device::CheckDrawRange(D3DPRIMITIVETYPE type, UINT primitiveCount, bool 
 
 HRESULT Device::DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, INT baseVertex, UINT startIndex,
                            UINT startVertex) {
+  if (primitiveCount == 0) return D3D_OK;  // nothing to draw, whatever is bound
   UINT count = 0;
   HRESULT hr = CheckDrawRange(type, primitiveCount, indexed, baseVertex, startIndex, startVertex, &count);
   if (FAILED(hr)) return hr;
@@ -768,7 +842,9 @@ unsigned Device::StreamUpload(const void* data, UINT size, unsigned& buffer, UIN
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                                 UINT vertexStride) {
   const UINT count = VertexCount(type, primitiveCount);
-  if (!vertexData || vertexStride == 0 || (count == 0 && primitiveCount)) return D3DERR_INVALIDCALL;
+  if (!vertexData || vertexStride == 0 || (count == 0 && primitiveCount) || primitiveCount > kMaxPrimitives)
+    return D3DERR_INVALIDCALL;
+  if (std::uint64_t(count) * vertexStride > kMaxUserBytes) return D3DERR_INVALIDCALL;
   // The platform leaves stream 0 unset after a draw from user memory.
   SetStreamSource(0, nullptr, 0, 0);
   if (lost_ || count == 0) return D3D_OK;
@@ -786,10 +862,12 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
                                        const void* vertexData, UINT vertexStride) {
   const UINT count = VertexCount(type, primitiveCount);
   if (!vertexData || !indexData || vertexStride == 0 || (count == 0 && primitiveCount) ||
+      primitiveCount > kMaxPrimitives || numVertices > 0xFFFFFF || minVertexIndex > 0xFFFFFF ||
       (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
     return D3DERR_INVALIDCALL;
   const UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
   const UINT vertices = minVertexIndex + numVertices;
+  if (std::uint64_t(vertices) * vertexStride > kMaxUserBytes) return D3DERR_INVALIDCALL;
   for (UINT i = 0; i < count; ++i) {
     UINT index;
     if (indexSize == 4) {
@@ -908,180 +986,6 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     glBlitNamedFramebuffer(readFbo_, 0, src.left, src.top, src.right, src.bottom, dst.left, h - dst.top, dst.right,
                            h - dst.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     SDL_GL_SwapWindow(window);
-  }
-  return D3D_OK;
-}
-
-// ---- Copies between surfaces --------------------------------------------------------------------------------------------------
-
-HRESULT Device::ReadSurface(Surface* surface, UINT* width, UINT* height, std::vector<std::uint8_t>* rgba) {
-  if (!surface) return D3DERR_INVALIDCALL;
-  ImageStorage* image = surface->image();
-  const FormatInfo& info = image->info();
-  const UINT w = surface->width(), h = surface->height();
-  rgba->assign(static_cast<std::size_t>(w) * h * 4, 0);
-  *width = w;
-  *height = h;
-  if (info.depth) return D3DERR_INVALIDCALL;
-  if (!image->gpu()) {
-    // CPU-only images: the 32-bit B,G,R,A layouts.
-    if (info.bytesPerPixel != 4 || info.uploadFormat != GL_BGRA || info.uploadType != GL_UNSIGNED_BYTE)
-      return D3DERR_INVALIDCALL;
-    const std::uint8_t* bits = image->Shadow(surface->level());
-    const UINT pitch = image->Pitch(surface->level());
-    for (UINT y = 0; y < h; ++y)
-      for (UINT x = 0; x < w; ++x) {
-        const std::uint8_t* p = bits + y * pitch + x * 4;
-        std::uint8_t* o = &(*rgba)[(static_cast<std::size_t>(y) * w + x) * 4];
-        o[0] = p[2];
-        o[1] = p[1];
-        o[2] = p[0];
-        o[3] = info.swizzle[3] == GL_ONE ? 255 : p[3];
-      }
-    return D3D_OK;
-  }
-  MakeCurrent();
-  const unsigned texture = image->Texture();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glGetTextureImage(texture, static_cast<GLint>(surface->level()), GL_RGBA, GL_UNSIGNED_BYTE,
-                    static_cast<GLsizei>(rgba->size()), rgba->data());
-  // Reads ignore the texture swizzle: apply it here (A8 reads as black with alpha, X8R8G8B8 as opaque).
-  const int* sw = info.swizzle;
-  if (sw[0] != GL_RED || sw[1] != GL_GREEN || sw[2] != GL_BLUE || sw[3] != GL_ALPHA) {
-    for (std::size_t i = 0; i < rgba->size(); i += 4) {
-      std::uint8_t in[4] = {(*rgba)[i], (*rgba)[i + 1], (*rgba)[i + 2], (*rgba)[i + 3]};
-      for (int c = 0; c < 4; ++c) {
-        const int s = sw[c];
-        (*rgba)[i + c] = s == GL_ZERO ? 0 : s == GL_ONE ? 255 : in[s - GL_RED];
-      }
-    }
-  }
-  return D3D_OK;
-}
-
-HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination) {
-  auto* src = dynamic_cast<Surface*>(renderTarget);
-  auto* dst = dynamic_cast<Surface*>(destination);
-  if (!src || !dst || !src->image()->gpu() || dst->pool() != D3DPOOL_SYSTEMMEM || src->width() != dst->width() ||
-      src->height() != dst->height() || src->image()->info().format != dst->image()->info().format)
-    return D3DERR_INVALIDCALL;
-  MakeCurrent();
-  const FormatInfo& info = src->image()->info();
-  std::uint8_t* bits = dst->image()->Shadow(dst->level());
-  const UINT size = dst->image()->Pitch(dst->level()) * dst->image()->Rows(dst->level());
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glGetTextureImage(src->image()->Texture(), static_cast<GLint>(src->level()), info.uploadFormat, info.uploadType,
-                    static_cast<GLsizei>(size), bits);
-  return D3D_OK;
-}
-
-HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
-                            const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
-  auto* src = dynamic_cast<Surface*>(source);
-  auto* dst = dynamic_cast<Surface*>(destination);
-  if (!src || !dst || src == dst || !src->image()->gpu() || !dst->image()->gpu() || src->image()->info().depth ||
-      dst->image()->info().depth || dst->image()->info().compressed)
-    return D3DERR_INVALIDCALL;
-  const RECT s = sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(src->width()), static_cast<LONG>(src->height())};
-  const RECT d = destRect ? *destRect : RECT{0, 0, static_cast<LONG>(dst->width()), static_cast<LONG>(dst->height())};
-  auto inside = [](const RECT& r, Surface* sf) {
-    return r.left >= 0 && r.top >= 0 && r.right <= static_cast<LONG>(sf->width()) &&
-           r.bottom <= static_cast<LONG>(sf->height()) && r.left < r.right && r.top < r.bottom;
-  };
-  if (!inside(s, src) || !inside(d, dst)) return D3DERR_INVALIDCALL;
-  if (lost_) return D3D_OK;
-  MakeCurrent();
-  glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, src->image()->Texture(), static_cast<GLint>(src->level()));
-  glNamedFramebufferTexture(blitFbo_, GL_COLOR_ATTACHMENT0, dst->image()->Texture(), static_cast<GLint>(dst->level()));
-  if (gl_.scissorTest) {
-    glDisable(GL_SCISSOR_TEST);
-    gl_.scissorTest = false;
-    dirty_ |= kDirtyScissor;
-  }
-  glBlitNamedFramebuffer(readFbo_, blitFbo_, s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
-                         GL_COLOR_BUFFER_BIT, filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
-  dst->image()->MarkGpuChanged(dst->level());
-  return D3D_OK;
-}
-
-HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {
-  auto* target = dynamic_cast<Surface*>(surface);
-  if (!target || target->pool() != D3DPOOL_DEFAULT || !target->image()->gpu() || target->image()->info().depth ||
-      target->image()->info().compressed)
-    return D3DERR_INVALIDCALL;
-  const RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(target->width()), static_cast<LONG>(target->height())};
-  if (r.left < 0 || r.top < 0 || r.right > static_cast<LONG>(target->width()) ||
-      r.bottom > static_cast<LONG>(target->height()) || r.left >= r.right || r.top >= r.bottom)
-    return D3DERR_INVALIDCALL;
-  if (lost_) return D3D_OK;
-  MakeCurrent();
-  glNamedFramebufferTexture(blitFbo_, GL_COLOR_ATTACHMENT0, target->image()->Texture(),
-                            static_cast<GLint>(target->level()));
-  if (!gl_.scissorTest) {
-    glEnable(GL_SCISSOR_TEST);
-    gl_.scissorTest = true;
-  }
-  if (gl_.colorMask != 0xF) {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.colorMask = 0xF;
-  }
-  glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  float rgba[4];
-  ColorToFloats(color, rgba);
-  glClearNamedFramebufferfv(blitFbo_, GL_COLOR, 0, rgba);
-  std::fill(std::begin(gl_.scissor), std::end(gl_.scissor), -1);
-  dirty_ |= kDirtyScissor | kDirtyRaster;
-  target->image()->MarkGpuChanged(target->level());
-  return D3D_OK;
-}
-
-HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
-                              const POINT* destPoint) {
-  auto* src = dynamic_cast<Surface*>(source);
-  auto* dst = dynamic_cast<Surface*>(destination);
-  if (!src || !dst || src->pool() != D3DPOOL_SYSTEMMEM || dst->pool() != D3DPOOL_DEFAULT ||
-      src->image()->info().format != dst->image()->info().format || src->image()->info().depth)
-    return D3DERR_INVALIDCALL;
-  const FormatInfo& info = src->image()->info();
-  const RECT s = sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(src->width()), static_cast<LONG>(src->height())};
-  const POINT p = destPoint ? *destPoint : POINT{0, 0};
-  const LONG w = s.right - s.left, h = s.bottom - s.top;
-  if (s.left < 0 || s.top < 0 || w <= 0 || h <= 0 || s.right > static_cast<LONG>(src->width()) ||
-      s.bottom > static_cast<LONG>(src->height()) || p.x < 0 || p.y < 0 ||
-      p.x + w > static_cast<LONG>(dst->width()) || p.y + h > static_cast<LONG>(dst->height()))
-    return D3DERR_INVALIDCALL;
-  const UINT block = info.compressed ? 4 : 1;
-  if (((s.left | s.top | p.x | p.y) % block) != 0) return D3DERR_INVALIDCALL;
-  const std::uint8_t* from = src->image()->Shadow(src->level());
-  std::uint8_t* to = dst->image()->Shadow(dst->level());
-  const UINT fromPitch = src->image()->Pitch(src->level()), toPitch = dst->image()->Pitch(dst->level());
-  const UINT rows = (static_cast<UINT>(h) + block - 1) / block;
-  const UINT rowBytes = (static_cast<UINT>(w) + block - 1) / block * info.bytesPerPixel;
-  for (UINT row = 0; row < rows; ++row)
-    std::memcpy(to + (p.y / block + row) * toPitch + (p.x / block) * info.bytesPerPixel,
-                from + (s.top / block + row) * fromPitch + (s.left / block) * info.bytesPerPixel, rowBytes);
-  dst->image()->MarkShadowChanged(dst->level());
-  return D3D_OK;
-}
-
-HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* destination) {
-  auto* src = dynamic_cast<Texture*>(source);
-  auto* dst = dynamic_cast<Texture*>(destination);
-  if (!src || !dst || src->pool() != D3DPOOL_SYSTEMMEM || dst->pool() != D3DPOOL_DEFAULT ||
-      src->format() != dst->format())
-    return D3DERR_INVALIDCALL;
-  ImageStorage* from = src->image();
-  ImageStorage* to = dst->image();
-  // Levels are matched by size, as the source may hold more of the chain.
-  UINT first = 0;
-  while (first < from->levels() && from->Width(first) != to->Width(0)) ++first;
-  if (first == from->levels() || from->Height(first) != to->Height(0)) return D3DERR_INVALIDCALL;
-  for (UINT level = 0; level < to->levels() && first + level < from->levels(); ++level) {
-    const std::size_t bytes = static_cast<std::size_t>(to->Pitch(level)) * to->Rows(level);
-    std::memcpy(to->Shadow(level), from->Shadow(first + level), bytes);
-    to->MarkShadowChanged(level);
   }
   return D3D_OK;
 }

@@ -165,13 +165,14 @@ void ImageStorage::MarkShadowChanged(UINT level) {
 }
 
 void ImageStorage::MarkGpuChanged(UINT level) {
-  if (!shadows_[level].empty()) gpuNewer_[level] = true;
+  gpuNewer_[level] = true;  // a shadow made later reads these pixels back first
   if (level == 0 && autoGenerate_) topDrawn_ = true;
 }
 
 void ImageStorage::Upload(UINT level) {
   shadowNewer_[level] = false;
   device_->MakeCurrent();
+  ++device_->counters().textureUploads;
   const UINT w = Width(level), h = Height(level);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -308,9 +309,15 @@ HRESULT Texture::QueryInterface(REFIID riid, void** object) {
   return E_NOINTERFACE;
 }
 
+// Only managed textures take a level of detail; it makes a smaller level the largest one sampled.
 DWORD Texture::SetLOD(DWORD lod) {
   DWORD old = lod_;
-  if (pool() == D3DPOOL_MANAGED) lod_ = std::min<DWORD>(lod, image_->levels() - 1);
+  if (pool() != D3DPOOL_MANAGED) return 0;
+  lod_ = std::min<DWORD>(lod, image_->levels() - 1);
+  if (lod_ != old) {
+    device()->MakeCurrent();
+    glTextureParameteri(image_->Texture(), GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(lod_));
+  }
   return old;
 }
 
@@ -428,6 +435,7 @@ unsigned BufferStorage::Buffer() {
   if (!gpu_) return 0;
   if (dirtyEnd_ > dirtyBegin_) {
     device_->MakeCurrent();
+    ++device_->counters().bufferUploads;
     // After a discard the old contents are not needed: fresh storage spares waiting on draws that read them.
     if (discard_) glNamedBufferData(buffer_, size(), nullptr, GL_DYNAMIC_DRAW);
     glNamedBufferSubData(buffer_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, shadow_.data() + dirtyBegin_);
@@ -439,7 +447,7 @@ unsigned BufferStorage::Buffer() {
 
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
     : Resource(device, pool, false),
-      storage_(device, length, pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH), usage_(usage), fvf_(fvf) {}
+      storage_(device, length, pool != D3DPOOL_SCRATCH), usage_(usage), fvf_(fvf) {}
 
 HRESULT VertexBuffer::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
@@ -460,7 +468,7 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : Resource(device, pool, false),
-      storage_(device, length, pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH), usage_(usage), format_(format) {}
+      storage_(device, length, pool != D3DPOOL_SCRATCH), usage_(usage), format_(format) {}
 
 HRESULT IndexBuffer::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;

@@ -79,6 +79,7 @@ void LinkedProgram::FindLocations() {
   viewport = at("d3d9_Viewport");
   depthRange = at("d3d9_DepthRange");
   halfPixel = at("d3d9_HalfPixel");
+  worldViewProj = at("d3d9_WorldViewProj");
   worldView = at("ff_WorldView");
   projection = at("ff_Projection");
   world = at("ff_World");

@@ -14,8 +14,11 @@
 //   uniform vec4 d3d9_DepthRange;     MinZ, MaxZ, 0, 0
 //   uniform vec2 d3d9_HalfPixel;      about (1/Width, -1/Height): the clip-space shift that puts pixel centres on
 //                                     integers (1/256 pixel less, so edges on centres follow the top-left rule)
-// and, in the vertex stage only, two helpers that give gl_Position:
+// and, in the vertex stage only, the device's transform and three helpers that give gl_Position:
+//   uniform mat4 d3d9_WorldViewProj;  WORLD x VIEW x PROJECTION as set on the device, current at every draw
+//                                     (row vectors: `p * d3d9_WorldViewProj`)
 //   vec4 d3d9_FromClip(vec4 clip)     a Direct3D clip-space position (after p x WorldViewProj), half-pixel applied
+//   vec4 d3d9_FromObject(vec3 p)      d3d9_FromClip(vec4(p, 1) * d3d9_WorldViewProj)
 //   vec4 d3d9_FromScreen(vec4 p)      a pre-transformed position (x, y in render-target pixels, z, rhw)
 // The device binds these attribute locations itself; declare inputs as
 //   layout(location = D3D9_ATTRIB_TEXCOORD0) in vec2 uv;
@@ -59,8 +62,8 @@ class GlslProgram {
 HRESULT CreateGlslProgram(IDirect3DDevice9* device, const char* vertexSource, const char* fragmentSource,
                           GlslProgram** program, std::string* errorLog = nullptr);
 
-// Draws use `program` until another is set; nullptr returns to the fixed-function pipeline. The device holds a
-// reference while the program is set.
+// Draws use `program` until another is set; nullptr returns to the fixed-function pipeline. The device keeps the
+// program alive while it is set. SetVertexShader(NULL) and SetPixelShader(NULL) leave a set program alone.
 HRESULT SetGlslProgram(IDirect3DDevice9* device, GlslProgram* program);
 // The program set now, or nullptr (no reference added).
 GlslProgram* GetGlslProgram(IDirect3DDevice9* device);

@@ -1,4 +1,5 @@
 // The device object, its resources, reference counts and the loss and reset cycle.
+#include "platform/d3d9/gl.h"
 #include "tests/d3d9/device_fixture.h"
 
 namespace d3d9_test {
@@ -57,6 +58,33 @@ TEST_F(Direct3DTest, CreateDeviceNeedsAKnownWindow) {
   EXPECT_EQ(other, nullptr);
 }
 
+// A second device on the same window (as the 1x1 capability probe makes one) draws into its own back buffer.
+TEST_F(Direct3DTest, TwoDevicesKeepTheirOwnState) {
+  D3DPRESENT_PARAMETERS p = DefaultParams();
+  p.BackBufferWidth = p.BackBufferHeight = 1;
+  p.EnableAutoDepthStencil = FALSE;
+  IDirect3DDevice9* probe = nullptr;
+  ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, TestHwnd(), 0x42, &p, &probe), D3D_OK);
+  ASSERT_EQ(probe->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.f, 0), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.f, 0), D3D_OK);
+  CapturedImage image;
+  ASSERT_EQ(CaptureBackBuffer(probe, &image), D3D_OK);
+  EXPECT_EQ(image.width, 1u);
+  EXPECT_EQ(image.Pixel(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(Capture().Pixel(5, 5), 0xFFFF0000u);
+  // Objects of one device cannot be bound on the other, nor can a system-memory texture be drawn from.
+  IDirect3DTexture9 *texture = nullptr, *system = nullptr;
+  ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
+  EXPECT_EQ(probe->SetTexture(0, texture), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->SetTexture(0, system), D3DERR_INVALIDCALL);
+  texture->Release();
+  system->Release();
+  EXPECT_EQ(probe->Release(), 0u);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0), D3D_OK);
+  EXPECT_EQ(Capture().Pixel(5, 5), 0xFF0000FFu);
+}
+
 TEST_F(Direct3DTest, ResourcesHoldTheDeviceAndReleaseCounts) {
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
@@ -112,6 +140,9 @@ TEST_F(Direct3DTest, TextureLevelsDescriptionsAndPitch) {
             D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->CreateTexture(4, 4, 1, 0, static_cast<D3DFORMAT>(999), D3DPOOL_MANAGED, &bad, nullptr),
             D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->CreateTexture(8192, 8192, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &bad, nullptr),
+            D3DERR_OUTOFVIDEOMEMORY);  // 1 GiB: refused rather than allocated
+  EXPECT_EQ(device_->CreateTexture(8193, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &bad, nullptr), D3DERR_INVALIDCALL);
   // Render targets in the default pool cannot be locked.
   ASSERT_EQ(device_->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &bad, nullptr),
             D3D_OK);
@@ -229,6 +260,24 @@ TEST_F(Direct3DTest, DeviceLossAndResetCycle) {
   managed->Release();
 }
 
+// Full screen takes the desktop-sized window; a reset to windowed gives the window back.
+TEST_F(Direct3DTest, FullScreenAndBackThroughReset) {
+  D3DDISPLAYMODE mode{};
+  ASSERT_EQ(d3d_->GetAdapterDisplayMode(0, &mode), D3D_OK);
+  D3DPRESENT_PARAMETERS p = DefaultParams();
+  p.Windowed = FALSE;
+  p.BackBufferWidth = mode.Width;
+  p.BackBufferHeight = mode.Height;
+  p.BackBufferFormat = D3DFMT_X8R8G8B8;
+  ASSERT_EQ(device_->Reset(&p), D3D_OK);
+  EXPECT_TRUE(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.f, 0), D3D_OK);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  p = DefaultParams();
+  ASSERT_EQ(device_->Reset(&p), D3D_OK);
+  EXPECT_FALSE(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN);
+}
+
 TEST_F(Direct3DTest, PresentAndCaptureToPng) {
   ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.f, 0), D3D_OK);
   ASSERT_EQ(device_->BeginScene(), D3D_OK);
@@ -243,6 +292,41 @@ TEST_F(Direct3DTest, PresentAndCaptureToPng) {
   EXPECT_TRUE(WritePng(path, image));
   EXPECT_FALSE(WritePng(path, CapturedImage{}));
   std::remove(path.c_str());
+}
+
+// Present copies the back buffer to the window the right way up: the window's bottom row (GL row 0) is the back
+// buffer's last row.
+TEST_F(Direct3DTest, PresentFlipsIntoTheWindow) {
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
+  const D3DRECT top = {0, 0, static_cast<LONG>(kWidth), 4};
+  device_->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.f, 0);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(g_window, &w, &h);
+  ASSERT_GT(h, 4);
+  BYTE bottom[4] = {}, upper[4] = {};
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadPixels(1, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom);
+  glReadPixels(1, h - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, upper);
+  EXPECT_EQ(bottom[2], 0xFF);  // blue at the bottom
+  EXPECT_EQ(upper[0], 0xFF);   // red band at the top
+}
+
+// A lockable render target locked after drawing holds what was drawn; what is written through the lock is shown.
+TEST_F(Direct3DTest, LockableRenderTargetReadsDrawnPixels) {
+  IDirect3DSurface9* target = nullptr;
+  ASSERT_EQ(device_->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &target, nullptr), D3D_OK);
+  ASSERT_EQ(device_->ColorFill(target, nullptr, 0xFF204080), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(target->LockRect(&locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(static_cast<D3DCOLOR*>(locked.pBits)[5], 0xFF204080u);
+  static_cast<D3DCOLOR*>(locked.pBits)[0] = 0xFF00FF00;
+  ASSERT_EQ(target->UnlockRect(), D3D_OK);
+  CapturedImage image;
+  ASSERT_EQ(CaptureSurface(target, &image), D3D_OK);
+  EXPECT_EQ(image.Pixel(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(image.Pixel(1, 1), 0xFF204080u);
+  target->Release();
 }
 
 TEST_F(Direct3DTest, CursorFromScratchSurface) {

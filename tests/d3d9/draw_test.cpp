@@ -253,6 +253,29 @@ TEST_F(DrawTest, DirectionalLightWithMaterial) {
   }
 }
 
+// A target without alpha blends as if its alpha were 1.
+TEST_F(DrawTest, DestinationAlphaOfOpaqueTarget) {
+  IDirect3DSurface9* target = nullptr;
+  ASSERT_EQ(device_->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+  IDirect3DSurface9* saved = nullptr;
+  device_->GetRenderTarget(0, &saved);
+  Plain2D();
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTALPHA);
+  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+  device_->SetRenderTarget(0, target);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.f, 0);  // stored alpha 0
+  Quad(0, 0, 8, 8, 0xFF408020);
+  CapturedImage image;
+  ASSERT_EQ(CaptureSurface(target, &image), D3D_OK);
+  EXPECT_EQ(image.Pixel(2, 2), 0xFF408020u);
+  device_->SetRenderTarget(0, saved);
+  saved->Release();
+  target->Release();
+}
+
 TEST_F(DrawTest, ColourWriteMaskKeepsMaskedChannels) {
   struct Case {
     DWORD mask;
@@ -397,6 +420,11 @@ TEST_F(DrawTest, IndexedDrawFromBuffers) {
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2), D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2), D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 2, 1), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556), D3DERR_INVALIDCALL);  // count would wrap
+  device_->SetStreamSource(0, vb, 8, sizeof(Vertex));  // the fourth vertex would end past the buffer
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+  device_->SetStreamSource(0, vb, 0, sizeof(Vertex));
   ASSERT_EQ(ib->Lock(0, 0, reinterpret_cast<void**>(&indices), 0), D3D_OK);
   indices[5] = 4000;
   ib->Unlock();

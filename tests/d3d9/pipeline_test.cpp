@@ -71,6 +71,32 @@ TEST_F(PipelineTest, CameraSpacePositionCoordinates) {
   texture->Release();
 }
 
+// XYZ | DIFFUSE | TEX2 with stage 1 reading coordinate set 1: each stage samples where its own set points.
+TEST_F(PipelineTest, SecondCoordinateSet) {
+  struct Vertex {
+    float x, y, z;
+    D3DCOLOR c;
+    float u0, v0, u1, v1;
+  };
+  IDirect3DTexture9* first = RedGreen();
+  IDirect3DTexture9* second = Texture(2, 1, {0xFF808080, 0xFFFFFFFF});
+  device_->SetTexture(1, second);
+  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  device_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+  // Set 0 points at the green texel of the first texture, set 1 at the grey texel of the second.
+  const Vertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0.75f, 0, 0.25f, 0}, {1, 1, 0.5f, 0xFFFFFFFF, 0.75f, 0, 0.25f, 0},
+                          {-1, -1, 0.5f, 0xFFFFFFFF, 0.75f, 1, 0.25f, 1}, {1, -1, 0.5f, 0xFFFFFFFF, 0.75f, 1, 0.25f, 1}};
+  device_->SetFVF(0x242);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+  EXPECT_TRUE(Near(Capture().Pixel(10, 10), 0xFF008000));
+  device_->SetTexture(0, nullptr);
+  device_->SetTexture(1, nullptr);
+  first->Release();
+  second->Release();
+}
+
 TEST_F(PipelineTest, AlphaTestClipPlaneAndFlatShading) {
   Plain2D();
   device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);

@@ -103,6 +103,40 @@ void main() { gl_Position = d3d9_FromClip(position * wvp); }
   program->Release();
 }
 
+// d3d9_FromObject follows the device's transforms, changed between draws while the program stays set.
+TEST_F(ProgramTest, ObjectHelperFollowsDeviceTransforms) {
+  const char* vertex = R"(
+layout(location = D3D9_ATTRIB_POSITION) in vec4 position;
+void main() { gl_Position = d3d9_FromObject(position.xyz); }
+)";
+  const char* fragment = "layout(location = 0) out vec4 result;\nvoid main() { result = vec4(1.0); }\n";
+  GlslProgram* program = nullptr;
+  ASSERT_EQ(CreateGlslProgram(device_, vertex, fragment, &program), S_OK);
+  struct V {
+    float x, y, z;
+  } quad[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+  Plain2D();
+  SetGlslProgram(device_, program);
+  device_->SetFVF(D3DFVF_XYZ);
+  struct Case {
+    D3DMATRIX world;
+    int x;  // a column inside, with x - 1 outside
+  } cases[] = {
+      {{{{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1}}}, 16},  // right half
+      {{{{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}}, 8},      // centred
+  };
+  for (const Case& c : cases) {
+    device_->SetTransform(D3DTS_WORLD, &c.world);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+    CapturedImage image = Capture();
+    EXPECT_EQ(image.Pixel(c.x, 16), 0xFFFFFFFFu) << c.x;
+    EXPECT_EQ(image.Pixel(c.x - 1, 16), 0xFF000000u) << c.x;
+  }
+  SetGlslProgram(device_, nullptr);
+  program->Release();
+}
+
 TEST_F(ProgramTest, CompileErrorsReportTheLog) {
   struct Case {
     const char* vertex;
