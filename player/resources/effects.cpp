@@ -1,0 +1,40 @@
+// Compiled effects of the store and the bytes of stored records fetched from their modules.
+#include "object_model/archive/archive.h"
+#include "platform/d3dx9/d3dx9.h"
+#include "platform/win/windows.h"
+#include "player/resources/resource_store.h"
+#include "player/resources/resource_tables.h"
+
+ID3DXEffect* DS_DocResManager::GetEffect(const DS_FileLink3& link) {
+  const LinkKey key(link);
+  ComRef<ID3DXEffect>& slot = tables->effects[key];
+  if (!slot) {
+    StoredResource record;
+    record.resourceId = static_cast<DWORD>(static_cast<std::uint64_t>(link.id) & 0xFFFFFFFFu);
+    record.moduleName = link.name;
+    auto& records = tables->storedByteRecords[key];
+    if (records.empty()) records.push_back(record);
+    // The last record holds the compiled effect: the module's copy when it has one, else the project's.
+    StoredResource& last = records.back();
+    const auto bytes =
+        FindModuleResource(GetResourceModule(link.name), RT_RCDATA, static_cast<WORD>(link.id & 0xFFFF));
+    if (!bytes.empty()) last.SetData(bytes.data(), static_cast<DWORD>(bytes.size()));
+    IDirect3DDevice9* device = GetPlayerDevice();
+    if (device && last.data && last.size != 0)
+      D3DXCreateEffect(device, last.data.get(), last.size, nullptr, nullptr, 0, nullptr, slot.out(), nullptr);
+  }
+  if (!slot) return nullptr;
+  slot->AddRef();
+  return slot.get();
+}
+
+bool LoadStoredResourceFromModule(StoredResource& record) {
+  // The module is read as data only, so the library-loading step finds the same resources as the first.
+  const ResourceModule module = GetResourceModule(record.moduleName);
+  const WORD id = static_cast<WORD>(record.resourceId & 0xFFFF);
+  auto bytes = FindModuleResource(module, kDdsResourceType, id);
+  if (bytes.empty()) bytes = FindModuleResource(module, RT_RCDATA, id);
+  if (bytes.empty()) return false;
+  record.SetData(bytes.data(), static_cast<DWORD>(bytes.size()));
+  return true;
+}

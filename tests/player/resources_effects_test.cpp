@@ -1,0 +1,135 @@
+// Compiled effects from modules and stored records, bytes fetched from modules, and meshes.
+#include <cstring>
+
+#include "platform/d3dx9/d3dx9.h"
+#include "platform/win/windows.h"
+#include "player/resources/resource_tables.h"
+#include "tests/player/resources_fixture.h"
+
+namespace {
+
+using namespace resources_test;
+
+std::vector<BYTE> EffectBytes(float value) {
+  const std::string text = "effect-text 1\nfloat Value = " + std::to_string(value) +
+                           ";\ntechnique T { pass P0 { AlphaBlendEnable = FALSE; } }\n";
+  return std::vector<BYTE>(text.begin(), text.end());
+}
+
+float ValueOf(ID3DXEffect* effect) {
+  float v = -1.0f;
+  effect->GetFloat(effect->GetParameterByName(nullptr, "Value"), &v);
+  return v;
+}
+
+ULONG RefCount(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+TEST_F(StoreTest, SameEffectTwiceWithAReferenceEach) {
+  const svi_string module = WriteModule("effects_module.dll", {{u"", 10, 21, EffectBytes(2.0f)}});
+  const DS_HLSLEffectFile link(module, 21);
+  ID3DXEffect* first = store_->GetEffect(link);
+  ASSERT_NE(first, nullptr);
+  const ULONG held = RefCount(first);
+  ID3DXEffect* second = store_->GetEffect(link);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(RefCount(first), held + 1);
+  EXPECT_FLOAT_EQ(ValueOf(first), 2.0f);
+  second->Release();
+  first->Release();
+  store_->OnResetDevice();  // forwarded to the effect
+}
+
+TEST_F(StoreTest, StoredEffectUsesTheLastRecordAndRetriesFailures) {
+  // The project stored two compiled copies: the second is used (no module has the resource).
+  StoredResource one, two;
+  one.SetData(EffectBytes(1.0f).data(), static_cast<DWORD>(EffectBytes(1.0f).size()));
+  two.SetData(EffectBytes(5.0f).data(), static_cast<DWORD>(EffectBytes(5.0f).size()));
+  const DS_HLSLEffectFile stored(u"no_effects_here.dll", 30);
+  auto& records = Tables().storedByteRecords[LinkKey(stored)];
+  records.push_back(one);
+  records.push_back(two);
+  ID3DXEffect* effect = store_->GetEffect(stored);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_FLOAT_EQ(ValueOf(effect), 5.0f);
+  effect->Release();
+
+  // Nothing stored and no module: no effect, one empty record, and no second record on the retry.
+  const DS_HLSLEffectFile missing(u"no_effects_here.dll", 31);
+  EXPECT_EQ(store_->GetEffect(missing), nullptr);
+  EXPECT_EQ(store_->GetEffect(missing), nullptr);
+  ASSERT_EQ(Tables().storedByteRecords[LinkKey(missing)].size(), 1u);
+  EXPECT_EQ(Tables().storedByteRecords[LinkKey(missing)][0].size, 0u);
+  EXPECT_EQ(Tables().storedByteRecords[LinkKey(missing)][0].resourceId, 31u);
+}
+
+TEST_F(StoreTest, RecordsFetchTheirBytesFromModulesDdsFirst) {
+  const svi_string module = WriteModule("bytes_module.dll", {{u"DDS", 0, 4, {1, 1}},
+                                                             {u"", 10, 4, {2, 2, 2}},
+                                                             {u"", 10, 5, {3}}});
+  struct Case {
+    DWORD id;
+    bool found;
+    std::vector<BYTE> bytes;
+  };
+  const Case cases[] = {{4, true, {1, 1}}, {5, true, {3}}, {6, false, {9}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    StoredResource record;
+    record.moduleName = module;
+    record.resourceId = c.id;
+    record.name = u"kept.x";
+    record.SetData("\x09", 1);
+    EXPECT_EQ(LoadStoredResourceFromModule(record), c.found);
+    EXPECT_EQ(std::vector<BYTE>(record.data.get(), record.data.get() + record.size), c.bytes);
+    EXPECT_EQ(record.name, u"kept.x");
+  }
+}
+
+// A single triangle in the X text form.
+const char kTriangle[] =
+    "xof 0303txt 0032\n"
+    "Mesh {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;2.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n";
+
+TEST_F(StoreTest, MeshesAreCachedPerStrideAndConverted) {
+  const std::vector<BYTE> x(kTriangle, kTriangle + sizeof kTriangle - 1);
+  const svi_string module = WriteModule("mesh_module.dll", {{u"DDS", 0, 40, x}});
+  ResourceCache& cache = *store_->cache;
+  StoredResource record;
+  record.moduleName = module;
+  record.resourceId = 40;
+  for (UINT stride : {32u, 12u, 48u}) {
+    SCOPED_TRACE(stride);
+    MeshRecord mesh = cache.GetMesh(record, stride);
+    ASSERT_NE(mesh.vertices.get(), nullptr);
+    EXPECT_EQ(mesh.vertexCount, 3u);
+    EXPECT_EQ(mesh.faceCount, 1u);
+    D3DVERTEXBUFFER_DESC desc{};
+    mesh.vertices->GetDesc(&desc);
+    EXPECT_EQ(desc.Size, 3 * stride);
+    void* data = nullptr;
+    ASSERT_EQ(mesh.vertices->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    float third[3];
+    std::memcpy(third, static_cast<BYTE*>(data) + 2 * stride, sizeof third);
+    mesh.vertices->Unlock();
+    EXPECT_FLOAT_EQ(third[1], 2.0f);  // positions survive the conversion
+    EXPECT_GT(mesh.radius, 0.0f);
+    // The same id in another module, with the same stride, is the cached mesh.
+    StoredResource other = record;
+    other.moduleName = u"other_" + module;
+    EXPECT_EQ(cache.GetMesh(other, stride).vertices.get(), mesh.vertices.get());
+  }
+  // From stored bytes when the module cannot be opened; nothing for bytes that are not a mesh.
+  StoredResource stored;
+  stored.moduleName = u"no_mesh_module.dll";
+  stored.resourceId = 41;
+  stored.SetData(x.data(), static_cast<DWORD>(x.size()));
+  EXPECT_EQ(cache.GetMesh(stored, 32).vertexCount, 3u);
+  stored.resourceId = 42;
+  stored.SetData("junk", 4);
+  EXPECT_EQ(cache.GetMesh(stored, 32).vertices.get(), nullptr);
+}
+
+}  // namespace
