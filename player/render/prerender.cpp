@@ -1,0 +1,205 @@
+#include "player/render/prerender.h"
+
+#include <cstdint>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9effect.h"
+#include "player/render/device_utils.h"
+#include "player/render/render_context.h"
+#include "player/render/render_target_set.h"
+
+namespace {
+
+void ClearTarget() {
+  if (IDirect3DDevice9* device = GetPlayerDevice()) device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+}
+
+}  // namespace
+
+// ---- SVI_PrerenderSurface -----------------------------------------------------------------------------------
+
+SVI_PrerenderSurface::~SVI_PrerenderSurface() {
+  SafeRelease(target);
+  SafeRelease(surface);
+  SafeRelease(depth);
+}
+
+void SVI_PrerenderSurface::OnLostDevice() { SafeRelease(target); }
+
+void SVI_PrerenderSurface::OnResetDevice() {
+  SafeRelease(target);
+  if (width > 0 && height > 0)
+    target = CreateRenderTargetTexture(static_cast<UINT>(width), static_cast<UINT>(height));
+}
+
+// ---- SVI_PrerenderEffect ------------------------------------------------------------------------------------
+
+SVI_PrerenderEffect::~SVI_PrerenderEffect() {
+  SafeRelease(effect);
+  SafeRelease(savedDepth);
+  SafeRelease(savedTarget);
+}
+
+void SVI_PrerenderEffect::SetEffect(ID3DXEffect* e) {
+  if (e == effect) return;
+  if (e) e->AddRef();
+  SafeRelease(effect);
+  effect = e;
+}
+
+void SVI_PrerenderEffect::Begin(PrerenderHost* renderer) {
+  if (renderer) renderer->RenderFlagsRef() |= kRenderFlagBlurCapture;
+  SafeRelease(savedTarget);
+  SafeRelease(savedDepth);
+  if (IDirect3DDevice9* device = GetPlayerDevice()) {
+    device->GetRenderTarget(0, &savedTarget);
+    device->GetDepthStencilSurface(&savedDepth);
+  }
+}
+
+void SVI_PrerenderEffect::RestoreTargets() {
+  IDirect3DDevice9* device = GetPlayerDevice();
+  if (device && savedTarget) {
+    device->SetRenderTarget(0, savedTarget);
+    device->SetDepthStencilSurface(savedDepth);
+  }
+  SafeRelease(savedTarget);
+  SafeRelease(savedDepth);
+}
+
+// ---- SVI_BlurEffect -----------------------------------------------------------------------------------------
+
+SVI_BlurEffect::~SVI_BlurEffect() { ReleaseTargets(); }
+
+void SVI_BlurEffect::OnLostDevice() { ReleaseTargets(); }
+
+void SVI_BlurEffect::OnResetDevice() { CreateTargets(); }
+
+void SVI_BlurEffect::ReleaseTargets() {
+  SafeRelease(targetA);
+  SafeRelease(targetB);
+}
+
+bool SVI_BlurEffect::CreateTargets() {
+  if (workWidth <= 0 || workHeight <= 0) return false;
+  ReleaseTargets();
+  targetA = CreateRenderTargetTexture(static_cast<UINT>(workWidth), static_cast<UINT>(workHeight));
+  targetB = CreateRenderTargetTexture(static_cast<UINT>(workWidth), static_cast<UINT>(workHeight));
+  return true;
+}
+
+void SVI_BlurEffect::ComputeSize() {
+  // Compared as unsigned: a negative quality also counts as the 80 percent limit.
+  std::uint32_t q = static_cast<std::uint32_t>(quality.value);
+  if (q > 80) q = 80;
+  auto side = [q](std::int32_t base) {
+    const std::uint32_t product = static_cast<std::uint32_t>(base) * (100u - q);
+    const auto size = static_cast<std::int32_t>(static_cast<double>(product) / 100.0);
+    return size < 1 ? 1 : size;
+  };
+  workWidth = side(baseWidth);
+  workHeight = side(baseHeight);
+}
+
+void SVI_BlurEffect::Pass(PrerenderHost* renderer, const char* technique, IDirect3DTexture9* source,
+                          IDirect3DTexture9* destination) {
+  SetTextureAsRenderTarget(destination);
+  ClearTarget();
+  effect->SetTexture("Texture", source);
+  effect->SetTechnique(technique);
+  renderer->DrawBackgroundWithEffect(&effect);
+}
+
+void SVI_BlurEffect::Blur(PrerenderHost* renderer, int n) {
+  if (!capturing_ || !renderer) return;
+  capturing_ = false;
+  if (targetA && targetB && effect) {
+    effect->SetFloat("TexW", static_cast<float>(workWidth));
+    effect->SetFloat("TexH", static_cast<float>(workHeight));
+    Pass(renderer, "GaussianBlurVFirst", targetA, targetB);
+    Pass(renderer, "GaussianBlurH", targetB, targetA);
+    for (int i = 0; i < n; ++i) {
+      Pass(renderer, "GaussianBlurV", targetA, targetB);
+      Pass(renderer, "GaussianBlurH", targetB, targetA);
+    }
+    // The effect would otherwise keep a reference to a render target, and a device reset fails
+    // while any is held.
+    effect->SetTexture("Texture", nullptr);
+  }
+  RestoreTargets();
+  renderer->PopState();
+  renderer->RenderFlagsRef() &= ~kRenderFlagBlurCapture;
+}
+
+// ---- SVI_BlurSurface ----------------------------------------------------------------------------------------
+
+SVI_BlurSurface::SVI_BlurSurface() { quality.AddControl(&qualityCtrl); }
+
+SVI_BlurSurface::~SVI_BlurSurface() { quality.RemoveControl(&qualityCtrl); }
+
+void SVI_BlurSurface::OnResetDevice() {
+  if (baseWidth == 0 || baseHeight == 0) return;
+  ComputeSize();
+  CreateTargets();
+}
+
+void SVI_BlurSurface::OnResize() {
+  const RenderContext* context = RenderContext::Current();
+  baseWidth = static_cast<std::int32_t>(context->imageWidth);
+  baseHeight = static_cast<std::int32_t>(context->imageHeight);
+  if (baseWidth == 0 || baseHeight == 0) return;
+  ComputeSize();
+  CreateTargets();
+}
+
+void SVI_BlurSurface::RebuildTargets() {
+  ComputeSize();
+  ReleaseTargets();
+  // A zero base size makes no targets.
+  if (baseWidth > 0 && baseHeight > 0) CreateTargets();
+}
+
+bool SVI_BlurSurface::BeginCapture(PrerenderHost* renderer) {
+  IDirect3DDevice9* device = GetPlayerDevice();
+  // Every pass needs both targets: without them nothing is captured and the blur is skipped.
+  if (!renderer || !device || !targetA || !targetB || capturing_) return false;
+  Begin(renderer);
+  SetTextureAsRenderTarget(targetA);
+  device->SetDepthStencilSurface(nullptr);
+  renderer->PushState(workWidth, workHeight, RenderContext::kRaw);
+  ClearTarget();
+  capturing_ = true;
+  return true;
+}
+
+// ---- SVI_InnerGlowEffect ------------------------------------------------------------------------------------
+
+SVI_InnerGlowEffect::~SVI_InnerGlowEffect() { SafeRelease(sceneTarget); }
+
+void SVI_InnerGlowEffect::OnLostDevice() {
+  ReleaseTargets();
+  SafeRelease(sceneTarget);
+}
+
+void SVI_InnerGlowEffect::OnResetDevice() {
+  if (baseWidth == 0 || baseHeight == 0) return;
+  ComputeSize();
+  CreateTargets();
+  if (!sceneTarget && sceneWidth > 0 && sceneHeight > 0)
+    sceneTarget = CreateRenderTargetTexture(static_cast<UINT>(sceneWidth), static_cast<UINT>(sceneHeight));
+}
+
+bool SVI_InnerGlowEffect::Resize() {
+  const RenderContext* context = RenderContext::Current();
+  baseWidth = static_cast<std::int32_t>(context->imageWidth);
+  baseHeight = static_cast<std::int32_t>(context->imageHeight);
+  if (baseWidth == 0 || baseHeight == 0) return false;
+  ComputeSize();
+  CreateTargets();
+  SafeRelease(sceneTarget);
+  sceneWidth = static_cast<std::int32_t>(context->viewWidth);
+  sceneHeight = static_cast<std::int32_t>(context->viewHeight);
+  if (sceneWidth > 0 && sceneHeight > 0)
+    sceneTarget = CreateRenderTargetTexture(static_cast<UINT>(sceneWidth), static_cast<UINT>(sceneHeight));
+  return true;
+}
