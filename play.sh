@@ -5,8 +5,9 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF >/dev/null
 cmake --build build
-if [ ! -x build/player ]; then
-  echo "Built; the player itself is not part of the build yet."
-  exit 0
-fi
-exec build/player "$@"
+for player in build/player build/bin/player; do
+  if [ -f "$player" ] && [ -x "$player" ]; then
+    exec "$player" "$@"
+  fi
+done
+echo "Built; the player itself is not part of the build yet."

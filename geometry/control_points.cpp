@@ -1,16 +1,12 @@
 #include "geometry/control_points.h"
 
 #include "geometry/paths.h"
+#include "geometry/stored_values.h"
 #include "object_model/archive/archive.h"
 
 namespace {
 
-D3DXVECTOR3 ReadVector(DS_IOF_Archive& ar, D3DXVECTOR3 v) {
-  ar.ReadFloat(v.x);
-  ar.ReadFloat(v.y);
-  ar.ReadFloat(v.z);
-  return v;
-}
+using geometry_io::ReadVector;
 
 // A stored point: int32 version, position, outgoing and incoming handles.
 constexpr std::size_t kBSplinePointBytes = 4 + 9 * 4;

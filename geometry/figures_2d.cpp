@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "geometry/stored_values.h"
 #include "geometry/vector_utils.h"
 
 REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_BSpline);
@@ -13,27 +14,13 @@ REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_LineSegment);
 
 namespace {
 
+using geometry_io::ReadVector;
+using geometry_io::WriteHeader;
+using geometry_io::WriteVector;
+
 constexpr float kTwoPi = 6.28318530717959f;
 // A stored node: int32 version, position, outgoing and incoming handles.
 constexpr std::size_t kNodeBytes = 4 + 9 * 4;
-
-void WriteHeader(DS_IOF_Archive& ar, const char16_t* name, std::int32_t version) {
-  ar.WriteWString(name);
-  ar.WriteInt32(version);
-}
-
-void WriteVector(DS_IOF_Archive& ar, const D3DXVECTOR3& v) {
-  ar.WriteFloat(v.x);
-  ar.WriteFloat(v.y);
-  ar.WriteFloat(v.z);
-}
-
-D3DXVECTOR3 ReadVector(DS_IOF_Archive& ar, D3DXVECTOR3 v) {
-  ar.ReadFloat(v.x);
-  ar.ReadFloat(v.y);
-  ar.ReadFloat(v.z);
-  return v;
-}
 
 void WriteCurveBaseLevels(DS_IOF_Archive& ar) {
   WriteHeader(ar, u"SVI_VGeom2D_Curve", 2);

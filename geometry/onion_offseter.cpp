@@ -2,18 +2,10 @@
 #include <cmath>
 
 #include "geometry/offset_maker.h"
+#include "geometry/point2f_math.h"
 
 namespace {
 
-Point2F Sub(Point2F a, Point2F b) { return {a.x - b.x, a.y - b.y}; }
-Point2F Add(Point2F a, Point2F b) { return {a.x + b.x, a.y + b.y}; }
-float Dot(Point2F a, Point2F b) { return a.x * b.x + a.y * b.y; }
-float Cross(Point2F a, Point2F b) { return a.x * b.y - a.y * b.x; }
-Point2F Normalize(Point2F a) {
-  const float len = std::sqrt(a.x * a.x + a.y * a.y);
-  if (!(len > 0.0f)) return {0.0f, 0.0f};
-  return {a.x / len, a.y / len};
-}
 Point2F RightNormal(float ux, float uy) { return {uy, -ux}; }
 
 // Fans never need more halvings than this (each one halves an angle below 180 degrees).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "geometry/stored_values.h"
 #include "geometry/vector_utils.h"
 
 REGISTER_READER(SVI_VFigure, SVI_VFigure_Rect);
@@ -11,13 +12,10 @@ REGISTER_READER(SVI_VFigure, SVI_VFigure_BSpline);
 
 namespace {
 
+using geometry_io::WriteHeader;
+
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegreesToRadians = kPi / 180.0f;
-
-void WriteHeader(DS_IOF_Archive& ar, const char16_t* name) {
-  ar.WriteWString(name);
-  ar.WriteInt32(1);
-}
 
 }  // namespace
 

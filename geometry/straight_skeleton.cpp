@@ -3,16 +3,11 @@
 #include <cmath>
 #include <iterator>
 
+#include "geometry/point2f_math.h"
 #include "geometry/stripe_mesh.h"
 
 namespace {
 
-float Cross(Point2F a, Point2F b) { return a.x * b.y - a.y * b.x; }
-Point2F Normalize(Point2F a) {
-  const float len = std::sqrt(a.x * a.x + a.y * a.y);
-  if (!(len > 0.0f)) return {0.0f, 0.0f};
-  return {a.x / len, a.y / len};
-}
 bool IsZero(Point2F a) { return a.x == 0.0f && a.y == 0.0f; }
 bool Coincide(float ax, float ay, float bx, float by) {
   return std::fabs(static_cast<double>(ax) - bx) < 1e-6 && std::fabs(static_cast<double>(ay) - by) < 1e-6;

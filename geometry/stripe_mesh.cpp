@@ -22,6 +22,24 @@ IDirect3DDevice9* DeviceOf(IDirect3DResource9* resource) {
   return device;
 }
 
+// Puts `grown` (a new buffer of `capacity` units) in the holder's place, locked, with the first `keepBytes` of
+// the old locked data copied over. False, with the holder unchanged, when the new buffer cannot be locked.
+template <class Holder, class Buffer>
+bool Adopt(Holder& holder, Buffer* grown, UINT capacity, const void* old, std::size_t keepBytes) {
+  void* data = nullptr;
+  if (FAILED(grown->Lock(0, 0, &data, 0)) || !data) {
+    grown->Release();
+    return false;
+  }
+  if (old) std::memcpy(data, old, keepBytes);
+  holder.buffer->Unlock();
+  holder.buffer->Release();
+  holder.buffer = grown;
+  holder.locked = data;
+  holder.capacity = capacity;
+  return true;
+}
+
 }  // namespace
 
 bool SVI_PointStripeMeshBuilder::AddVertex(std::uint16_t& count, float x, float y, DWORD colour, float u) {
@@ -33,19 +51,9 @@ bool SVI_PointStripeMeshBuilder::AddVertex(std::uint16_t& count, float x, float 
     const HRESULT hr = device->CreateVertexBuffer(capacity * sizeof(StripeVertex), 0, kStripeVertexFVF,
                                                   D3DPOOL_MANAGED, &grown, nullptr);
     device->Release();
-    void* data = nullptr;
     if (FAILED(hr) || !grown) return false;
-    if (FAILED(grown->Lock(0, 0, &data, 0)) || !data) {
-      grown->Release();
-      return false;
-    }
-    if (lockedVertices_) std::memcpy(data, lockedVertices_, count * sizeof(StripeVertex));
-    vertices_.buffer->Unlock();
-    vertices_.buffer->Release();
-    vertices_.buffer = grown;
-    vertices_.locked = data;
-    vertices_.capacity = capacity;
-    lockedVertices_ = static_cast<StripeVertex*>(data);
+    if (!Adopt(vertices_, grown, capacity, lockedVertices_, count * sizeof(StripeVertex))) return false;
+    lockedVertices_ = static_cast<StripeVertex*>(vertices_.locked);
   }
   lockedVertices_[count] = StripeVertex{x, y, 0.0f, colour, u, 0.0f, u, 0.0f};
   ++count;
@@ -61,19 +69,9 @@ bool SVI_PointStripeMeshBuilder::AddTriangle(std::uint16_t& count, std::uint32_t
     const HRESULT hr =
         device->CreateIndexBuffer(capacity * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &grown, nullptr);
     device->Release();
-    void* data = nullptr;
     if (FAILED(hr) || !grown) return false;
-    if (FAILED(grown->Lock(0, 0, &data, 0)) || !data) {
-      grown->Release();
-      return false;
-    }
-    if (lockedIndices_) std::memcpy(data, lockedIndices_, count * 6u);
-    indices_.buffer->Unlock();
-    indices_.buffer->Release();
-    indices_.buffer = grown;
-    indices_.locked = data;
-    indices_.capacity = capacity;
-    lockedIndices_ = static_cast<std::uint16_t*>(data);
+    if (!Adopt(indices_, grown, capacity, lockedIndices_, count * 6u)) return false;
+    lockedIndices_ = static_cast<std::uint16_t*>(indices_.locked);
   }
   std::uint16_t* out = lockedIndices_ + static_cast<std::size_t>(count) * 3;
   out[0] = static_cast<std::uint16_t>(a);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "geometry/stored_values.h"
+
 REGISTER_READER(SVI_VGraph, SVI_VGraph_Line);
 REGISTER_READER(SVI_VGraph, SVI_VGraph_StraightLine);
 REGISTER_READER(SVI_VGraph, SVI_VGraph_GradientLine);
@@ -12,14 +14,7 @@ REGISTER_READER(SVI_VGraph, SVI_VGraph_QBezier);
 REGISTER_READER(SVI_VGradient, SVI_VGradient_Linear);
 REGISTER_READER(SVI_VGradient, SVI_VGradient_Circular);
 
-namespace {
-
-void WriteHeader(DS_IOF_Archive& ar, const char16_t* name) {
-  ar.WriteWString(name);
-  ar.WriteInt32(1);
-}
-
-}  // namespace
+using geometry_io::WriteHeader;
 
 float SVI_VGraph_Line::MaxValue() const {
   float best = 0.0f;

@@ -7,31 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+#include "platform/base/utf16.h"
 
-// One UTF-8 sequence starting at `p` (before `end`): its code point, or -1 when ill-formed.
-long DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
-  const unsigned lead = *p++;
-  if (lead < 0x80) return static_cast<long>(lead);
-  int extra;
-  unsigned long cp;
-  unsigned long min;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return -1;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if (p == end || (*p & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (*p++ & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  return static_cast<long>(cp);
-}
+namespace {
 
 void AppendAscii(svi_string& out, const char* text, int count) {
   for (int i = 0; i < count; ++i) out.push_back(static_cast<unsigned char>(text[i]));
@@ -66,18 +44,7 @@ enum class Size { Default, Short, Char, Long32, Long64, SizeT, LongDouble };
 svi_string Utf8ToWide(const char* text) {
   svi_string out;
   if (text == nullptr) return out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* end = p + std::char_traits<char>::length(text);
-  while (p < end) {
-    const long cp = DecodeUtf8(p, end);
-    if (cp < 0) throw std::range_error("bad conversion");
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
+  if (!utf16::FromUtf8Strict(text, out)) throw std::range_error("bad conversion");
   return out;
 }
 
@@ -246,9 +213,5 @@ svi_string FormatWString(const char16_t* format, ...) {
 svi_string PathExtension(const svi_string& path) {
   const std::size_t dot = path.rfind(u'.');
   if (dot == svi_string::npos) return {};
-  svi_string ext = path.substr(dot);
-  for (char16_t& c : ext) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
-  }
-  return ext;
+  return utf16::ToLowerAscii(std::u16string_view(path).substr(dot));
 }

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "platform/base/utf16.h"
+
 namespace audio {
 // Unpaired surrogates become U+FFFD.
-std::string Utf8FromUtf16(const std::u16string& text);
+inline std::string Utf8FromUtf16(const std::u16string& text) { return utf16::ToUtf8(text); }
 }  // namespace audio

@@ -1,6 +1,7 @@
 #include "platform/base/files.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "platform/base/utf16.h"
@@ -11,6 +12,17 @@ bool Exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &info) == 0;
 }
 }  // namespace
+
+bool ReadWholeFile(const std::string& nativePath, std::uint64_t maxBytes, std::vector<BYTE>& out) {
+  out.clear();
+  std::ifstream in(nativePath, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<std::uint64_t>(size) > maxBytes) return false;
+  out.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+}
 
 std::string NativePath(std::u16string_view path) {
   std::string native = utf16::ToUtf8(path);

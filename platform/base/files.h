@@ -2,8 +2,10 @@
 // become native UTF-8 paths with forward slashes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -11,6 +13,9 @@ constexpr DWORD MAX_PATH = 260;
 
 // The native form of a path: UTF-8, backslashes turned into slashes.
 std::string NativePath(std::u16string_view path);
+// The whole file at a native path; false when it cannot be opened or read, or holds more than maxBytes.
+// An empty file gives true and no bytes.
+bool ReadWholeFile(const std::string& nativePath, std::uint64_t maxBytes, std::vector<BYTE>& out);
 // TRUE when a file or folder exists at `path` (as given, else in its native form).
 BOOL PathFileExistsW(LPCWSTR path);
 // The file name of a Windows path: what follows the last backslash; empty without one.

@@ -16,6 +16,16 @@ void TextBytes(const GUID& g, BYTE out[16]) {
   for (int i = 0; i < 8; ++i) out[8 + i] = g.Data4[i];
 }
 
+// The inverse of TextBytes.
+GUID FromTextBytes(const BYTE bytes[16]) {
+  GUID g;
+  g.Data1 = (DWORD{bytes[0]} << 24) | (DWORD{bytes[1]} << 16) | (DWORD{bytes[2]} << 8) | bytes[3];
+  g.Data2 = static_cast<WORD>((bytes[4] << 8) | bytes[5]);
+  g.Data3 = static_cast<WORD>((bytes[6] << 8) | bytes[7]);
+  for (int i = 0; i < 8; ++i) g.Data4[i] = bytes[8 + i];
+  return g;
+}
+
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
@@ -52,12 +62,7 @@ bool ParseGuidText(std::u16string_view text, GUID& guid) {
     bytes[i] = static_cast<BYTE>(hi * 16 + lo);
     pos += 2;
   }
-  GUID g;
-  g.Data1 = (DWORD{bytes[0]} << 24) | (DWORD{bytes[1]} << 16) | (DWORD{bytes[2]} << 8) | bytes[3];
-  g.Data2 = static_cast<WORD>((bytes[4] << 8) | bytes[5]);
-  g.Data3 = static_cast<WORD>((bytes[6] << 8) | bytes[7]);
-  for (int i = 0; i < 8; ++i) g.Data4[i] = bytes[8 + i];
-  guid = g;
+  guid = FromTextBytes(bytes);
   return true;
 }
 
@@ -73,12 +78,7 @@ HRESULT CoCreateGuid(GUID* guid) {
   }
   bytes[6] = static_cast<BYTE>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<BYTE>((bytes[8] & 0x3F) | 0x80);  // variant 1
-  GUID g;
-  g.Data1 = (DWORD{bytes[0]} << 24) | (DWORD{bytes[1]} << 16) | (DWORD{bytes[2]} << 8) | bytes[3];
-  g.Data2 = static_cast<WORD>((bytes[4] << 8) | bytes[5]);
-  g.Data3 = static_cast<WORD>((bytes[6] << 8) | bytes[7]);
-  for (int i = 0; i < 8; ++i) g.Data4[i] = bytes[8 + i];
-  *guid = g;
+  *guid = FromTextBytes(bytes);
   return S_OK;
 }
 

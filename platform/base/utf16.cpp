@@ -13,6 +13,23 @@ void AppendUnit(std::u16string& out, char32_t cp) {
     out.push_back(static_cast<char16_t>(cp));
   }
 }
+
+// The UTF-8 sequence at text[i]: its code point, or -1 when ill-formed. Moves i past the sequence; an
+// ill-formed one ends before the first byte that does not belong to it.
+long DecodeUtf8(std::string_view text, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i++]);
+  if (lead < 0x80) return lead;
+  const int extra = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0) return -1;
+  char32_t cp = lead & (0x3F >> extra);
+  const char32_t min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+  for (int k = 0; k < extra; ++k) {
+    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  return static_cast<long>(cp);
+}
 }  // namespace
 
 std::u16string FromUtf8(std::string_view text) {
@@ -20,30 +37,22 @@ std::u16string FromUtf8(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i++]);
-    if (lead < 0x80) {
-      out.push_back(lead);
-      continue;
-    }
-    int extra = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0) {
-      out.push_back(static_cast<char16_t>(kReplacement));
-      continue;
-    }
-    char32_t cp = lead & (0x3F >> extra);
-    const char32_t min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k) {
-      if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-    }
-    if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-    AppendUnit(out, cp);
+    const long cp = DecodeUtf8(text, i);
+    AppendUnit(out, cp < 0 ? kReplacement : static_cast<char32_t>(cp));
   }
   return out;
+}
+
+bool FromUtf8Strict(std::string_view text, std::u16string& out) {
+  out.clear();
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const long cp = DecodeUtf8(text, i);
+    if (cp < 0) return false;
+    AppendUnit(out, static_cast<char32_t>(cp));
+  }
+  return true;
 }
 
 std::string ToUtf8(std::u16string_view text) {

@@ -11,6 +11,8 @@ namespace utf16 {
 
 // UTF-8 to UTF-16; ill-formed sequences become U+FFFD.
 std::u16string FromUtf8(std::string_view text);
+// UTF-8 to UTF-16 into `out`; false at the first ill-formed sequence.
+bool FromUtf8Strict(std::string_view text, std::u16string& out);
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 // Widens ASCII text unit by unit (class names, format strings written in the code).

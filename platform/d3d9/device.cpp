@@ -70,6 +70,8 @@ std::uint32_t StageStateDirty(D3DTEXTURESTAGESTATETYPE type, int* group) {
   }
 }
 
+}  // namespace
+
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
   D3DMATRIX r;
   for (int i = 0; i < 4; ++i)
@@ -77,8 +79,6 @@ void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
       r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
   *out = r;
 }
-
-}  // namespace
 
 Device::Device(Direct3D* d3d, SDL_Window* window, void* context, HWND focus, DWORD flags,
                const D3DPRESENT_PARAMETERS& params)

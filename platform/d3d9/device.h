@@ -18,6 +18,9 @@ namespace d3d9 {
 class Direct3D;
 class ProgramObject;
 
+// out = a x b; out may be a or b.
+void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out);
+
 // What a state change invalidates in the GL back end.
 enum Dirty : std::uint32_t {
   kDirtyFramebuffer = 1u << 0,

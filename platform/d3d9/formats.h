@@ -24,6 +24,14 @@ const FormatInfo* FindFormat(D3DFORMAT format);
 // The format a request is held in (R8G8B8 is held as X8R8G8B8, as the platform does).
 D3DFORMAT HeldFormat(D3DFORMAT format);
 
+// An A8R8G8B8 colour as red, green, blue, alpha in 0..1.
+inline void ColorToFloats(D3DCOLOR c, float out[4]) {
+  out[0] = ((c >> 16) & 0xFF) / 255.f;
+  out[1] = ((c >> 8) & 0xFF) / 255.f;
+  out[2] = (c & 0xFF) / 255.f;
+  out[3] = ((c >> 24) & 0xFF) / 255.f;
+}
+
 // Bytes between rows of a level, and the number of rows (block rows for DXT).
 UINT RowPitch(const FormatInfo& info, UINT width);
 UINT RowCount(const FormatInfo& info, UINT height);

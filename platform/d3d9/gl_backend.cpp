@@ -1,6 +1,7 @@
 // The GL back end of the device: at each draw it applies what the dirty bits say changed, and within that only
 // the GL state that differs from what was last set.
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/formats.h"
 
 #include "platform/d3d9/direct3d.h"
 #include "platform/d3d9/gl.h"
@@ -22,21 +23,6 @@ float BitsFloat(DWORD d) {
   float f;
   std::memcpy(&f, &d, 4);
   return f;
-}
-
-void ColorToFloats(D3DCOLOR c, float out[4]) {
-  out[0] = ((c >> 16) & 0xFF) / 255.f;
-  out[1] = ((c >> 8) & 0xFF) / 255.f;
-  out[2] = (c & 0xFF) / 255.f;
-  out[3] = ((c >> 24) & 0xFF) / 255.f;
-}
-
-void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
-  D3DMATRIX r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-  *out = r;
 }
 
 // Inverse transpose of the upper 3x3, for normals (row vectors: n' = n x (M^-1)^T).

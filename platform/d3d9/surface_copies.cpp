@@ -1,6 +1,7 @@
 // Copies between surfaces and reading pixels back: GetRenderTargetData, StretchRect, ColorFill, UpdateSurface,
 // UpdateTexture, and the read-back behind the capture API.
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/formats.h"
 
 #include "platform/d3d9/gl.h"
 
@@ -8,16 +9,6 @@
 #include <cstring>
 
 namespace d3d9 {
-namespace {
-
-void ColorToFloats(D3DCOLOR c, float out[4]) {
-  out[0] = ((c >> 16) & 0xFF) / 255.f;
-  out[1] = ((c >> 8) & 0xFF) / 255.f;
-  out[2] = (c & 0xFF) / 255.f;
-  out[3] = ((c >> 24) & 0xFF) / 255.f;
-}
-
-}  // namespace
 
 HRESULT Device::ReadSurface(Surface* surface, UINT* width, UINT* height, std::vector<std::uint8_t>* rgba) {
   if (!surface) return D3DERR_INVALIDCALL;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "platform/base/com_ref.h"
 #include "platform/base/win_types.h"
 
 namespace d3dx {
@@ -37,41 +38,6 @@ class ComObject : public Interface {
 
 // Holds one reference to an interface and releases it when done.
 template <class T>
-class Ref {
- public:
-  Ref() = default;
-  explicit Ref(T* p) : p_(p) {}  // takes over a reference
-  Ref(const Ref& o) : p_(o.p_) { if (p_) p_->AddRef(); }
-  Ref& operator=(const Ref& o) {
-    Ref copy(o);
-    std::swap(p_, copy.p_);
-    return *this;
-  }
-  ~Ref() { if (p_) p_->Release(); }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  T** out() {
-    reset();
-    return &p_;
-  }
-  void reset(T* p = nullptr) {
-    if (p_) p_->Release();
-    p_ = p;
-  }
-  // Shares p: adds a reference.
-  void share(T* p) {
-    if (p) p->AddRef();
-    reset(p);
-  }
-  T* detach() {
-    T* p = p_;
-    p_ = nullptr;
-    return p;
-  }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
+using Ref = ComRef<T>;
 
 }  // namespace d3dx

@@ -55,7 +55,7 @@ struct Saved {
 class Effect final : public ComObject<ID3DXEffect> {
  public:
   Effect(IDirect3DDevice9* device, EffectDesc desc, const char* creator) : desc_(std::move(desc)), creator_(creator) {
-    device_.share(device);
+    device_ = Ref<IDirect3DDevice9>::Share(device);
     values_.resize(desc_.parameters.size());
     textures_.resize(desc_.parameters.size());
     for (size_t i = 0; i < desc_.parameters.size(); ++i) values_[i] = desc_.parameters[i].value;
@@ -175,7 +175,7 @@ class Effect final : public ComObject<ID3DXEffect> {
   HRESULT SetTexture(D3DXHANDLE h, IDirect3DBaseTexture9* t) override {
     const int i = Param(h);
     if (i < 0 || desc_.parameters[i].kind != ParamKind::Texture) return D3DERR_INVALIDCALL;
-    textures_[i].share(t);
+    textures_[i] = Ref<IDirect3DBaseTexture9>::Share(t);
     return S_OK;
   }
   HRESULT GetTexture(D3DXHANDLE h, IDirect3DBaseTexture9** t) override {
@@ -207,7 +207,7 @@ class Effect final : public ComObject<ID3DXEffect> {
     began_ = true;
     saved_.clear();
     savedTextures_.clear();
-    savedProgram_.share(GetGlslProgram(device_.get()));
+    savedProgram_ = Ref<GlslProgram>::Share(GetGlslProgram(device_.get()));
     if (!(flags & D3DXFX_DONOTSAVESTATE)) SaveStates(flags);
     if (passes) *passes = static_cast<UINT>(desc_.techniques[current_].passes.size());
     return S_OK;
@@ -352,27 +352,24 @@ class Effect final : public ComObject<ID3DXEffect> {
   }
 
   void Apply(const EffectState& s) {
-    switch (s.kind) {
-      case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.state), s.value); break;
-      case StateKind::TextureStage:
-        device_->SetTextureStageState(s.index, static_cast<D3DTEXTURESTAGESTATETYPE>(s.state), s.value);
-        break;
-      case StateKind::Sampler: device_->SetSamplerState(s.index, static_cast<D3DSAMPLERSTATETYPE>(s.state), s.value); break;
-      case StateKind::Texture: {
-        const int t = TextureParam(s.parameter);
-        device_->SetTexture(s.index, t < 0 ? nullptr : textures_[t].get());
-        break;
-      }
+    if (s.kind == StateKind::Texture) {
+      const int t = TextureParam(s.parameter);
+      device_->SetTexture(s.index, t < 0 ? nullptr : textures_[t].get());
+    } else {
+      SetValue(s.kind, s.index, s.state, s.value);
     }
   }
 
-  void Restore(const Saved& s) {
-    switch (s.kind) {
-      case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.state), s.value); break;
+  void Restore(const Saved& s) { SetValue(s.kind, s.index, s.state, s.value); }
+
+  // A render, stage or sampler state; textures are bound apart.
+  void SetValue(StateKind kind, DWORD index, DWORD state, DWORD value) {
+    switch (kind) {
+      case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value); break;
       case StateKind::TextureStage:
-        device_->SetTextureStageState(s.index, static_cast<D3DTEXTURESTAGESTATETYPE>(s.state), s.value);
+        device_->SetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(state), value);
         break;
-      case StateKind::Sampler: device_->SetSamplerState(s.index, static_cast<D3DSAMPLERSTATETYPE>(s.state), s.value); break;
+      case StateKind::Sampler: device_->SetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(state), value); break;
       case StateKind::Texture: break;
     }
   }

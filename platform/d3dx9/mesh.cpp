@@ -57,7 +57,7 @@ class Mesh final : public ComObject<ID3DXMesh> {
       : options_(options), fvf_(fvf), layout_(layout), faces_(faces), vertices_(vertices),
         vertexData_(static_cast<size_t>(vertices) * layout.stride), indexData_(static_cast<size_t>(faces) * 3 * IndexSize()),
         attributes_(faces, 0) {
-    device_.share(device);
+    device_ = Ref<IDirect3DDevice9>::Share(device);
   }
 
   HRESULT DrawSubset(DWORD attribId) override {

@@ -1,8 +1,8 @@
 #include "platform/win/pe_resources.h"
 
 #include <algorithm>
-#include <fstream>
 
+#include "platform/base/files.h"
 #include "platform/win/windows.h"
 
 namespace {
@@ -51,14 +51,8 @@ std::u16string PeResourceModule::TypeKey(LPCWSTR type) {
 }
 
 std::unique_ptr<PeResourceModule> PeResourceModule::Load(const std::string& nativePath) {
-  std::ifstream in(nativePath, std::ios::binary);
-  if (!in) return nullptr;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || static_cast<std::uint64_t>(size) > kMaxModuleBytes) return nullptr;
-  in.seekg(0);
-  std::vector<BYTE> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return nullptr;
+  std::vector<BYTE> bytes;
+  if (!ReadWholeFile(nativePath, kMaxModuleBytes, bytes) || bytes.empty()) return nullptr;
   return Parse(std::move(bytes));
 }
 

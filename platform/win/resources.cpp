@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/utf16.h"
 #include "platform/win/win_internal.h"
 
 struct HRSRC__ {
@@ -37,7 +38,7 @@ Store& S() {
 }
 
 std::u16string ModuleKey(LPCWSTR name) {
-  std::u16string key = winlayer::Lower(name);
+  std::u16string key = utf16::ToLowerAscii(name);
   if (key.size() > 4 && key.compare(key.size() - 4, 4, u".dll") == 0) key.resize(key.size() - 4);
   return key;
 }

@@ -158,8 +158,10 @@ DWORD SetThreadExecutionState(DWORD flags) {
 }
 
 // The platform answers as a current NT system.
-BOOL GetVersionExW(OSVERSIONINFOW* info) {
-  if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOW)) return FALSE;
+namespace {
+template <class Info>
+BOOL FillVersion(Info* info) {
+  if (!info || info->dwOSVersionInfoSize < sizeof(Info)) return FALSE;
   info->dwMajorVersion = 10;
   info->dwMinorVersion = 0;
   info->dwBuildNumber = 19045;
@@ -167,16 +169,10 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
   info->szCSDVersion[0] = 0;
   return TRUE;
 }
+}  // namespace
 
-BOOL GetVersionExA(OSVERSIONINFOA* info) {
-  if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA)) return FALSE;
-  info->dwMajorVersion = 10;
-  info->dwMinorVersion = 0;
-  info->dwBuildNumber = 19045;
-  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
-  info->szCSDVersion[0] = 0;
-  return TRUE;
-}
+BOOL GetVersionExW(OSVERSIONINFOW* info) { return FillVersion(info); }
+BOOL GetVersionExA(OSVERSIONINFOA* info) { return FillVersion(info); }
 
 BOOL SetProcessDPIAware() { return TRUE; }
 void InitCommonControls() {}

@@ -49,8 +49,7 @@ struct State {
 
 State& Win();
 bool IsLiveWindow(HWND hwnd);  // takes the lock
-std::u16string Lower(std::u16string s);
-std::string ToUtf8(LPCWSTR s);
+std::string ToUtf8(LPCWSTR s);  // UTF-8; a null string gives an empty one
 std::u16string NameKey(LPCWSTR nameOrId);
 
 // Cursors: the handle is a small value, 0x10000 + index into the cursor table.

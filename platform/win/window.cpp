@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/utf16.h"
 #include "platform/win/win_internal.h"
 
 namespace winlayer {
@@ -21,49 +22,15 @@ bool IsLiveWindow(HWND hwnd) {
   return std::find(w.begin(), w.end(), hwnd) != w.end();
 }
 
-std::u16string Lower(std::u16string s) {
-  for (auto& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return s;
-}
-
 std::u16string NameKey(LPCWSTR nameOrId) {
   if (IS_INTRESOURCE(nameOrId)) {
     auto id = std::to_string(reinterpret_cast<ULONG_PTR>(nameOrId));
     return u"#" + std::u16string(id.begin(), id.end());
   }
-  return Lower(nameOrId);
+  return utf16::ToLowerAscii(nameOrId);
 }
 
-std::string ToUtf8(LPCWSTR s) {
-  std::string out;
-  if (!s) return out;
-  for (size_t i = 0; s[i]; ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // an unpaired surrogate
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string ToUtf8(LPCWSTR s) { return s ? utf16::ToUtf8(s) : std::string(); }
 
 // The non-client frame our windows report: a fixed border and caption, as a classic desktop theme draws them.
 // The real decorations belong to the desktop's window manager; these numbers only keep the arithmetic of window
@@ -191,7 +158,7 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
   if (!wc || wc->cbSize != sizeof(WNDCLASSEXW) || !wc->lpfnWndProc || !wc->lpszClassName) return 0;
   if (IS_INTRESOURCE(wc->lpszClassName)) return 0;  // atoms as names are not supported
   std::lock_guard lock(Win().mutex);
-  auto key = Lower(wc->lpszClassName);
+  auto key = utf16::ToLowerAscii(wc->lpszClassName);
   if (key.empty() || Win().classes.count(key)) return 0;
   WindowClass c;
   c.wc = *wc;
@@ -205,9 +172,9 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   if (!className || IS_INTRESOURCE(className)) return FALSE;
   std::lock_guard lock(Win().mutex);
-  auto key = Lower(className);
+  auto key = utf16::ToLowerAscii(className);
   for (HWND w : Win().windows)
-    if (Lower(w->className) == key) return FALSE;  // still in use
+    if (utf16::ToLowerAscii(w->className) == key) return FALSE;  // still in use
   return Win().classes.erase(key) ? TRUE : FALSE;
 }
 
@@ -219,7 +186,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
   WindowClass cls;
   {
     std::lock_guard lock(Win().mutex);
-    auto it = Win().classes.find(Lower(className));
+    auto it = Win().classes.find(utf16::ToLowerAscii(className));
     if (it == Win().classes.end()) return nullptr;
     cls = it->second;
   }

@@ -86,3 +86,23 @@ TextureInfo TextureInfoOfFirst(IDirect3DTexture9* const* textures, std::size_t c
   info.aspect = aspect;
   return info;
 }
+
+void SaveRenderTargets(IDirect3DDevice9* device, IDirect3DSurface9*& target, IDirect3DSurface9*& depth) {
+  SafeRelease(target);
+  SafeRelease(depth);
+  if (!device) return;
+  device->GetRenderTarget(0, &target);
+  device->GetDepthStencilSurface(&depth);
+}
+
+bool RestoreRenderTargets(IDirect3DSurface9*& target, IDirect3DSurface9*& depth) {
+  IDirect3DDevice9* device = GetPlayerDevice();
+  const bool restore = device && target;
+  if (restore) {
+    device->SetRenderTarget(0, target);
+    device->SetDepthStencilSurface(depth);
+  }
+  SafeRelease(target);
+  SafeRelease(depth);
+  return restore;
+}

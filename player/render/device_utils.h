@@ -7,6 +7,7 @@
 #include "platform/d3d9/d3d9types.h"
 
 struct IDirect3DDevice9;
+struct IDirect3DSurface9;
 struct IDirect3DTexture9;
 
 // The player's own copy of the device and the sizes its reset callback stores. Every drawing
@@ -55,3 +56,19 @@ inline void SafeRelease(T*& p) {
     p = nullptr;
   }
 }
+
+// Makes `slot` hold a reference to `value` in place of the one it held.
+template <class T>
+inline void AssignRef(T*& slot, T* value) {
+  if (slot == value) return;
+  if (value) value->AddRef();
+  SafeRelease(slot);
+  slot = value;
+}
+
+// Render target 0 and the depth surface of `device` (when there is one), a reference each, in place of
+// what the two slots held.
+void SaveRenderTargets(IDirect3DDevice9* device, IDirect3DSurface9*& target, IDirect3DSurface9*& depth);
+// Sets saved targets back on the player's device (when there is one and a target was saved) and empties the
+// slots; true when they were set back.
+bool RestoreRenderTargets(IDirect3DSurface9*& target, IDirect3DSurface9*& depth);

@@ -41,31 +41,15 @@ SVI_PrerenderEffect::~SVI_PrerenderEffect() {
 }
 
 void SVI_PrerenderEffect::SetEffect(ID3DXEffect* e) {
-  if (e == effect) return;
-  if (e) e->AddRef();
-  SafeRelease(effect);
-  effect = e;
+  AssignRef(effect, e);
 }
 
 void SVI_PrerenderEffect::Begin(PrerenderHost* renderer) {
   if (renderer) renderer->RenderFlagsRef() |= kRenderFlagBlurCapture;
-  SafeRelease(savedTarget);
-  SafeRelease(savedDepth);
-  if (IDirect3DDevice9* device = GetPlayerDevice()) {
-    device->GetRenderTarget(0, &savedTarget);
-    device->GetDepthStencilSurface(&savedDepth);
-  }
+  SaveRenderTargets(GetPlayerDevice(), savedTarget, savedDepth);
 }
 
-void SVI_PrerenderEffect::RestoreTargets() {
-  IDirect3DDevice9* device = GetPlayerDevice();
-  if (device && savedTarget) {
-    device->SetRenderTarget(0, savedTarget);
-    device->SetDepthStencilSurface(savedDepth);
-  }
-  SafeRelease(savedTarget);
-  SafeRelease(savedDepth);
-}
+void SVI_PrerenderEffect::RestoreTargets() { RestoreRenderTargets(savedTarget, savedDepth); }
 
 // ---- SVI_BlurEffect -----------------------------------------------------------------------------------------
 

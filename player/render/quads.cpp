@@ -225,11 +225,7 @@ void ScreenQuad::SetVertices(TexVertex* vertices, const QuadVerts& positions) {
 }
 
 void ScreenQuad::SetTexture(IDirect3DTexture9* newTexture, const QuadVerts& positions) {
-  if (newTexture != texture) {
-    if (newTexture) newTexture->AddRef();
-    SafeRelease(texture);
-    texture = newTexture;
-  }
+  AssignRef(texture, newTexture);
   if (!vb.Create(4 * sizeof(TexVertex), kTexFvf)) return;
   vbFvf = kTexFvf;
   auto* vertices = static_cast<TexVertex*>(vb.Lock());

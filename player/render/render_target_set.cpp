@@ -29,13 +29,6 @@ void SetTextureAsRenderTarget(IDirect3DTexture9* texture) {
 
 namespace {
 
-void Assign(IDirect3DTexture9*& slot, IDirect3DTexture9* texture) {
-  if (slot == texture) return;
-  if (texture) texture->AddRef();
-  SafeRelease(slot);
-  slot = texture;
-}
-
 void ClearTarget(D3DCOLOR color) {
   if (IDirect3DDevice9* device = GetPlayerDevice()) device->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0);
 }
@@ -52,7 +45,7 @@ bool RenderTargetSet::Create(UINT w, UINT h) {
     slot = CreateRenderTargetTexture(w, h);
     if (!slot) return false;
   }
-  Assign(current, Slot(index));
+  AssignRef(current, Slot(index));
   D3DSURFACE_DESC desc{};
   if (current && SUCCEEDED(current->GetLevelDesc(0, &desc))) {
     width = desc.Width;
@@ -80,30 +73,20 @@ bool RenderTargetSet::CreateFrom(IDirect3DTexture9* source, UINT w, UINT h) {
 bool RenderTargetSet::BeginRender() {
   IDirect3DDevice9* device = GetPlayerDevice();
   if (!device || !current) return false;
-  SafeRelease(savedTarget);
-  SafeRelease(savedDepth);
-  device->GetRenderTarget(0, &savedTarget);
-  device->GetDepthStencilSurface(&savedDepth);
+  SaveRenderTargets(device, savedTarget, savedDepth);
   SetTextureAsRenderTarget(current);
   device->SetDepthStencilSurface(nullptr);
   return true;
 }
 
 IDirect3DTexture9** RenderTargetSet::EndRender(bool clear) {
-  IDirect3DDevice9* device = GetPlayerDevice();
-  if (device && savedTarget) {
-    device->SetRenderTarget(0, savedTarget);
-    device->SetDepthStencilSurface(savedDepth);
-    if (clear) ClearTarget(0x00FFFFFF);
-  }
-  SafeRelease(savedTarget);
-  SafeRelease(savedDepth);
+  if (RestoreRenderTargets(savedTarget, savedDepth) && clear) ClearTarget(0x00FFFFFF);
   return &current;
 }
 
 void RenderTargetSet::SelectTarget(int i) {
   index = i;
-  Assign(current, Slot(i));
+  AssignRef(current, Slot(i));
   SetTextureAsRenderTarget(current);
 }
 

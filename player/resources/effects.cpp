@@ -9,9 +9,7 @@ ID3DXEffect* DS_DocResManager::GetEffect(const DS_FileLink3& link) {
   const LinkKey key(link);
   ComRef<ID3DXEffect>& slot = tables->effects[key];
   if (!slot) {
-    StoredResource record;
-    record.resourceId = static_cast<DWORD>(static_cast<std::uint64_t>(link.id) & 0xFFFFFFFFu);
-    record.moduleName = link.name;
+    const StoredResource record = MakeModuleRecord(link);
     auto& records = tables->storedByteRecords[key];
     if (records.empty()) records.push_back(record);
     // The last record holds the compiled effect: the module's copy when it has one, else the project's.

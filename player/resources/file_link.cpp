@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "object_model/archive/archive.h"
+#include "object_model/archive/string_utils.h"
 #include "platform/base/files.h"
 
 void DS_ImageFileLink::UndoImage::OnParamChanged(MediaControl*) {
@@ -20,14 +21,7 @@ DS_FileLink3 DS_FileLink3::FromPath(const svi_string& path) {
   return link;
 }
 
-svi_string GetLinkExtension(const svi_string& name) {
-  const auto dot = name.rfind(u'.');
-  if (dot == svi_string::npos) return {};
-  svi_string ext = name.substr(dot);
-  for (auto& c : ext)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return ext;
-}
+svi_string GetLinkExtension(const svi_string& name) { return PathExtension(name); }
 
 bool IsFileLink(const DS_FileLink3& link) { return GetLinkExtension(link.name) != u".dll"; }
 
@@ -35,6 +29,13 @@ DS_FileLink3 MakeFileLink(const StoredResource& record) {
   static std::int64_t counter = 0;
   if (record.resourceId != 0) return DS_FileLink3(record.moduleName, static_cast<std::int64_t>(record.resourceId));
   return DS_FileLink3(record.name, counter++);
+}
+
+StoredResource MakeModuleRecord(const DS_FileLink3& link) {
+  StoredResource record;
+  record.resourceId = static_cast<DWORD>(static_cast<std::uint64_t>(link.id) & 0xFFFFFFFFu);
+  record.moduleName = link.name;
+  return record;
 }
 
 void ReadFileLink(DS_IOF_Archive& ar, DS_FileLink3& link) {

@@ -97,6 +97,8 @@ bool IsFileLink(const DS_FileLink3& link);
 // A link for a stored record: (module name, resource id) when the record has an id, else (its file name,
 // the next value of a process-wide counter that starts at 0).
 DS_FileLink3 MakeFileLink(const StoredResource& record);
+// The record naming a module link's resource: the low 32 bits of its id, in the module the link names.
+StoredResource MakeModuleRecord(const DS_FileLink3& link);
 
 // A wide-string name then the id as 8 bytes, assigned without telling listeners.
 void ReadFileLink(DS_IOF_Archive& ar, DS_FileLink3& link);

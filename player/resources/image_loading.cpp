@@ -173,9 +173,7 @@ LinkTextures& DS_DocResManager::GetLinkTexture(const DS_FileLink3& link) {
   LinkTextures& entry = tables->linkTextures[key];
   if (!entry.textures.empty()) return entry;
   if (GetLinkExtension(link.name) == u".dll" || link.name.empty()) {
-    StoredResource record;
-    record.resourceId = static_cast<DWORD>(static_cast<std::uint64_t>(link.id) & 0xFFFFFFFFu);
-    record.moduleName = link.name;
+    const StoredResource record = MakeModuleRecord(link);
     auto& records = tables->storedByteRecords[key];
     if (records.empty()) records.push_back(record);
     TextureInfo info = CacheOf(*this).GetTexture(record);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "object_model/archive/svi_string.h"
+#include "platform/base/com_ref.h"
 #include "platform/base/win_types.h"
 #include "player/render/device_utils.h"  // TextureInfo, GetPlayerDevice
-#include "player/resources/com_ref.h"
 
 struct IDirect3DTexture9;
 struct IDirect3DVertexBuffer9;

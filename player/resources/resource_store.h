@@ -12,9 +12,9 @@
 
 #include "object_model/archive/registry.h"
 #include "object_model/archive/svi_string.h"
+#include "platform/base/com_ref.h"
 #include "platform/base/win_types.h"
 #include "player/render/losable.h"
-#include "player/resources/com_ref.h"
 #include "player/resources/file_link.h"
 #include "player/resources/resource_cache.h"
 

@@ -12,26 +12,9 @@ class BackendTest : public DeviceTest {
 };
 
 TEST_F(BackendTest, UnchangedStateCostsNothing) {
-  struct Vertex {
-    float x, y, z;
-    D3DCOLOR color;
-    float u, v;
-  };
   IDirect3DVertexBuffer9* vb = nullptr;
   IDirect3DIndexBuffer9* ib = nullptr;
-  ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, 0x142, D3DPOOL_MANAGED, &vb, nullptr),
-            D3D_OK);
-  ASSERT_EQ(device_->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
-  void* data = nullptr;
-  vb->Lock(0, 0, &data, 0);
-  const Vertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
-                          {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}};
-  std::memcpy(data, quad, sizeof(quad));
-  vb->Unlock();
-  ib->Lock(0, 0, &data, 0);
-  const WORD list[6] = {0, 1, 2, 2, 1, 3};
-  std::memcpy(data, list, sizeof(list));
-  ib->Unlock();
+  ASSERT_NO_FATAL_FAILURE(QuadBuffers(-1, 1, 1, -1, 0xFFFFFFFF, &vb, &ib));
   IDirect3DTexture9* a = Texture(1, 1, {0xFF808080});
   IDirect3DTexture9* b = Texture(1, 1, {0xFF404040});
 

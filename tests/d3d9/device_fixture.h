@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,20 +23,23 @@ struct TlVertex {
 };
 constexpr DWORD kTlFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-inline SDL_Window* g_window = nullptr;
-inline HWND TestHwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000)); }
-inline SDL_Window* LookupWindow(HWND hwnd) { return hwnd == TestHwnd() ? g_window : nullptr; }
-
-class DeviceTest : public ::testing::Test {
+// A device of Width x Height on a hidden SDL window registered through the window seam. Each size has its own
+// window, made on first use.
+template <UINT Width, UINT Height>
+class BasicDeviceTest : public ::testing::Test {
  protected:
-  static constexpr UINT kWidth = 32, kHeight = 32;
+  static constexpr UINT kWidth = Width, kHeight = Height;
+
+  static SDL_Window* Window() { return window_; }
+  static HWND TestHwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000)); }
+  static SDL_Window* LookupWindow(HWND hwnd) { return hwnd == TestHwnd() ? window_ : nullptr; }
 
   void SetUp() override {
     // Video stays initialised for the whole program: quitting it would destroy the shared window.
-    if (!g_window) {
+    if (!window_) {
       ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-      g_window = SDL_CreateWindow("d3d9 test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-      ASSERT_NE(g_window, nullptr) << SDL_GetError();
+      window_ = SDL_CreateWindow("d3d9 test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      ASSERT_NE(window_, nullptr) << SDL_GetError();
     }
     D3D9_SetWindowLookup(&LookupWindow);
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
@@ -46,7 +50,7 @@ class DeviceTest : public ::testing::Test {
 
   void TearDown() override {
     if (device_) {
-      EXPECT_EQ(device_->Release(), 0u);
+      EXPECT_EQ(device_->Release(), 0u) << "a device object was not released";
     }
     if (d3d_) d3d_->Release();
   }
@@ -82,6 +86,34 @@ class DeviceTest : public ::testing::Test {
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
   }
 
+  // XYZ | DIFFUSE | TEX1
+  struct Vertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+  };
+  static constexpr DWORD kVertexFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+  // Managed buffers of one quad at depth 0.5, (x0, y0) its top left, drawn as a list of two triangles.
+  void QuadBuffers(float x0, float y0, float x1, float y1, D3DCOLOR color, IDirect3DVertexBuffer9** vb,
+                   IDirect3DIndexBuffer9** ib) {
+    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, kVertexFvf, D3DPOOL_MANAGED, vb,
+                                          nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ((*vb)->Lock(0, 0, &data, 0), D3D_OK);
+    const Vertex quad[4] = {{x0, y0, 0.5f, color, 0, 0}, {x1, y0, 0.5f, color, 1, 0},
+                            {x0, y1, 0.5f, color, 0, 1}, {x1, y1, 0.5f, color, 1, 1}};
+    std::memcpy(data, quad, sizeof(quad));
+    (*vb)->Unlock();
+    ASSERT_EQ((*ib)->Lock(0, 0, &data, 0), D3D_OK);
+    const WORD list[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(data, list, sizeof(list));
+    (*ib)->Unlock();
+  }
+
   CapturedImage Capture() {
     CapturedImage image;
     EXPECT_EQ(CaptureBackBuffer(device_, &image), D3D_OK);
@@ -104,7 +136,12 @@ class DeviceTest : public ::testing::Test {
   IDirect3D9* d3d_ = nullptr;
   IDirect3DDevice9* device_ = nullptr;
   D3DPRESENT_PARAMETERS params_{};
+
+ private:
+  static inline SDL_Window* window_ = nullptr;
 };
+
+class DeviceTest : public BasicDeviceTest<32, 32> {};
 
 // Channel-wise comparison with a tolerance, reporting colours in hex.
 inline ::testing::AssertionResult Near(D3DCOLOR actual, D3DCOLOR expected, int tolerance = 2) {

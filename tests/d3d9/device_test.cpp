@@ -270,12 +270,12 @@ TEST_F(Direct3DTest, FullScreenAndBackThroughReset) {
   p.BackBufferHeight = mode.Height;
   p.BackBufferFormat = D3DFMT_X8R8G8B8;
   ASSERT_EQ(device_->Reset(&p), D3D_OK);
-  EXPECT_TRUE(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_TRUE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN);
   EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.f, 0), D3D_OK);
   EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   p = DefaultParams();
   ASSERT_EQ(device_->Reset(&p), D3D_OK);
-  EXPECT_FALSE(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_FALSE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN);
 }
 
 TEST_F(Direct3DTest, PresentAndCaptureToPng) {
@@ -302,7 +302,7 @@ TEST_F(Direct3DTest, PresentFlipsIntoTheWindow) {
   device_->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.f, 0);
   ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(g_window, &w, &h);
+  SDL_GL_GetDrawableSize(Window(), &w, &h);
   ASSERT_GT(h, 4);
   BYTE bottom[4] = {}, upper[4] = {};
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -383,27 +383,10 @@ TEST_F(DrawTest, DepthTestAndWrite) {
 
 // Vertex and index buffers with the fixed-function transform: a unit quad through an orthographic projection.
 TEST_F(DrawTest, IndexedDrawFromBuffers) {
-  struct Vertex {
-    float x, y, z;
-    D3DCOLOR color;
-    float u, v;
-  };
   IDirect3DVertexBuffer9* vb = nullptr;
   IDirect3DIndexBuffer9* ib = nullptr;
-  ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, 0x142, D3DPOOL_MANAGED, &vb, nullptr),
-            D3D_OK);
-  ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
-  Vertex* v = nullptr;
-  ASSERT_EQ(vb->Lock(0, 0, reinterpret_cast<void**>(&v), 0), D3D_OK);
-  const Vertex quad[4] = {{-1, 1, 0.5f, 0xFF00FF00, 0, 0}, {0, 1, 0.5f, 0xFF00FF00, 1, 0},
-                          {-1, 0, 0.5f, 0xFF00FF00, 0, 1}, {0, 0, 0.5f, 0xFF00FF00, 1, 1}};
-  std::memcpy(v, quad, sizeof(quad));
-  vb->Unlock();
+  ASSERT_NO_FATAL_FAILURE(QuadBuffers(-1, 1, 0, 0, 0xFF00FF00, &vb, &ib));
   WORD* indices = nullptr;
-  ASSERT_EQ(ib->Lock(0, 0, reinterpret_cast<void**>(&indices), 0), D3D_OK);
-  const WORD list[6] = {0, 1, 2, 2, 1, 3};
-  std::memcpy(indices, list, sizeof(list));
-  ib->Unlock();
   Plain2D();
   device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);

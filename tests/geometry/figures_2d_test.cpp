@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "geometry/figures_2d.h"
+#include "tests/geometry/expect_near.h"
 #include "tests/support/archive_writer.h"
 
 namespace {
 
-void ExpectNear(const D3DXVECTOR3& v, float x, float y, float z = 0.0f, float eps = 1e-4f) {
-  EXPECT_NEAR(v.x, x, eps);
-  EXPECT_NEAR(v.y, y, eps);
-  EXPECT_NEAR(v.z, z, eps);
-}
+using geometry_test::ExpectNear;
 
 std::vector<D3DXVECTOR3> Nodes(const SVI_VGeom2D_NodeDefined& figure) {
   std::vector<D3DXVECTOR3> out;

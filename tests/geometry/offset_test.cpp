@@ -3,14 +3,11 @@
 #include <vector>
 
 #include "geometry/offset_maker.h"
+#include "tests/geometry/expect_near.h"
 
 namespace {
 
-void ExpectNear(const D3DXVECTOR3& v, float x, float y, float z = 0.0f, float eps = 1e-4f) {
-  EXPECT_NEAR(v.x, x, eps);
-  EXPECT_NEAR(v.y, y, eps);
-  EXPECT_NEAR(v.z, z, eps);
-}
+using geometry_test::ExpectNear;
 
 template <class Maker>
 void SetPoints(Maker& maker, const std::vector<D3DXVECTOR3>& points) {

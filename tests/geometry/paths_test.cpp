@@ -4,14 +4,11 @@
 
 #include "geometry/cubic_spline.h"
 #include "geometry/paths.h"
+#include "tests/geometry/expect_near.h"
 
 namespace {
 
-void ExpectNear(const D3DXVECTOR3& v, float x, float y, float z, float eps = 1e-4f) {
-  EXPECT_NEAR(v.x, x, eps);
-  EXPECT_NEAR(v.y, y, eps);
-  EXPECT_NEAR(v.z, z, eps);
-}
+using geometry_test::ExpectNear;
 
 void AddPoint(SplinePath& path, float x, float y, D3DXVECTOR3 out = {}, D3DXVECTOR3 in = {}) {
   auto* p = new DX_BSplinePnt(x, y);

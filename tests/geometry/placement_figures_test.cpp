@@ -4,15 +4,12 @@
 
 #include "geometry/placement_figures.h"
 #include "platform/base/random.h"
+#include "tests/geometry/expect_near.h"
 #include "tests/support/archive_writer.h"
 
 namespace {
 
-void ExpectNear(const D3DXVECTOR3& v, float x, float y, float z = 0.0f, float eps = 1e-4f) {
-  EXPECT_NEAR(v.x, x, eps);
-  EXPECT_NEAR(v.y, y, eps);
-  EXPECT_NEAR(v.z, z, eps);
-}
+using geometry_test::ExpectNear;
 
 TEST(PlacementFigures, DegenerateRectangle) {
   svi_srand(3);

@@ -4,14 +4,11 @@
 #include <stdexcept>
 
 #include "geometry/smart_curves.h"
+#include "tests/geometry/expect_near.h"
 
 namespace {
 
-void ExpectNear(const D3DXVECTOR3& v, float x, float y, float z = 0.0f, float eps = 1e-4f) {
-  EXPECT_NEAR(v.x, x, eps);
-  EXPECT_NEAR(v.y, y, eps);
-  EXPECT_NEAR(v.z, z, eps);
-}
+using geometry_test::ExpectNear;
 
 void Add(SVI_Curve& curve, std::initializer_list<D3DXVECTOR3> points) {
   for (const auto& p : points) curve.AddControlPoint(DX_SmartPnt(p), nullptr);

@@ -1,52 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
-
-#include <SDL.h>
-
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "geometry/straight_skeleton.h"
 #include "geometry/stripe_mesh.h"
+#include "tests/d3d9/device_fixture.h"
 
 namespace {
-
-SDL_Window* g_window = nullptr;
-HWND TestHwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x2000)); }
-SDL_Window* LookupWindow(HWND hwnd) { return hwnd == TestHwnd() ? g_window : nullptr; }
-
-// A headless device on a hidden window; the stripe buffers are created on it.
-class HeadlessDeviceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    if (!g_window) g_window = SDL_CreateWindow("geometry", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(g_window, nullptr) << SDL_GetError();
-    D3D9_SetWindowLookup(&LookupWindow);
-    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 16;
-    p.BackBufferHeight = 16;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = TestHwnd();
-    p.Windowed = TRUE;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, TestHwnd(), 0x40, &p, &device_), D3D_OK);
-  }
-  void TearDown() override {
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
-    if (g_window) SDL_DestroyWindow(g_window);
-    g_window = nullptr;
-  }
-
-  IDirect3D9* d3d_ = nullptr;
-  IDirect3DDevice9* device_ = nullptr;
-};
 
 void ExpectNear(const D3DXVECTOR3& v, float x, float y, float eps = 1e-4f) {
   EXPECT_NEAR(v.x, x, eps);
@@ -135,7 +98,8 @@ TEST(StraightSkeleton, InnerCornersCollideAndStop) {
   ExpectNear(Offset(skeleton, 0, 1, 2)[0], 98, -2, 1e-3f);  // before the meeting: on both offset lines
 }
 
-class StripeMeshTest : public HeadlessDeviceTest {
+// The stripe buffers are created on a headless device.
+class StripeMeshTest : public d3d9_test::BasicDeviceTest<16, 16> {
  protected:
   void MakeBuffers(UINT vertexCapacity, UINT triangleCapacity) {
     ASSERT_EQ(device_->CreateVertexBuffer(vertexCapacity * 32, 0, kStripeVertexFVF, D3DPOOL_MANAGED, &vertices_.buffer,
@@ -150,7 +114,7 @@ class StripeMeshTest : public HeadlessDeviceTest {
   void TearDown() override {
     if (vertices_.buffer) vertices_.buffer->Release();
     if (indices_.buffer) indices_.buffer->Release();
-    HeadlessDeviceTest::TearDown();
+    BasicDeviceTest::TearDown();
   }
   std::vector<StripeVertex> ReadVertices(UINT count) {
     std::vector<StripeVertex> out(count);

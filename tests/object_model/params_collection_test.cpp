@@ -7,17 +7,12 @@
 
 #include "object_model/params/collection_params.h"
 #include "object_model/params/vgraph.h"
+#include "tests/object_model/param_counter.h"
 #include "tests/support/archive_writer.h"
 
 namespace {
 
-// Counts the changes of one parameter; leaves it when it dies first.
-class Counter : public MediaControlT<MediaParam> {
- public:
-  explicit Counter(MediaParam& p) : MediaControlT<MediaParam>(&p) { p.AddControl(this); }
-  void OnParamChanged(MediaControl*) override { ++calls; }
-  int calls = 0;
-};
+using params_test::Counter;
 
 // Counts its destructions into a flag owned by the test.
 struct Tracked {

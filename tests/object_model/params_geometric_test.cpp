@@ -6,17 +6,12 @@
 #include "object_model/params/control_points.h"
 #include "object_model/params/geometric_params.h"
 #include "platform/base/random.h"
+#include "tests/object_model/param_counter.h"
 #include "tests/support/archive_writer.h"
 
 namespace {
 
-// Counts the changes of one parameter; leaves it when it dies first.
-class Counter : public MediaControlT<MediaParam> {
- public:
-  explicit Counter(MediaParam& p) : MediaControlT<MediaParam>(&p) { p.AddControl(this); }
-  void OnParamChanged(MediaControl*) override { ++calls; }
-  int calls = 0;
-};
+using params_test::Counter;
 
 void ExpectVec4(const D3DXVECTOR4& v, float x, float y) {
   EXPECT_NEAR(v.x, x, 1e-6f);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,17 +13,16 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image_write.h>
-
 #include "player/resources/resource_store.h"
+#include "tests/d3dx9/image_fixtures.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/archive_writer.h"
 #include "tests/win/pe_resources_builder.h"
 
 namespace resources_test {
 
-// A w x h PNG of one RGBA colour.
-inline std::vector<BYTE> Png(int w, int h, std::uint32_t rgba = 0xFF204080) {
+// w x h pixels of one colour, RGBA bytes; `rgba` holds R in its low byte.
+inline std::vector<BYTE> SolidRgba(int w, int h, std::uint32_t rgba) {
   std::vector<BYTE> pixels(static_cast<std::size_t>(w) * h * 4);
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
     pixels[i] = static_cast<BYTE>(rgba);
@@ -30,51 +30,17 @@ inline std::vector<BYTE> Png(int w, int h, std::uint32_t rgba = 0xFF204080) {
     pixels[i + 2] = static_cast<BYTE>(rgba >> 16);
     pixels[i + 3] = static_cast<BYTE>(rgba >> 24);
   }
-  std::vector<BYTE> out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) {
-        auto* v = static_cast<std::vector<BYTE>*>(ctx);
-        v->insert(v->end(), static_cast<BYTE*>(data), static_cast<BYTE*>(data) + size);
-      },
-      &out, w, h, 4, pixels.data(), w * 4);
-  return out;
+  return pixels;
 }
 
-// A w x h GIF of one colour (a two-entry palette, uncompressed LZW codes).
+// A w x h PNG of one RGBA colour.
+inline std::vector<BYTE> Png(int w, int h, std::uint32_t rgba = 0xFF204080) {
+  return fixtures::Png(SolidRgba(w, h, rgba), w, h);
+}
+
+// A w x h GIF of one colour.
 inline std::vector<BYTE> Gif(int w, int h, BYTE r = 200, BYTE g = 100, BYTE b = 50) {
-  std::vector<BYTE> out = {'G', 'I', 'F', '8', '9', 'a'};
-  auto put16 = [&](int v) {
-    out.push_back(static_cast<BYTE>(v));
-    out.push_back(static_cast<BYTE>(v >> 8));
-  };
-  put16(w);
-  put16(h);
-  out.insert(out.end(), {0x80, 0, 0, r, g, b, 0, 0, 0});  // global table of 2 entries
-  out.push_back(',');
-  put16(0);
-  put16(0);
-  put16(w);
-  put16(h);
-  out.push_back(0);
-  out.push_back(2);  // minimum code size: codes of 3 bits, clear 4, end 5
-  std::vector<BYTE> bits;
-  unsigned acc = 0, n = 0;
-  auto emit = [&](unsigned code) {
-    acc |= code << n;
-    n += 3;
-    while (n >= 8) bits.push_back(static_cast<BYTE>(acc)), acc >>= 8, n -= 8;
-  };
-  for (int i = 0; i < w * h; ++i) emit(4), emit(0);  // a clear before each pixel keeps the codes at 3 bits
-  emit(5);
-  if (n) bits.push_back(static_cast<BYTE>(acc));
-  for (std::size_t i = 0; i < bits.size(); i += 255) {
-    const std::size_t len = std::min<std::size_t>(255, bits.size() - i);
-    out.push_back(static_cast<BYTE>(len));
-    out.insert(out.end(), bits.begin() + i, bits.begin() + i + len);
-  }
-  out.push_back(0);
-  out.push_back(';');
-  return out;
+  return fixtures::Gif(SolidRgba(w, h, 0xFF000000u | r | (g << 8) | (b << 16)), w, h);
 }
 
 // A frame list as the store block and the container hold it.

@@ -1,4 +1,4 @@
-// A holder of one counted reference to a COM-shaped interface (textures, buffers, effects).
+// A holder of one counted reference to a COM-shaped interface (devices, textures, buffers, effects).
 #pragma once
 
 #include <utility>

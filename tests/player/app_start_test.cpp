@@ -1,0 +1,225 @@
+// Start-up on a real device and window: the embedded project, a project file, and what a device reset does to
+// each.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "device/dxut_state.h"
+#include "player/app/device_callbacks.h"
+#include "player/app/player_app.h"
+#include "player/document/document.h"
+#include "player/render/device_utils.h"
+#include "player/resources/resource_cache.h"
+#include "resources/player_resources.h"
+#include "tests/player/app_fixture.h"
+
+namespace {
+
+class AppStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterPlayerResources();
+    ASSERT_TRUE(RegisterPlayerWindowClass(GetModuleHandleW(nullptr)));
+    HWND window = CreateWindowExW(0, kPlayerWindowClass, u"test", WS_SYSMENU, 0, 0, 320, 180, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PrepareDevice(window, true));
+    device_ = GetPlayerDevice();
+    ASSERT_NE(device_, nullptr);
+  }
+  void TearDown() override { ShutdownPlayer(); }
+
+  // Runs framework frames through a simulated device loss until the device has been reset.
+  bool LoseAndReset() {
+    D3D9_SimulateDeviceLoss(device_, 1);
+    bool sawLoss = false;
+    for (int i = 0; i < 100; ++i) {
+      DXUTRender3DEnvironment();
+      if (GetDXUTState().GetDeviceLost())
+        sawLoss = true;
+      else if (sawLoss)
+        return true;
+    }
+    return false;
+  }
+
+  IDirect3DDevice9* device_ = nullptr;
+};
+
+TEST_F(AppStartup, EmbeddedProjectPlaysInAWindowFromItsFirstSlide) {
+  PlayerApp& app = ThePlayerApp();
+  EXPECT_EQ(app.document, nullptr) << "the device's first creation reads no project";
+  EXPECT_TRUE(DXUTIsWindowed());
+  LoadStartupProject(nullptr, false);
+  ASSERT_NE(app.document, nullptr);
+  EXPECT_EQ(app.resourceId, kEmbeddedProjectResource);
+  EXPECT_EQ(app.volumePercent, 100);
+  EXPECT_FALSE(app.muted);
+  EXPECT_EQ(ActiveSlideShow(), app.document) << "links move the application's document";
+  ASSERT_GE(app.document->slides.size(), 2u);
+  AdvanceFrame(0.0);
+  EXPECT_EQ(app.document->CurrentSlide(), app.document->slides[0].get());
+  EXPECT_FLOAT_EQ(app.document->TransitionOpacity(), 0.0f) << "the first slide starts faded in";
+  OnD3D9FrameRender(device_, 0.0, 0.0f, nullptr);
+}
+
+TEST_F(AppStartup, ResetReadsTheEmbeddedProjectAgainFromItsFirstSlide) {
+  PlayerApp& app = ThePlayerApp();
+  LoadStartupProject(nullptr, false);
+  AdvanceFrame(0.0);
+  const float firstLength = app.document->slides[0]->Length() - app.document->slides[0]->fadeIn.value;
+  AdvanceFrame(firstLength + 0.5);
+  ASSERT_EQ(app.document->CurrentSlide(), app.document->slides[1].get());
+  app.SetPlayerVolume(60, false);
+  const DS_SlideShow_Light* before = app.document;
+  ASSERT_TRUE(LoseAndReset());
+  ASSERT_NE(app.document, nullptr);
+  EXPECT_NE(app.document, before) << "a new document was read";
+  EXPECT_EQ(app.resourceId, kEmbeddedProjectResource);
+  EXPECT_EQ(app.volumePercent, 60);
+  // The framework's own frames may already have started the new show; either way it is at its first slide.
+  AdvanceFrame(app.document->lastUpdateTime);
+  EXPECT_EQ(app.document->CurrentSlide(), app.document->slides[0].get());
+  EXPECT_FLOAT_EQ(app.document->TransitionOpacity(), 0.0f);
+}
+
+TEST_F(AppStartup, FileProjectIsKeptThroughAResetAndGetsItsDeviceStatesBackAtOnce) {
+  ProjectSpec project;
+  project.slides.push_back(app_test::SolidSlide(u"red.bmp", 255, 0, 0, 1, 5, 1));
+  project.slides.push_back(app_test::SolidSlide(u"blue.bmp", 0, 0, 255, 1, 5, 1));
+  const auto dir = app_test::TestFolder("reset");
+  const auto file = dir / "show.vod";
+  app_test::WriteBytes(file, ProjectBytes(project));
+  PlayerApp& app = ThePlayerApp();
+  const std::u16string path = file.u16string();
+  LoadStartupProject(path.c_str(), true);
+  ASSERT_NE(app.document, nullptr);
+  EXPECT_EQ(app.resourceId, 0u);
+  AdvanceFrame(0.0);
+  const DS_SlideShow_Light* before = app.document;
+  DS_SlideContainer* slide = app.document->CurrentSlide();
+  ASSERT_TRUE(LoseAndReset());
+  EXPECT_EQ(app.document, before) << "a project from a file is not read again";
+  EXPECT_EQ(app.document->CurrentSlide(), slide);
+  DWORD srcBlend = 0, addressU = 0;
+  device_->GetRenderState(D3DRS_SRCBLEND, &srcBlend);
+  device_->GetSamplerState(0, D3DSAMP_ADDRESSU, &addressU);
+  EXPECT_EQ(srcBlend, static_cast<DWORD>(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(addressU, static_cast<DWORD>(D3DTADDRESS_MIRROR));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(AppStartup, StartFailuresAreDescribed) {
+  const auto dir = app_test::TestFolder("failures");
+  app_test::WriteBytes(dir / "bad.vod", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'j', 'e', 'c', 't'});
+  app_test::WriteBytes(dir / "show.VLR", ProjectBytes(ProjectSpec{}));
+  struct Case {
+    std::filesystem::path file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {dir / "bad.vod", "Cannot open file: Outdated file format.\nPlease resave the project file with Velloran Maker "
+                        "3.4.21"},
+      {dir / "show.VLR", "Cannot open file: Format is not supported."},
+      {dir / "missing.vlr", "Cannot open file."},
+  };
+  for (const Case& c : cases) {
+    const std::u16string path = c.file.u16string();
+    try {
+      LoadStartupProject(path.c_str(), true);
+      ADD_FAILURE() << c.file << " was accepted";
+    } catch (...) {
+      EXPECT_EQ(DescribeStartFailure(), c.message) << c.file;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(AppStartup, ThePlayersOwnResourcesAreCompiledIn) {
+  HMODULE self = GetModuleHandleW(nullptr);
+  HRSRC project = FindResourceW(self, MAKEINTRESOURCEW(kEmbeddedProjectResource), u"DDS");
+  ASSERT_NE(project, nullptr);
+  EXPECT_GT(SizeofResource(self, project), 100u);
+  struct Entry {
+    UINT id;
+    std::u16string text;
+  };
+  for (const Entry& e : {Entry{6, u"D3DX9_44"}, Entry{7, u"460"}, Entry{8, u"215"}}) {
+    char16_t buffer[260] = {};
+    const int n = LoadStringW(self, e.id, buffer, 260);
+    EXPECT_EQ(std::u16string(buffer, n > 0 ? n : 0), e.text) << "string " << e.id;
+  }
+  EXPECT_NE(LoadIconW(self, MAKEINTRESOURCEW(1)), nullptr);
+  IDirect3DTexture9* builtin = nullptr;
+  ASSERT_EQ(LoadBuiltinTexture(2, &builtin, true), S_OK);
+  D3DSURFACE_DESC desc{};
+  builtin->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 256u);
+  builtin->Release();
+}
+
+// Start-up without a project: the window of the string table's size, shrunk to the work area, centred, visible,
+// playing the embedded project.
+TEST(AppWindowStart, WithoutAProjectTheWindowIsCentredAndPlaysTheEmbeddedProject) {
+  RegisterPlayerResources();
+  ASSERT_TRUE(CreatePlayerWindow(GetModuleHandleW(nullptr), nullptr));
+  HWND window = PlayerWindow();
+  ASSERT_NE(window, nullptr);
+  const int workW = GetSystemMetrics(SM_CXFULLSCREEN), workH = GetSystemMetrics(SM_CYFULLSCREEN);
+  const ClientSize expected = FitClientSize(workW, workH, 460, 215);
+  RECT client{}, outer{};
+  GetClientRect(window, &client);
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(client.right - client.left, expected.width);
+  EXPECT_EQ(client.bottom - client.top, expected.height);
+  EXPECT_EQ(outer.left, (workW - expected.width) / 2);
+  EXPECT_EQ(outer.top, (workH - expected.height) / 2);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_TRUE(DXUTIsWindowed());
+  ASSERT_NE(ThePlayerApp().document, nullptr);
+  EXPECT_EQ(ThePlayerApp().resourceId, kEmbeddedProjectResource);
+  ShutdownPlayer();
+}
+
+TEST(AppWindowStart, AnExistingProjectFilePlaysFullScreen) {
+  RegisterPlayerResources();
+  ProjectSpec project;
+  project.slides.push_back(app_test::SolidSlide(u"red.bmp", 255, 0, 0, 1, 5, 1));
+  const auto dir = app_test::TestFolder("fullscreen");
+  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  const std::u16string path = (dir / "show.vod").u16string();
+  ASSERT_TRUE(CreatePlayerWindow(GetModuleHandleW(nullptr), path.c_str()));
+  EXPECT_FALSE(DXUTIsWindowed());
+  ASSERT_NE(ThePlayerApp().document, nullptr);
+  EXPECT_EQ(ThePlayerApp().document->slides.size(), 1u);
+  EXPECT_EQ(ThePlayerApp().resourceId, 0u) << "a project from a file is never read again";
+  ShutdownPlayer();
+  std::filesystem::remove_all(dir);
+}
+
+// The whole life of the player in this process: start-up, the message loop with its frames, and a key that
+// closes it with exit code 0.
+TEST(AppMain, AKeyEndsTheMessageLoopWithExitCodeZero) {
+  RegisterPlayerResources();
+  std::atomic<bool> done{false};
+  std::thread presser([&done] {
+    for (int i = 0; i < 600 && !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      PlayerApp* app = PublishedPlayerApp();
+      if (app && app->document && app->document->CurrentSlide()) {
+        PostMessageW(PlayerWindow(), WM_KEYDOWN, 'Q', 0);
+        return;
+      }
+    }
+  });
+  char16_t commandLine[] = u"player";
+  const int code = wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+  done = true;
+  presser.join();
+  EXPECT_EQ(code, 0);
+  ShutdownPlayer();
+}
+
+}  // namespace
