@@ -12,9 +12,9 @@
 #include "platform/audio/dsound.h"
 #include "platform/audio/flac_decoder.h"
 #include "platform/audio/mixer.h"
-#include "platform/audio/utf8.h"
 #include "platform/audio/vorbis.h"
 #include "platform/audio/win_sync.h"
+#include "platform/base/utf16.h"
 #include "platform/win/windows.h"
 
 namespace {
@@ -186,7 +186,7 @@ void MusicOutput::SilenceHalf(int half, DWORD halfBytes) {
 bool MusicOutput::PlayFlacMusic(const svi_string& path) {
   if (musicDevice == nullptr && !CreateMusicDevice()) return false;
   StopFlacStream();
-  const std::string utf8 = audio::Utf8FromUtf16(path);
+  const std::string utf8 = utf16::ToUtf8(path);
   if (utf8.empty()) return false;
   drflac* probe = drflac_open_file(utf8.c_str(), nullptr);
   if (probe == nullptr) return false;
@@ -294,7 +294,7 @@ void MusicOutput::FlacStreamWorker(drflac* decoder, DWORD, DWORD halfBytes, int 
 
 bool MusicOutput::PlayOggMusic(const svi_string& path) {
   // The path is converted whole, however long: no fixed-size buffer cuts it.
-  const std::string utf8 = audio::Utf8FromUtf16(path);
+  const std::string utf8 = utf16::ToUtf8(path);
   if (utf8.empty()) return false;
   int error = 0;
   stb_vorbis* vorbis = stb_vorbis_open_filename(utf8.c_str(), &error, nullptr);
@@ -373,48 +373,39 @@ void MusicOutput::ReportNaturalEnd() {
   if (running.exchange(false) && eventSink != nullptr) eventSink->Notify(EC_COMPLETE, 0, 0);
 }
 
+bool RenderSourceAlone(IGraphBuilder* graph, IMediaControl* mediaControl, IMediaSeeking* seeking,
+                       IBaseFilter* source, IPin* pin) {
+  if (mediaControl != nullptr) mediaControl->Stop();
+  IEnumFilters* list = nullptr;
+  if (FAILED(graph->EnumFilters(&list)) || list == nullptr) return false;
+  std::vector<IBaseFilter*> filters;
+  IBaseFilter* f = nullptr;
+  while (list->Next(1, &f, nullptr) == S_OK && f != nullptr) filters.push_back(f);
+  list->Release();
+  if (filters.empty()) return false;
+  // Every filter leaves the graph, which disconnects every chain; only the source comes back, so the
+  // chains rendered before do not pile up in the graph.
+  for (IBaseFilter* each : filters) {
+    graph->RemoveFilter(each);
+    if (each == source) graph->AddFilter(each, nullptr);
+    each->Release();
+  }
+  graph->Render(pin);
+  LONGLONG start = 0;
+  if (seeking != nullptr)
+    seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+  if (mediaControl != nullptr) mediaControl->Run();
+  return true;
+}
+
 bool MusicOutput::PlayDirectShowOutputPin(IBaseFilter* source) {
   if (source == nullptr) return false;
   IPin* pin = nullptr;
   if (FAILED(source->FindPin(u"Output", &pin)) || pin == nullptr) return false;
-  if (mediaControl == nullptr || graph == nullptr) {
-    pin->Release();
-    return false;
-  }
-  mediaControl->Stop();
-  IEnumFilters* list = nullptr;
-  if (FAILED(graph->EnumFilters(&list)) || list == nullptr) {
-    pin->Release();
-    return false;
-  }
-  ULONG count = 0;
-  while (list->Skip(1) == S_OK) ++count;
-  if (count == 0) {
-    list->Release();
-    pin->Release();
-    return false;
-  }
-  list->Reset();
-  std::vector<IBaseFilter*> filters;
-  for (ULONG i = 0; i < count; ++i) {
-    IBaseFilter* f = nullptr;
-    if (list->Next(1, &f, nullptr) == S_OK && f != nullptr) filters.push_back(f);
-  }
-  list->Release();
-  // Every filter leaves the graph, which disconnects every chain; only the new source comes back,
-  // so the filters of earlier tracks do not pile up in the graph.
-  for (IBaseFilter* f : filters) {
-    graph->RemoveFilter(f);
-    if (f == source) graph->AddFilter(f, nullptr);
-    f->Release();
-  }
-  graph->Render(pin);
+  const bool played =
+      mediaControl != nullptr && graph != nullptr && RenderSourceAlone(graph, mediaControl, seeking, source, pin);
   pin->Release();
-  LONGLONG start = 0;
-  if (seeking != nullptr)
-    seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-  mediaControl->Run();
-  return true;
+  return played;
 }
 
 void MusicOutput::PlayTrack(const svi_string& path) {

@@ -18,6 +18,7 @@ struct IMediaEventEx;
 struct IBasicAudio;
 struct IMediaEventSink;
 struct IBaseFilter;
+struct IPin;
 struct IDirectSound8;
 struct IDirectSoundBuffer;
 struct drflac;
@@ -31,6 +32,13 @@ MusicBackEnd ChooseMusicBackEnd(const svi_string& path);
 // The value handed to IBasicAudio::put_Volume for a volume percent and a track gain, in hundredths of
 // a decibel: 100 % at gain 1.0 is 0, 0 % is -4000.
 LONG MusicVolumeValue(std::int32_t volumePercent, float gain);
+
+// Renders a source filter's output `pin` afresh: the graph is stopped, every filter leaves it and only
+// `source` comes back, then `pin` is rendered, the position rewound and the graph run (the control and
+// seeking interfaces may be null). False, with nothing rendered, when the graph's filters cannot be
+// listed or it holds none. The caller keeps its reference to `pin`.
+bool RenderSourceAlone(IGraphBuilder* graph, IMediaControl* mediaControl, IMediaSeeking* seeking,
+                       IBaseFilter* source, IPin* pin);
 
 // The process-wide music output state. The main thread owns it; the FLAC worker reads the music
 // buffer and the running flag.

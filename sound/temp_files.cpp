@@ -8,7 +8,7 @@
 #include <string>
 
 #include "object_model/archive/string_utils.h"
-#include "platform/audio/utf8.h"
+#include "platform/base/utf16.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::FILE* CreateUnique(const svi_string& name, std::filesystem::path& made) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     char tag[24];
     std::snprintf(tag, sizeof tag, "~%08llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
-    const std::filesystem::path candidate = folder / (audio::Utf8FromUtf16(stem) + tag + audio::Utf8FromUtf16(ext));
+    const std::filesystem::path candidate = folder / (utf16::ToUtf8(stem) + tag + utf16::ToUtf8(ext));
     if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
       made = candidate;
       return f;
@@ -102,4 +102,4 @@ svi_string WideFromNative(const std::filesystem::path& path) {
   }
 }
 
-std::filesystem::path NativeFromWide(const svi_string& path) { return std::filesystem::path(audio::Utf8FromUtf16(path)); }
+std::filesystem::path NativeFromWide(const svi_string& path) { return std::filesystem::path(utf16::ToUtf8(path)); }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/utf8.h"
 #include "platform/base/win_types.h"
 
 struct AVFormatContext;

@@ -16,6 +16,7 @@
 #include "platform/audio/dshow.h"
 #include "platform/audio/media_source.h"
 #include "platform/audio/mixer.h"
+#include "platform/base/utf16.h"
 
 namespace audio {
 namespace {
@@ -333,7 +334,7 @@ class FilterGraph final : public IGraphBuilder,
     if (filter == nullptr || file == nullptr) return E_POINTER;
     *filter = nullptr;
     HRESULT error = S_OK;
-    std::unique_ptr<MediaSource> media = MediaSource::Open(Utf8FromUtf16(Text(file)), ProcessMixer().Rate(), error);
+    std::unique_ptr<MediaSource> media = MediaSource::Open(utf16::ToUtf8(Text(file)), ProcessMixer().Rate(), error);
     if (!media) return error;
     auto* source = new (std::nothrow) SourceFilter(std::move(media));
     if (source == nullptr) return E_OUTOFMEMORY;

@@ -249,13 +249,19 @@ void DS_2D_Light::RunPasses(ID3DXEffect* effect, bool blend, Draw&& draw) {
   effect->End();
 }
 
-void DS_2D_Light::DrawIndexedTexMesh(const MeshDraw& mesh, ID3DXEffect** effect) {
+IDirect3DDevice9* DS_2D_Light::BeginMeshDraw(const MeshDraw& mesh, DWORD fvf, UINT stride) {
   IDirect3DDevice9* device = GetPlayerDevice();
-  if (!device || !mesh.vertexBuffer) return;
+  if (!device || !mesh.vertexBuffer) return nullptr;
   SetContextTransforms();
   SetMeshWorld(mesh);
-  device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
-  device->SetStreamSource(0, mesh.vertexBuffer, 0, 20);
+  device->SetFVF(fvf);
+  device->SetStreamSource(0, mesh.vertexBuffer, 0, stride);
+  return device;
+}
+
+void DS_2D_Light::DrawIndexedTexMesh(const MeshDraw& mesh, ID3DXEffect** effect) {
+  IDirect3DDevice9* device = BeginMeshDraw(mesh, D3DFVF_XYZ | D3DFVF_TEX1, 20);
+  if (!device) return;
   device->SetIndices(mesh.indexBuffer);
   RunPasses(EffectOf(effect), false, [&] {
     device->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(mesh.primitiveType), 0, 0, mesh.vertexCount, 0,
@@ -264,24 +270,17 @@ void DS_2D_Light::DrawIndexedTexMesh(const MeshDraw& mesh, ID3DXEffect** effect)
 }
 
 void DS_2D_Light::DrawTexMesh(const MeshDraw& mesh, ID3DXEffect** effect) {
-  IDirect3DDevice9* device = GetPlayerDevice();
-  if (!device || !mesh.vertexBuffer) return;
-  SetContextTransforms();
-  SetMeshWorld(mesh);
-  device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
-  device->SetStreamSource(0, mesh.vertexBuffer, 0, 20);
+  IDirect3DDevice9* device = BeginMeshDraw(mesh, D3DFVF_XYZ | D3DFVF_TEX1, 20);
+  if (!device) return;
   RunPasses(EffectOf(effect), true, [&] {
     device->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(mesh.primitiveType), 0, mesh.primitiveCount);
   });
 }
 
 void DS_2D_Light::DrawQuadRange(const MeshDraw& mesh, ID3DXEffect** effect, int firstQuad, int quadCount) {
-  IDirect3DDevice9* device = GetPlayerDevice();
-  if (!device || !mesh.vertexBuffer || firstQuad < 0 || quadCount <= 0) return;
-  SetContextTransforms();
-  SetMeshWorld(mesh);
-  device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-  device->SetStreamSource(0, mesh.vertexBuffer, 0, 24);
+  if (firstQuad < 0 || quadCount <= 0) return;
+  IDirect3DDevice9* device = BeginMeshDraw(mesh, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, 24);
+  if (!device) return;
   device->SetIndices(mesh.indexBuffer);
   auto draw = [&] {
     device->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(mesh.primitiveType), 0, 0, mesh.vertexCount,
@@ -304,12 +303,8 @@ void DS_2D_Light::DrawQuadRange(const MeshDraw& mesh, ID3DXEffect** effect, int 
 }
 
 void DS_2D_Light::DrawIndexedColorTexMesh(const MeshDraw& mesh, ID3DXEffect** effect) {
-  IDirect3DDevice9* device = GetPlayerDevice();
-  if (!device || !mesh.vertexBuffer) return;
-  SetContextTransforms();
-  SetMeshWorld(mesh);
-  device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-  device->SetStreamSource(0, mesh.vertexBuffer, 0, 24);
+  IDirect3DDevice9* device = BeginMeshDraw(mesh, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, 24);
+  if (!device) return;
   device->SetIndices(mesh.indexBuffer);
   RunPasses(EffectOf(effect), false, [&] {
     device->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(mesh.primitiveType), 0, 0, mesh.vertexCount, 0,

@@ -16,6 +16,7 @@
 #include "player/render/render_target_set.h"
 #include "player/resources/file_link.h"
 
+struct IDirect3DDevice9;
 struct IDirect3DTexture9;
 struct IDirect3DVertexBuffer9;
 struct IDirect3DIndexBuffer9;
@@ -173,6 +174,9 @@ class DS_2D_Light : public DS_ABRender, public PrerenderHost {
   // Loads the background texture and sizes the quad (device-object creation's texture step).
   void LoadBackground();
   void SetContextTransforms();
+  // The set-up every mesh draw shares: the context's transforms, the mesh's world, the vertex format and
+  // the mesh's vertex stream. Null, with nothing set, without a device or a vertex buffer.
+  IDirect3DDevice9* BeginMeshDraw(const MeshDraw& mesh, DWORD fvf, UINT stride);
   void SetReplaceBlend();
   // The effect's passes around `draw`; with `blend` the composition's blend override follows
   // every BeginPass.

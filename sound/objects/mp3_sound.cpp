@@ -1,11 +1,11 @@
 // The MP3 sound object: any file the music graph decodes, played by a graph of the object's own from a
 // copy in the temporary folder.
 #include <system_error>
-#include <vector>
 
 #include "object_model/timing/svi_timing.h"
 #include "platform/audio/dshow.h"
 #include "platform/win/windows.h"
+#include "sound/music_output.h"
 #include "sound/objects/sound_objects.h"
 #include "sound/temp_files.h"
 
@@ -109,26 +109,8 @@ void DS_MP3_Constructor::StartSource(IBaseFilter* source) {
   if (source == nullptr || graph == nullptr) return;
   IPin* pin = nullptr;
   if (FAILED(source->FindPin(u"Output", &pin)) || pin == nullptr) return;
-  if (mediaControl != nullptr) mediaControl->Stop();
-  IEnumFilters* list = nullptr;
-  std::vector<IBaseFilter*> filters;
-  if (SUCCEEDED(graph->EnumFilters(&list)) && list != nullptr) {
-    IBaseFilter* f = nullptr;
-    while (list->Next(1, &f, nullptr) == S_OK && f != nullptr) filters.push_back(f);
-    list->Release();
-  }
-  // Every filter leaves the graph, which disconnects the chain of the last start; only the source comes
-  // back, so the chains rendered by earlier starts do not pile up.
-  for (IBaseFilter* f : filters) {
-    graph->RemoveFilter(f);
-    if (f == source) graph->AddFilter(f, nullptr);
-    f->Release();
-  }
-  graph->Render(pin);
+  RenderSourceAlone(graph, mediaControl, seeking, source, pin);
   pin->Release();
-  LONGLONG start = 0;
-  if (seeking != nullptr) seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-  if (mediaControl != nullptr) mediaControl->Run();
 }
 
 void DS_MP3_Constructor::UpdateSound(float) {

@@ -53,10 +53,7 @@ bool DS_WAV_Constructor::LoadWave() {
   std::vector<StoredResource>* records = FindStoredResources(link);
   if (records == nullptr) return false;
   if (records->empty() && GetLinkExtension(link.name) == u".dll") {
-    StoredResource record;
-    record.resourceId = static_cast<DWORD>(static_cast<std::uint64_t>(link.id) & 0xFFFFFFFFu);
-    record.moduleName = link.name;
-    records->push_back(std::move(record));
+    records->push_back(MakeModuleRecord(link));
     LoadStoredResourceFromModule(records->back());
   }
   if (records->empty() || records->front().data == nullptr || records->front().size == 0) return false;

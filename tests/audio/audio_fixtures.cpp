@@ -12,6 +12,7 @@ extern "C" {
 #include <fstream>
 #include <random>
 
+#include "platform/audio/dshow.h"
 #include "platform/audio/wave_file.h"
 
 namespace fixtures {
@@ -117,6 +118,23 @@ bool WriteEncoded(const std::filesystem::path& path, const char* encoderName, co
   avcodec_free_context(&ctx);
   avformat_free_context(format);
   return ok;
+}
+
+int FilterCount(IGraphBuilder* graph) {
+  IEnumFilters* e = nullptr;
+  graph->EnumFilters(&e);
+  int n = 0;
+  while (e->Skip(1) == S_OK) ++n;
+  e->Release();
+  return n;
+}
+
+LONG TakeEvent(IMediaEventEx* events) {
+  LONG code = -1;
+  LONG_PTR p1, p2;
+  if (FAILED(events->GetEvent(&code, &p1, &p2, 0))) return -1;
+  events->FreeEventParams(code, p1, p2);
+  return code;
 }
 
 TempDir::TempDir() {

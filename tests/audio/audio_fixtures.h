@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/win_types.h"
+
+struct IGraphBuilder;
+struct IMediaEventEx;
+
 namespace fixtures {
 
 // A sine tone, interleaved, the same on every channel.
@@ -23,6 +28,11 @@ bool WriteFlac(const std::filesystem::path& path, const std::vector<std::int16_t
 // Encodes with FFmpeg's encoder `encoder` ("libvorbis", "libmp3lame"); the container follows the extension.
 bool WriteEncoded(const std::filesystem::path& path, const char* encoder, const std::vector<std::int16_t>& pcm,
                   int rate, int channels);
+
+// The number of filters in a music graph.
+int FilterCount(IGraphBuilder* graph);
+// The next queued graph event's code (its parameters freed), or -1 when none is queued.
+LONG TakeEvent(IMediaEventEx* events);
 
 // A fresh folder under the system temporary folder, removed with the object.
 class TempDir {

@@ -54,21 +54,8 @@ class MusicGraphTest : public ::testing::Test {
     pin->Release();
     return source;
   }
-  int FilterCount() {
-    IEnumFilters* e = nullptr;
-    graph_->EnumFilters(&e);
-    int n = 0;
-    while (e->Skip(1) == S_OK) ++n;
-    e->Release();
-    return n;
-  }
-  LONG TakeEvent() {
-    LONG code = -1;
-    LONG_PTR p1, p2;
-    if (FAILED(events_->GetEvent(&code, &p1, &p2, 0))) return -1;
-    events_->FreeEventParams(code, p1, p2);
-    return code;
-  }
+  int FilterCount() { return fixtures::FilterCount(graph_); }
+  LONG TakeEvent() { return fixtures::TakeEvent(events_); }
 
   fixtures::TempDir dir_;
   IGraphBuilder* graph_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "sound/audio_file.h"
 #include "tests/player/document_fixture.h"
+#include "tests/support/wide.h"
 
 namespace document_test {
 namespace {
@@ -14,8 +15,6 @@ std::string Folder() {
   std::filesystem::create_directories(folder + "my.dir");
   return folder;
 }
-
-svi_string Wide(const std::string& s) { return svi_string(s.begin(), s.end()); }
 
 std::string WriteProject(const std::string& name, const std::vector<BYTE>& bytes) {
   const std::string path = Folder() + name;

@@ -17,6 +17,7 @@
 #include "tests/d3dx9/image_fixtures.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/wide.h"
 #include "tests/win/pe_resources_builder.h"
 
 namespace resources_test {
@@ -68,8 +69,6 @@ inline std::string TempFolder() {
 inline void WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
-
-inline svi_string Wide(const std::string& s) { return svi_string(s.begin(), s.end()); }
 
 // Writes a resource module (a PE file holding only resources) beside the project; returns its file name.
 // Module names are kept for the whole process, so every test uses its own.

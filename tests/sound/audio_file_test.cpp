@@ -9,6 +9,7 @@
 #include "sound/temp_files.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/wide.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes ReadAll(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-svi_string Wide(const std::filesystem::path& p) {
-  const std::string s = p.string();
-  return svi_string(s.begin(), s.end());
 }
 
 std::unique_ptr<DS_AudioFile> Track(const Bytes& bytes, std::u16string_view path) {

@@ -11,13 +11,9 @@
 #include "platform/audio/mixer.h"
 #include "sound/music_output.h"
 #include "tests/audio/audio_fixtures.h"
+#include "tests/support/wide.h"
 
 namespace {
-
-svi_string Wide(const std::filesystem::path& p) {
-  const std::string s = p.string();
-  return svi_string(s.begin(), s.end());
-}
 
 template <class Pred>
 bool WaitFor(Pred pred) {
@@ -189,19 +185,8 @@ TEST(OggMusic, DecodesWholeAndPlaysOnce) {
 class GraphMusicTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(music_.CreateGraph(reinterpret_cast<HWND>(0x10))); }
-  int FilterCount() {
-    IEnumFilters* e = nullptr;
-    music_.graph->EnumFilters(&e);
-    int n = 0;
-    while (e->Skip(1) == S_OK) ++n;
-    e->Release();
-    return n;
-  }
-  LONG TakeEvent() {
-    LONG code = -1;
-    LONG_PTR p1, p2;
-    return SUCCEEDED(music_.mediaEvents->GetEvent(&code, &p1, &p2, 0)) ? code : -1;
-  }
+  int FilterCount() { return fixtures::FilterCount(music_.graph); }
+  LONG TakeEvent() { return fixtures::TakeEvent(music_.mediaEvents); }
   fixtures::TempDir dir_;
   MusicOutput music_;
 };
