@@ -61,23 +61,23 @@ svi_string FormatWString(const char16_t* format, ...) {
     }
     const char16_t* start = f++;
     // Flags, width and precision are collected as narrow text for the C formatter.
-    std::string spec = "%";
+    std::string conversion = "%";
     bool left = false;
     while (*f == u'-' || *f == u'+' || *f == u' ' || *f == u'#' || *f == u'0') {
       left = left || *f == u'-';
-      spec.push_back(static_cast<char>(*f++));
+      conversion.push_back(static_cast<char>(*f++));
     }
     int width = -1;
     if (*f == u'*') {
       width = va_arg(args, int);
       if (width < 0) left = true, width = -width;
-      spec += std::to_string(width);
+      conversion += std::to_string(width);
       ++f;
     } else {
       while (*f >= u'0' && *f <= u'9') {
         width = (width < 0 ? 0 : width) * 10 + (*f - u'0');
         if (width > 1 << 20) width = 1 << 20;  // a width of hostile size stays bounded
-        spec.push_back(static_cast<char>(*f++));
+        conversion.push_back(static_cast<char>(*f++));
       }
     }
     int precision = -1;
@@ -94,8 +94,8 @@ svi_string FormatWString(const char16_t* format, ...) {
         }
       }
       if (precision >= 0) {
-        spec.push_back('.');
-        spec += std::to_string(precision);
+        conversion.push_back('.');
+        conversion += std::to_string(precision);
       }
     }
     Size size = Size::Default;
@@ -145,10 +145,10 @@ svi_string FormatWString(const char16_t* format, ...) {
           if (size == Size::Short) value = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
           if (size == Size::Char) value = isSigned ? static_cast<signed char>(v) : static_cast<unsigned char>(v);
         }
-        spec += "ll";
-        spec.push_back(static_cast<char>(conv));
+        conversion += "ll";
+        conversion.push_back(static_cast<char>(conv));
         std::string text(static_cast<std::size_t>(width > 0 ? width : 0) + 72, '\0');
-        const int n = std::snprintf(text.data(), text.size(), spec.c_str(), value);
+        const int n = std::snprintf(text.data(), text.size(), conversion.c_str(), value);
         AppendAscii(out, text.c_str(), n < 0 ? 0 : std::min<int>(n, static_cast<int>(text.size()) - 1));
         break;
       }
@@ -162,11 +162,11 @@ svi_string FormatWString(const char16_t* format, ...) {
       case u'A': {
         const double value = size == Size::LongDouble ? static_cast<double>(va_arg(args, long double))
                                                       : va_arg(args, double);
-        spec.push_back(static_cast<char>(conv));
-        const int needed = std::snprintf(nullptr, 0, spec.c_str(), value);
+        conversion.push_back(static_cast<char>(conv));
+        const int needed = std::snprintf(nullptr, 0, conversion.c_str(), value);
         if (needed > 0) {
           std::string text(static_cast<std::size_t>(needed) + 1, '\0');
-          std::snprintf(text.data(), text.size(), spec.c_str(), value);
+          std::snprintf(text.data(), text.size(), conversion.c_str(), value);
           AppendAscii(out, text.c_str(), needed);
         }
         break;

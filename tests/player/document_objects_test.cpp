@@ -67,11 +67,11 @@ TEST(Descriptions, BlockVersions) {
 
 TEST(Descriptions, SharedGuidsAndTheGuidMap) {
   const GUID shared = MakeGuid(1);
-  SlideSpec spec;
-  spec.objects = {FakeSpec{.id = shared}, FakeSpec{.id = shared}, FakeSpec{}, FakeSpec{}};
-  spec.extras = {FakeSpec{.id = shared}, FakeSpec{.id = shared}};
+  SlideSpec slideSpec;
+  slideSpec.objects = {FakeSpec{.id = shared}, FakeSpec{.id = shared}, FakeSpec{}, FakeSpec{}};
+  slideSpec.extras = {FakeSpec{.id = shared}, FakeSpec{.id = shared}};
   ArchiveWriter w;
-  Slide(w, spec);
+  Slide(w, slideSpec);
   MemoryArchive in(w);
   auto slide = ReadPolymorphic<DS_SlideContainer>(in.ar());
   ASSERT_NE(slide, nullptr);
