@@ -1,6 +1,7 @@
 // Writes a project archive from its readable description:
-//   make_project DESCRIPTION OUT
-// Paths inside the description are relative to the description's folder.
+//   make_project DESCRIPTION OUT [GENERATED_DIR]
+// Paths inside the description are relative to the description's folder; a track found there is carried
+// inside the project, and so is one made at build time into GENERATED_DIR.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -9,8 +10,8 @@
 #include "tools/project_writer.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_project DESCRIPTION OUT\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: make_project DESCRIPTION OUT [GENERATED_DIR]\n");
     return 2;
   }
   const std::filesystem::path description = argv[1];
@@ -24,6 +25,14 @@ int main(int argc, char** argv) {
   if (!ParseProjectDescription(std::string(text.begin(), text.end()), description.parent_path(), &project, &error)) {
     std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
     return 1;
+  }
+  if (argc == 4) {
+    const std::filesystem::path generated = argv[3];
+    for (TrackSpec& track : project.tracks) {
+      const std::filesystem::path stored{std::u16string_view(track.path)};
+      if (!track.bytes.empty() || !ReadWholeFile(generated / stored, &track.bytes)) continue;
+      track.path = stored.filename().u16string();
+    }
   }
   const std::vector<std::uint8_t> bytes = ProjectBytes(project);
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "device/dxut_state.h"
@@ -12,6 +13,7 @@
 #include "player/document/document.h"
 #include "player/render/device_utils.h"
 #include "player/resources/resource_cache.h"
+#include "sound/audio_file.h"
 #include "resources/player_resources.h"
 #include "tests/player/app_fixture.h"
 
@@ -59,6 +61,9 @@ TEST_F(AppStartup, EmbeddedProjectPlaysInAWindowFromItsFirstSlide) {
   EXPECT_FALSE(app.muted);
   EXPECT_EQ(ActiveSlideShow(), app.document) << "links move the application's document";
   ASSERT_GE(app.document->slides.size(), 2u);
+  ASSERT_EQ(app.document->playlist.size(), 1u) << "the embedded project carries its music";
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(app.document->playlist[0]->Path())))
+      << "its bytes were written out for the play list";
   AdvanceFrame(0.0);
   EXPECT_EQ(app.document->CurrentSlide(), app.document->slides[0].get());
   EXPECT_FLOAT_EQ(app.document->TransitionOpacity(), 0.0f) << "the first slide starts faded in";
