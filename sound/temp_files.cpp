@@ -1,6 +1,8 @@
 #include "sound/temp_files.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <stdexcept>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "object_model/archive/string_utils.h"
+#include "platform/base/process_temp.h"
 #include "platform/base/utf16.h"
 
 namespace {
@@ -15,11 +18,11 @@ namespace {
 constexpr std::size_t kMaxStem = 80;       // UTF-16 units kept of the name before its extension
 constexpr std::size_t kMaxExtension = 16;  // and of the extension
 
-// A new file opened for writing that did not exist before ("x": fails when the name is taken).
+// A new file of mode 0600 in the process's private temporary folder, opened for writing; it did not exist
+// before (the open fails when the name is taken, and never follows a symbolic link).
 std::FILE* CreateUnique(const svi_string& name, std::filesystem::path& made) {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) return nullptr;
+  const std::string folder = ProcessTempFolder();
+  if (folder.empty()) return nullptr;
   const std::size_t dot = name.rfind(u'.');
   const svi_string stem = name.substr(0, dot);
   const svi_string ext = dot == svi_string::npos ? svi_string() : name.substr(dot);
@@ -27,8 +30,16 @@ std::FILE* CreateUnique(const svi_string& name, std::filesystem::path& made) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     char tag[24];
     std::snprintf(tag, sizeof tag, "~%08llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
-    const std::filesystem::path candidate = folder / (utf16::ToUtf8(stem) + tag + utf16::ToUtf8(ext));
-    if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
+    const std::filesystem::path candidate =
+        std::filesystem::path(folder) / (utf16::ToUtf8(stem) + tag + utf16::ToUtf8(ext));
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      std::FILE* f = ::fdopen(fd, "wb");
+      if (f == nullptr) {
+        ::close(fd);
+        ::unlink(candidate.c_str());
+        return nullptr;
+      }
       made = candidate;
       return f;
     }

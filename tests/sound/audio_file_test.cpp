@@ -7,6 +7,7 @@
 
 #include "sound/audio_file.h"
 #include "sound/temp_files.h"
+#include "platform/base/process_temp.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/wide.h"
@@ -85,7 +86,8 @@ TEST(AudioFile, TracksWithTheSameStoredNameKeepTheirOwnMusic) {
   EXPECT_EQ(ReadAll(pa), (Bytes{1, 1, 1}));
   EXPECT_EQ(ReadAll(pb), (Bytes{2, 2}));
   for (const auto& p : {pa, pb}) {
-    EXPECT_EQ(p.parent_path(), std::filesystem::temp_directory_path());
+    EXPECT_EQ(p.parent_path(), std::filesystem::path(ProcessTempFolder()));
+    EXPECT_EQ(std::filesystem::status(p).permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(p.extension(), ".mp3");
     EXPECT_EQ(p.filename().string().rfind("song", 0), 0u);
   }
