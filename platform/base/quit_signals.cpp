@@ -1,6 +1,7 @@
 #include "platform/base/quit_signals.h"
 
 #include <csignal>
+#include <initializer_list>
 #include <signal.h>
 
 namespace {
@@ -16,7 +17,7 @@ void InstallQuitSignalHandlers() {
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART | SA_RESETHAND;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
 int QuitSignal() { return g_quitSignal; }

@@ -98,7 +98,9 @@ TEST(ProcessTemp, FoldersOfEndedProcessesAreRemovedAndNothingElse) {
   EXPECT_TRUE(fs::exists(liveParent));
   for (const fs::path& p : others) EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::is_symlink(link));
-  if (!foreign.empty()) EXPECT_TRUE(fs::exists(foreign));
+  if (!foreign.empty()) {
+    EXPECT_TRUE(fs::exists(foreign));
+  }
   EXPECT_TRUE(fs::exists(parent / "outside" / "keep.txt")) << "links are never followed";
   EXPECT_EQ(RemoveStaleTempFolders((parent / "missing").string()), 0);
   fs::remove_all(parent);
