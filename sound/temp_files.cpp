@@ -1,12 +1,14 @@
 #include "sound/temp_files.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <stdexcept>
-#include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "object_model/archive/string_utils.h"
@@ -82,19 +84,31 @@ std::optional<std::filesystem::path> WriteUniqueTempFile(const svi_string& store
 
 std::optional<std::filesystem::path> CopyToUniqueTempFile(const svi_string& storedPath,
                                                           const std::filesystem::path& source) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return std::nullopt;
+  // Only a regular file is copied, and only as many bytes as it held when opened: a stored path naming a
+  // device or a pipe would otherwise fill the disk or wait for ever.
+  const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(in);
+    return std::nullopt;
+  }
   std::filesystem::path made;
   std::FILE* f = CreateUnique(PlainFileName(storedPath), made);
-  if (f == nullptr) return std::nullopt;
+  if (f == nullptr) {
+    ::close(in);
+    return std::nullopt;
+  }
   char block[65536];
   bool ok = true;
-  while (ok && in) {
-    in.read(block, sizeof block);
-    const auto n = static_cast<std::size_t>(in.gcount());
-    ok = n == 0 || std::fwrite(block, 1, n, f) == n;
+  for (off_t left = info.st_size; ok && left > 0;) {
+    const ssize_t n = ::read(in, block, static_cast<std::size_t>(std::min<off_t>(left, sizeof block)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the file became shorter: what was read is kept
+    ok = std::fwrite(block, 1, static_cast<std::size_t>(n), f) == static_cast<std::size_t>(n);
+    left -= n;
   }
-  ok = !in.bad() && ok;
+  ::close(in);
   ok = std::fclose(f) == 0 && ok;
   if (!ok) {
     std::error_code ignored;
