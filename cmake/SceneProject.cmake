@@ -41,11 +41,13 @@ function(scene_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} scene_test_main GTest::gtest GTest::gmock)
   include(GoogleTest)
+  # Mesa's shader cache in the home folder is left out: a warm cache makes LeakSanitizer's exit scan of GL
+  # processes crash, so every run must be independent of it.
+  set(test_properties ENVIRONMENT MESA_SHADER_CACHE_DISABLE=true)
   if(ARG_GL)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gl)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    list(APPEND test_properties LABELS gl)
   endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${test_properties})
 endfunction()
 
 # scene_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (built, not run by CI).

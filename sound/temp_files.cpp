@@ -1,13 +1,18 @@
 #include "sound/temp_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <stdexcept>
-#include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "object_model/archive/string_utils.h"
+#include "platform/base/process_temp.h"
 #include "platform/base/utf16.h"
 
 namespace {
@@ -15,11 +20,11 @@ namespace {
 constexpr std::size_t kMaxStem = 80;       // UTF-16 units kept of the name before its extension
 constexpr std::size_t kMaxExtension = 16;  // and of the extension
 
-// A new file opened for writing that did not exist before ("x": fails when the name is taken).
+// A new file of mode 0600 in the process's private temporary folder, opened for writing; it did not exist
+// before (the open fails when the name is taken, and never follows a symbolic link).
 std::FILE* CreateUnique(const svi_string& name, std::filesystem::path& made) {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) return nullptr;
+  const std::string folder = ProcessTempFolder();
+  if (folder.empty()) return nullptr;
   const std::size_t dot = name.rfind(u'.');
   const svi_string stem = name.substr(0, dot);
   const svi_string ext = dot == svi_string::npos ? svi_string() : name.substr(dot);
@@ -27,8 +32,16 @@ std::FILE* CreateUnique(const svi_string& name, std::filesystem::path& made) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     char tag[24];
     std::snprintf(tag, sizeof tag, "~%08llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
-    const std::filesystem::path candidate = folder / (utf16::ToUtf8(stem) + tag + utf16::ToUtf8(ext));
-    if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
+    const std::filesystem::path candidate =
+        std::filesystem::path(folder) / (utf16::ToUtf8(stem) + tag + utf16::ToUtf8(ext));
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      std::FILE* f = ::fdopen(fd, "wb");
+      if (f == nullptr) {
+        ::close(fd);
+        ::unlink(candidate.c_str());
+        return nullptr;
+      }
       made = candidate;
       return f;
     }
@@ -71,19 +84,31 @@ std::optional<std::filesystem::path> WriteUniqueTempFile(const svi_string& store
 
 std::optional<std::filesystem::path> CopyToUniqueTempFile(const svi_string& storedPath,
                                                           const std::filesystem::path& source) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return std::nullopt;
+  // Only a regular file is copied, and only as many bytes as it held when opened: a stored path naming a
+  // device or a pipe would otherwise fill the disk or wait for ever.
+  const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(in);
+    return std::nullopt;
+  }
   std::filesystem::path made;
   std::FILE* f = CreateUnique(PlainFileName(storedPath), made);
-  if (f == nullptr) return std::nullopt;
+  if (f == nullptr) {
+    ::close(in);
+    return std::nullopt;
+  }
   char block[65536];
   bool ok = true;
-  while (ok && in) {
-    in.read(block, sizeof block);
-    const auto n = static_cast<std::size_t>(in.gcount());
-    ok = n == 0 || std::fwrite(block, 1, n, f) == n;
+  for (off_t left = info.st_size; ok && left > 0;) {
+    const ssize_t n = ::read(in, block, static_cast<std::size_t>(std::min<off_t>(left, sizeof block)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the file became shorter: what was read is kept
+    ok = std::fwrite(block, 1, static_cast<std::size_t>(n), f) == static_cast<std::size_t>(n);
+    left -= n;
   }
-  ok = !in.bad() && ok;
+  ::close(in);
   ok = std::fclose(f) == 0 && ok;
   if (!ok) {
     std::error_code ignored;

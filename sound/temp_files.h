@@ -1,6 +1,7 @@
-// Temporary copies of music carried inside a project. Each copy gets a file of its own in the
-// system's temporary folder, named after the plain file name of the stored path (its extension kept,
-// since it chooses the back end), so that no two copies ever share a file.
+// Temporary copies of music carried inside a project. Each copy gets a file of its own (mode 0600) in the
+// process's private temporary folder (platform/base/process_temp.h), named after the plain file name of
+// the stored path (its extension kept, since it chooses the back end), so that no two copies ever share a
+// file.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +14,12 @@
 // "." and ".." and empty names replaced and characters a file name cannot hold made harmless.
 svi_string PlainFileName(const svi_string& storedPath);
 
-// Writes `size` bytes to a new, uniquely named file in the temporary folder; nothing on failure
+// Writes `size` bytes to a new, uniquely named file in the private temporary folder; nothing on failure
 // (no partial file is left).
 std::optional<std::filesystem::path> WriteUniqueTempFile(const svi_string& storedPath, const void* bytes,
                                                          std::size_t size);
 
-// Copies the file at `source` to a new, uniquely named file in the temporary folder.
+// Copies the file at `source` to a new, uniquely named file in the private temporary folder.
 std::optional<std::filesystem::path> CopyToUniqueTempFile(const svi_string& storedPath,
                                                           const std::filesystem::path& source);
 

@@ -14,6 +14,8 @@
 
 #include "platform/base/command_line.h"
 #include "platform/base/files.h"
+#include "platform/base/process_temp.h"
+#include "platform/base/quit_signals.h"
 #include "platform/base/utf16.h"
 #include "platform/d3d9/capture.h"
 #include "player/app/device_callbacks.h"
@@ -137,6 +139,12 @@ int Run(const Options& o) {
   int status = 0;
   double previous = 0.0;
   for (double t : StepTimes(o)) {
+    // A termination signal stops the tool at once; nothing more is written.
+    if (const int signal = QuitSignal()) {
+      std::fprintf(stderr, "render_frames: stopped by signal %d\n", signal);
+      ShutdownPlayer();
+      return 128 + signal;
+    }
     IDirect3DDevice9* device = GetPlayerDevice();
     const float elapsed = static_cast<float>(t - previous);
     previous = t;
@@ -172,6 +180,9 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Termination signals stop the tool in order (the window system would otherwise take them for itself).
+  InstallQuitSignalHandlers();
+  RemoveStaleTempFolders();
   // Offscreen and silent, whatever the environment offers.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);

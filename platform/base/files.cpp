@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "platform/base/process_temp.h"
 #include "platform/base/utf16.h"
 
 namespace {
@@ -52,7 +53,9 @@ std::u16string TempFolder() {
 }
 
 DWORD GetTempPathW(DWORD capacity, LPWSTR buffer) {
-  const std::u16string folder = TempFolder();
+  const std::string own = ProcessTempFolder();
+  if (own.empty()) return 0;
+  const std::u16string folder = utf16::FromUtf8(own + "/");
   const auto length = static_cast<DWORD>(folder.size());
   if (buffer == nullptr || capacity < length + 1) return length + 1;
   std::char_traits<char16_t>::copy(buffer, folder.c_str(), folder.size() + 1);

@@ -20,9 +20,9 @@ bool ReadWholeFile(const std::string& nativePath, std::uint64_t maxBytes, std::v
 BOOL PathFileExistsW(LPCWSTR path);
 // The file name of a Windows path: what follows the last backslash; empty without one.
 std::u16string PathFileName(std::u16string_view path);
-// The temporary folder with a trailing separator ($TMPDIR, else /tmp/). Returns its length;
-// when `capacity` cannot hold it and its NUL, returns the size needed (NUL included) and
-// writes nothing.
+// The process's private temporary folder (process_temp.h) with a trailing separator, so that every
+// temporary file of the process stays private to it. Returns its length; when `capacity` cannot hold it
+// and its NUL, returns the size needed (NUL included) and writes nothing; 0 when the folder cannot be made.
 DWORD GetTempPathW(DWORD capacity, LPWSTR buffer);
-// The same as a string.
+// The system temporary folder with a trailing separator ($TMPDIR, else /tmp/).
 std::u16string TempFolder();

@@ -8,6 +8,7 @@
 #include "platform/audio/dshow.h"
 #include "platform/base/command_line.h"
 #include "platform/base/files.h"
+#include "platform/base/quit_signals.h"
 #include "platform/base/utf16.h"
 #include "player/app/device_callbacks.h"
 #include "player/document/document.h"
@@ -367,28 +368,57 @@ LRESULT PlayerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
-  try {
-    int count = 0;
-    LPWSTR* args = CommandLineToArgvW(commandLine ? commandLine : GetCommandLineW(), &count);
-    std::u16string path;
-    const bool hasPath = args != nullptr && count >= 2;
-    if (hasPath) path = args[1];
-    LocalFree(args);
-    if (!CreatePlayerWindow(instance, hasPath ? path.c_str() : nullptr)) return 1;
-    MSG msg{};
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-    while (msg.message != WM_QUIT) {
-      if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      } else {
-        RenderOneFrame();
-        Sleep(10);
-      }
+namespace {
+
+// A request from outside to end (a termination signal) closes the player window as a key does; without a window
+// the loop ends at once.
+void CloseOnQuitSignal(bool& closing) {
+  if (closing || QuitSignal() == 0) return;
+  closing = true;
+  if (g_playerWindow && IsWindow(g_playerWindow))
+    SendMessageW(g_playerWindow, WM_CLOSE, 0, 0);
+  else
+    PostQuitMessage(0);
+}
+
+int RunPlayer(HINSTANCE instance, LPWSTR commandLine) {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(commandLine ? commandLine : GetCommandLineW(), &count);
+  std::u16string path;
+  const bool hasPath = args != nullptr && count >= 2;
+  if (hasPath) path = args[1];
+  LocalFree(args);
+  if (!CreatePlayerWindow(instance, hasPath ? path.c_str() : nullptr)) return 1;
+  MSG msg{};
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  bool closing = false;
+  while (msg.message != WM_QUIT) {
+    CloseOnQuitSignal(closing);
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    } else {
+      RenderOneFrame();
+      Sleep(10);
     }
-    return 0;
-  } catch (...) {
-    return 1;
   }
+  return 0;
+}
+
+}  // namespace
+
+int wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+  int code = 1;
+  try {
+    code = RunPlayer(instance, commandLine);
+  } catch (...) {
+    code = 1;
+  }
+  // Every way out ends in order: the document (and with it its temporary music copies), the device, the music.
+  try {
+    ShutdownPlayer();
+  } catch (...) {
+    code = 1;
+  }
+  return code;
 }

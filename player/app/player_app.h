@@ -67,7 +67,8 @@ struct ClientSize {
 };
 ClientSize FitClientSize(int workWidth, int workHeight, int width, int height);
 
-// The shell.
+// The shell. wWinMain ends every run with ShutdownPlayer, and a termination signal (quit_signals.h) closes the
+// player window as a key does.
 int wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
 bool CreatePlayerWindow(HINSTANCE instance, LPCWSTR path);
 bool AppStart(HWND window, LPCWSTR path);

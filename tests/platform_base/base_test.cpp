@@ -111,10 +111,15 @@ TEST(Files, ExistenceNamesAndTempFolder) {
   const std::u16string temp = TempFolder();
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(temp.back(), u'/');
+  // The platform's temporary path is the process's private folder inside it.
   char16_t buffer[MAX_PATH];
-  EXPECT_EQ(GetTempPathW(MAX_PATH, buffer), temp.size());
-  EXPECT_EQ(std::u16string(buffer), temp);
-  EXPECT_EQ(GetTempPathW(1, buffer), temp.size() + 1);
+  const DWORD length = GetTempPathW(MAX_PATH, buffer);
+  const std::u16string own(buffer);
+  EXPECT_EQ(own.size(), length);
+  EXPECT_EQ(own.rfind(temp, 0), 0u);
+  EXPECT_GT(own.size(), temp.size());
+  EXPECT_EQ(own.back(), u'/');
+  EXPECT_EQ(GetTempPathW(1, buffer), length + 1);
 
   const std::string native = utf16::ToUtf8(temp) + "base_test_é.bin";
   std::ofstream(native) << "x";

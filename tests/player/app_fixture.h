@@ -2,6 +2,9 @@
 // player's programs.
 #pragma once
 
+#include <FLAC/stream_encoder.h>
+
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <sys/wait.h>
@@ -54,6 +57,24 @@ inline SlideSpec SolidSlide(const char16_t* name, std::uint8_t r, std::uint8_t g
   s.showTime = show;
   s.fadeOut = fadeOut;
   return s;
+}
+
+// A FLAC file of a stereo tone at 44.1 kHz.
+inline bool WriteFlacTone(const std::filesystem::path& path, double seconds) {
+  const unsigned rate = 44100;
+  std::vector<FLAC__int32> pcm(static_cast<std::size_t>(seconds * rate) * 2);
+  for (std::size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = static_cast<FLAC__int32>(8000 * std::sin(static_cast<double>(i / 2) * 0.0627));
+  FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+  FLAC__stream_encoder_set_channels(encoder, 2);
+  FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
+  FLAC__stream_encoder_set_sample_rate(encoder, rate);
+  bool ok = FLAC__stream_encoder_init_file(encoder, path.string().c_str(), nullptr, nullptr) ==
+            FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+  ok = ok && FLAC__stream_encoder_process_interleaved(encoder, pcm.data(), static_cast<unsigned>(pcm.size() / 2));
+  ok = FLAC__stream_encoder_finish(encoder) && ok;
+  FLAC__stream_encoder_delete(encoder);
+  return ok;
 }
 
 // A fresh folder for one test's files.

@@ -1,7 +1,6 @@
 // The shell without a device: the music volume rule, the window size on small work areas, the play list's
 // track order and levels, the window procedure's keys, commands, cursor and clicks, and the readable project
 // description of the embedded-project generator.
-#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "player/document/document.h"
 #include "sound/audio_file.h"
 #include "sound/music_output.h"
+#include "tests/player/app_fixture.h"
 #include "tools/project_writer.h"
 
 namespace {
@@ -132,29 +132,11 @@ TEST_F(AppPlaylist, ASingleTrackPlaysAgainEachTimeItCompletes) {
   }
 }
 
-// A FLAC file of a stereo tone.
-bool WriteFlacTone(const std::filesystem::path& path, double seconds) {
-  const unsigned rate = 44100;
-  std::vector<FLAC__int32> pcm(static_cast<std::size_t>(seconds * rate) * 2);
-  for (std::size_t i = 0; i < pcm.size(); ++i)
-    pcm[i] = static_cast<FLAC__int32>(8000 * std::sin(static_cast<double>(i / 2) * 0.0627));
-  FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
-  FLAC__stream_encoder_set_channels(encoder, 2);
-  FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
-  FLAC__stream_encoder_set_sample_rate(encoder, rate);
-  bool ok = FLAC__stream_encoder_init_file(encoder, path.string().c_str(), nullptr, nullptr) ==
-            FLAC__STREAM_ENCODER_INIT_STATUS_OK;
-  ok = ok && FLAC__stream_encoder_process_interleaved(encoder, pcm.data(), static_cast<unsigned>(pcm.size() / 2));
-  ok = FLAC__stream_encoder_finish(encoder) && ok;
-  FLAC__stream_encoder_delete(encoder);
-  return ok;
-}
-
 TEST_F(AppPlaylist, ClosingTheWindowEndsAStreamingFlacTrack) {
   const auto dir = std::filesystem::temp_directory_path() / "app_flac_close";
   std::filesystem::create_directories(dir);
   const auto file = dir / "long.FLAC";
-  ASSERT_TRUE(WriteFlacTone(file, 6.0));
+  ASSERT_TRUE(app_test::WriteFlacTone(file, 6.0));
   PlayerApp& app = ThePlayerApp();
   auto* show = new DS_SlideShow_Light();
   show->playlist.push_back(Track(file.u16string().c_str(), 100));

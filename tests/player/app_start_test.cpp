@@ -8,12 +8,16 @@
 #include <thread>
 
 #include "device/dxut_state.h"
+#include "platform/audio/dsound.h"
+#include "platform/d3d9/capture.h"
 #include "player/app/device_callbacks.h"
+#include "platform/base/process_temp.h"
 #include "player/app/player_app.h"
 #include "player/document/document.h"
 #include "player/render/device_utils.h"
 #include "player/resources/resource_cache.h"
 #include "sound/audio_file.h"
+#include "sound/music_output.h"
 #include "resources/player_resources.h"
 #include "tests/player/app_fixture.h"
 
@@ -33,9 +37,10 @@ class AppStartup : public ::testing::Test {
   }
   void TearDown() override { ShutdownPlayer(); }
 
-  // Runs framework frames through a simulated device loss until the device has been reset.
-  bool LoseAndReset() {
-    D3D9_SimulateDeviceLoss(device_, 1);
+  // Runs framework frames through a simulated device loss (lost for `polls` cooperative-level tests) until the
+  // device has been reset.
+  bool LoseAndReset(UINT polls = 1) {
+    D3D9_SimulateDeviceLoss(GetPlayerDevice(), polls);
     bool sawLoss = false;
     for (int i = 0; i < 100; ++i) {
       DXUTRender3DEnvironment();
@@ -113,6 +118,71 @@ TEST_F(AppStartup, FileProjectIsKeptThroughAResetAndGetsItsDeviceStatesBackAtOnc
   device_->GetSamplerState(0, D3DSAMP_ADDRESSU, &addressU);
   EXPECT_EQ(srcBlend, static_cast<DWORD>(D3DBLEND_SRCALPHA));
   EXPECT_EQ(addressU, static_cast<DWORD>(D3DTADDRESS_MIRROR));
+  std::filesystem::remove_all(dir);
+}
+
+// The music buffer's play cursor; ~0 without a buffer.
+DWORD MusicPlayCursor() {
+  DWORD play = ~0u, write = 0;
+  if (IDirectSoundBuffer* buffer = TheMusicOutput().musicBuffer) buffer->GetCurrentPosition(&play, &write);
+  return play;
+}
+
+TEST_F(AppStartup, FileShowKeepsDrawingAndPlayingThroughLossesInTheMiddle) {
+  // One slide, red on the left and blue on the right, shown for an hour; its music a FLAC tone carried in the
+  // project.
+  const auto dir = app_test::TestFolder("losses");
+  ASSERT_TRUE(app_test::WriteFlacTone(dir / "tone.flac", 20.0));
+  ProjectSpec project;
+  SlideSpec slide = app_test::SolidSlide(u"halves.bmp", 255, 0, 0, 1, 3600, 1);
+  slide.imageBytes = app_test::SolidBmp(64, 36, 255, 0, 0, 0x0000FF);
+  project.slides.push_back(slide);
+  TrackSpec track;
+  track.name = u"tone";
+  track.path = u"C:\\music\\tone.flac";
+  ASSERT_TRUE(ReadWholeFile(dir / "tone.flac", &track.bytes));
+  project.tracks.push_back(track);
+  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  const std::u16string path = (dir / "show.vod").u16string();
+  LoadStartupProject(path.c_str(), true);
+  PlayerApp& app = ThePlayerApp();
+  ASSERT_NE(app.document, nullptr);
+  const DS_SlideShow_Light* show = app.document;
+  MusicOutput& music = TheMusicOutput();
+  ASSERT_TRUE(music.running) << "the carried FLAC track streams";
+  DWORD cursor = MusicPlayCursor();
+  for (UINT loss = 1; loss <= 3; ++loss) {
+    SCOPED_TRACE("loss " + std::to_string(loss));
+    // Frames of the show as the message loop runs them, then the loss.
+    for (int i = 0; i < 8; ++i) {
+      DXUTRender3DEnvironment();
+      Sleep(10);
+    }
+    ASSERT_TRUE(LoseAndReset(loss));
+    EXPECT_EQ(app.document, show) << "the file's show goes on";
+    // The frame after the reset, read back.
+    IDirect3DDevice9* device = GetPlayerDevice();
+    const double t = app.document->lastUpdateTime + 0.05;
+    OnFrameMove(t, 0.05f, nullptr);
+    OnD3D9FrameRender(device, t, 0.05f, nullptr);
+    CapturedImage image;
+    ASSERT_EQ(CaptureBackBuffer(device, &image), S_OK);
+    const D3DCOLOR left = image.Pixel(image.width / 4, image.height / 2);
+    const D3DCOLOR right = image.Pixel(image.width * 3 / 4, image.height / 2);
+    EXPECT_NEAR((left >> 16) & 0xFF, 255, 6) << std::hex << left;
+    EXPECT_NEAR(left & 0xFF, 0, 6) << std::hex << left;
+    EXPECT_NEAR((right >> 16) & 0xFF, 0, 6) << std::hex << right;
+    EXPECT_NEAR(right & 0xFF, 255, 6) << std::hex << right;
+    // The music plays on.
+    ASSERT_NE(music.musicBuffer, nullptr);
+    DWORD status = 0;
+    music.musicBuffer->GetStatus(&status);
+    EXPECT_TRUE(status & DSBSTATUS_PLAYING);
+    EXPECT_TRUE(music.running);
+    const DWORD now = MusicPlayCursor();
+    EXPECT_NE(now, cursor) << "the music moved on since the last check";
+    cursor = now;
+  }
   std::filesystem::remove_all(dir);
 }
 
@@ -204,27 +274,51 @@ TEST(AppWindowStart, AnExistingProjectFilePlaysFullScreen) {
   std::filesystem::remove_all(dir);
 }
 
-// The whole life of the player in this process: start-up, the message loop with its frames, and a key that
-// closes it with exit code 0.
-TEST(AppMain, AKeyEndsTheMessageLoopWithExitCodeZero) {
+// The files in the process's private temporary folder.
+int TempFileCount() {
+  std::error_code error;
+  int count = 0;
+  for (auto it = std::filesystem::directory_iterator(ProcessTempFolder(), error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    ++count;
+  return count;
+}
+
+// The whole life of the player in this process: start-up, the message loop with its frames, and each way out (a
+// key, the close command, the window closed) ending it with exit code 0 and leaving no temporary music copy.
+TEST(AppMain, EveryWayOutEndsTheMessageLoopWithExitCodeZeroAndLeavesNoFile) {
   RegisterPlayerResources();
-  std::atomic<bool> done{false};
-  std::thread presser([&done] {
-    for (int i = 0; i < 600 && !done; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      PlayerApp* app = PublishedPlayerApp();
-      if (app && app->document && app->document->CurrentSlide()) {
-        PostMessageW(PlayerWindow(), WM_KEYDOWN, 'Q', 0);
-        return;
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+  };
+  const Case cases[] = {
+      {"any key", WM_KEYDOWN, 'Q'}, {"the close command", WM_COMMAND, kCloseCommand}, {"the window closed", WM_CLOSE, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> done{false};
+    std::atomic<int> copiesWhilePlaying{-1};
+    std::thread closer([&] {
+      for (int i = 0; i < 600 && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PlayerApp* app = PublishedPlayerApp();
+        if (app && app->document && app->document->CurrentSlide()) {
+          copiesWhilePlaying = TempFileCount();
+          PostMessageW(PlayerWindow(), c.message, c.wParam, 0);
+          return;
+        }
       }
-    }
-  });
-  char16_t commandLine[] = u"player";
-  const int code = wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
-  done = true;
-  presser.join();
-  EXPECT_EQ(code, 0);
-  ShutdownPlayer();
+    });
+    char16_t commandLine[] = u"player";
+    const int code = wWinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+    done = true;
+    closer.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(copiesWhilePlaying, 1) << "the embedded project's music was copied out";
+    EXPECT_EQ(TempFileCount(), 0) << "the shutdown removed the copy";
+    EXPECT_EQ(ThePlayerApp().document, nullptr);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -7,6 +9,7 @@
 
 #include "sound/audio_file.h"
 #include "sound/temp_files.h"
+#include "platform/base/process_temp.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/wide.h"
@@ -85,7 +88,8 @@ TEST(AudioFile, TracksWithTheSameStoredNameKeepTheirOwnMusic) {
   EXPECT_EQ(ReadAll(pa), (Bytes{1, 1, 1}));
   EXPECT_EQ(ReadAll(pb), (Bytes{2, 2}));
   for (const auto& p : {pa, pb}) {
-    EXPECT_EQ(p.parent_path(), std::filesystem::temp_directory_path());
+    EXPECT_EQ(p.parent_path(), std::filesystem::path(ProcessTempFolder()));
+    EXPECT_EQ(std::filesystem::status(p).permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(p.extension(), ".mp3");
     EXPECT_EQ(p.filename().string().rfind("song", 0), 0u);
   }
@@ -133,6 +137,24 @@ TEST(AudioFile, FailedWriteKeepsTheBytes) {
   EXPECT_EQ(track->file.size, 2u);
   track->ExtractEmbedded();  // a later attempt can still succeed
   EXPECT_EQ(ReadAll(NativeFromWide(track->Path())), (Bytes{4, 5}));
+}
+
+TEST(TempFiles, OnlyRegularFilesAreCopiedAndOnlyForThisUser) {
+  fixtures::TempDir dir;
+  ASSERT_TRUE(fixtures::WriteFile(dir / "song.mp3", {1, 2, 3, 4}));
+  const auto copy = CopyToUniqueTempFile(u"C:\\music\\song.mp3", dir / "song.mp3");
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(ReadAll(*copy), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(copy->parent_path(), std::filesystem::path(ProcessTempFolder()));
+  EXPECT_EQ(std::filesystem::status(*copy).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(copy->parent_path()).permissions(), std::filesystem::perms::owner_all);
+  std::filesystem::remove(*copy);
+  // A device that never ends, a pipe nobody writes, a folder, nothing at all: no copy, and no wait.
+  ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
+  for (const std::filesystem::path& source : {std::filesystem::path("/dev/zero"), dir / "pipe.mp3", dir.Path(),
+                                              dir / "missing.mp3"})
+    EXPECT_FALSE(CopyToUniqueTempFile(u"x.mp3", source).has_value()) << source;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // what the mix holds as their time lines show and hide them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -22,6 +25,7 @@
 #include "sound/mix_recorder.h"
 #include "sound/objects/sound_objects.h"
 #include "sound/temp_files.h"
+#include "platform/base/process_temp.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/support/archive_writer.h"
 #include "tests/win/pe_resources_builder.h"
@@ -441,19 +445,32 @@ TEST_F(Mp3SoundTest, PlaysWhileShownFromItsOwnCopy) {
 }
 
 TEST_F(Mp3SoundTest, EveryCloneHasItsOwnTemporaryFile) {
-  // A file on disk (no bytes carried) is copied; the source is never deleted.
-  DS_MP3_Constructor description;
-  description.file.name = WideFromNative(Tone());
-  auto first = std::unique_ptr<DS_Sound>(Make(description));
-  auto second = std::unique_ptr<DS_Sound>(Make(description));
+  // A stored object naming a file on disk (no bytes carried): the file is copied, readable by this user alone,
+  // into the process's private folder; the source is never deleted.
+  ArchiveWriter w;
+  w.Class(u"DS_MP3_Constructor", 1).Embedded({}, WideFromNative(Tone()));
+  WriteCtrl(w, 3, 80, 20, 0, 3, 7, true);
+  MemoryArchive in(w);
+  std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+  auto* description = dynamic_cast<DS_MP3_Constructor*>(read.get());
+  ASSERT_NE(description, nullptr);
+  auto first = std::unique_ptr<DS_Sound>(Make(*description));
+  auto second = std::unique_ptr<DS_Sound>(Make(*description));
   const auto a = NativeFromWide(Clone(*first).tempPath);
   const auto b = NativeFromWide(Clone(*second).tempPath);
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   EXPECT_NE(a, b);
   EXPECT_NE(a, Tone());
-  EXPECT_EQ(a.parent_path(), std::filesystem::temp_directory_path());
+  EXPECT_EQ(a.parent_path(), std::filesystem::path(ProcessTempFolder()));
   EXPECT_EQ(a.extension(), ".mp3");
+  EXPECT_EQ(ReadAll(a), ReadAll(Tone()));
+  for (const auto& [path, mode] : {std::pair{a, 0600u}, std::pair{b, 0600u}, std::pair{a.parent_path(), 0700u}}) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_mode & 07777, mode) << path;
+    EXPECT_EQ(info.st_uid, ::geteuid()) << path;
+  }
   first.reset();
   EXPECT_FALSE(std::filesystem::exists(a));
   EXPECT_TRUE(std::filesystem::exists(b));
