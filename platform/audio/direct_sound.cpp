@@ -286,7 +286,8 @@ class SoundBuffer final : public IDirectSoundBuffer8, public IDirectSoundNotify,
   void Produce(int frames, int rate) {
     const bool direct = frequency_ == static_cast<DWORD>(rate);
     if (!direct && !resampler_.Configure(static_cast<int>(frequency_), rate)) return;
-    while (!ended_ && heard_.size() / 2 < static_cast<std::size_t>(frames)) {
+    // Bounded, so that a converter that gives nothing cannot hold the mixing thread.
+    for (int step = 0; step < 64 && !ended_ && heard_.size() / 2 < static_cast<std::size_t>(frames); ++step) {
       const double missing = static_cast<double>(frames) - static_cast<double>(heard_.size() / 2);
       const int wanted = direct ? static_cast<int>(missing)
                                 : static_cast<int>(std::min(std::ceil(missing * frequency_ / rate) + 16.0, 4096.0));
