@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -11,7 +13,6 @@
 #include "platform/audio/dshow.h"
 #include "platform/audio/dsound.h"
 #include "platform/audio/flac_decoder.h"
-#include "platform/audio/mixer.h"
 #include "platform/audio/vorbis.h"
 #include "platform/audio/win_sync.h"
 #include "platform/base/utf16.h"
@@ -77,10 +78,6 @@ MusicOutput::~MusicOutput() {
 
 bool MusicOutput::CreateGraph(HWND window) {
   ReleaseGraph();
-  // The graph's notifications reach the window through the window layer's message queue.
-  audio::SetMessagePoster([](HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PostMessageW(target, message, wParam, lParam) != FALSE;
-  });
   CoInitialize(nullptr);
   if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
                               reinterpret_cast<void**>(&graph)))) {
@@ -245,9 +242,7 @@ bool MusicOutput::PlayFlacMusic(const svi_string& path) {
   if (worker.joinable()) worker.join();
   running.exchange(true);
   try {
-    worker = startThread([this, decoder, halfBytes, lastHalf] {
-      FlacStreamWorker(decoder, 2 * halfBytes, halfBytes, lastHalf);
-    });
+    StartWorker([this, decoder, halfBytes, lastHalf] { FlacStreamWorker(decoder, 2 * halfBytes, halfBytes, lastHalf); });
   } catch (...) {
     // A worker that cannot start ends the stream here instead of leaving it half made.
     drflac_close(decoder);
@@ -349,12 +344,33 @@ bool MusicOutput::PlayOggMusic(const svi_string& path) {
   if (waiting) {
     running.exchange(true);
     try {
-      worker = startThread([this] { OggEndWaiter(); });
+      StartWorker([this] { OggEndWaiter(); });
     } catch (...) {
       running.exchange(false);
     }
   }
   return true;
+}
+
+void MusicOutput::StartWorker(std::function<void()> body) {
+  // The worker first takes the signal of an event that is already set. A thread released by a signal is
+  // waited for by a pulled mix until it waits again, so the mix keeps in step with the worker from its
+  // very start, even when a notification comes before the worker's first wait.
+  HANDLE go = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  auto started = std::make_shared<std::promise<void>>();
+  std::future<void> running = started->get_future();
+  try {
+    worker = startThread([go, started, body = std::move(body)] {
+      WaitForSingleObject(go, INFINITE);
+      CloseHandle(go);
+      started->set_value();
+      body();
+    });
+  } catch (...) {
+    CloseHandle(go);
+    throw;
+  }
+  running.wait_for(std::chrono::seconds(1));
 }
 
 void MusicOutput::OggEndWaiter() {
@@ -432,8 +448,6 @@ void MusicOutput::PlayTrack(const svi_string& path) {
 }
 
 MusicOutput& TheMusicOutput() {
-  // The mixer is made first so that it outlives the music output at exit.
-  audio::ProcessMixer();
   static MusicOutput output;
   return output;
 }

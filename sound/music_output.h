@@ -92,6 +92,9 @@ class MusicOutput {
 
  private:
   bool CreateMusicDevice();
+  // Starts `body` as the worker through startThread and returns once it runs; a thread that cannot
+  // start is thrown as by startThread.
+  void StartWorker(std::function<void()> body);
   // Body of the worker thread; it owns the decoder. `lastHalf` is the half holding the end of the
   // sound when the pre-fill already reached it, else -1.
   void FlacStreamWorker(drflac* decoder, DWORD bufferBytes, DWORD halfBytes, int lastHalf);

@@ -110,6 +110,24 @@ std::vector<double> StepTimes(const Options& o) {
   return {times.begin(), times.end()};
 }
 
+// Writes the back buffer as DIR/at-<milliseconds>.png; false (with a message) when it cannot.
+bool WriteFrame(IDirect3DDevice9* device, double t, const std::string& dir) {
+  CapturedImage image;
+  if (FAILED(CaptureBackBuffer(device, &image))) {
+    std::fprintf(stderr, "render_frames: cannot read the frame at %g s\n", t);
+    return false;
+  }
+  // The back buffer's alpha is never written: the window shows the colour alone.
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 0xFF;
+  const std::string name = "at-" + std::to_string(std::llround(t * 1000.0)) + ".png";
+  const std::string file = (std::filesystem::path(dir) / name).string();
+  if (!WritePng(file, image)) {
+    std::fprintf(stderr, "render_frames: cannot write %s\n", file.c_str());
+    return false;
+  }
+  return true;
+}
+
 int Run(const Options& o) {
   const std::u16string path = utf16::FromUtf8(o.project);
   const bool hasProject = !o.project.empty();
@@ -153,19 +171,10 @@ int Run(const Options& o) {
     if (!o.audio.empty()) recorder.AdvanceTo(t);
     // Music events move the play list on, as in the player; other messages (painting, input) are not ours.
     for (MSG msg{}; PeekMessageW(&msg, nullptr, WM_APP, WM_APP, PM_REMOVE);) DispatchMessageW(&msg);
-    if (!wanted.count(t)) continue;
-    CapturedImage image;
-    if (FAILED(CaptureBackBuffer(device, &image))) {
-      std::fprintf(stderr, "render_frames: cannot read the frame at %g s\n", t);
-      status = 1;
-      continue;
-    }
-    // The back buffer's alpha is never written: the window shows the colour alone.
-    for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 0xFF;
-    const std::string name = "at-" + std::to_string(std::llround(t * 1000.0)) + ".png";
-    const std::string file = (std::filesystem::path(o.out) / name).string();
-    if (!WritePng(file, image)) {
-      std::fprintf(stderr, "render_frames: cannot write %s\n", file.c_str());
+    if (wanted.count(t) && !WriteFrame(device, t, o.out)) status = 1;
+    // Every frame is presented, as the player does, so the drawing is done and its memory let go.
+    if (FAILED(device->Present(nullptr, nullptr, nullptr, nullptr))) {
+      std::fprintf(stderr, "render_frames: cannot present the frame at %g s\n", t);
       status = 1;
     }
   }

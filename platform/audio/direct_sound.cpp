@@ -1,6 +1,7 @@
 // DirectSound-shaped device and buffers. A secondary buffer is a voice of the process mixer: it
-// resamples its 8- or 16-bit PCM to the mix rate, applies volume and pan, advances its play cursor
-// and signals the notification events that the cursor passes.
+// resamples its 8- or 16-bit PCM to the mix rate (band-limited), applies volume and pan, advances its
+// play cursor and signals the notification events that the cursor passes.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "platform/audio/dsound.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/resampler.h"
 #include "platform/audio/win_sync.h"
 
 namespace {
@@ -174,7 +176,7 @@ class SoundBuffer final : public IDirectSoundBuffer8, public IDirectSoundNotify,
     if (position >= Size()) return DSERR_INVALIDPARAM;
     std::lock_guard lock(mutex_);
     frame_ = position / format_.nBlockAlign;
-    fraction_ = 0.0;
+    Rewind();
     return DS_OK;
   }
 
@@ -217,6 +219,7 @@ class SoundBuffer final : public IDirectSoundBuffer8, public IDirectSoundNotify,
     std::lock_guard lock(mutex_);
     if (playing_) SignalStop();
     playing_ = false;
+    Rewind();
     return DS_OK;
   }
 
@@ -240,25 +243,21 @@ class SoundBuffer final : public IDirectSoundBuffer8, public IDirectSoundNotify,
   void Render(float* out, int frames, int rate) override {
     std::lock_guard lock(mutex_);
     if (!playing_ || rate <= 0) return;
-    const DWORD total = Size() / format_.nBlockAlign;
     const float gain = Attenuation(volume_);
     const float left = gain * (pan_ > 0 ? Attenuation(-pan_) : 1.0f);
     const float right = gain * (pan_ < 0 ? Attenuation(pan_) : 1.0f);
-    const double step = static_cast<double>(frequency_) / rate;
-    for (int i = 0; i < frames && playing_; ++i) {
-      DWORD next = frame_ + 1;
-      if (next >= total) next = looping_ ? 0 : frame_;
-      float l0, r0, l1, r1;
-      ReadFrame(frame_, l0, r0);
-      ReadFrame(next, l1, r1);
-      const float t = static_cast<float>(fraction_);
-      out[2 * i] += left * (l0 + (l1 - l0) * t);
-      out[2 * i + 1] += right * (r0 + (r1 - r0) * t);
-      fraction_ += step;
-      while (fraction_ >= 1.0 && playing_) {
-        fraction_ -= 1.0;
-        ConsumeFrame(total);
-      }
+    Produce(frames, rate);
+    const int ready = static_cast<int>(std::min<std::size_t>(heard_.size() / 2, static_cast<std::size_t>(frames)));
+    for (int i = 0; i < ready; ++i) {
+      out[2 * i] += left * heard_[2 * i];
+      out[2 * i + 1] += right * heard_[2 * i + 1];
+    }
+    heard_.erase(heard_.begin(), heard_.begin() + 2 * ready);
+    if (ended_ && heard_.empty()) {
+      // A one-shot buffer stops once the last of its sound has been heard.
+      playing_ = false;
+      Rewind();
+      SignalStop();
     }
   }
 
@@ -279,20 +278,59 @@ class SoundBuffer final : public IDirectSoundBuffer8, public IDirectSoundNotify,
       return v / 32768.0f;
     };
     l = sample(0);
-    r = format_.nChannels > 1 ? sample(1) : l;
+    r = format_.nChannels > 1 ? sample(1) : l;  // a mono buffer plays at its own level on both sides
   }
 
-  // The play cursor moves past one frame: the events of the offsets inside it fire.
-  void ConsumeFrame(DWORD total) {
+  // Fills heard_ with at least `frames` frames at the mix rate, or with all that is left of a one-shot
+  // buffer. Data at another rate goes through a band-limited resampler, which reads a little ahead.
+  void Produce(int frames, int rate) {
+    const bool direct = frequency_ == static_cast<DWORD>(rate);
+    if (!direct && !resampler_.Configure(static_cast<int>(frequency_), rate)) return;
+    // Bounded, so that a converter that gives nothing cannot hold the mixing thread.
+    for (int step = 0; step < 64 && !ended_ && heard_.size() / 2 < static_cast<std::size_t>(frames); ++step) {
+      const double missing = static_cast<double>(frames) - static_cast<double>(heard_.size() / 2);
+      const int wanted = direct ? static_cast<int>(missing)
+                                : static_cast<int>(std::min(std::ceil(missing * frequency_ / rate) + 16.0, 4096.0));
+      std::vector<float>& into = direct ? heard_ : input_;
+      if (!direct) input_.clear();
+      const int read = ReadInput(wanted, into);
+      if (!direct) resampler_.Convert(input_.data(), read, heard_);
+      if (read < wanted) {
+        ended_ = true;
+        if (!direct) resampler_.Convert(nullptr, 0, heard_);
+      }
+    }
+  }
+
+  // Appends up to `frames` frames from the play cursor, which moves on; fewer when a one-shot buffer
+  // plays its last frame.
+  int ReadInput(int frames, std::vector<float>& into) {
+    const DWORD total = Size() / format_.nBlockAlign;
+    for (int i = 0; i < frames; ++i) {
+      float l, r;
+      ReadFrame(frame_, l, r);
+      into.push_back(l);
+      into.push_back(r);
+      if (!ConsumeFrame(total)) return i + 1;
+    }
+    return frames;
+  }
+
+  // The play cursor moves past one frame: the events of the offsets inside it fire. False when that was
+  // the last frame of a one-shot buffer.
+  bool ConsumeFrame(DWORD total) {
     for (const DSBPOSITIONNOTIFY& n : notifies_)
       if (n.dwOffset != DSBPN_OFFSETSTOP && n.dwOffset / format_.nBlockAlign == frame_) SetEvent(n.hEventNotify);
-    if (++frame_ < total) return;
+    if (++frame_ < total) return true;
     frame_ = 0;
-    if (!looping_) {
-      playing_ = false;
-      fraction_ = 0.0;
-      SignalStop();
-    }
+    return looping_;
+  }
+
+  // Forgets the sound read ahead of the play cursor, as after a stop or a jump.
+  void Rewind() {
+    heard_.clear();
+    ended_ = false;
+    resampler_.Reset();
   }
 
   void SignalStop() {
@@ -309,7 +347,10 @@ class SoundBuffer final : public IDirectSoundBuffer8, public IDirectSoundNotify,
   bool playing_ = false;
   bool looping_ = false;
   DWORD frame_ = 0;
-  double fraction_ = 0.0;
+  bool ended_ = false;        // a one-shot buffer has read its last frame; what is read ahead still plays
+  std::vector<float> heard_;  // stereo frames at the mix rate, read ahead of what has been mixed
+  std::vector<float> input_;  // stereo frames at the buffer's rate, on their way to the resampler
+  audio::StereoResampler resampler_;
   LONG volume_ = 0;
   LONG pan_ = 0;
   DWORD frequency_ = format_.nSamplesPerSec;

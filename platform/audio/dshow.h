@@ -2,7 +2,6 @@
 // decoders and the process mixer, with the COM calls that create it.
 #pragma once
 
-#include <functional>
 
 #include "platform/base/win_types.h"
 
@@ -174,9 +173,3 @@ void CoUninitialize();
 // Makes the filter graph (CLSID_FilterGraph); other classes are not registered.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object);
 
-namespace audio {
-// How the graph's notifications reach a window. The window layer installs its PostMessageW here; until
-// one is installed, notifications are queued in the graph only.
-using MessagePoster = std::function<bool(HWND window, UINT message, WPARAM wParam, LPARAM lParam)>;
-void SetMessagePoster(MessagePoster poster);
-}  // namespace audio

@@ -39,7 +39,7 @@ std::unique_ptr<MediaSource> MediaSource::Open(const std::string& utf8Path, int 
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   if (swr_alloc_set_opts2(&s->resampler_, &stereo, AV_SAMPLE_FMT_FLT, outRate, &s->codec_->ch_layout,
                           s->codec_->sample_fmt, s->codec_->sample_rate, 0, nullptr) < 0 ||
-      swr_init(s->resampler_) < 0)
+      !s->StartResampler())
     return nullptr;
   s->packet_ = av_packet_alloc();
   s->frame_ = av_frame_alloc();
@@ -51,6 +51,13 @@ std::unique_ptr<MediaSource> MediaSource::Open(const std::string& utf8Path, int 
   }
   error = S_OK;
   return s;
+}
+
+bool MediaSource::StartResampler() {
+  // A mono stream plays at its own level on both sides; the default mix would lower a centre by 3 dB.
+  static const double kMonoToBoth[2] = {1.0, 1.0};
+  if (codec_->ch_layout.nb_channels == 1 && swr_set_matrix(resampler_, kMonoToBoth, 1) < 0) return false;
+  return swr_init(resampler_) >= 0;
 }
 
 MediaSource::~MediaSource() {
@@ -152,7 +159,7 @@ bool MediaSource::Seek(LONGLONG position) {
                   av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
   avcodec_flush_buffers(codec_);
   swr_close(resampler_);
-  swr_init(resampler_);
+  StartResampler();
   pending_.clear();
   pendingStart_ = 0;
   draining_ = false;

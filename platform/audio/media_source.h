@@ -34,6 +34,7 @@ class MediaSource {
 
  private:
   MediaSource() = default;
+  bool StartResampler();  // (re)starts the converter to stereo at the mix rate
   bool Decode();  // adds decoded frames to pending_; false at the end
   bool Convert(const AVFrame* frame);
 

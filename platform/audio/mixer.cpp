@@ -5,7 +5,15 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/audio/win_sync.h"
+
 namespace audio {
+namespace {
+
+// How long a pulled mix waits for released threads before it goes on without them.
+constexpr DWORD kSettleTimeoutMs = 5000;
+
+}  // namespace
 
 void Mixer::Add(Voice* voice) {
   std::lock_guard lock(mutex_);
@@ -28,13 +36,16 @@ void Mixer::Mix(float* out, int frames) {
 
 std::vector<float> Mixer::Pull(int frames) {
   std::vector<float> out(static_cast<size_t>(std::max(frames, 0)) * kMixChannels);
-  if (frames > 0) Mix(out.data(), frames);
+  for (int done = 0; done < frames; done += kMixBlockFrames) {
+    Mix(out.data() + static_cast<size_t>(done) * kMixChannels, std::min(kMixBlockFrames, frames - done));
+    WaitForReleasedThreads(kSettleTimeoutMs);
+  }
   return out;
 }
 
 Mixer& ProcessMixer() {
-  static Mixer mixer;
-  return mixer;
+  static Mixer* const mixer = new Mixer;
+  return *mixer;
 }
 
 namespace {
@@ -54,12 +65,12 @@ SDL_AudioDeviceID OpenDevice() {
   want.freq = kMixRate;
   want.format = AUDIO_F32SYS;
   want.channels = kMixChannels;
-  want.samples = 1024;
+  want.samples = kMixBlockFrames;
   want.callback = FillDevice;
   return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
 }
 
-// Closes the device at exit, before the mixer and its voices go away.
+// Closes the device at exit, so that no mix runs while the process's objects go away.
 struct DeviceCloser {
   ~DeviceCloser() {
     std::lock_guard lock(g_deviceMutex);
@@ -75,7 +86,6 @@ bool ManualMixing() { return g_manual; }
 
 bool StartOutputDevice() {
   if (g_manual) return true;
-  ProcessMixer();  // made first, so that it outlives the device closed at exit
   static DeviceCloser closer;
   std::lock_guard lock(g_deviceMutex);
   if (g_deviceTried) return g_device != 0;

@@ -11,6 +11,8 @@ namespace audio {
 
 inline constexpr int kMixRate = 44100;
 inline constexpr int kMixChannels = 2;
+// Frames per block of the output device, and of a pulled mix.
+inline constexpr int kMixBlockFrames = 1024;
 
 // A source of sound for the mixer. Render runs on the mixing thread.
 class Voice {
@@ -29,7 +31,10 @@ class Mixer {
   void Remove(Voice* voice);
   // Writes `frames` stereo frames: the sum of every voice, clamped to [-1, 1].
   void Mix(float* out, int frames);
-  // Mixes `frames` frames and hands them back (tests and offline rendering).
+  // Mixes `frames` frames and hands them back (tests and offline rendering). The mix goes block by block
+  // as a device would take it; after each block the threads its notifications released have done their
+  // work, so whatever they change (a refilled buffer, a track's end) lands at the same mix position on
+  // every run.
   std::vector<float> Pull(int frames);
 
  private:
@@ -38,6 +43,7 @@ class Mixer {
   std::vector<Voice*> voices_;
 };
 
+// The process-wide mixer. It is never destroyed, so sounds released during exit can still leave it.
 Mixer& ProcessMixer();
 
 // With manual mixing on, no output device is opened: the mix advances only when someone pulls it.

@@ -1,6 +1,7 @@
 // The music graph: a filter graph whose source filters decode files through FFmpeg and whose audio
 // renderers play into the process mixer. The graph is one mixer voice for its whole life; its
-// completion event is queued (and posted to the notify window) from the mixing thread.
+// completion event is queued, and posted to the notify window through the window layer, from the mixing
+// thread, in step with the mix.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,17 +18,10 @@
 #include "platform/audio/media_source.h"
 #include "platform/audio/mixer.h"
 #include "platform/base/utf16.h"
+#include "platform/win/windows.h"
 
 namespace audio {
 namespace {
-
-std::mutex g_posterMutex;
-MessagePoster g_poster;
-
-void Post(HWND window, UINT message, LPARAM param) {
-  std::lock_guard lock(g_posterMutex);
-  if (g_poster) g_poster(window, message, 0, param);
-}
 
 float Attenuation(LONG hundredths) {
   if (hundredths <= -10000) return 0.0f;
@@ -555,7 +549,8 @@ class FilterGraph final : public IGraphBuilder,
       instance = instance_;
     }
     eventSignal_.notify_all();
-    if (window != nullptr) Post(window, message, instance);
+    // The window layer's queue takes messages from any thread.
+    if (window != nullptr) PostMessageW(window, message, 0, instance);
   }
 
   std::atomic<ULONG> refs_{1};
@@ -590,11 +585,6 @@ HRESULT Filter::QueryFilterInfo(FILTER_INFO* info) {
 thread_local int t_comInits = 0;
 
 }  // namespace
-
-void SetMessagePoster(MessagePoster poster) {
-  std::lock_guard lock(g_posterMutex);
-  g_poster = std::move(poster);
-}
 
 }  // namespace audio
 

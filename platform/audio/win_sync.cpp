@@ -1,33 +1,91 @@
 #include "platform/audio/win_sync.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
+#include <new>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
-// Every event shares one lock and one condition, so that a wait on several events is simple and exact.
-std::mutex& EventMutex() {
-  static std::mutex m;
-  return m;
-}
-std::condition_variable& EventSignal() {
-  static std::condition_variable c;
-  return c;
-}
-
 struct Event {
-  static constexpr std::uint32_t kMagic = 0x45564E54;  // guards against foreign handles
-  std::uint32_t magic = kMagic;
   bool manualReset = false;
   bool signalled = false;
 };
 
+// A thread blocked in a wait, with what it waits for.
+struct BlockedWait {
+  const std::vector<Event*>* events;
+  bool waitAll;
+};
+
+// Every event shares one lock and one condition, so that a wait on several events is simple and exact.
+struct SyncState {
+  std::mutex mutex;
+  std::condition_variable signal;
+  std::unordered_set<Event*> live;  // handles not yet closed: anything else is refused
+  std::vector<const BlockedWait*> blocked;
+  int released = 0;  // threads released by a signal that have not yet waited again or ended
+};
+
+SyncState& Sync() {
+  static SyncState* state = new SyncState;  // lives for the process: threads may wait during exit
+  return *state;
+}
+
+// Whether this thread was released by a signal and has not waited since; cleared when the thread ends.
+struct ReleaseMark {
+  bool released = false;
+  void Set(bool value) {
+    if (value == released) return;
+    released = value;
+    Sync().released += value ? 1 : -1;
+    Sync().signal.notify_all();
+  }
+  ~ReleaseMark() {
+    std::lock_guard lock(Sync().mutex);
+    Set(false);
+  }
+};
+thread_local ReleaseMark t_mark;
+
 Event* AsEvent(HANDLE handle) {
   auto* e = static_cast<Event*>(handle);
-  return e != nullptr && e->magic == Event::kMagic ? e : nullptr;
+  return Sync().live.count(e) != 0 ? e : nullptr;
+}
+
+// The index of the event that satisfies the wait (0 for wait-all), -1 when none does, -2 when a handle
+// was closed while the wait blocked.
+int ReadyIndex(const std::vector<Event*>& events, bool waitAll) {
+  for (Event* e : events)
+    if (Sync().live.count(e) == 0) return -2;
+  if (waitAll) {
+    for (Event* e : events)
+      if (!e->signalled) return -1;
+    return 0;
+  }
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (events[i]->signalled) return static_cast<int>(i);
+  return -1;
+}
+
+// An auto-reset event wakes exactly one wait.
+void Consume(const std::vector<Event*>& events, bool waitAll, int index) {
+  if (waitAll) {
+    for (Event* e : events)
+      if (!e->manualReset) e->signalled = false;
+  } else if (!events[index]->manualReset) {
+    events[index]->signalled = false;
+  }
+}
+
+bool Settled() {
+  SyncState& s = Sync();
+  if (s.released > (t_mark.released ? 1 : 0)) return false;
+  return std::none_of(s.blocked.begin(), s.blocked.end(),
+                      [](const BlockedWait* w) { return ReadyIndex(*w->events, w->waitAll) >= 0; });
 }
 
 }  // namespace
@@ -38,20 +96,27 @@ HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, L
   if (e == nullptr) return nullptr;
   e->manualReset = manualReset != FALSE;
   e->signalled = initialState != FALSE;
+  std::lock_guard lock(Sync().mutex);
+  try {
+    Sync().live.insert(e);
+  } catch (...) {
+    delete e;
+    return nullptr;
+  }
   return e;
 }
 
 BOOL SetEvent(HANDLE handle) {
-  std::lock_guard lock(EventMutex());
+  std::lock_guard lock(Sync().mutex);
   Event* e = AsEvent(handle);
   if (e == nullptr) return FALSE;
   e->signalled = true;
-  EventSignal().notify_all();
+  Sync().signal.notify_all();
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE handle) {
-  std::lock_guard lock(EventMutex());
+  std::lock_guard lock(Sync().mutex);
   Event* e = AsEvent(handle);
   if (e == nullptr) return FALSE;
   e->signalled = false;
@@ -59,11 +124,12 @@ BOOL ResetEvent(HANDLE handle) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
-  std::lock_guard lock(EventMutex());
+  std::lock_guard lock(Sync().mutex);
   Event* e = AsEvent(handle);
   if (e == nullptr) return FALSE;
-  e->magic = 0;
+  Sync().live.erase(e);
   delete e;
+  Sync().signal.notify_all();  // a wait on it fails instead of reading a closed handle
   return TRUE;
 }
 
@@ -73,40 +139,41 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) return WAIT_FAILED;
-  std::unique_lock lock(EventMutex());
+  SyncState& s = Sync();
+  std::unique_lock lock(s.mutex);
   std::vector<Event*> events(count);
   for (DWORD i = 0; i < count; ++i) {
     events[i] = AsEvent(handles[i]);
     if (events[i] == nullptr) return WAIT_FAILED;
   }
-  auto ready = [&]() -> int {
-    if (waitAll) {
-      for (Event* e : events)
-        if (!e->signalled) return -1;
-      return 0;
-    }
-    for (DWORD i = 0; i < count; ++i)
-      if (events[i]->signalled) return static_cast<int>(i);
-    return -1;
-  };
-  auto consume = [&](int index) {
-    // An auto-reset event wakes exactly one wait.
-    if (waitAll) {
-      for (Event* e : events)
-        if (!e->manualReset) e->signalled = false;
-    } else if (!events[index]->manualReset) {
-      events[index]->signalled = false;
-    }
-  };
-  int index = ready();
-  if (index < 0 && milliseconds != 0) {
+  const bool all = waitAll != FALSE;
+  // A thread that waits again is no longer busy with what released it.
+  if (milliseconds != 0) t_mark.Set(false);
+  int index = ReadyIndex(events, all);
+  if (index == -1 && milliseconds != 0) {
+    const BlockedWait self{&events, all};
+    s.blocked.push_back(&self);
+    auto ready = [&] { return (index = ReadyIndex(events, all)) != -1; };
     if (milliseconds == INFINITE) {
-      EventSignal().wait(lock, [&] { return (index = ready()) >= 0; });
+      s.signal.wait(lock, ready);
     } else {
-      EventSignal().wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return (index = ready()) >= 0; });
+      s.signal.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
     }
+    s.blocked.erase(std::find(s.blocked.begin(), s.blocked.end(), &self));
+    s.signal.notify_all();
   }
+  if (index == -2) return WAIT_FAILED;
   if (index < 0) return WAIT_TIMEOUT;
-  consume(index);
+  Consume(events, all, index);
+  if (milliseconds != 0) t_mark.Set(true);
   return WAIT_OBJECT_0 + static_cast<DWORD>(index);
 }
+
+namespace audio {
+
+void WaitForReleasedThreads(DWORD milliseconds) {
+  std::unique_lock lock(Sync().mutex);
+  Sync().signal.wait_for(lock, std::chrono::milliseconds(milliseconds), Settled);
+}
+
+}  // namespace audio

@@ -20,3 +20,13 @@ BOOL CloseHandle(HANDLE handle);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // WAIT_OBJECT_0 + i for the first signalled event i (wait-any), WAIT_TIMEOUT, or WAIT_FAILED.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+
+namespace audio {
+
+// Blocks until every thread that a signal has released (a wait with a time-out that returned an object)
+// has come back to a wait or ended, and no waiting thread can be released by a signal already set; the
+// calling thread is not counted. Manual mixing calls it after each block, so that what the block's
+// notifications set off happens at the same place in the mix on every run. Gives up after `milliseconds`.
+void WaitForReleasedThreads(DWORD milliseconds);
+
+}  // namespace audio

@@ -6,7 +6,6 @@
 #include "object_model/timing/smart_timing.h"
 #include "object_model/timing/time_lines.h"
 #include "platform/audio/dsound.h"
-#include "platform/audio/mixer.h"
 #include "platform/win/windows.h"
 #include "sound/objects/sound_objects.h"
 
@@ -59,8 +58,6 @@ struct SoundDeviceHolder {
 };
 
 SoundDeviceHolder& DeviceHolder() {
-  // The mixer is made first so that it outlives every buffer released at exit.
-  audio::ProcessMixer();
   static SoundDeviceHolder holder;
   return holder;
 }

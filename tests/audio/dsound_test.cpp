@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/dsound.h"
@@ -193,12 +196,51 @@ TEST_F(DirectSoundTest, EightBitSamplesAreUnsigned) {
 }
 
 TEST_F(DirectSoundTest, HalfRateBufferIsResampledToTheMix) {
-  IDirectSoundBuffer* b = Make(0, Pcm(2, audio::kMixRate / 2), 400);  // 100 stereo frames
+  IDirectSoundBuffer* b = Make(0, Pcm(2, audio::kMixRate / 2), 800);  // 200 stereo frames
   Fill(b, 16384);
   b->Play(0, 0, 0);
-  std::vector<float> mix = audio::ProcessMixer().Pull(220);
-  EXPECT_FLOAT_EQ(mix[2 * 190], 0.5f);
-  EXPECT_FLOAT_EQ(mix[2 * 210], 0.0f);
+  std::vector<float> mix = audio::ProcessMixer().Pull(440);
+  EXPECT_NEAR(mix[2 * 200], 0.5f, 0.01f);
+  EXPECT_NEAR(mix[2 * 200 + 1], 0.5f, 0.01f);
+  // Twice as many frames come out, the last of them too: the filter's tail plays before the buffer stops.
+  EXPECT_NEAR(mix[2 * 399], 0.5f, 0.02f);
+  EXPECT_FLOAT_EQ(mix[2 * 400], 0.0f);
+  DWORD status = 1;
+  b->GetStatus(&status);
+  EXPECT_EQ(status, 0u);
+}
+
+// The RMS of the left channel over frames [from, to).
+double Rms(const std::vector<float>& mix, std::size_t from, std::size_t to) {
+  double sum = 0.0;
+  for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(mix[2 * i]) * mix[2 * i];
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+TEST_F(DirectSoundTest, BuffersAtAnyRateKeepTheirLevelAndPitch) {
+  struct Case {
+    DWORD rate;
+    double tone;
+  } cases[] = {{48000, 15000}, {48000, 1000}, {22050, 8000}, {32000, 12000}, {96000, 18000}, {8000, 3000}};
+  for (const Case& c : cases) {
+    const DWORD frames = c.rate / 2;
+    IDirectSoundBuffer* b = Make(0, Pcm(1, c.rate), frames * 2);
+    void* p1;
+    DWORD n1;
+    ASSERT_EQ(b->Lock(0, 0, &p1, &n1, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    auto* s = static_cast<std::int16_t*>(p1);
+    for (DWORD i = 0; i < frames; ++i) s[i] = static_cast<std::int16_t>(16384 * std::sin(2 * M_PI * c.tone * i / c.rate));
+    b->Unlock(p1, n1, nullptr, 0);
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    const std::vector<float> mix = audio::ProcessMixer().Pull(audio::kMixRate / 2);
+    b->Stop();
+    const double level = 20 * std::log10(Rms(mix, 2000, 20000) / (0.5 / std::sqrt(2.0)));
+    EXPECT_NEAR(level, 0.0, 0.1) << c.rate << " Hz, tone " << c.tone;
+    // The pitch: zero crossings over the span, against the tone's.
+    int crossings = 0;
+    for (std::size_t i = 2001; i < 20000; ++i) crossings += (mix[2 * i - 2] < 0) != (mix[2 * i] < 0);
+    EXPECT_NEAR(crossings, 2 * c.tone * 18000.0 / audio::kMixRate, 3) << c.rate << " Hz, tone " << c.tone;
+  }
 }
 
 TEST_F(DirectSoundTest, NotificationsSignalWhenThePlayCursorPassesTheirOffsets) {
@@ -226,6 +268,43 @@ TEST_F(DirectSoundTest, NotificationsSignalWhenThePlayCursorPassesTheirOffsets) 
   EXPECT_EQ(plain->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify)), E_NOINTERFACE);
   CloseHandle(events[0]);
   CloseHandle(events[1]);
+}
+
+TEST_F(DirectSoundTest, PulledMixWaitsForTheThreadsItsNotificationsRelease) {
+  IDirectSoundBuffer* b = Make(DSBCAPS_CTRLPOSITIONNOTIFY, Pcm(1, audio::kMixRate), 400);  // 200 frames
+  IDirectSoundNotify* notify = nullptr;
+  ASSERT_EQ(b->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&notify)), DS_OK);
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  const DSBPOSITIONNOTIFY position{199, event};
+  ASSERT_EQ(notify->SetNotificationPositions(1, &position), DS_OK);
+  notify->Release();
+  // A slow worker: each notification takes it 30 ms to handle.
+  std::atomic<int> handled{0};
+  std::thread worker([&] {
+    for (int n = 0; n < 4 && WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0; ++n) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      ++handled;
+    }
+  });
+  b->Play(0, 0, DSBPLAY_LOOPING);
+  // The first signal may come before the new thread first waits; it is taken once the thread does.
+  audio::ProcessMixer().Pull(200);
+  for (int i = 0; i < 500 && handled == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(handled, 1);
+  for (int i = 2; i <= 4; ++i) {
+    audio::ProcessMixer().Pull(200);  // the cursor passes the notified offset once
+    EXPECT_EQ(handled, i);
+  }
+  worker.join();
+  b->Stop();
+  // A signal nobody waits for does not hold the mix up.
+  b->Play(0, 0, DSBPLAY_LOOPING);
+  const auto started = std::chrono::steady_clock::now();
+  audio::ProcessMixer().Pull(200);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+  b->Stop();
+  CloseHandle(event);
 }
 
 TEST(DirectSound, PlayNeedsACooperativeLevel) {

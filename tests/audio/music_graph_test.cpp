@@ -4,26 +4,29 @@
 
 #include "platform/audio/dshow.h"
 #include "platform/audio/mixer.h"
+#include "platform/win/windows.h"
 #include "tests/audio/audio_fixtures.h"
 
 namespace {
 
 constexpr UINT kWmApp = 0x8000;  // the window message the player asks for
 
-struct Posted {
-  HWND window;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-};
+// A window of the window layer, whose queue receives what the graph posts.
+HWND MakeWindow() {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"MusicGraphWindow";
+    return RegisterClassExW(&wc) != 0;
+  }();
+  if (!registered) return nullptr;
+  return CreateWindowExW(0, u"MusicGraphWindow", u"", WS_SYSMENU, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+}
 
 class MusicGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    audio::SetMessagePoster([this](HWND w, UINT m, WPARAM wp, LPARAM lp) {
-      posted_.push_back({w, m, wp, lp});
-      return true;
-    });
     ASSERT_EQ(CoInitialize(nullptr) >= 0, true);
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
                                reinterpret_cast<void**>(&graph_)),
@@ -40,7 +43,6 @@ class MusicGraphTest : public ::testing::Test {
     control_->Release();
     graph_->Release();
     CoUninitialize();
-    audio::SetMessagePoster(nullptr);
   }
   // Adds and renders a source for `path`; the source filter, or nullptr.
   IBaseFilter* Source(const std::filesystem::path& path) {
@@ -63,13 +65,13 @@ class MusicGraphTest : public ::testing::Test {
   IMediaSeeking* seeking_ = nullptr;
   IMediaEventEx* events_ = nullptr;
   IBasicAudio* audio_ = nullptr;
-  std::vector<Posted> posted_;
 };
 
 TEST_F(MusicGraphTest, PlaysAWaveFileAndPostsCompletionToTheWindow) {
   const auto pcm = fixtures::Level(audio::kMixRate, 2, 1000.0 / audio::kMixRate, 8192);
   ASSERT_TRUE(fixtures::WriteFile(dir_ / "level.wav", fixtures::WaveBytes(pcm, audio::kMixRate, 2)));
-  auto* window = reinterpret_cast<HWND>(0x1234);
+  HWND window = MakeWindow();
+  ASSERT_NE(window, nullptr);
   ASSERT_EQ(events_->SetNotifyWindow(reinterpret_cast<OAHWND>(window), kWmApp, 0), S_OK);
   IBaseFilter* source = Source(dir_ / "level.wav");
   ASSERT_NE(source, nullptr);
@@ -93,10 +95,11 @@ TEST_F(MusicGraphTest, PlaysAWaveFileAndPostsCompletionToTheWindow) {
   EXPECT_EQ(TakeEvent(), -1);  // one completion per end
   audio::ProcessMixer().Pull(100);
   EXPECT_EQ(TakeEvent(), -1);
-  ASSERT_EQ(posted_.size(), 1u);
-  EXPECT_EQ(posted_[0].window, window);
-  EXPECT_EQ(posted_[0].message, kWmApp);
-  EXPECT_EQ(posted_[0].lParam, 0);
+  MSG posted{};
+  ASSERT_TRUE(PeekMessageW(&posted, nullptr, kWmApp, kWmApp, PM_REMOVE));
+  EXPECT_EQ(posted.hwnd, window);
+  EXPECT_EQ(posted.lParam, 0);
+  EXPECT_FALSE(PeekMessageW(&posted, nullptr, kWmApp, kWmApp, PM_REMOVE));  // posted once
   LONGLONG current = 0, stop = 0;
   ASSERT_EQ(seeking_->GetPositions(&current, &stop), S_OK);
   EXPECT_GE(current, stop);
@@ -109,6 +112,7 @@ TEST_F(MusicGraphTest, PlaysAWaveFileAndPostsCompletionToTheWindow) {
   EXPECT_EQ(TakeEvent(), EC_COMPLETE);
   control_->Stop();
   source->Release();
+  DestroyWindow(window);
 }
 
 TEST_F(MusicGraphTest, VolumeAndBalanceInHundredthsOfADecibel) {
@@ -138,6 +142,25 @@ TEST_F(MusicGraphTest, VolumeAndBalanceInHundredthsOfADecibel) {
   LONG volume = 1;
   EXPECT_EQ(audio_->get_Volume(&volume), S_OK);
   EXPECT_EQ(volume, 0);
+  control_->Stop();
+  source->Release();
+}
+
+TEST_F(MusicGraphTest, MonoFilePlaysAtItsOwnLevelOnBothSides) {
+  const auto pcm = fixtures::Level(audio::kMixRate, 1, 0.2, 16384);
+  ASSERT_TRUE(fixtures::WriteFile(dir_ / "mono.wav", fixtures::WaveBytes(pcm, audio::kMixRate, 1)));
+  IBaseFilter* source = Source(dir_ / "mono.wav");
+  ASSERT_NE(source, nullptr);
+  control_->Run();
+  std::vector<float> mix = audio::ProcessMixer().Pull(100);
+  EXPECT_FLOAT_EQ(mix[2 * 50], 0.5f);
+  EXPECT_FLOAT_EQ(mix[2 * 50 + 1], 0.5f);
+  // So does it after a seek, which starts the converter afresh.
+  LONGLONG at = 500000;
+  ASSERT_EQ(seeking_->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+  mix = audio::ProcessMixer().Pull(100);
+  EXPECT_FLOAT_EQ(mix[2 * 50], 0.5f);
+  EXPECT_FLOAT_EQ(mix[2 * 50 + 1], 0.5f);
   control_->Stop();
   source->Release();
 }

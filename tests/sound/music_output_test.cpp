@@ -15,11 +15,8 @@
 
 namespace {
 
-template <class Pred>
-bool WaitFor(Pred pred) {
-  for (int i = 0; i < 500 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return pred();
-}
+// A pulled mix returns once the worker has handled what the pull's notifications asked of it, so every
+// step below is checked at once, without waiting.
 
 bool BufferPlaying(IDirectSoundBuffer* b) {
   DWORD status = 0;
@@ -90,17 +87,17 @@ TEST_F(FlacStreamTest, StreamsEverySecondInOrderThenStopsAfterTheLastSound) {
   std::vector<int> heard = PullLeft(second);  // half 0: the first second; event 0 then fires
   EXPECT_EQ(heard.front(), 1000);
   EXPECT_EQ(heard.back(), 1000);
-  ASSERT_TRUE(WaitFor([&] { return music_.halvesServed == 1; }));  // half 0 now holds the last half second
+  ASSERT_EQ(music_.halvesServed, 1);  // half 0 now holds the last half second
 
   heard = PullLeft(second);  // half 1: the second second
   EXPECT_EQ(heard.front(), 2000);
   EXPECT_EQ(heard.back(), 2000);
-  ASSERT_TRUE(WaitFor([&] { return music_.halvesServed == 2; }));  // half 1 silenced
+  ASSERT_EQ(music_.halvesServed, 2);  // half 1 silenced
 
   heard = PullLeft(second);  // half 0: the last half second, then silence; event 0 stops the buffer
   EXPECT_EQ(heard[second / 2 - 1], 3000);
   EXPECT_EQ(heard[second / 2], 0);
-  ASSERT_TRUE(WaitFor([&] { return !music_.running; }));
+  ASSERT_FALSE(music_.running);
   EXPECT_FALSE(BufferPlaying(music_.musicBuffer));
   heard = PullLeft(2 * second);  // nothing cycles afterwards
   EXPECT_EQ(*std::max_element(heard.begin(), heard.end()), 0);
@@ -113,7 +110,7 @@ TEST_F(FlacStreamTest, ShortFileEndsAtTheFirstNotification) {
   std::vector<int> heard = PullLeft(audio::kMixRate);
   EXPECT_EQ(heard[audio::kMixRate / 4 - 1], 500);
   EXPECT_EQ(heard[audio::kMixRate / 4], 0);
-  ASSERT_TRUE(WaitFor([&] { return !music_.running; }));
+  ASSERT_FALSE(music_.running);
   EXPECT_EQ(music_.halvesServed, 1);
   EXPECT_FALSE(BufferPlaying(music_.musicBuffer));
 }
@@ -126,7 +123,7 @@ TEST_F(FlacStreamTest, LowRateFileStreamsThroughSmallChunks) {
   for (int i = 1; i <= 2; ++i) {
     std::vector<int> heard = PullLeft(audio::kMixRate);
     EXPECT_EQ(heard[audio::kMixRate / 2], 4000) << i;
-    ASSERT_TRUE(WaitFor([&] { return music_.halvesServed == i; }));
+    ASSERT_EQ(music_.halvesServed, i);
   }
   std::vector<int> heard = PullLeft(audio::kMixRate - 100);
   EXPECT_EQ(heard[audio::kMixRate / 2], 4000);
@@ -236,12 +233,12 @@ TEST_F(GraphMusicTest, FlacAndOggTracksReportTheirEndLikeGraphTracks) {
 
   music_.PlayTrack(Wide(dir_ / "a.ogg"));
   PullLeft(audio::kMixRate / 2);
-  ASSERT_TRUE(WaitFor([&] { return !music_.running; }));
+  ASSERT_FALSE(music_.running);
   EXPECT_EQ(TakeEvent(), EC_COMPLETE);
 
   music_.PlayTrack(Wide(dir_ / "b.flac"));
   PullLeft(audio::kMixRate);
-  ASSERT_TRUE(WaitFor([&] { return !music_.running; }));
+  ASSERT_FALSE(music_.running);
   EXPECT_EQ(TakeEvent(), EC_COMPLETE);
 
   // A stream stopped for the next track reports nothing.
