@@ -103,6 +103,13 @@ TEST(EffectText, BrokenTextFailsWithItsLine) {
       {"stage on render state", replace("AlphaBlendEnable =", "AlphaBlendEnable[0] ="), "takes no stage"},
       {"unknown type", replace("float TexW", "double TexW"), "unknown keyword"},
       {"unclosed technique", good.substr(0, good.size() - 4), "expected"},
+      {"sampler state beyond 32 bits", replace("MinFilter = LINEAR;", "MagFilter = 444444444444444444444;"), "out of range"},
+      {"render state beyond 32 bits", replace("= 0x7;", "= 0x1FFFFFFFF;"), "out of range"},
+      {"NaN state value", replace("= 0x7;", "= +nan;"), "out of range"},
+      {"NaN stage", replace("MipFilter[1]", "MipFilter[+nan]"), "stage out of range"},
+      {"huge stage", replace("MipFilter[1]", "MipFilter[1e300]"), "stage out of range"},
+      {"NaN array length", replace("Weights[3]", "Weights[+nan]"), "bad array length"},
+      {"fractional array length", replace("Weights[3]", "Weights[2.5]"), "bad array length"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +118,18 @@ TEST(EffectText, BrokenTextFailsWithItsLine) {
     EXPECT_FALSE(d3dx::ParseEffectText(c.text.data(), c.text.size(), &d, &error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
+}
+
+// A state value keeps its 32 bits: a negative number gives its two's complement.
+TEST(EffectText, StateValuesAreThirtyTwoBits) {
+  const std::string text = "effect-text 1\ntechnique T { pass { StencilMask = -1; ColorWriteEnable = 0xFFFFFFFF; StencilRef = 3.75; } }\n";
+  d3dx::EffectDesc d;
+  std::string error;
+  ASSERT_TRUE(d3dx::ParseEffectText(text.data(), text.size(), &d, &error)) << error;
+  ASSERT_EQ(d.techniques[0].passes[0].states.size(), 3u);
+  EXPECT_EQ(d.techniques[0].passes[0].states[0].value, 0xFFFFFFFFu);
+  EXPECT_EQ(d.techniques[0].passes[0].states[1].value, 0xFFFFFFFFu);
+  EXPECT_EQ(d.techniques[0].passes[0].states[2].value, 3u);
 }
 
 }  // namespace
