@@ -20,17 +20,41 @@ thread_local std::uint64_t t_allocations = 0;
 
 }  // namespace
 
-// Every allocation of this program is counted on the thread that makes it.
+#if defined(__SANITIZE_ADDRESS__)
+#define COUNT_ALLOCATIONS 0  // the sanitizer owns operator new: allocations are not counted
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef COUNT_ALLOCATIONS
+#define COUNT_ALLOCATIONS 1
+#endif
+
+#if COUNT_ALLOCATIONS
+// Every allocation through operator new is counted on the thread that makes it.
 void* operator new(std::size_t size) {
   ++t_allocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++t_allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+// GCC sees this free inlined after a replaced operator new and takes the pair for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+#endif
 
 namespace {
 
@@ -170,8 +194,10 @@ void BM_EffectQuads(benchmark::State& state) {
   state.counters["effect_us_per_draw"] = std::chrono::duration<double, std::micro>(effectTime).count() * perDraw;
   state.counters["draw_us_per_draw"] = std::chrono::duration<double, std::micro>(drawTime).count() * perDraw;
   state.counters["uniforms_per_draw"] = double(uniforms) * perDraw;
-  state.counters["effect_allocs_per_draw"] = double(effectAllocations) * perDraw;
-  state.counters["draw_allocs_per_draw"] = double(drawAllocations) * perDraw;
+  if (COUNT_ALLOCATIONS) {
+    state.counters["effect_allocs_per_draw"] = double(effectAllocations) * perDraw;
+    state.counters["draw_allocs_per_draw"] = double(drawAllocations) * perDraw;
+  }
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   scene.Destroy();
 }
