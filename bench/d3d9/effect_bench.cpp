@@ -2,7 +2,8 @@
 // parameters (a colour and a position) change before every draw, or stay as they are.
 // Reports per draw: the effect runtime's CPU time (the parameter sets and CommitChanges, with the
 // GL uniform calls they make), the device's draw (GL driver included), the GL uniform values sent
-// and the allocations made on this thread in both.
+// and the allocations made on this thread in both; per frame, the allocations of Begin,
+// BeginPass, EndPass and End once the first frame is done.
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -155,17 +156,19 @@ void BM_EffectQuads(benchmark::State& state) {
 
   using Clock = std::chrono::steady_clock;
   Clock::duration effectTime{}, drawTime{};
-  std::uint64_t frames = 0, draws = 0, effectAllocations = 0, drawAllocations = 0;
-  std::uint64_t uniforms = 0;
+  std::uint64_t frames = 0, draws = 0, effectAllocations = 0, drawAllocations = 0, passAllocations = 0;
+  std::uint64_t uniforms = 0, firstPassAllocations = 0;
   for (auto _ : state) {
     d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
     d->BeginScene();
     UINT passes = 0;
+    std::uint64_t allocationsBefore = t_allocations;
     e->Begin(&passes, 0);
     e->BeginPass(0);
+    passAllocations += t_allocations - allocationsBefore;
     const std::uint64_t uniformsBefore = counters.uniformUploads;
     for (UINT q = 0; q < kQuads; ++q) {
-      const std::uint64_t allocationsBefore = t_allocations;
+      allocationsBefore = t_allocations;
       const Clock::time_point start = Clock::now();
       if (changing) {
         const D3DXVECTOR4 c(float(q % 7) / 6, float(q % 11) / 10, float((q + frames) % 13) / 12, 1);
@@ -184,11 +187,13 @@ void BM_EffectQuads(benchmark::State& state) {
       ++draws;
     }
     uniforms += counters.uniformUploads - uniformsBefore;
+    allocationsBefore = t_allocations;
     e->EndPass();
     e->End();
+    passAllocations += t_allocations - allocationsBefore;
     d->EndScene();
     d->Present(nullptr, nullptr, nullptr, nullptr);
-    ++frames;
+    if (++frames == 1) firstPassAllocations = passAllocations;
   }
   const double perDraw = draws ? 1.0 / double(draws) : 0.0;
   state.counters["effect_us_per_draw"] = std::chrono::duration<double, std::micro>(effectTime).count() * perDraw;
@@ -197,6 +202,8 @@ void BM_EffectQuads(benchmark::State& state) {
   if (COUNT_ALLOCATIONS) {
     state.counters["effect_allocs_per_draw"] = double(effectAllocations) * perDraw;
     state.counters["draw_allocs_per_draw"] = double(drawAllocations) * perDraw;
+    const std::uint64_t later = passAllocations - firstPassAllocations;
+    state.counters["pass_allocs_per_frame"] = frames > 1 ? double(later) / double(frames - 1) : 0.0;
   }
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   scene.Destroy();
