@@ -345,6 +345,8 @@ class Parser {
         return Advance();
       }
       if (!Number(&d)) return false;
+      // An int parameter reaches its program as a 32-bit integer.
+      if (p->kind == ParamKind::Int && !(d > -2147483649.0 && d < 2147483648.0)) return Fail("value out of range");
       v.push_back(static_cast<float>(d));
       return true;
     };
