@@ -116,6 +116,7 @@ struct BackendCounters {
   std::uint64_t bufferUploads = 0;  // vertex or index data sent to GL
   std::uint64_t textureUploads = 0; // texture levels sent to GL
   std::uint64_t programLinks = 0;   // fixed-function programs generated
+  std::uint64_t uniformUploads = 0; // uniform values sent through an application program's setters
 };
 
 class Device final : public IDirect3DDevice9 {

@@ -1,6 +1,8 @@
 // The effect runtime: ID3DXEffect over the form-neutral effect model, drawing through the
-// device's GLSL program hook.
+// device's GLSL program hook. Parameters are bound by index when the effect is built, and a
+// pass sends only the parameters that changed since it last sent them.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,32 +19,86 @@ namespace {
 
 constexpr UINT kMaxStages = 8;
 
-// The forms D3DXCreateEffect can read; each fills the same model.
+// How one parameter's numbers reach a pass's program: at a location (a GLSL uniform's, or for a
+// form that binds by register, that register's) in a shape.
+enum class Shape : std::uint8_t { Ints, Floats, Vec2s, Vec3s, Vec4s, Matrices };
+
+struct ParamBinding {
+  UINT param;
+  int location;
+  Shape shape;
+  UINT count;  // elements of the shape; numbers for Ints
+};
+
+struct SamplerBinding {
+  UINT sampler;
+  UINT stage;
+  int texture = -1;  // the texture parameter the sampler reads, resolved by the runtime
+};
+
+// A fixed-function pass's Texture[stage] = parameter.
+struct StageTexture {
+  UINT stage;
+  int param;
+};
+
+// A pass as it runs: its program (none for a fixed-function pass), what the effect's form bound
+// at creation, and what the pass last sent.
+struct PassBinding {
+  Ref<GlslProgram> program;
+  int worldViewProj = -1;  // where the device's world x view x projection goes, when the program reads it
+  std::vector<ParamBinding> params;
+  std::vector<SamplerBinding> samplers;
+  std::vector<StageTexture> textures;
+  std::uint64_t seen = 0;  // parameters of a later version changed since the pass last sent them
+  D3DXMATRIX sentWorldViewProj;
+  bool worldViewProjSent = false;
+};
+
+Shape ShapeOf(const EffectParam& p) {
+  if (p.kind != ParamKind::Float) return Shape::Ints;
+  if (p.rows == 4) return Shape::Matrices;
+  static constexpr Shape kVectors[] = {Shape::Floats, Shape::Floats, Shape::Vec2s, Shape::Vec3s, Shape::Vec4s};
+  return kVectors[std::min<UINT>(p.columns, 4)];
+}
+
+// The text form's binding: GLSL stages whose uniforms and samplers are named after the
+// parameters and samplers. Sampler uniforms take their stages here, once.
+bool BindGlslByName(IDirect3DDevice9* device, const EffectDesc& desc, const EffectPass& pass, PassBinding* out,
+                    std::string* error) {
+  if (pass.vertexShader.empty()) return true;
+  if (FAILED(CreateGlslProgram(device, pass.vertexShader.c_str(), pass.pixelShader.c_str(), out->program.out(), error)))
+    return false;
+  GlslProgram* program = out->program.get();
+  out->worldViewProj = program->UniformLocation("d3dx_WorldViewProj");
+  for (UINT i = 0; i < desc.parameters.size(); ++i) {
+    const EffectParam& p = desc.parameters[i];
+    if (p.kind == ParamKind::Texture) continue;
+    const int location = program->UniformLocation(p.name.c_str());
+    const Shape shape = ShapeOf(p);
+    if (location >= 0) out->params.push_back({i, location, shape, shape == Shape::Ints ? p.Count() : std::max(1u, p.elements)});
+  }
+  UINT stage = 0;
+  for (UINT s = 0; s < desc.samplers.size() && stage < kMaxStages; ++s) {
+    const int location = program->UniformLocation(desc.samplers[s].name.c_str());
+    if (location < 0) continue;
+    program->SetSampler(location, stage);
+    out->samplers.push_back({s, stage++});
+  }
+  return true;
+}
+
+// The forms D3DXCreateEffect can read: each fills the same model and binds a pass of it to a
+// program its own way.
 struct EffectForm {
   const char* name;
   bool (*recognise)(const void* data, size_t size);
   bool (*read)(const void* data, size_t size, EffectDesc* out, std::string* error);
+  bool (*bind)(IDirect3DDevice9* device, const EffectDesc& desc, const EffectPass& pass, PassBinding* out,
+               std::string* error);
 };
 const EffectForm kForms[] = {
-    {"effect-text", IsEffectText, ParseEffectText},
-};
-
-struct Uniform {
-  size_t param;
-  int location;
-};
-
-struct SamplerUse {
-  size_t sampler;
-  int location;
-  UINT stage;
-};
-
-struct PassProgram {
-  Ref<GlslProgram> program;
-  int worldViewProj = -1;  // location of d3dx_WorldViewProj, when the program reads it
-  std::vector<Uniform> uniforms;
-  std::vector<SamplerUse> samplers;
+    {"effect-text", IsEffectText, ParseEffectText, BindGlslByName},
 };
 
 // A device state saved at Begin and put back at End.
@@ -52,35 +108,54 @@ struct Saved {
   bool operator==(const Saved& o) const { return kind == o.kind && index == o.index && state == o.state; }
 };
 
+// Whole numbers of a float parameter for an int uniform: NaN reads 0, the rest saturates.
+int ToInt(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return 2147483647;
+  if (v <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
 class Effect final : public ComObject<ID3DXEffect> {
  public:
   Effect(IDirect3DDevice9* device, EffectDesc desc, const char* creator) : desc_(std::move(desc)), creator_(creator) {
     device_ = Ref<IDirect3DDevice9>::Share(device);
-    values_.resize(desc_.parameters.size());
-    textures_.resize(desc_.parameters.size());
-    for (size_t i = 0; i < desc_.parameters.size(); ++i) values_[i] = desc_.parameters[i].value;
+    const size_t n = desc_.parameters.size();
+    offsets_.resize(n);
+    versions_.assign(n, clock_);
+    textures_.resize(n);
+    size_t total = 0, ints = 0, matrices = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const EffectParam& p = desc_.parameters[i];
+      offsets_[i] = total;
+      total += p.value.size();
+      if (p.kind == ParamKind::Int || p.kind == ParamKind::Bool) ints = std::max<size_t>(ints, p.Count());
+      if (p.kind == ParamKind::Float && p.rows == 4) matrices = std::max<size_t>(matrices, p.Count() / 16);
+    }
+    numbers_.reserve(total);
+    for (const EffectParam& p : desc_.parameters) numbers_.insert(numbers_.end(), p.value.begin(), p.value.end());
+    ints_.resize(ints);
+    matrices_.resize(matrices);
   }
 
   ~Effect() override {
     if (began_) End();
   }
 
-  // Builds every pass's program; false with the reason when one does not compile.
-  bool Build(std::string* error) {
-    programs_.resize(desc_.techniques.size());
+  // Builds and binds every pass through the form; false with the reason when one does not build.
+  bool Build(const EffectForm& form, std::string* error) {
+    passes_.resize(desc_.techniques.size());
     for (size_t t = 0; t < desc_.techniques.size(); ++t) {
       for (size_t p = 0; p < desc_.techniques[t].passes.size(); ++p) {
         const EffectPass& pass = desc_.techniques[t].passes[p];
-        PassProgram prog;
-        if (!pass.vertexShader.empty()) {
-          std::string log;
-          if (FAILED(CreateGlslProgram(device_.get(), pass.vertexShader.c_str(), pass.pixelShader.c_str(), prog.program.out(), &log))) {
-            *error = "technique " + desc_.techniques[t].name + " pass " + std::to_string(p) + ": " + log;
-            return false;
-          }
-          Bind(&prog);
+        PassBinding binding;
+        std::string log;
+        if (!form.bind(device_.get(), desc_, pass, &binding, &log)) {
+          *error = "technique " + desc_.techniques[t].name + " pass " + std::to_string(p) + ": " + log;
+          return false;
         }
-        programs_[t].push_back(std::move(prog));
+        ResolveTextures(pass, &binding);
+        passes_[t].push_back(std::move(binding));
       }
     }
     return true;
@@ -133,30 +208,41 @@ class Effect final : public ComObject<ID3DXEffect> {
       return SetTexture(h, t);
     }
     const UINT n = std::min<UINT>(bytes / 4, p.Count());
+    bool changed = false;
     for (UINT k = 0; k < n; ++k) {
       const BYTE* src = static_cast<const BYTE*>(data) + k * 4;
+      float v;
       if (p.kind == ParamKind::Float) {
-        std::memcpy(&values_[i][k], src, 4);
-      } else {
-        INT v;
         std::memcpy(&v, src, 4);
-        values_[i][k] = p.kind == ParamKind::Bool ? (v != 0) : static_cast<float>(v);
+      } else {
+        INT x;
+        std::memcpy(&x, src, 4);
+        v = p.kind == ParamKind::Bool ? (x != 0) : static_cast<float>(x);
       }
+      changed |= Put(i, k, v);
     }
+    if (changed) Touch(i);
     return S_OK;
   }
-  HRESULT SetBool(D3DXHANDLE h, BOOL v) override { return SetNumbers(h, std::vector<float>{v ? 1.0f : 0.0f}); }
-  HRESULT SetInt(D3DXHANDLE h, INT v) override { return SetNumbers(h, std::vector<float>{static_cast<float>(v)}); }
-  HRESULT SetFloat(D3DXHANDLE h, float v) override { return SetNumbers(h, std::vector<float>{v}); }
+  HRESULT SetBool(D3DXHANDLE h, BOOL v) override {
+    const float f = v ? 1.0f : 0.0f;
+    return SetNumbers(h, &f, 1);
+  }
+  HRESULT SetInt(D3DXHANDLE h, INT v) override {
+    const float f = static_cast<float>(v);
+    return SetNumbers(h, &f, 1);
+  }
+  HRESULT SetFloat(D3DXHANDLE h, float v) override { return SetNumbers(h, &v, 1); }
   HRESULT GetFloat(D3DXHANDLE h, float* v) override { return GetNumbers(h, v, 1); }
   HRESULT SetFloatArray(D3DXHANDLE h, const float* v, UINT count) override {
     if (!v && count) return D3DERR_INVALIDCALL;
-    return SetNumbers(h, std::vector<float>(v, v + count));
+    return SetNumbers(h, v, count);
   }
   HRESULT GetFloatArray(D3DXHANDLE h, float* v, UINT count) override { return GetNumbers(h, v, count); }
   HRESULT SetVector(D3DXHANDLE h, const D3DXVECTOR4* v) override {
     if (!v) return D3DERR_INVALIDCALL;
-    return SetNumbers(h, std::vector<float>{v->x, v->y, v->z, v->w});
+    const float f[4] = {v->x, v->y, v->z, v->w};
+    return SetNumbers(h, f, 4);
   }
   HRESULT GetVector(D3DXHANDLE h, D3DXVECTOR4* v) override {
     if (!v) return D3DERR_INVALIDCALL;
@@ -165,7 +251,7 @@ class Effect final : public ComObject<ID3DXEffect> {
   }
   HRESULT SetMatrix(D3DXHANDLE h, const D3DXMATRIX* m) override {
     if (!m) return D3DERR_INVALIDCALL;
-    return SetNumbers(h, std::vector<float>(&m->_11, &m->_11 + 16));
+    return SetNumbers(h, &m->_11, 16);
   }
   HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) override {
     if (!m) return D3DERR_INVALIDCALL;
@@ -175,7 +261,10 @@ class Effect final : public ComObject<ID3DXEffect> {
   HRESULT SetTexture(D3DXHANDLE h, IDirect3DBaseTexture9* t) override {
     const int i = Param(h);
     if (i < 0 || desc_.parameters[i].kind != ParamKind::Texture) return D3DERR_INVALIDCALL;
-    textures_[i] = Ref<IDirect3DBaseTexture9>::Share(t);
+    if (textures_[i].get() != t) {
+      textures_[i] = Ref<IDirect3DBaseTexture9>::Share(t);
+      Touch(i);
+    }
     return S_OK;
   }
   HRESULT GetTexture(D3DXHANDLE h, IDirect3DBaseTexture9** t) override {
@@ -213,19 +302,37 @@ class Effect final : public ComObject<ID3DXEffect> {
     return S_OK;
   }
 
+  // The pass's device states, textures and sampler states are set in full (the device drops
+  // what it already has); its program gets the parameters changed since it last ran.
   HRESULT BeginPass(UINT pass) override {
     if (!began_ || activePass_ >= 0 || pass >= desc_.techniques[current_].passes.size()) return D3DERR_INVALIDCALL;
     activePass_ = static_cast<int>(pass);
-    for (const EffectState& s : desc_.techniques[current_].passes[pass].states) Apply(s);
-    PassProgram& prog = programs_[current_][pass];
-    SetGlslProgram(device_.get(), prog.program.get());
-    Upload(prog);
+    for (const EffectState& s : desc_.techniques[current_].passes[pass].states)
+      if (s.kind != StateKind::Texture) SetState(s.kind, s.index, s.state, s.value);
+    PassBinding& binding = passes_[current_][pass];
+    for (const StageTexture& t : binding.textures) device_->SetTexture(t.stage, TextureOf(t.param));
+    for (const SamplerBinding& use : binding.samplers) {
+      device_->SetTexture(use.stage, TextureOf(use.texture));
+      for (const auto& [state, value] : desc_.samplers[use.sampler].states)
+        device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(state), value);
+    }
+    SetGlslProgram(device_.get(), binding.program.get());
+    SendWorldViewProj(binding);
+    SendParams(binding);
     return S_OK;
   }
 
+  // Sends what changed since the pass last sent: nothing when nothing did.
   HRESULT CommitChanges() override {
     if (activePass_ < 0) return D3DERR_INVALIDCALL;
-    Upload(programs_[current_][activePass_]);
+    PassBinding& binding = passes_[current_][activePass_];
+    SendWorldViewProj(binding);
+    if (binding.seen == clock_) return S_OK;
+    for (const StageTexture& t : binding.textures)
+      if (Changed(binding, t.param)) device_->SetTexture(t.stage, TextureOf(t.param));
+    for (const SamplerBinding& use : binding.samplers)
+      if (Changed(binding, use.texture)) device_->SetTexture(use.stage, TextureOf(use.texture));
+    SendParams(binding);
     return S_OK;
   }
 
@@ -239,7 +346,7 @@ class Effect final : public ComObject<ID3DXEffect> {
   // other way back from a pass's program.
   HRESULT End() override {
     if (!began_) return D3DERR_INVALIDCALL;
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) Restore(*it);
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) SetState(it->kind, it->index, it->state, it->value);
     for (auto& [stage, texture] : savedTextures_) device_->SetTexture(stage, texture.get());
     SetGlslProgram(device_.get(), savedProgram_.get());
     saved_.clear();
@@ -279,91 +386,88 @@ class Effect final : public ComObject<ID3DXEffect> {
     return Find(h, desc_.techniques.size(), [](const Effect& e, size_t i) -> const std::string& { return e.desc_.techniques[i].name; }, *this);
   }
 
-  HRESULT SetNumbers(D3DXHANDLE h, const std::vector<float>& v) {
+  // Texture names of the model become parameter indices, once.
+  void ResolveTextures(const EffectPass& pass, PassBinding* binding) const {
+    for (const EffectState& s : pass.states)
+      if (s.kind == StateKind::Texture) binding->textures.push_back({s.index, Param(s.parameter.c_str())});
+    for (SamplerBinding& use : binding->samplers) {
+      const std::string& name = desc_.samplers[use.sampler].texture;
+      use.texture = name.empty() ? -1 : Param(name.c_str());
+    }
+  }
+
+  IDirect3DBaseTexture9* TextureOf(int param) const { return param < 0 ? nullptr : textures_[param].get(); }
+  bool Changed(const PassBinding& binding, int param) const { return param >= 0 && versions_[param] > binding.seen; }
+
+  // Stores number k of parameter i; true when it differs from what was there.
+  bool Put(int i, size_t k, float v) {
+    float& slot = numbers_[offsets_[i] + k];
+    if (std::memcmp(&slot, &v, sizeof v) == 0) return false;
+    slot = v;
+    return true;
+  }
+  void Touch(int i) { versions_[i] = ++clock_; }
+
+  HRESULT SetNumbers(D3DXHANDLE h, const float* v, size_t count) {
     const int i = Param(h);
     if (i < 0 || desc_.parameters[i].kind == ParamKind::Texture) return D3DERR_INVALIDCALL;
-    const size_t n = std::min(v.size(), values_[i].size());
-    for (size_t k = 0; k < n; ++k)
-      values_[i][k] = desc_.parameters[i].kind == ParamKind::Bool ? (v[k] != 0.0f) : v[k];
+    const bool isBool = desc_.parameters[i].kind == ParamKind::Bool;
+    const size_t n = std::min<size_t>(count, desc_.parameters[i].value.size());
+    bool changed = false;
+    for (size_t k = 0; k < n; ++k) changed |= Put(i, k, isBool ? (v[k] != 0.0f) : v[k]);
+    if (changed) Touch(i);
     return S_OK;
   }
   HRESULT GetNumbers(D3DXHANDLE h, float* out, UINT count) {
     const int i = Param(h);
     if (i < 0 || !out || desc_.parameters[i].kind == ParamKind::Texture) return D3DERR_INVALIDCALL;
-    std::copy_n(values_[i].begin(), std::min<size_t>(count, values_[i].size()), out);
+    const float* v = numbers_.data() + offsets_[i];
+    std::copy_n(v, std::min<size_t>(count, desc_.parameters[i].value.size()), out);
     return S_OK;
   }
 
-  void Bind(PassProgram* prog) {
-    prog->worldViewProj = prog->program->UniformLocation("d3dx_WorldViewProj");
-    for (size_t i = 0; i < desc_.parameters.size(); ++i) {
-      if (desc_.parameters[i].kind == ParamKind::Texture) continue;
-      const int loc = prog->program->UniformLocation(desc_.parameters[i].name.c_str());
-      if (loc >= 0) prog->uniforms.push_back({i, loc});
-    }
-    UINT stage = 0;
-    for (size_t s = 0; s < desc_.samplers.size() && stage < kMaxStages; ++s) {
-      const int loc = prog->program->UniformLocation(desc_.samplers[s].name.c_str());
-      if (loc >= 0) prog->samplers.push_back({s, loc, stage++});
-    }
+  // The device's transforms, for vertex stages that do what the fixed-function one does; sent
+  // when their product differs from what the pass's program holds.
+  void SendWorldViewProj(PassBinding& binding) {
+    if (binding.worldViewProj < 0) return;
+    D3DXMATRIX world, view, projection;
+    device_->GetTransform(D3DTS_WORLD, &world);
+    device_->GetTransform(D3DTS_VIEW, &view);
+    device_->GetTransform(D3DTS_PROJECTION, &projection);
+    const D3DXMATRIX wvp = world * view * projection;
+    if (binding.worldViewProjSent && std::memcmp(&wvp, &binding.sentWorldViewProj, sizeof wvp) == 0) return;
+    binding.program->SetMatrices(binding.worldViewProj, &wvp, 1);
+    binding.sentWorldViewProj = wvp;
+    binding.worldViewProjSent = true;
   }
 
-  int TextureParam(const std::string& name) const { return Param(name.c_str()); }
-
-  void Upload(PassProgram& prog) {
-    if (prog.worldViewProj >= 0) {
-      // The device's transforms, for vertex stages that do what the fixed-function one does.
-      D3DXMATRIX world, view, projection;
-      device_->GetTransform(D3DTS_WORLD, &world);
-      device_->GetTransform(D3DTS_VIEW, &view);
-      device_->GetTransform(D3DTS_PROJECTION, &projection);
-      const D3DXMATRIX wvp = world * view * projection;
-      prog.program->SetMatrices(prog.worldViewProj, &wvp, 1);
-    }
-    for (const SamplerUse& use : prog.samplers) {
-      const EffectSampler& s = desc_.samplers[use.sampler];
-      const int t = s.texture.empty() ? -1 : TextureParam(s.texture);
-      device_->SetTexture(use.stage, t < 0 ? nullptr : textures_[t].get());
-      for (const auto& [state, value] : s.states)
-        device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(state), value);
-      prog.program->SetSampler(use.location, use.stage);
-    }
-    for (const Uniform& u : prog.uniforms) {
-      const EffectParam& p = desc_.parameters[u.param];
-      const std::vector<float>& v = values_[u.param];
-      const UINT n = p.elements ? p.elements : 1;
-      if (p.kind != ParamKind::Float) {
-        std::vector<int> ints(v.begin(), v.end());
-        prog.program->SetInts(u.location, ints.data(), static_cast<UINT>(ints.size()));
-      } else if (p.rows == 4) {
-        std::vector<D3DMATRIX> m(n);
-        std::memcpy(m.data(), v.data(), n * sizeof(D3DMATRIX));
-        prog.program->SetMatrices(u.location, m.data(), n);
-      } else if (p.columns == 1) {
-        prog.program->SetFloats(u.location, v.data(), n);
-      } else if (p.columns == 2) {
-        prog.program->SetVec2s(u.location, v.data(), n);
-      } else if (p.columns == 3) {
-        prog.program->SetVec3s(u.location, v.data(), n);
-      } else {
-        prog.program->SetVec4s(u.location, v.data(), n);
-      }
-    }
+  void SendParams(PassBinding& binding) {
+    if (binding.seen == clock_) return;
+    for (const ParamBinding& b : binding.params)
+      if (versions_[b.param] > binding.seen) Send(binding.program.get(), b);
+    binding.seen = clock_;
   }
 
-  void Apply(const EffectState& s) {
-    if (s.kind == StateKind::Texture) {
-      const int t = TextureParam(s.parameter);
-      device_->SetTexture(s.index, t < 0 ? nullptr : textures_[t].get());
-    } else {
-      SetValue(s.kind, s.index, s.state, s.value);
+  void Send(GlslProgram* program, const ParamBinding& b) {
+    const float* v = numbers_.data() + offsets_[b.param];
+    switch (b.shape) {
+      case Shape::Ints:
+        for (UINT k = 0; k < b.count; ++k) ints_[k] = ToInt(v[k]);
+        program->SetInts(b.location, ints_.data(), b.count);
+        break;
+      case Shape::Matrices:
+        std::memcpy(matrices_.data(), v, b.count * sizeof(D3DMATRIX));
+        program->SetMatrices(b.location, matrices_.data(), b.count);
+        break;
+      case Shape::Floats: program->SetFloats(b.location, v, b.count); break;
+      case Shape::Vec2s: program->SetVec2s(b.location, v, b.count); break;
+      case Shape::Vec3s: program->SetVec3s(b.location, v, b.count); break;
+      case Shape::Vec4s: program->SetVec4s(b.location, v, b.count); break;
     }
   }
-
-  void Restore(const Saved& s) { SetValue(s.kind, s.index, s.state, s.value); }
 
   // A render, stage or sampler state; textures are bound apart.
-  void SetValue(StateKind kind, DWORD index, DWORD state, DWORD value) {
+  void SetState(StateKind kind, DWORD index, DWORD state, DWORD value) {
     switch (kind) {
       case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value); break;
       case StateKind::TextureStage:
@@ -401,7 +505,7 @@ class Effect final : public ComObject<ID3DXEffect> {
     for (size_t p = 0; p < t.passes.size(); ++p) {
       for (const EffectState& s : t.passes[p].states)
         if (s.kind != StateKind::Sampler || !(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) Save(s.kind, s.index, s.state);
-      for (const SamplerUse& use : programs_[current_][p].samplers) {
+      for (const SamplerBinding& use : passes_[current_][p].samplers) {
         SaveTexture(use.stage);
         if (flags & D3DXFX_DONOTSAVESAMPLERSTATE) continue;
         for (const auto& st : desc_.samplers[use.sampler].states) Save(StateKind::Sampler, use.stage, st.first);
@@ -412,9 +516,16 @@ class Effect final : public ComObject<ID3DXEffect> {
   Ref<IDirect3DDevice9> device_;
   EffectDesc desc_;
   const char* creator_;
-  std::vector<std::vector<float>> values_;
+  // Parameter values, all numbers in one array; each parameter's change version.
+  std::vector<float> numbers_;
+  std::vector<size_t> offsets_;
+  std::uint64_t clock_ = 1;
+  std::vector<std::uint64_t> versions_;
   std::vector<Ref<IDirect3DBaseTexture9>> textures_;
-  std::vector<std::vector<PassProgram>> programs_;
+  // Room to convert a parameter for sending, sized at creation so sending allocates nothing.
+  std::vector<int> ints_;
+  std::vector<D3DMATRIX> matrices_;
+  std::vector<std::vector<PassBinding>> passes_;
   int current_ = -1;
   bool began_ = false;
   int activePass_ = -1;
@@ -449,7 +560,7 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT size, 
       return D3DXERR_INVALIDDATA;
     }
     Ref<Effect> e(new Effect(device, std::move(desc), form.name));
-    if (!e->Build(&error)) {
+    if (!e->Build(form, &error)) {
       ReportError(error, errors);
       return D3DXERR_INVALIDDATA;
     }

@@ -1,6 +1,9 @@
 // Parser of the effect text form.
 #include "platform/d3dx9/effect_text.h"
 
+#include "platform/d3d9/d3d9types.h"
+#include "platform/d3dx9/parsed_number.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -23,66 +26,66 @@ struct StateInfo {
   Family family;
 };
 
-// States by name, with the platform's numbers.
+// States by their platform names without the prefix.
 const StateInfo kStates[] = {
-    {"ZENABLE", StateKind::Render, 7, Family::Bool},
-    {"FILLMODE", StateKind::Render, 8, Family::Fill},
-    {"SHADEMODE", StateKind::Render, 9, Family::Shade},
-    {"ZWRITEENABLE", StateKind::Render, 14, Family::Bool},
-    {"ALPHATESTENABLE", StateKind::Render, 15, Family::Bool},
-    {"SRCBLEND", StateKind::Render, 19, Family::Blend},
-    {"DESTBLEND", StateKind::Render, 20, Family::Blend},
-    {"CULLMODE", StateKind::Render, 22, Family::Cull},
-    {"ZFUNC", StateKind::Render, 23, Family::Cmp},
-    {"ALPHAREF", StateKind::Render, 24, Family::Number},
-    {"ALPHAFUNC", StateKind::Render, 25, Family::Cmp},
-    {"DITHERENABLE", StateKind::Render, 26, Family::Bool},
-    {"ALPHABLENDENABLE", StateKind::Render, 27, Family::Bool},
-    {"FOGENABLE", StateKind::Render, 28, Family::Bool},
-    {"SPECULARENABLE", StateKind::Render, 29, Family::Bool},
-    {"STENCILENABLE", StateKind::Render, 52, Family::Bool},
-    {"STENCILFAIL", StateKind::Render, 53, Family::StencilOp},
-    {"STENCILZFAIL", StateKind::Render, 54, Family::StencilOp},
-    {"STENCILPASS", StateKind::Render, 55, Family::StencilOp},
-    {"STENCILFUNC", StateKind::Render, 56, Family::Cmp},
-    {"STENCILREF", StateKind::Render, 57, Family::Number},
-    {"STENCILMASK", StateKind::Render, 58, Family::Number},
-    {"STENCILWRITEMASK", StateKind::Render, 59, Family::Number},
-    {"TEXTUREFACTOR", StateKind::Render, 60, Family::Number},
-    {"LIGHTING", StateKind::Render, 137, Family::Bool},
-    {"AMBIENT", StateKind::Render, 139, Family::Number},
-    {"COLORVERTEX", StateKind::Render, 141, Family::Bool},
-    {"NORMALIZENORMALS", StateKind::Render, 143, Family::Bool},
-    {"COLORWRITEENABLE", StateKind::Render, 168, Family::Number},
-    {"BLENDOP", StateKind::Render, 171, Family::BlendOp},
-    {"SCISSORTESTENABLE", StateKind::Render, 174, Family::Bool},
-    {"BLENDFACTOR", StateKind::Render, 193, Family::Number},
-    {"SRGBWRITEENABLE", StateKind::Render, 194, Family::Bool},
-    {"SEPARATEALPHABLENDENABLE", StateKind::Render, 206, Family::Bool},
-    {"SRCBLENDALPHA", StateKind::Render, 207, Family::Blend},
-    {"DESTBLENDALPHA", StateKind::Render, 208, Family::Blend},
-    {"BLENDOPALPHA", StateKind::Render, 209, Family::BlendOp},
-    {"COLOROP", StateKind::TextureStage, 1, Family::TexOp},
-    {"COLORARG1", StateKind::TextureStage, 2, Family::TexArg},
-    {"COLORARG2", StateKind::TextureStage, 3, Family::TexArg},
-    {"ALPHAOP", StateKind::TextureStage, 4, Family::TexOp},
-    {"ALPHAARG1", StateKind::TextureStage, 5, Family::TexArg},
-    {"ALPHAARG2", StateKind::TextureStage, 6, Family::TexArg},
-    {"TEXCOORDINDEX", StateKind::TextureStage, 11, Family::Number},
-    {"TEXTURETRANSFORMFLAGS", StateKind::TextureStage, 24, Family::Number},
-    {"COLORARG0", StateKind::TextureStage, 26, Family::TexArg},
-    {"ALPHAARG0", StateKind::TextureStage, 27, Family::TexArg},
-    {"RESULTARG", StateKind::TextureStage, 28, Family::TexArg},
-    {"ADDRESSU", StateKind::Sampler, 1, Family::Address},
-    {"ADDRESSV", StateKind::Sampler, 2, Family::Address},
-    {"ADDRESSW", StateKind::Sampler, 3, Family::Address},
-    {"BORDERCOLOR", StateKind::Sampler, 4, Family::Number},
-    {"MAGFILTER", StateKind::Sampler, 5, Family::Filter},
-    {"MINFILTER", StateKind::Sampler, 6, Family::Filter},
-    {"MIPFILTER", StateKind::Sampler, 7, Family::Filter},
-    {"MAXMIPLEVEL", StateKind::Sampler, 9, Family::Number},
-    {"MAXANISOTROPY", StateKind::Sampler, 10, Family::Number},
-    {"SRGBTEXTURE", StateKind::Sampler, 11, Family::Bool},
+    {"ZENABLE", StateKind::Render, D3DRS_ZENABLE, Family::Bool},
+    {"FILLMODE", StateKind::Render, D3DRS_FILLMODE, Family::Fill},
+    {"SHADEMODE", StateKind::Render, D3DRS_SHADEMODE, Family::Shade},
+    {"ZWRITEENABLE", StateKind::Render, D3DRS_ZWRITEENABLE, Family::Bool},
+    {"ALPHATESTENABLE", StateKind::Render, D3DRS_ALPHATESTENABLE, Family::Bool},
+    {"SRCBLEND", StateKind::Render, D3DRS_SRCBLEND, Family::Blend},
+    {"DESTBLEND", StateKind::Render, D3DRS_DESTBLEND, Family::Blend},
+    {"CULLMODE", StateKind::Render, D3DRS_CULLMODE, Family::Cull},
+    {"ZFUNC", StateKind::Render, D3DRS_ZFUNC, Family::Cmp},
+    {"ALPHAREF", StateKind::Render, D3DRS_ALPHAREF, Family::Number},
+    {"ALPHAFUNC", StateKind::Render, D3DRS_ALPHAFUNC, Family::Cmp},
+    {"DITHERENABLE", StateKind::Render, D3DRS_DITHERENABLE, Family::Bool},
+    {"ALPHABLENDENABLE", StateKind::Render, D3DRS_ALPHABLENDENABLE, Family::Bool},
+    {"FOGENABLE", StateKind::Render, D3DRS_FOGENABLE, Family::Bool},
+    {"SPECULARENABLE", StateKind::Render, D3DRS_SPECULARENABLE, Family::Bool},
+    {"STENCILENABLE", StateKind::Render, D3DRS_STENCILENABLE, Family::Bool},
+    {"STENCILFAIL", StateKind::Render, D3DRS_STENCILFAIL, Family::StencilOp},
+    {"STENCILZFAIL", StateKind::Render, D3DRS_STENCILZFAIL, Family::StencilOp},
+    {"STENCILPASS", StateKind::Render, D3DRS_STENCILPASS, Family::StencilOp},
+    {"STENCILFUNC", StateKind::Render, D3DRS_STENCILFUNC, Family::Cmp},
+    {"STENCILREF", StateKind::Render, D3DRS_STENCILREF, Family::Number},
+    {"STENCILMASK", StateKind::Render, D3DRS_STENCILMASK, Family::Number},
+    {"STENCILWRITEMASK", StateKind::Render, D3DRS_STENCILWRITEMASK, Family::Number},
+    {"TEXTUREFACTOR", StateKind::Render, D3DRS_TEXTUREFACTOR, Family::Number},
+    {"LIGHTING", StateKind::Render, D3DRS_LIGHTING, Family::Bool},
+    {"AMBIENT", StateKind::Render, D3DRS_AMBIENT, Family::Number},
+    {"COLORVERTEX", StateKind::Render, D3DRS_COLORVERTEX, Family::Bool},
+    {"NORMALIZENORMALS", StateKind::Render, D3DRS_NORMALIZENORMALS, Family::Bool},
+    {"COLORWRITEENABLE", StateKind::Render, D3DRS_COLORWRITEENABLE, Family::Number},
+    {"BLENDOP", StateKind::Render, D3DRS_BLENDOP, Family::BlendOp},
+    {"SCISSORTESTENABLE", StateKind::Render, D3DRS_SCISSORTESTENABLE, Family::Bool},
+    {"BLENDFACTOR", StateKind::Render, D3DRS_BLENDFACTOR, Family::Number},
+    {"SRGBWRITEENABLE", StateKind::Render, D3DRS_SRGBWRITEENABLE, Family::Bool},
+    {"SEPARATEALPHABLENDENABLE", StateKind::Render, D3DRS_SEPARATEALPHABLENDENABLE, Family::Bool},
+    {"SRCBLENDALPHA", StateKind::Render, D3DRS_SRCBLENDALPHA, Family::Blend},
+    {"DESTBLENDALPHA", StateKind::Render, D3DRS_DESTBLENDALPHA, Family::Blend},
+    {"BLENDOPALPHA", StateKind::Render, D3DRS_BLENDOPALPHA, Family::BlendOp},
+    {"COLOROP", StateKind::TextureStage, D3DTSS_COLOROP, Family::TexOp},
+    {"COLORARG1", StateKind::TextureStage, D3DTSS_COLORARG1, Family::TexArg},
+    {"COLORARG2", StateKind::TextureStage, D3DTSS_COLORARG2, Family::TexArg},
+    {"ALPHAOP", StateKind::TextureStage, D3DTSS_ALPHAOP, Family::TexOp},
+    {"ALPHAARG1", StateKind::TextureStage, D3DTSS_ALPHAARG1, Family::TexArg},
+    {"ALPHAARG2", StateKind::TextureStage, D3DTSS_ALPHAARG2, Family::TexArg},
+    {"TEXCOORDINDEX", StateKind::TextureStage, D3DTSS_TEXCOORDINDEX, Family::Number},
+    {"TEXTURETRANSFORMFLAGS", StateKind::TextureStage, D3DTSS_TEXTURETRANSFORMFLAGS, Family::Number},
+    {"COLORARG0", StateKind::TextureStage, D3DTSS_COLORARG0, Family::TexArg},
+    {"ALPHAARG0", StateKind::TextureStage, D3DTSS_ALPHAARG0, Family::TexArg},
+    {"RESULTARG", StateKind::TextureStage, D3DTSS_RESULTARG, Family::TexArg},
+    {"ADDRESSU", StateKind::Sampler, D3DSAMP_ADDRESSU, Family::Address},
+    {"ADDRESSV", StateKind::Sampler, D3DSAMP_ADDRESSV, Family::Address},
+    {"ADDRESSW", StateKind::Sampler, D3DSAMP_ADDRESSW, Family::Address},
+    {"BORDERCOLOR", StateKind::Sampler, D3DSAMP_BORDERCOLOR, Family::Number},
+    {"MAGFILTER", StateKind::Sampler, D3DSAMP_MAGFILTER, Family::Filter},
+    {"MINFILTER", StateKind::Sampler, D3DSAMP_MINFILTER, Family::Filter},
+    {"MIPFILTER", StateKind::Sampler, D3DSAMP_MIPFILTER, Family::Filter},
+    {"MAXMIPLEVEL", StateKind::Sampler, D3DSAMP_MAXMIPLEVEL, Family::Number},
+    {"MAXANISOTROPY", StateKind::Sampler, D3DSAMP_MAXANISOTROPY, Family::Number},
+    {"SRGBTEXTURE", StateKind::Sampler, D3DSAMP_SRGBTEXTURE, Family::Bool},
     {"TEXTURE", StateKind::Texture, 0, Family::Number},
 };
 
@@ -93,36 +96,52 @@ struct Symbol {
 };
 
 const Symbol kSymbols[] = {
-    {Family::Bool, "FALSE", 0}, {Family::Bool, "TRUE", 1},
-    {Family::Blend, "ZERO", 1}, {Family::Blend, "ONE", 2}, {Family::Blend, "SRCCOLOR", 3},
-    {Family::Blend, "INVSRCCOLOR", 4}, {Family::Blend, "SRCALPHA", 5}, {Family::Blend, "INVSRCALPHA", 6},
-    {Family::Blend, "DESTALPHA", 7}, {Family::Blend, "INVDESTALPHA", 8}, {Family::Blend, "DESTCOLOR", 9},
-    {Family::Blend, "INVDESTCOLOR", 10}, {Family::Blend, "SRCALPHASAT", 11}, {Family::Blend, "BLENDFACTOR", 14},
-    {Family::Blend, "INVBLENDFACTOR", 15},
-    {Family::BlendOp, "ADD", 1}, {Family::BlendOp, "SUBTRACT", 2}, {Family::BlendOp, "REVSUBTRACT", 3},
-    {Family::BlendOp, "MIN", 4}, {Family::BlendOp, "MAX", 5},
-    {Family::Cmp, "NEVER", 1}, {Family::Cmp, "LESS", 2}, {Family::Cmp, "EQUAL", 3}, {Family::Cmp, "LESSEQUAL", 4},
-    {Family::Cmp, "GREATER", 5}, {Family::Cmp, "NOTEQUAL", 6}, {Family::Cmp, "GREATEREQUAL", 7}, {Family::Cmp, "ALWAYS", 8},
-    {Family::Cull, "NONE", 1}, {Family::Cull, "CW", 2}, {Family::Cull, "CCW", 3},
-    {Family::Address, "WRAP", 1}, {Family::Address, "MIRROR", 2}, {Family::Address, "CLAMP", 3},
-    {Family::Address, "BORDER", 4}, {Family::Address, "MIRRORONCE", 5},
-    {Family::Filter, "NONE", 0}, {Family::Filter, "POINT", 1}, {Family::Filter, "LINEAR", 2}, {Family::Filter, "ANISOTROPIC", 3},
-    {Family::Fill, "POINT", 1}, {Family::Fill, "WIREFRAME", 2}, {Family::Fill, "SOLID", 3},
-    {Family::Shade, "FLAT", 1}, {Family::Shade, "GOURAUD", 2},
-    {Family::StencilOp, "KEEP", 1}, {Family::StencilOp, "ZERO", 2}, {Family::StencilOp, "REPLACE", 3},
-    {Family::StencilOp, "INCRSAT", 4}, {Family::StencilOp, "DECRSAT", 5}, {Family::StencilOp, "INVERT", 6},
-    {Family::StencilOp, "INCR", 7}, {Family::StencilOp, "DECR", 8},
-    {Family::TexOp, "DISABLE", 1}, {Family::TexOp, "SELECTARG1", 2}, {Family::TexOp, "SELECTARG2", 3},
-    {Family::TexOp, "MODULATE", 4}, {Family::TexOp, "MODULATE2X", 5}, {Family::TexOp, "MODULATE4X", 6},
-    {Family::TexOp, "ADD", 7}, {Family::TexOp, "ADDSIGNED", 8}, {Family::TexOp, "ADDSIGNED2X", 9},
-    {Family::TexOp, "SUBTRACT", 10}, {Family::TexOp, "ADDSMOOTH", 11}, {Family::TexOp, "BLENDDIFFUSEALPHA", 12},
-    {Family::TexOp, "BLENDTEXTUREALPHA", 13}, {Family::TexOp, "BLENDFACTORALPHA", 14},
-    {Family::TexOp, "BLENDTEXTUREALPHAPM", 15}, {Family::TexOp, "BLENDCURRENTALPHA", 16},
-    {Family::TexOp, "BUMPENVMAP", 22}, {Family::TexOp, "BUMPENVMAPLUMINANCE", 23}, {Family::TexOp, "DOTPRODUCT3", 24},
-    {Family::TexOp, "MULTIPLYADD", 25}, {Family::TexOp, "LERP", 26},
-    {Family::TexArg, "DIFFUSE", 0}, {Family::TexArg, "CURRENT", 1}, {Family::TexArg, "TEXTURE", 2},
-    {Family::TexArg, "TFACTOR", 3}, {Family::TexArg, "SPECULAR", 4}, {Family::TexArg, "TEMP", 5},
-    {Family::TexArg, "CONSTANT", 6}, {Family::TexArg, "COMPLEMENT", 0x10}, {Family::TexArg, "ALPHAREPLICATE", 0x20},
+    {Family::Bool, "FALSE", FALSE}, {Family::Bool, "TRUE", TRUE},
+    {Family::Blend, "ZERO", D3DBLEND_ZERO}, {Family::Blend, "ONE", D3DBLEND_ONE},
+    {Family::Blend, "SRCCOLOR", D3DBLEND_SRCCOLOR}, {Family::Blend, "INVSRCCOLOR", D3DBLEND_INVSRCCOLOR},
+    {Family::Blend, "SRCALPHA", D3DBLEND_SRCALPHA}, {Family::Blend, "INVSRCALPHA", D3DBLEND_INVSRCALPHA},
+    {Family::Blend, "DESTALPHA", D3DBLEND_DESTALPHA}, {Family::Blend, "INVDESTALPHA", D3DBLEND_INVDESTALPHA},
+    {Family::Blend, "DESTCOLOR", D3DBLEND_DESTCOLOR}, {Family::Blend, "INVDESTCOLOR", D3DBLEND_INVDESTCOLOR},
+    {Family::Blend, "SRCALPHASAT", D3DBLEND_SRCALPHASAT}, {Family::Blend, "BLENDFACTOR", D3DBLEND_BLENDFACTOR},
+    {Family::Blend, "INVBLENDFACTOR", D3DBLEND_INVBLENDFACTOR},
+    {Family::BlendOp, "ADD", D3DBLENDOP_ADD}, {Family::BlendOp, "SUBTRACT", D3DBLENDOP_SUBTRACT},
+    {Family::BlendOp, "REVSUBTRACT", D3DBLENDOP_REVSUBTRACT}, {Family::BlendOp, "MIN", D3DBLENDOP_MIN},
+    {Family::BlendOp, "MAX", D3DBLENDOP_MAX},
+    {Family::Cmp, "NEVER", D3DCMP_NEVER}, {Family::Cmp, "LESS", D3DCMP_LESS}, {Family::Cmp, "EQUAL", D3DCMP_EQUAL},
+    {Family::Cmp, "LESSEQUAL", D3DCMP_LESSEQUAL}, {Family::Cmp, "GREATER", D3DCMP_GREATER},
+    {Family::Cmp, "NOTEQUAL", D3DCMP_NOTEQUAL}, {Family::Cmp, "GREATEREQUAL", D3DCMP_GREATEREQUAL},
+    {Family::Cmp, "ALWAYS", D3DCMP_ALWAYS},
+    {Family::Cull, "NONE", D3DCULL_NONE}, {Family::Cull, "CW", D3DCULL_CW}, {Family::Cull, "CCW", D3DCULL_CCW},
+    {Family::Address, "WRAP", D3DTADDRESS_WRAP}, {Family::Address, "MIRROR", D3DTADDRESS_MIRROR},
+    {Family::Address, "CLAMP", D3DTADDRESS_CLAMP}, {Family::Address, "BORDER", D3DTADDRESS_BORDER},
+    {Family::Address, "MIRRORONCE", D3DTADDRESS_MIRRORONCE},
+    {Family::Filter, "NONE", D3DTEXF_NONE}, {Family::Filter, "POINT", D3DTEXF_POINT},
+    {Family::Filter, "LINEAR", D3DTEXF_LINEAR}, {Family::Filter, "ANISOTROPIC", D3DTEXF_ANISOTROPIC},
+    {Family::Fill, "POINT", D3DFILL_POINT}, {Family::Fill, "WIREFRAME", D3DFILL_WIREFRAME},
+    {Family::Fill, "SOLID", D3DFILL_SOLID},
+    {Family::Shade, "FLAT", D3DSHADE_FLAT}, {Family::Shade, "GOURAUD", D3DSHADE_GOURAUD},
+    {Family::StencilOp, "KEEP", D3DSTENCILOP_KEEP}, {Family::StencilOp, "ZERO", D3DSTENCILOP_ZERO},
+    {Family::StencilOp, "REPLACE", D3DSTENCILOP_REPLACE}, {Family::StencilOp, "INCRSAT", D3DSTENCILOP_INCRSAT},
+    {Family::StencilOp, "DECRSAT", D3DSTENCILOP_DECRSAT}, {Family::StencilOp, "INVERT", D3DSTENCILOP_INVERT},
+    {Family::StencilOp, "INCR", D3DSTENCILOP_INCR}, {Family::StencilOp, "DECR", D3DSTENCILOP_DECR},
+    {Family::TexOp, "DISABLE", D3DTOP_DISABLE}, {Family::TexOp, "SELECTARG1", D3DTOP_SELECTARG1},
+    {Family::TexOp, "SELECTARG2", D3DTOP_SELECTARG2}, {Family::TexOp, "MODULATE", D3DTOP_MODULATE},
+    {Family::TexOp, "MODULATE2X", D3DTOP_MODULATE2X}, {Family::TexOp, "MODULATE4X", D3DTOP_MODULATE4X},
+    {Family::TexOp, "ADD", D3DTOP_ADD}, {Family::TexOp, "ADDSIGNED", D3DTOP_ADDSIGNED},
+    {Family::TexOp, "ADDSIGNED2X", D3DTOP_ADDSIGNED2X}, {Family::TexOp, "SUBTRACT", D3DTOP_SUBTRACT},
+    {Family::TexOp, "ADDSMOOTH", D3DTOP_ADDSMOOTH}, {Family::TexOp, "BLENDDIFFUSEALPHA", D3DTOP_BLENDDIFFUSEALPHA},
+    {Family::TexOp, "BLENDTEXTUREALPHA", D3DTOP_BLENDTEXTUREALPHA},
+    {Family::TexOp, "BLENDFACTORALPHA", D3DTOP_BLENDFACTORALPHA},
+    {Family::TexOp, "BLENDTEXTUREALPHAPM", D3DTOP_BLENDTEXTUREALPHAPM},
+    {Family::TexOp, "BLENDCURRENTALPHA", D3DTOP_BLENDCURRENTALPHA}, {Family::TexOp, "BUMPENVMAP", D3DTOP_BUMPENVMAP},
+    {Family::TexOp, "BUMPENVMAPLUMINANCE", D3DTOP_BUMPENVMAPLUMINANCE},
+    {Family::TexOp, "DOTPRODUCT3", D3DTOP_DOTPRODUCT3}, {Family::TexOp, "MULTIPLYADD", D3DTOP_MULTIPLYADD},
+    {Family::TexOp, "LERP", D3DTOP_LERP},
+    {Family::TexArg, "DIFFUSE", D3DTA_DIFFUSE}, {Family::TexArg, "CURRENT", D3DTA_CURRENT},
+    {Family::TexArg, "TEXTURE", D3DTA_TEXTURE}, {Family::TexArg, "TFACTOR", D3DTA_TFACTOR},
+    {Family::TexArg, "SPECULAR", D3DTA_SPECULAR}, {Family::TexArg, "TEMP", D3DTA_TEMP},
+    {Family::TexArg, "CONSTANT", D3DTA_CONSTANT}, {Family::TexArg, "COMPLEMENT", D3DTA_COMPLEMENT},
+    {Family::TexArg, "ALPHAREPLICATE", D3DTA_ALPHAREPLICATE},
 };
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -302,8 +321,9 @@ class Parser {
     if (Is("[")) {
       double n;
       if (!Advance() || !Number(&n)) return false;
-      if (n < 1 || n > kMaxArray || n != static_cast<UINT>(n)) return Fail("bad array length");
-      p.elements = static_cast<UINT>(n);
+      DWORD length = 0;
+      if (!ToDword(n, &length) || length < 1 || length > kMaxArray || length != n) return Fail("bad array length");
+      p.elements = length;
       if (!Expect("]")) return false;
     }
     p.value.assign(p.kind == ParamKind::Texture ? 0 : p.Count(), 0.0f);
@@ -325,6 +345,8 @@ class Parser {
         return Advance();
       }
       if (!Number(&d)) return false;
+      // An int parameter reaches its program as a 32-bit integer.
+      if (p->kind == ParamKind::Int && !(d > -2147483649.0 && d < 2147483648.0)) return Fail("value out of range");
       v.push_back(static_cast<float>(d));
       return true;
     };
@@ -368,7 +390,9 @@ class Parser {
       if (tok_.type == T::Number) {
         double d;
         if (!Number(&d)) return false;
-        *out |= static_cast<DWORD>(static_cast<long long>(d));
+        DWORD bits;
+        if (!ToDwordBits(d, &bits)) return Fail("value out of range");
+        *out |= bits;
       } else if (tok_.type == T::Ident) {
         const Symbol* found = nullptr;
         for (const auto& s : kSymbols)
@@ -446,8 +470,7 @@ class Parser {
       if (Is("[")) {
         double d;
         if (!Advance() || !Number(&d) || !Expect("]")) return false;
-        if (d < 0 || d > 15) return Fail("stage out of range");
-        index = static_cast<DWORD>(d);
+        if (!ToDword(d, &index) || index > 15) return Fail("stage out of range");
         indexed = true;
       }
       if (!Expect("=")) return false;

@@ -2,6 +2,8 @@
 // interpretation of the mesh templates.
 #include "platform/d3dx9/x_file.h"
 
+#include "platform/d3dx9/parsed_number.h"
+
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -219,8 +221,7 @@ class Parser {
   bool Count(DWORD* n, size_t tokensEach) {
     double v;
     if (!Number(&v)) return false;
-    if (v < 0 || v > 4294967295.0) return Fail("bad count");
-    *n = static_cast<DWORD>(v);
+    if (!ToDword(v, n)) return Fail("bad count");
     // Every element needs at least tokensEach more tokens: a hostile count fails here.
     if (tokensEach && *n > Left() / tokensEach) return Fail("count larger than the file");
     return true;
@@ -261,8 +262,7 @@ class Parser {
       for (DWORD& idx : f) {
         double v;
         if (!Number(&v)) return false;
-        if (v < 0 || v >= static_cast<double>(indexLimit)) return Fail("face index out of range");
-        idx = static_cast<DWORD>(v);
+        if (!ToDword(v, &idx) || idx >= indexLimit) return Fail("face index out of range");
       }
     }
     return true;
@@ -381,7 +381,9 @@ class Parser {
     for (DWORD& m : mesh->faceMaterials) {
       double v;
       if (!Number(&v)) return false;
-      m = v < 0 ? 0 : static_cast<DWORD>(v);
+      // A negative index reads as the first material.
+      if (v < 0) v = 0;
+      if (!ToDword(v, &m)) return Fail("bad face material");
     }
     // A list shorter than the faces repeats its last entry, as writers shorten uniform lists.
     if (!mesh->faceMaterials.empty()) mesh->faceMaterials.resize(mesh->faces.size(), mesh->faceMaterials.back());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/device.h"
 #include "platform/d3d9/shader_program.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/d3d9/device_fixture.h"
@@ -300,6 +301,129 @@ TEST_F(D3DXEffect, CommitChangesUpdatesAPass) {
   EXPECT_TRUE(Near(img.Pixel(8, 16), 0xFFFF0000));
   EXPECT_TRUE(Near(img.Pixel(24, 16), 0xFF0000FF));
   e->Release();
+}
+
+// A pass sends its program only the parameters (and device transforms) that changed since it last
+// sent them: an unchanged CommitChanges or a pass begun again sends nothing.
+TEST_F(D3DXEffect, CommitChangesSendsOnlyWhatChanged) {
+  ID3DXEffect* e = Create(kColourEffect);
+  ASSERT_NE(e, nullptr);
+  const d3d9::BackendCounters& counters = dynamic_cast<d3d9::Device*>(device_)->counters();
+  Frame();
+  const QuadVertex quad[4] = {{-1, -1, 0.5f, 0, 0, 0}, {-1, 1, 0.5f, 0, 0, 0}, {1, -1, 0.5f, 0, 0, 0}, {1, 1, 0.5f, 0, 0, 0}};
+  device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  const D3DXVECTOR4 grey(0.5f, 0.5f, 0.5f, 1);
+  e->SetVector("Color", &grey);
+  UINT passes;
+  std::uint64_t before = counters.uniformUploads;
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  ASSERT_EQ(e->BeginPass(0), D3D_OK);
+  EXPECT_EQ(counters.uniformUploads - before, 3u);  // Color, Scale, d3dx_WorldViewProj
+
+  struct Step {
+    const char* what;
+    void (*change)(ID3DXEffect*, IDirect3DDevice9*);
+    std::uint64_t uploads;
+  } steps[] = {
+      {"nothing", [](ID3DXEffect*, IDirect3DDevice9*) {}, 0},
+      {"same values set again",
+       [](ID3DXEffect* fx, IDirect3DDevice9* d) {
+         const D3DXVECTOR4 same(0.5f, 0.5f, 0.5f, 1);
+         fx->SetVector("Color", &same);
+         fx->SetFloat("Scale", 1);
+         D3DXMATRIX identity;
+         D3DXMatrixIdentity(&identity);
+         d->SetTransform(D3DTS_WORLD, &identity);
+       },
+       0},
+      {"a parameter the program does not read",
+       [](ID3DXEffect* fx, IDirect3DDevice9*) {
+         const float w[2] = {1, 1};
+         fx->SetFloatArray("Weights", w, 2);
+       },
+       0},
+      {"one parameter", [](ID3DXEffect* fx, IDirect3DDevice9*) { fx->SetFloat("Scale", 0.5f); }, 1},
+      {"the world transform",
+       [](ID3DXEffect*, IDirect3DDevice9* d) {
+         D3DXMATRIX moved;
+         D3DXMatrixTranslation(&moved, 0.5f, 0, 0);
+         d->SetTransform(D3DTS_WORLD, &moved);
+       },
+       1},
+      {"two parameters",
+       [](ID3DXEffect* fx, IDirect3DDevice9*) {
+         const D3DXVECTOR4 white(1, 1, 1, 1);
+         fx->SetVector("Color", &white);
+         fx->SetFloat("Scale", 1);
+       },
+       2},
+  };
+  for (const Step& step : steps) {
+    before = counters.uniformUploads;
+    step.change(e, device_);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex)), D3D_OK);
+    EXPECT_EQ(counters.uniformUploads - before, step.uploads) << step.what;
+  }
+  e->EndPass();
+  e->End();
+  // Grey at half scale, then the quad moved right by a quarter of the target and drawn white.
+  const CapturedImage img = Capture();
+  EXPECT_TRUE(Near(img.Pixel(4, 16), 0xFF404040));
+  EXPECT_TRUE(Near(img.Pixel(28, 16), 0xFFFFFFFF));
+
+  // The pass begun again with nothing changed sends nothing.
+  before = counters.uniformUploads;
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  ASSERT_EQ(e->BeginPass(0), D3D_OK);
+  EXPECT_EQ(counters.uniformUploads - before, 0u);
+  e->EndPass();
+  e->End();
+  e->Release();
+}
+
+// A texture parameter set between draws reaches the stage at CommitChanges, both on a
+// fixed-function pass's Texture[n] and on a program's sampler.
+TEST_F(D3DXEffect, CommitChangesRebindsChangedTextures) {
+  const std::string fixed = R"(effect-text 1
+texture Picture;
+technique Fixed { pass { Texture[0] = Picture; ColorOp[0] = SELECTARG1; ColorArg1[0] = TEXTURE;
+                         AlphaOp[0] = SELECTARG1; AlphaArg1[0] = TEXTURE; } }
+)";
+  struct Case {
+    std::string text;
+    const char* technique;
+    const char* parameter;
+  } cases[] = {{fixed, "Fixed", "Picture"}, {kColourEffect, "Textured", "Texture"}};
+  IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000});
+  IDirect3DTexture9* blue = Texture(1, 1, {0xFF0000FF});
+  const QuadVertex left[4] = {{-1, -1, 0.5f, 0, 0, 1}, {-1, 1, 0.5f, 0, 0, 0}, {0, -1, 0.5f, 0, 1, 1}, {0, 1, 0.5f, 0, 1, 0}};
+  const QuadVertex right[4] = {{0, -1, 0.5f, 0, 0, 1}, {0, 1, 0.5f, 0, 0, 0}, {1, -1, 0.5f, 0, 1, 1}, {1, 1, 0.5f, 0, 1, 0}};
+  for (const Case& c : cases) {
+    ID3DXEffect* e = Create(c.text);
+    ASSERT_NE(e, nullptr) << c.technique;
+    const D3DXVECTOR4 white(1, 1, 1, 1);
+    e->SetVector("Color", &white);  // fails on the fixed-function effect, which has no colour
+    ASSERT_EQ(e->SetTechnique(c.technique), D3D_OK);
+    Frame();
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    ASSERT_EQ(e->SetTexture(c.parameter, red), D3D_OK);
+    UINT passes;
+    e->Begin(&passes, 0);
+    e->BeginPass(0);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left, sizeof(QuadVertex));
+    ASSERT_EQ(e->SetTexture(c.parameter, blue), D3D_OK);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, right, sizeof(QuadVertex));
+    e->EndPass();
+    e->End();
+    const CapturedImage img = Capture();
+    EXPECT_TRUE(Near(img.Pixel(8, 16), 0xFFFF0000)) << c.technique;
+    EXPECT_TRUE(Near(img.Pixel(24, 16), 0xFF0000FF)) << c.technique;
+    e->Release();
+  }
+  red->Release();
+  blue->Release();
 }
 
 TEST_F(D3DXEffect, BrokenOrUnknownBytesFailCreation) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/d3d9/d3d9types.h"
 #include "platform/d3dx9/effect_text.h"
 
 namespace {
@@ -50,7 +51,8 @@ TEST(EffectText, ReadsParametersSamplersAndTechniques) {
   EXPECT_EQ(d.parameters[5].kind, d3dx::ParamKind::Texture);
   ASSERT_EQ(d.samplers.size(), 1u);
   EXPECT_EQ(d.samplers[0].texture, "Texture");
-  EXPECT_EQ(d.samplers[0].states, (std::vector<std::pair<DWORD, DWORD>>{{6, 2}, {1, 3}}));
+  EXPECT_EQ(d.samplers[0].states, (std::vector<std::pair<DWORD, DWORD>>{{D3DSAMP_MINFILTER, D3DTEXF_LINEAR},
+                                                                          {D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP}}));
   ASSERT_EQ(d.techniques.size(), 2u);
   ASSERT_EQ(d.techniques[0].passes.size(), 2u);
   const d3dx::EffectPass& p = d.techniques[0].passes[0];
@@ -60,10 +62,13 @@ TEST(EffectText, ReadsParametersSamplersAndTechniques) {
     d3dx::StateKind kind;
     DWORD index, state, value;
   };
-  const Want want[] = {{d3dx::StateKind::Render, 0, 27, 1}, {d3dx::StateKind::Render, 0, 19, 5},
-                       {d3dx::StateKind::Render, 0, 20, 6}, {d3dx::StateKind::TextureStage, 0, 2, 0x22},
-                       {d3dx::StateKind::Sampler, 1, 7, 1}, {d3dx::StateKind::Texture, 0, 0, 0},
-                       {d3dx::StateKind::Render, 0, 168, 7}};
+  const Want want[] = {{d3dx::StateKind::Render, 0, D3DRS_ALPHABLENDENABLE, TRUE},
+                       {d3dx::StateKind::Render, 0, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+                       {d3dx::StateKind::Render, 0, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+                       {d3dx::StateKind::TextureStage, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE},
+                       {d3dx::StateKind::Sampler, 1, D3DSAMP_MIPFILTER, D3DTEXF_POINT},
+                       {d3dx::StateKind::Texture, 0, 0, 0},
+                       {d3dx::StateKind::Render, 0, D3DRS_COLORWRITEENABLE, 7}};
   ASSERT_EQ(p.states.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
     SCOPED_TRACE(i);
@@ -103,6 +108,15 @@ TEST(EffectText, BrokenTextFailsWithItsLine) {
       {"stage on render state", replace("AlphaBlendEnable =", "AlphaBlendEnable[0] ="), "takes no stage"},
       {"unknown type", replace("float TexW", "double TexW"), "unknown keyword"},
       {"unclosed technique", good.substr(0, good.size() - 4), "expected"},
+      {"sampler state beyond 32 bits", replace("MinFilter = LINEAR;", "MagFilter = 444444444444444444444;"), "out of range"},
+      {"render state beyond 32 bits", replace("= 0x7;", "= 0x1FFFFFFFF;"), "out of range"},
+      {"NaN state value", replace("= 0x7;", "= +nan;"), "out of range"},
+      {"NaN stage", replace("MipFilter[1]", "MipFilter[+nan]"), "stage out of range"},
+      {"huge stage", replace("MipFilter[1]", "MipFilter[1e300]"), "stage out of range"},
+      {"NaN array length", replace("Weights[3]", "Weights[+nan]"), "bad array length"},
+      {"fractional array length", replace("Weights[3]", "Weights[2.5]"), "bad array length"},
+      {"int beyond 32 bits", replace("bool Flag = true;", "int Count = 3000000000;"), "out of range"},
+      {"NaN int", replace("bool Flag = true;", "int Count = {+nan};"), "out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +125,18 @@ TEST(EffectText, BrokenTextFailsWithItsLine) {
     EXPECT_FALSE(d3dx::ParseEffectText(c.text.data(), c.text.size(), &d, &error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
+}
+
+// A state value keeps its 32 bits: a negative number gives its two's complement.
+TEST(EffectText, StateValuesAreThirtyTwoBits) {
+  const std::string text = "effect-text 1\ntechnique T { pass { StencilMask = -1; ColorWriteEnable = 0xFFFFFFFF; StencilRef = 3.75; } }\n";
+  d3dx::EffectDesc d;
+  std::string error;
+  ASSERT_TRUE(d3dx::ParseEffectText(text.data(), text.size(), &d, &error)) << error;
+  ASSERT_EQ(d.techniques[0].passes[0].states.size(), 3u);
+  EXPECT_EQ(d.techniques[0].passes[0].states[0].value, 0xFFFFFFFFu);
+  EXPECT_EQ(d.techniques[0].passes[0].states[1].value, 0xFFFFFFFFu);
+  EXPECT_EQ(d.techniques[0].passes[0].states[2].value, 3u);
 }
 
 }  // namespace

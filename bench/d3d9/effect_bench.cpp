@@ -1,0 +1,214 @@
+// Effect drawing: 1,000 small quads a frame, each its own draw through one pass of an effect whose
+// parameters (a colour and a position) change before every draw, or stay as they are.
+// Reports per draw: the effect runtime's CPU time (the parameter sets and CommitChanges, with the
+// GL uniform calls they make), the device's draw (GL driver included), the GL uniform values sent
+// and the allocations made on this thread in both; per frame, the allocations of Begin,
+// BeginPass, EndPass and End once the first frame is done.
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/device.h"
+#include "platform/d3dx9/d3dx9.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local std::uint64_t t_allocations = 0;
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define COUNT_ALLOCATIONS 0  // the sanitizer owns operator new: allocations are not counted
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef COUNT_ALLOCATIONS
+#define COUNT_ALLOCATIONS 1
+#endif
+
+#if COUNT_ALLOCATIONS
+// Every allocation through operator new is counted on the thread that makes it.
+void* operator new(std::size_t size) {
+  ++t_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++t_allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+// GCC sees this free inlined after a replaced operator new and takes the pair for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+#endif
+
+namespace {
+
+constexpr UINT kWidth = 640, kHeight = 480;
+constexpr UINT kQuads = 1000;
+
+const char kEffect[] = R"(effect-text 1
+float4 Color = {1, 1, 1, 1};
+float2 Offset = {0, 0};
+vertexshader MovedVS """
+layout(location = D3D9_ATTRIB_POSITION) in vec4 p;
+uniform vec2 Offset;
+void main() { gl_Position = d3d9_FromScreen(vec4(p.xy + Offset, p.zw)); }
+"""
+pixelshader ColourPS """
+uniform vec4 Color;
+layout(location = 0) out vec4 c;
+void main() { c = Color; }
+"""
+technique Draw { pass { AlphaBlendEnable = FALSE; VertexShader = MovedVS; PixelShader = ColourPS; } }
+)";
+
+struct Vertex {
+  float x, y, z, rhw;
+};
+
+SDL_Window* g_window = nullptr;
+HWND BenchHwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5001)); }
+SDL_Window* Lookup(HWND hwnd) { return hwnd == BenchHwnd() ? g_window : nullptr; }
+
+struct Scene {
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ID3DXEffect* effect = nullptr;
+
+  bool Create() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!g_window) {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+      g_window = SDL_CreateWindow("effect bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      if (!g_window) return false;
+    }
+    D3D9_SetWindowLookup(&Lookup);
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = kWidth;
+    p.BackBufferHeight = kHeight;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.SwapEffect = D3DSWAPEFFECT_COPY;
+    p.hDeviceWindow = BenchHwnd();
+    p.Windowed = TRUE;
+    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, BenchHwnd(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                                         &device)))
+      return false;
+    if (FAILED(device->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW, D3DPOOL_MANAGED, &vb,
+                                          nullptr)))
+      return false;
+    Vertex* v = nullptr;
+    vb->Lock(0, 0, reinterpret_cast<void**>(&v), 0);
+    v[0] = {0, 0, 0.5f, 1};
+    v[1] = {8, 0, 0.5f, 1};
+    v[2] = {0, 8, 0.5f, 1};
+    v[3] = {8, 8, 0.5f, 1};
+    vb->Unlock();
+    return SUCCEEDED(D3DXCreateEffect(device, kEffect, sizeof kEffect - 1, nullptr, nullptr, 0, nullptr, &effect,
+                                      nullptr));
+  }
+
+  void Destroy() {
+    if (effect) effect->Release();
+    if (device) device->SetStreamSource(0, nullptr, 0, 0);
+    if (vb) vb->Release();
+    if (device) device->Release();
+    if (d3d) d3d->Release();
+  }
+};
+
+// Arg 1: every draw sets a new colour and position; arg 0: every draw sets nothing.
+void BM_EffectQuads(benchmark::State& state) {
+  const bool changing = state.range(0) != 0;
+  Scene scene;
+  if (!scene.Create()) {
+    state.SkipWithError("no device or effect");
+    scene.Destroy();
+    return;
+  }
+  IDirect3DDevice9* d = scene.device;
+  ID3DXEffect* e = scene.effect;
+  const D3DXHANDLE colour = e->GetParameterByName(nullptr, "Color");
+  const D3DXHANDLE offset = e->GetParameterByName(nullptr, "Offset");
+  const d3d9::BackendCounters& counters = dynamic_cast<d3d9::Device*>(d)->counters();
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ZENABLE, FALSE);
+  d->SetFVF(D3DFVF_XYZRHW);
+  d->SetStreamSource(0, scene.vb, 0, sizeof(Vertex));
+
+  using Clock = std::chrono::steady_clock;
+  Clock::duration effectTime{}, drawTime{};
+  std::uint64_t frames = 0, draws = 0, effectAllocations = 0, drawAllocations = 0, passAllocations = 0;
+  std::uint64_t uniforms = 0, firstPassAllocations = 0;
+  for (auto _ : state) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    d->BeginScene();
+    UINT passes = 0;
+    std::uint64_t allocationsBefore = t_allocations;
+    e->Begin(&passes, 0);
+    e->BeginPass(0);
+    passAllocations += t_allocations - allocationsBefore;
+    const std::uint64_t uniformsBefore = counters.uniformUploads;
+    for (UINT q = 0; q < kQuads; ++q) {
+      allocationsBefore = t_allocations;
+      const Clock::time_point start = Clock::now();
+      if (changing) {
+        const D3DXVECTOR4 c(float(q % 7) / 6, float(q % 11) / 10, float((q + frames) % 13) / 12, 1);
+        const float xy[2] = {float((q * 37 + frames) % (kWidth - 8)), float((q * 91) % (kHeight - 8))};
+        e->SetVector(colour, &c);
+        e->SetFloatArray(offset, xy, 2);
+      }
+      e->CommitChanges();
+      const Clock::time_point committed = Clock::now();
+      const std::uint64_t allocationsCommitted = t_allocations;
+      d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+      drawTime += Clock::now() - committed;
+      effectTime += committed - start;
+      effectAllocations += allocationsCommitted - allocationsBefore;
+      drawAllocations += t_allocations - allocationsCommitted;
+      ++draws;
+    }
+    uniforms += counters.uniformUploads - uniformsBefore;
+    allocationsBefore = t_allocations;
+    e->EndPass();
+    e->End();
+    passAllocations += t_allocations - allocationsBefore;
+    d->EndScene();
+    d->Present(nullptr, nullptr, nullptr, nullptr);
+    if (++frames == 1) firstPassAllocations = passAllocations;
+  }
+  const double perDraw = draws ? 1.0 / double(draws) : 0.0;
+  state.counters["effect_us_per_draw"] = std::chrono::duration<double, std::micro>(effectTime).count() * perDraw;
+  state.counters["draw_us_per_draw"] = std::chrono::duration<double, std::micro>(drawTime).count() * perDraw;
+  state.counters["uniforms_per_draw"] = double(uniforms) * perDraw;
+  if (COUNT_ALLOCATIONS) {
+    state.counters["effect_allocs_per_draw"] = double(effectAllocations) * perDraw;
+    state.counters["draw_allocs_per_draw"] = double(drawAllocations) * perDraw;
+    const std::uint64_t later = passAllocations - firstPassAllocations;
+    state.counters["pass_allocs_per_frame"] = frames > 1 ? double(later) / double(frames - 1) : 0.0;
+  }
+  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  scene.Destroy();
+}
+
+BENCHMARK(BM_EffectQuads)->ArgName("changing")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
