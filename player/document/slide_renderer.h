@@ -30,7 +30,7 @@ struct MeshDraw {
   IDirect3DVertexBuffer9* vertexBuffer = nullptr;
   IDirect3DIndexBuffer9* indexBuffer = nullptr;
   UINT vertexCount = 0;
-  UINT primitiveType = 5;
+  UINT primitiveType = D3DPT_TRIANGLESTRIP;
   UINT primitiveCount = 0;         // non-indexed drawing
   UINT indexedPrimitiveCount = 0;  // indexed drawing
 
