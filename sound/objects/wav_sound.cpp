@@ -118,10 +118,10 @@ void DS_WAV_Constructor::StopSound() {
   if (soundBuffer != nullptr) soundBuffer->Stop();
 }
 
-void DS_WAV_Constructor::GetPreview(ObjectPreview& out, void* argument) {
-  if (argument != nullptr) {
+void DS_WAV_Constructor::GetPreview(ObjectPreview& out, bool play) {
+  if (play) {
     if (soundBuffer == nullptr) LoadWave();
     if (soundBuffer != nullptr && SUCCEEDED(soundBuffer->SetCurrentPosition(0))) soundBuffer->Play(0, 0, 0);
   }
-  DS_Sound_Ctrl::GetPreview(out, argument);
+  DS_Sound_Ctrl::GetPreview(out, play);
 }
