@@ -86,11 +86,15 @@ class ImageStorage {
   // again), so a loaded image is held once. Levels GL cannot read back (block formats) keep theirs.
   void set_release_after_upload(bool on) { releaseAfterUpload_ = on; }
   // A locked level keeps its CPU copy: the caller writes through a pointer into it.
-  void SetLocked(UINT level, bool locked) { lockedLevels_[level] = locked; }
+  void Locked(UINT level) { lockedLevels_[level] = true; }
+  // A copy only read (nothing for GL in it) is freed at once when copies are freed after upload.
+  void Unlocked(UINT level);
 
  private:
   void Upload(UINT level);
   void ReadBack(UINT level);
+  // Frees the level's CPU copy when GL holds its pixels and nobody writes through it.
+  void ReleaseShadowIfHeldByGl(UINT level);
 
   Device* device_;
   const FormatInfo& info_;

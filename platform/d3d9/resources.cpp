@@ -184,11 +184,19 @@ void ImageStorage::Upload(UINT level) {
   } else {
     glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
                         info_.uploadFormat, info_.uploadType, shadows_[level].data());
-    if (releaseAfterUpload_ && !lockedLevels_[level]) {
-      std::vector<std::uint8_t>().swap(shadows_[level]);
-      gpuNewer_[level] = true;  // GL alone holds the pixels now
-    }
+    ReleaseShadowIfHeldByGl(level);
   }
+}
+
+void ImageStorage::Unlocked(UINT level) {
+  lockedLevels_[level] = false;
+  if (!shadowNewer_[level]) ReleaseShadowIfHeldByGl(level);
+}
+
+void ImageStorage::ReleaseShadowIfHeldByGl(UINT level) {
+  if (!releaseAfterUpload_ || !gpu_ || info_.compressed || lockedLevels_[level] || shadowNewer_[level]) return;
+  std::vector<std::uint8_t>().swap(shadows_[level]);
+  gpuNewer_[level] = true;  // GL alone holds the pixels now
 }
 
 void ImageStorage::ReadBack(UINT level) {
@@ -371,7 +379,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
   locked->Pitch = static_cast<INT>(pitch);
   locked->pBits = bits;
   locked_[level] = true;
-  image_->SetLocked(level, true);
+  image_->Locked(level);
   if (!(flags & D3DLOCK_READONLY)) image_->MarkShadowChanged(level);
   return D3D_OK;
 }
@@ -379,7 +387,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
 HRESULT Texture::UnlockRect(UINT level) {
   if (level >= image_->levels() || !locked_[level]) return D3DERR_INVALIDCALL;
   locked_[level] = false;
-  image_->SetLocked(level, false);
+  image_->Unlocked(level);
   return D3D_OK;
 }
 
