@@ -63,12 +63,13 @@ std::vector<std::uint8_t> ZeroPng(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-// The resident size in MB of a process, from its status; 0 once it is gone.
+// The memory a process holds of its own in MB: its resident anonymous pages (the code of the libraries it
+// maps, shared with every other process, is left out). 0 once it is gone.
 double ResidentMb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.rfind("RssAnon:", 0) == 0) return std::strtod(line.c_str() + 8, nullptr) / 1024.0;
   return 0.0;
 }
 
