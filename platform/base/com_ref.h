@@ -1,7 +1,17 @@
-// A holder of one counted reference to a COM-shaped interface (devices, textures, buffers, effects).
+// Counted references to COM-shaped interfaces (devices, textures, buffers, effects): the one release
+// helper for raw pointer slots, and ComRef, the holder that releases its reference itself.
 #pragma once
 
 #include <utility>
+
+// Releases the reference a raw pointer slot holds (if any) and clears the slot.
+template <class T>
+inline void SafeRelease(T*& p) {
+  if (p) {
+    p->Release();
+    p = nullptr;
+  }
+}
 
 template <class T>
 class ComRef {
@@ -39,8 +49,8 @@ class ComRef {
     return &p_;
   }
   void reset(T* p = nullptr) {
-    if (p_) p_->Release();
-    p_ = p;
+    T* old = std::exchange(p_, p);
+    SafeRelease(old);
   }
   // Hands the reference to the caller.
   T* detach() { return std::exchange(p_, nullptr); }

@@ -82,10 +82,19 @@ class ImageStorage {
   void MarkGpuChanged(UINT level);
   // The levels below the top are made from it whenever it changes.
   void set_auto_generate(bool on) { autoGenerate_ = on; }
+  // With `on`, a level's CPU copy is freed once GL holds its pixels (and read back if the level is locked
+  // again), so a loaded image is held once. Levels GL cannot read back (block formats) keep theirs.
+  void set_release_after_upload(bool on) { releaseAfterUpload_ = on; }
+  // A locked level keeps its CPU copy: the caller writes through a pointer into it.
+  void Locked(UINT level) { lockedLevels_[level] = true; }
+  // A copy only read (nothing for GL in it) is freed at once when copies are freed after upload.
+  void Unlocked(UINT level);
 
  private:
   void Upload(UINT level);
   void ReadBack(UINT level);
+  // Frees the level's CPU copy when GL holds its pixels and nobody writes through it.
+  void ReleaseShadowIfHeldByGl(UINT level);
 
   Device* device_;
   const FormatInfo& info_;
@@ -95,6 +104,8 @@ class ImageStorage {
   std::vector<std::vector<std::uint8_t>> shadows_;
   std::vector<bool> shadowNewer_;  // per level: the shadow holds pixels GL has not seen
   std::vector<bool> gpuNewer_;     // per level: GL holds pixels the shadow has not seen
+  std::vector<bool> lockedLevels_;
+  bool releaseAfterUpload_ = false;
   bool autoGenerate_ = false;
   bool topDrawn_ = false;  // GL drew into level 0 since the lower levels were made
 };

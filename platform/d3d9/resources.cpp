@@ -118,7 +118,7 @@ HRESULT PrivateData::Free(REFGUID guid) {
 
 ImageStorage::ImageStorage(Device* device, const FormatInfo& info, UINT width, UINT height, UINT levels, bool gpu)
     : device_(device), info_(info), width_(width), height_(height), levels_(levels), gpu_(gpu),
-      shadows_(levels), shadowNewer_(levels, false), gpuNewer_(levels, false) {
+      shadows_(levels), shadowNewer_(levels, false), gpuNewer_(levels, false), lockedLevels_(levels, false) {
   if (gpu_) {
     device_->MakeCurrent();
     glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
@@ -184,7 +184,19 @@ void ImageStorage::Upload(UINT level) {
   } else {
     glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
                         info_.uploadFormat, info_.uploadType, shadows_[level].data());
+    ReleaseShadowIfHeldByGl(level);
   }
+}
+
+void ImageStorage::Unlocked(UINT level) {
+  lockedLevels_[level] = false;
+  if (!shadowNewer_[level]) ReleaseShadowIfHeldByGl(level);
+}
+
+void ImageStorage::ReleaseShadowIfHeldByGl(UINT level) {
+  if (!releaseAfterUpload_ || !gpu_ || info_.compressed || lockedLevels_[level] || shadowNewer_[level]) return;
+  std::vector<std::uint8_t>().swap(shadows_[level]);
+  gpuNewer_[level] = true;  // GL alone holds the pixels now
 }
 
 void ImageStorage::ReadBack(UINT level) {
@@ -285,6 +297,8 @@ Texture::Texture(Device* device, std::unique_ptr<ImageStorage> image, D3DFORMAT 
   for (UINT level = 0; level < image_->levels(); ++level)
     levels_.push_back(std::make_unique<Surface>(device, this, image_.get(), level, usage, pool));
   image_->set_auto_generate((usage & D3DUSAGE_AUTOGENMIPMAP) != 0);
+  // A managed texture is written once as a rule (a loaded image): GL keeps its pixels.
+  image_->set_release_after_upload(pool == D3DPOOL_MANAGED && !(usage & D3DUSAGE_DYNAMIC));
 }
 
 Texture::~Texture() {
@@ -365,6 +379,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
   locked->Pitch = static_cast<INT>(pitch);
   locked->pBits = bits;
   locked_[level] = true;
+  image_->Locked(level);
   if (!(flags & D3DLOCK_READONLY)) image_->MarkShadowChanged(level);
   return D3D_OK;
 }
@@ -372,6 +387,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
 HRESULT Texture::UnlockRect(UINT level) {
   if (level >= image_->levels() || !locked_[level]) return D3DERR_INVALIDCALL;
   locked_[level] = false;
+  image_->Unlocked(level);
   return D3D_OK;
 }
 

@@ -100,10 +100,37 @@ void FillInfo(const PixelImage& img, D3DXIMAGE_INFO* info) {
   info->ImageFileFormat = FileFormatOf(img.fileKind);
 }
 
-UINT ResolveSize(UINT asked, UINT source) {
-  if (asked == 0 || asked == D3DX_DEFAULT) return NextPow2(source);
-  if (asked == D3DX_DEFAULT_NONPOW2 || asked == D3DX_FROM_FILE) return source;
-  return asked;
+// The texture size for an asked size: the image's own (rounded up to a power of two for the defaults),
+// never above the device's largest texture side, so a larger image is scaled down to fit.
+UINT ResolveSize(UINT asked, UINT source, UINT deviceMax) {
+  UINT size = asked;
+  if (asked == 0 || asked == D3DX_DEFAULT) size = NextPow2(source);
+  else if (asked == D3DX_DEFAULT_NONPOW2 || asked == D3DX_FROM_FILE) size = source;
+  return deviceMax != 0 ? std::min(size, deviceMax) : size;
+}
+
+// The device's largest texture width and height; 0 (no limit) when it does not say.
+void MaxTextureSize(IDirect3DDevice9* device, UINT* width, UINT* height) {
+  D3DCAPS9 caps{};
+  const bool known = SUCCEEDED(device->GetDeviceCaps(&caps));
+  *width = known ? caps.MaxTextureWidth : 0;
+  *height = known ? caps.MaxTextureHeight : 0;
+}
+
+// The top level as BGRA at the texture's size (w, h). The decoded pixels are handed over rather than
+// copied where they already are that, and are gone from `img` afterwards.
+bool TopLevelBgra(PixelImage* img, UINT w, UINT h, DWORD filter, std::vector<BYTE>* out) {
+  std::vector<BYTE> source;
+  if (img->format == fmt::A8R8G8B8)
+    source = std::move(img->levels[0]);
+  else if (!ToBgra(img->format, img->width, img->height, img->levels[0].data(), &source))
+    return false;
+  img->levels.clear();
+  if (w == img->width && h == img->height)
+    *out = std::move(source);
+  else
+    *out = ResizeBgra(source.data(), img->width, img->height, w, h, filter);
+  return true;
 }
 
 // Reads a whole surface as BGRA. Surfaces that cannot be locked (render targets) are read
@@ -199,7 +226,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   if (!DecodeImageFile(data, size, &img)) return D3DXERR_INVALIDDATA;
   FillInfo(img, srcInfo);
 
-  const UINT w = ResolveSize(width, img.width), h = ResolveSize(height, img.height);
+  UINT maxWidth = 0, maxHeight = 0;
+  MaxTextureSize(device, &maxWidth, &maxHeight);
+  const UINT w = ResolveSize(width, img.width, maxWidth), h = ResolveSize(height, img.height, maxHeight);
   if (w > kMaxImageSide || h > kMaxImageSide || static_cast<size_t>(w) * h > kMaxImagePixels) return D3DERR_INVALIDCALL;
   UINT levels = mipLevels == D3DX_FROM_FILE ? static_cast<UINT>(img.levels.size())
                 : (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? FullChain(w, h)
@@ -223,13 +252,12 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   UINT lw = w, lh = h;
   for (UINT i = 0; i < levels; ++i) {
     std::vector<BYTE> bytes;
+    const std::vector<BYTE>* data = &bytes;
     if (rawFits && i < img.levels.size()) {
-      bytes = img.levels[i];
+      data = &img.levels[i];
     } else {
       if (level.empty()) {
-        std::vector<BYTE> source;
-        if (!ToBgra(img.format, img.width, img.height, img.levels[0].data(), &source)) return D3DXERR_INVALIDDATA;
-        level = ResizeBgra(source.data(), img.width, img.height, w, h, filter);
+        if (!TopLevelBgra(&img, w, h, filter, &level)) return D3DXERR_INVALIDDATA;
         ApplyColorKey(&level, colorKey);
         for (UINT k = 0; k < i; ++k) {  // raw levels ran out: continue the chain from the top
           const UINT pw = std::max(1u, w >> k), ph = std::max(1u, h >> k);
@@ -238,9 +266,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
       } else {
         level = ResizeBgra(level.data(), std::max(1u, w >> (i - 1)), std::max(1u, h >> (i - 1)), lw, lh, mipFilter);
       }
-      if (!FromBgra(target, lw, lh, level.data(), &bytes)) return D3DERR_INVALIDCALL;
+      if (target == D3DFMT_A8R8G8B8) data = &level;  // BGRA bytes are that format's layout
+      else if (!FromBgra(target, lw, lh, level.data(), &bytes)) return D3DERR_INVALIDCALL;
     }
-    if (FAILED(hr = writer.Write(i, target, lw, lh, bytes))) return hr;
+    if (FAILED(hr = writer.Write(i, target, lw, lh, *data))) return hr;
     lw = std::max(1u, lw / 2);
     lh = std::max(1u, lh / 2);
   }

@@ -51,7 +51,8 @@ bool DecodeImageFile(const void* data, size_t size, PixelImage* out) {
     bgra[i + 3] = px[i + 3];
   }
   stbi_image_free(px);
-  out->levels.assign(1, std::move(bgra));
+  out->levels.clear();
+  out->levels.push_back(std::move(bgra));  // moved: assign(1, value) would copy the pixels
   return true;
 }
 

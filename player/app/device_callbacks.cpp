@@ -36,7 +36,8 @@ bool SetupDeviceAndMedia(HWND window, bool windowed) {
   IDirect3DDevice9* device = GetPlayerDevice();
   if (!device) return false;
   // The back buffer's alpha channel is never written.
-  device->SetRenderState(D3DRS_COLORWRITEENABLE, 7);
+  device->SetRenderState(D3DRS_COLORWRITEENABLE,
+                          D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE);
   // Without the music graph the player runs silent for the tracks it would have played.
   TheMusicOutput().CreateGraph(window);
   PublishPlayerApp(&app);

@@ -423,11 +423,11 @@ void DS_2D_Light::DrawSpriteArray(DS_SpriteArrayObj* sprites) {
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 }
 
-void DS_2D_Light::DrawPreparedMesh(PreparedMesh* mesh, void* argument) {
+void DS_2D_Light::DrawPreparedMesh(PreparedMesh* mesh, const RenderPass* pass) {
   IDirect3DDevice9* device = GetPlayerDevice();
   if (!device || !mesh) return;
   SetContextTransforms();
-  mesh->Prepare(argument);
+  mesh->Prepare(pass);
   if (!mesh->mesh.vertexBuffer) return;
   device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
   device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);

@@ -102,7 +102,7 @@ std::int32_t DS_ABObj_Constructor::OnHover(int, int) { return 0; }
 
 void DS_ABObj_Constructor::OnClick(int, int) {}
 
-void DS_ABObj_Constructor::GetPreview(ObjectPreview& out, void*) { out = ObjectPreview{}; }
+void DS_ABObj_Constructor::GetPreview(ObjectPreview& out, bool) { out = ObjectPreview{}; }
 
 bool DS_ABObj_Constructor::AppendScreenRects(ScreenRectList& list) {
   const RenderContext* context = RenderContext::Current();
@@ -163,8 +163,6 @@ void SVI_RenderObj::Restart() {
 }
 
 SVI_SmartTiming* SVI_RenderObj::GetTiming() { return data ? &data->timing : nullptr; }
-
-bool SVI_RenderObj::Query(void* argument) { return data ? data->Query(argument) : false; }
 
 void SVI_RenderObj::Tick(float t) {
   SVI_RenderObjData* d = data;

@@ -18,7 +18,9 @@
 
 class DS_2D_Light;
 class DS_ABObj;
+class DS_ImageFileLink;
 class SVI_RenderObj;
+class SVI_Timing;
 
 // A screen rectangle of the rectangle lists (four 32-bit values).
 struct ScreenRect {
@@ -26,13 +28,22 @@ struct ScreenRect {
 };
 using ScreenRectList = std::list<ScreenRect>;
 
-// What a description shows in an editor's preview; the player only fills the defaults.
+// What a description shows in an editor's preview: its image (none in the base), the kind of that image,
+// a flag and the width of one frame in texture space.
 struct ObjectPreview {
-  std::int32_t a = 0;
-  std::int32_t b = 0;
+  const DS_ImageFileLink* image = nullptr;
+  std::int32_t kind = 0;
   bool flag = false;
   float scale = 1.0f;
 };
+
+// An image a description draws with the colour it draws it in (a Windows colour value, red in the lowest
+// byte), as CollectImages lists them.
+struct ImageUse {
+  const DS_ImageFileLink* image = nullptr;
+  std::uint32_t colour = 0;
+};
+using ImageUseList = std::list<ImageUse>;
 
 // Base of every description: identity, time-line choice and the object's two clocks.
 class SVI_RenderObjData : public DS_IOF_Item {
@@ -46,8 +57,13 @@ class SVI_RenderObjData : public DS_IOF_Item {
   // The fields of an "SVI_RenderObjData" block after its class name and version.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
 
-  virtual bool Query(void*) const { return false; }
-  virtual bool Query(void*, void*) const { return false; }
+  // Fits a random time line to what the description shows; the second argument is not used. False in the
+  // base, which changes nothing.
+  virtual bool AdaptRandomTimeLine(SVI_Timing* timeLine, std::int32_t unused) {
+    (void)timeLine;
+    (void)unused;
+    return false;
+  }
   // Families reset their own state; called by the runtime object's Restart and RestartWithSlide.
   virtual void Reset() {}
   // Families release their device objects here.
@@ -89,17 +105,18 @@ class DS_ABObj_Constructor : public SVI_RenderObjData {
   virtual std::int32_t OnHover(int x, int y);
   virtual void OnClick(int x, int y);
   virtual std::int32_t GetKind() const { return 3; }
-  virtual void GetPreview(ObjectPreview& out, void* argument);
+  // Fills `out` with the base's empty preview; a sound description also plays itself once when asked to.
+  virtual void GetPreview(ObjectPreview& out, bool play);
   // Appends {0, 0, image width, image height} of the current render context.
   virtual bool AppendScreenRects(ScreenRectList& list);
-  virtual void OnScreenRects(void*) {}
+  // Appends the images the description draws; none in the base.
+  virtual void CollectImages(ImageUseList& list) { (void)list; }
   // The value of the linked object, following a chain of links; 0 without a live link.
   virtual std::uint32_t GetLinkedValue() const;
   virtual DS_ABObj* CreateRenderObject() = 0;
   // Appends this description's runtime object to `out`, shared through `cache` by GUID.
   virtual void Instantiate(RuntimeObjectList& out, RuntimeObjectCache& cache);
   virtual const char16_t* GetPresetFolder() const { return u"\\Animations Presets\\"; }
-  virtual void* ExtraOf(DS_ABObj*) { return nullptr; }
 
   MediaParamT<unsigned int> depth{100u};
   svi_string name;
@@ -135,7 +152,6 @@ class SVI_RenderObj {
   virtual void RestartWithSlide();
   virtual void Restart();
   virtual SVI_SmartTiming* GetTiming();
-  virtual bool Query(void* argument);
   // One frame of the family at its local time.
   virtual void Update(float localTime) = 0;
 
@@ -143,7 +159,6 @@ class SVI_RenderObj {
   void Tick(float t);
 
   std::uint8_t enabled = 1;
-  std::int32_t reserved = 0;
   SVI_RenderObjData* data;
 };
 
@@ -154,8 +169,10 @@ class DS_ABObj : public SVI_RenderObj {
   ~DS_ABObj() override;
 
   virtual std::int32_t GetKind() { return owner ? owner->GetKind() : 3; }
-  virtual void* GetExtra() { return owner ? owner->ExtraOf(this) : nullptr; }
   virtual bool AppendScreenRects(ScreenRectList& list) { return owner ? owner->AppendScreenRects(list) : false; }
+  virtual void CollectImages(ImageUseList& list) {
+    if (owner) owner->CollectImages(list);
+  }
   // A group object appends its members' holders to the draw list and answers true.
   virtual bool ExpandInto(RuntimeObjectList& list) {
     (void)list;
@@ -169,7 +186,6 @@ class DS_ABObj : public SVI_RenderObj {
   }
   DS_ABObj_Constructor* Description() const { return owner; }
 
-  std::int32_t reserved2 = 0;
   DS_ABObj_Constructor* owner;
 };
 

@@ -144,11 +144,11 @@ void DS_2D_Light::SetContextTransforms() {
   device->SetTransform(D3DTS_PROJECTION, &context->projection);
 }
 
-void DS_2D_Light::RenderFinal(void*) {
+void DS_2D_Light::RenderFinal(const RenderPass*) {
   if (RenderContext* context = RenderContext::Current()) context->DrawBorderBars();
 }
 
-void DS_2D_Light::RenderBackground(void*) {
+void DS_2D_Light::RenderBackground(const RenderPass*) {
   IDirect3DDevice9* device = GetPlayerDevice();
   RenderContext* context = RenderContext::Current();
   if (!device || !context) return;

@@ -24,13 +24,18 @@ struct ID3DXEffect;
 struct GridMesh;
 struct ScreenQuad;
 
+// The pass argument the show hands down a frame's drawing (the renderer's background and final passes and
+// the prepared meshes drawn in them). The player hands none; the base ignores it and an override that
+// calls the base hands it on unchanged.
+struct RenderPass;
+
 // The parts of a mesh record that the draw services use.
 struct MeshDraw {
   const SVI_Frame* frame = nullptr;  // world matrix; identity when null
   IDirect3DVertexBuffer9* vertexBuffer = nullptr;
   IDirect3DIndexBuffer9* indexBuffer = nullptr;
   UINT vertexCount = 0;
-  UINT primitiveType = 5;
+  UINT primitiveType = D3DPT_TRIANGLESTRIP;
   UINT primitiveCount = 0;         // non-indexed drawing
   UINT indexedPrimitiveCount = 0;  // indexed drawing
 
@@ -55,7 +60,8 @@ struct InstancedMesh {
 class PreparedMesh {
  public:
   virtual ~PreparedMesh() = default;
-  virtual void Prepare(void* argument) = 0;
+  // Sets the object's world and texture transforms on the device, for the pass being drawn.
+  virtual void Prepare(const RenderPass* pass) = 0;
   MeshDraw mesh;
   IDirect3DTexture9* texture = nullptr;
 };
@@ -110,7 +116,7 @@ class DS_2D_Light : public DS_ABRender, public PrerenderHost {
   virtual void DrawMeshInstances(const InstancedMesh& mesh);
   virtual void DrawSpriteArray(DS_SpriteArrayObj* sprites);
   virtual void DrawMeshTwoSided(const InstancedMesh& mesh);
-  virtual void DrawPreparedMesh(PreparedMesh* mesh, void* argument);
+  virtual void DrawPreparedMesh(PreparedMesh* mesh, const RenderPass* pass);
   // One pre-pass step (see the composition).
   virtual void AdvancePrePass(std::int32_t* remaining, bool nextConsumes);
   virtual void DrawMeshTechnique(const MeshDraw& mesh, ID3DXEffect** effect, const char* technique,
@@ -125,8 +131,10 @@ class DS_2D_Light : public DS_ABRender, public PrerenderHost {
   virtual void CreateDeviceObjects();
   virtual void SetDeviceStates();
   virtual void ReleaseDeviceObjects();
-  virtual void RenderFinal(void* argument);
-  virtual void RenderBackground(void* argument);
+  // The letterbox bars of the current render context.
+  virtual void RenderFinal(const RenderPass* pass);
+  // The background image through the camera, over an opaque black clear.
+  virtual void RenderBackground(const RenderPass* pass);
   virtual void Update(float slideTime);
   virtual void SetViewportRect(const QuadVerts& dest);
   virtual void SetMode(int fitMode);

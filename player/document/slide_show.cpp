@@ -108,7 +108,7 @@ void DS_SlideContainer::SetItemsEnabled(bool on) {
     if (item) item->SetEnabled(on);
 }
 
-void DS_SlideContainer::Render(const RuntimeObjectList& objects, void* pass) {
+void DS_SlideContainer::Render(const RuntimeObjectList& objects, const RenderPass* pass) {
   DS_2D_Light* r = renderer.get();
   if (r == nullptr) return;
   std::int32_t count = 0;
@@ -153,7 +153,7 @@ bool DS_SlideShow_Light::Write(DS_IOF_Archive& ar) const {
   return true;
 }
 
-void DS_SlideShow_Light::Render(void* pass) {
+void DS_SlideShow_Light::Render(const RenderPass* pass) {
   DS_SlideContainer* slide = current.get();
   if (slide == nullptr) return;
   slide->Render(slide->items, pass);

@@ -38,7 +38,7 @@ class DS_SlideContainer : public DS_IOF_Item {
   void SetMode(int fitMode);
   void SetItemsEnabled(bool on);
   // Background, then the objects (with the pre-pass when any of them reads the picture).
-  void Render(const RuntimeObjectList& objects, void* pass);
+  void Render(const RuntimeObjectList& objects, const RenderPass* pass);
   DS_2D_Light* Renderer() const { return renderer.get(); }
   // The full length of the slide: fade-in, show time and fade-out.
   float Length() const { return fadeIn.value + showTime.value + fadeOut.value; }
@@ -68,7 +68,7 @@ class DS_SlideShow_Light : public DS_IOF_Item {
 
   bool Write(DS_IOF_Archive& ar) const override;
   // The current slide: background, objects, final pass, transition quad.
-  virtual void Render(void* pass);
+  virtual void Render(const RenderPass* pass);
   // Every slide's device objects released, then the store's device-bound objects.
   virtual int OnLostDevice();
   // The current slide's device states, the store's device-bound objects and the pre-pass targets.

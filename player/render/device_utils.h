@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "platform/base/com_ref.h"  // SafeRelease
 #include "platform/d3d9/d3d9types.h"
 
 struct IDirect3DDevice9;
@@ -47,15 +48,6 @@ void CopyTexture(IDirect3DTexture9* source, IDirect3DTexture9** out, UINT width,
 // record {null, 0, 0, 1.0} for an empty list.
 TextureInfo TextureInfoOfFirst(IDirect3DTexture9* const* textures, std::size_t count, UINT width, UINT height,
                                float aspect);
-
-// Releases a COM-style pointer and clears it.
-template <class T>
-inline void SafeRelease(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 // Makes `slot` hold a reference to `value` in place of the one it held.
 template <class T>

@@ -47,9 +47,9 @@ constexpr std::int64_t kMaxTriangles = 1 << 22;
 IndexBufferBlock BuildGridIndexBuffer(int w, int h);
 
 struct GridMesh : SVI_Frame {
-  static constexpr DWORD kFvfDiffuseTex2 = 0x242;  // 32 bytes
-  static constexpr DWORD kFvfColorTex = 0x142;     // 24 bytes
-  static constexpr DWORD kFvfGrid = 0x102;         // 20 bytes
+  static constexpr DWORD kFvfDiffuseTex2 = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;  // 32 bytes
+  static constexpr DWORD kFvfColorTex = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;     // 24 bytes
+  static constexpr DWORD kFvfGrid = D3DFVF_XYZ | D3DFVF_TEX1;                        // 20 bytes
 
   struct GridVertex {
     float x, y, z, u, v;
@@ -90,7 +90,7 @@ struct GridMesh : SVI_Frame {
   std::uint32_t primitiveCount() const { return trailing[0]; }
 
   VertexBufferBlock vertices;
-  std::uint32_t primitiveType = 5;  // D3DPT_TRIANGLESTRIP until filled
+  std::uint32_t primitiveType = D3DPT_TRIANGLESTRIP;  // until filled
   std::uint32_t startIndex = 0;
   IndexBufferBlock indices;
   // After Allocate / AllocateColorTex: trailing[0] = primitive count. After CreateGrid: columns, rows.
@@ -109,7 +109,7 @@ struct TexturedMesh : SVI_Frame {
   ~TexturedMesh();
 
   VertexBufferBlock vertices;
-  std::uint32_t primitiveType = 5;
+  std::uint32_t primitiveType = D3DPT_TRIANGLESTRIP;
   std::uint32_t startIndex = 0;
   IndexBufferBlock indices;
   IUnknown* object = nullptr;

@@ -321,7 +321,7 @@ bool QuadMeshLayer::CreateBuffers(UINT n, UINT m) {
   IDirect3DDevice9* device = Device();
   // 16-bit indices reach 65,536 vertices; more is refused rather than made unaddressable.
   if (!device || n == 0 || m == 0 || n > 65536 || m > 6 * 65536) return false;
-  if (FAILED(device->CreateVertexBuffer(n * sizeof(Vertex), D3DUSAGE_WRITEONLY, 0x142, D3DPOOL_MANAGED,
+  if (FAILED(device->CreateVertexBuffer(n * sizeof(Vertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPOOL_MANAGED,
                                         &vertexBuffer, nullptr)))
     vertexBuffer = nullptr;
   if (FAILED(device->CreateIndexBuffer(m * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indexBuffer,

@@ -58,7 +58,7 @@ struct QuadBufferBlock {
   IDirect3DVertexBuffer9* buffer = nullptr;
   void* locked = nullptr;
   UINT vertexCount = 0;
-  UINT primitiveType = 5;  // D3DPT_TRIANGLESTRIP
+  UINT primitiveType = D3DPT_TRIANGLESTRIP;
   UINT primitiveCount = 0;
 };
 
@@ -72,7 +72,7 @@ struct QuadRectF {
 
 // XYZ|DIFFUSE quad (16-byte vertices): letterbox bars and coloured overlays.
 struct ColorQuad : QuadRecord {
-  static constexpr DWORD kFvf = 0x42;
+  static constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
   struct Vertex {
     float x, y, z;
     D3DCOLOR color;
@@ -91,8 +91,8 @@ struct ColorQuad : QuadRecord {
 
 // Pre-transformed quad: XYZRHW|DIFFUSE (20 bytes) untextured, XYZRHW|DIFFUSE|TEX1 (28 bytes) textured.
 struct ScreenQuad : QuadRecord {
-  static constexpr DWORD kFvf = 0x44;
-  static constexpr DWORD kTexFvf = 0x144;
+  static constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+  static constexpr DWORD kTexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
   struct Vertex {
     float x, y, z, rhw;
     D3DCOLOR color;
@@ -130,7 +130,7 @@ struct ScreenQuad : QuadRecord {
 // The slide renderer's background quad: XYZ|TEX1 (20-byte vertices) over the image's pixel rectangle,
 // the texture to draw and the image's size.
 struct BackgroundQuad : QuadRecord {
-  static constexpr DWORD kFvf = 0x102;
+  static constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_TEX1;
   struct Vertex {
     float x, y, z, u, v;
   };
@@ -174,7 +174,7 @@ struct QuadMeshLayer : SVI_Frame {
   IDirect3DVertexBuffer9* vertexBuffer = nullptr;
   void* locked = nullptr;
   UINT vertexCount = 0;
-  UINT primitiveType = 4;
+  UINT primitiveType = D3DPT_TRIANGLELIST;
   IDirect3DIndexBuffer9* indexBuffer = nullptr;
   UINT indexCount = 0;
 };

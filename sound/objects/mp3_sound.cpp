@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "object_model/timing/svi_timing.h"
+#include "platform/base/com_ref.h"
 #include "platform/audio/dshow.h"
 #include "platform/win/windows.h"
 #include "sound/music_output.h"
@@ -10,12 +11,6 @@
 #include "sound/temp_files.h"
 
 namespace {
-
-template <class T>
-void ReleaseAndForget(T*& p) {
-  if (p != nullptr) p->Release();
-  p = nullptr;
-}
 
 constexpr LONGLONG kUnitsPerSecond = 10'000'000;  // the graph counts in 100-nanosecond units
 
@@ -27,12 +22,12 @@ DS_MP3_Constructor::DS_MP3_Constructor(const DS_MP3_Constructor& other) : DS_Sou
 
 DS_MP3_Constructor::~DS_MP3_Constructor() {
   if (mediaControl != nullptr) mediaControl->Stop();
-  ReleaseAndForget(sourceFilter);
-  ReleaseAndForget(basicAudio);
-  ReleaseAndForget(mediaEvents);
-  ReleaseAndForget(seeking);
-  ReleaseAndForget(mediaControl);
-  ReleaseAndForget(graph);
+  SafeRelease(sourceFilter);
+  SafeRelease(basicAudio);
+  SafeRelease(mediaEvents);
+  SafeRelease(seeking);
+  SafeRelease(mediaControl);
+  SafeRelease(graph);
   if (!tempPath.empty()) {
     std::error_code ignored;
     std::filesystem::remove(NativeFromWide(tempPath), ignored);

@@ -122,7 +122,7 @@ void DS_Sound_Ctrl::ReadCtrlBlock(DS_IOF_Archive& ar) {
   }
 }
 
-bool DS_Sound_Ctrl::AdaptRandomTimeLine(SVI_Timing* timeLine, void*) {
+bool DS_Sound_Ctrl::AdaptRandomTimeLine(SVI_Timing* timeLine, std::int32_t) {
   if (auto* random = dynamic_cast<SVI_RandomTimeLine*>(timeLine)) {
     SetNotified(random->params.shownMax, static_cast<unsigned int>(duration));
     SetNotified(random->params.shownMin, random->params.shownMax.value);

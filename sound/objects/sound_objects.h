@@ -35,7 +35,7 @@ class DS_Sound_Ctrl : public DS_ABObj_Constructor {
   void ReadCtrlBlock(DS_IOF_Archive& ar);
 
   // Shows the random time line exactly the sound's length, without fades. Always false.
-  bool AdaptRandomTimeLine(SVI_Timing* timeLine, void* ignored);
+  bool AdaptRandomTimeLine(SVI_Timing* timeLine, std::int32_t unused) override;
   // A prepared clone of this description plays; the description itself never does.
   DS_ABObj* CreateRenderObject() override;
 
@@ -104,7 +104,7 @@ class DS_WAV_Constructor final : public DS_Sound_Ctrl {
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   // With a non-null argument (asked to play) the sound plays once from the start.
-  void GetPreview(ObjectPreview& out, void* argument) override;
+  void GetPreview(ObjectPreview& out, bool play) override;
   void Prepare() override;
   void StopSound() override;
   void UpdateSound(float localTime) override;

@@ -5,6 +5,7 @@
 
 #include "object_model/timing/smart_timing.h"
 #include "platform/audio/dsound.h"
+#include "platform/base/com_ref.h"
 #include "platform/audio/mmio.h"
 #include "player/resources/resource_store.h"
 #include "player/resources/resource_tables.h"
@@ -30,9 +31,7 @@ DS_WAV_Constructor::DS_WAV_Constructor(const DS_WAV_Constructor& other)
   if (soundBuffer != nullptr) soundBuffer->AddRef();
 }
 
-DS_WAV_Constructor::~DS_WAV_Constructor() {
-  if (soundBuffer != nullptr) soundBuffer->Release();
-}
+DS_WAV_Constructor::~DS_WAV_Constructor() { SafeRelease(soundBuffer); }
 
 bool DS_WAV_Constructor::Write(DS_IOF_Archive& ar) const {
   WriteBlockHeader(ar, u"DS_WAV_Constructor", kVersion);
@@ -76,8 +75,7 @@ bool DS_WAV_Constructor::LoadWave() {
   desc.lpwfxFormat = &wave.format;
   IDirectSoundBuffer* made = nullptr;
   if (FAILED(device->CreateSoundBuffer(&desc, &made, nullptr)) || made == nullptr) return false;
-  if (soundBuffer != nullptr) soundBuffer->Release();
-  soundBuffer = nullptr;
+  SafeRelease(soundBuffer);
   if (FAILED(made->QueryInterface(IID_IDirectSoundBuffer8, reinterpret_cast<void**>(&soundBuffer)))) {
     soundBuffer = nullptr;
     made->Release();
@@ -120,10 +118,10 @@ void DS_WAV_Constructor::StopSound() {
   if (soundBuffer != nullptr) soundBuffer->Stop();
 }
 
-void DS_WAV_Constructor::GetPreview(ObjectPreview& out, void* argument) {
-  if (argument != nullptr) {
+void DS_WAV_Constructor::GetPreview(ObjectPreview& out, bool play) {
+  if (play) {
     if (soundBuffer == nullptr) LoadWave();
     if (soundBuffer != nullptr && SUCCEEDED(soundBuffer->SetCurrentPosition(0))) soundBuffer->Play(0, 0, 0);
   }
-  DS_Sound_Ctrl::GetPreview(out, argument);
+  DS_Sound_Ctrl::GetPreview(out, play);
 }

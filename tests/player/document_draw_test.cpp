@@ -1,5 +1,7 @@
 // The renderer's draw services: quad ranges with the fixed-function path, sprite arrays with their blend
-// modes and glow pass, and the blend override that the composition flags select.
+// modes and glow pass, the blend override that the composition flags select, and prepared meshes.
+#include <cstring>
+
 #include "tests/player/document_fixture.h"
 
 namespace document_test {
@@ -122,6 +124,61 @@ TEST_F(DrawServices, SpriteArrayBlendModes) {
   renderer_.renderFlags = 0;
   renderer_.DrawSpriteArray(nullptr);
   SafeRelease(glow);
+}
+
+// A 16 x 48 textured rectangle at the origin that moves itself right by `shift` pixels when prepared.
+class ShiftedMesh : public PreparedMesh {
+ public:
+  void Prepare(const RenderPass* pass) override {
+    passSeen = pass;
+    D3DXMATRIX move;
+    D3DXMatrixTranslation(&move, shift, 0.0f, 0.0f);
+    RenderContext::Current()->SetWorldTransform(move);
+  }
+  const RenderPass* passSeen = nullptr;
+  float shift = 0.0f;
+};
+
+TEST_F(DrawServices, PreparedMeshPlacesItselfWithThePassItIsGiven) {
+  IDirect3DVertexBuffer9* vertices = nullptr;
+  IDirect3DIndexBuffer9* indices = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(4 * 20, 0, D3DFVF_XYZ | D3DFVF_TEX1, D3DPOOL_MANAGED, &vertices, nullptr),
+            D3D_OK);
+  ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
+  const float corners[4][5] = {{0, 48, 0, 0, 1}, {0, 0, 0, 0, 0}, {16, 48, 0, 1, 1}, {16, 0, 0, 1, 0}};
+  const WORD order[6] = {0, 1, 2, 2, 1, 3};
+  void* data = nullptr;
+  ASSERT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
+  std::memcpy(data, corners, sizeof corners);
+  vertices->Unlock();
+  ASSERT_EQ(indices->Lock(0, 0, &data, 0), D3D_OK);
+  std::memcpy(data, order, sizeof order);
+  indices->Unlock();
+  IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000});
+  ShiftedMesh mesh;
+  mesh.mesh.vertexBuffer = vertices;
+  mesh.mesh.indexBuffer = indices;
+  mesh.mesh.vertexCount = 4;
+  mesh.mesh.primitiveType = D3DPT_TRIANGLELIST;
+  mesh.mesh.indexedPrimitiveCount = 2;
+  mesh.texture = red;
+  mesh.shift = 32.0f;
+  const auto* pass = reinterpret_cast<const RenderPass*>(&mesh);  // any pass the show hands down
+  Clear(0xFF000000);
+  renderer_.DrawPreparedMesh(&mesh, pass);
+  EXPECT_EQ(mesh.passSeen, pass);
+  const CapturedImage frame = Capture();
+  EXPECT_TRUE(Near(At(frame, 8), 0x000000));
+  EXPECT_TRUE(Near(At(frame, 40), 0xFF0000));
+  DWORD value = 0;
+  device_->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+  EXPECT_EQ(value, static_cast<DWORD>(FALSE));
+  device_->GetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, &value);
+  EXPECT_EQ(value, static_cast<DWORD>(D3DTTFF_DISABLE));
+  renderer_.DrawPreparedMesh(nullptr, pass);  // no mesh: nothing drawn, no fault
+  SafeRelease(red);
+  SafeRelease(indices);
+  SafeRelease(vertices);
 }
 
 }  // namespace

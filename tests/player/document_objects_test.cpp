@@ -114,9 +114,16 @@ TEST(Descriptions, LinkedValues) {
   ScreenRectList rects;
   EXPECT_TRUE(one->AppendScreenRects(rects));
   EXPECT_EQ(rects.size(), 1u);
-  ObjectPreview preview{5, 5, true, 3.0f};
-  one->owner->GetPreview(preview, nullptr);
+  DS_ImageFileLink image;
+  ObjectPreview preview{&image, 5, true, 3.0f};
+  one->owner->GetPreview(preview, true);
+  EXPECT_EQ(preview.image, nullptr);
+  EXPECT_EQ(preview.kind, 0);
+  EXPECT_FALSE(preview.flag);
   EXPECT_EQ(preview.scale, 1.0f);
+  ImageUseList images;
+  one->CollectImages(images);
+  EXPECT_TRUE(images.empty());
   EXPECT_EQ(one->GetKind(), 3);
 }
 

@@ -162,7 +162,7 @@ TEST_F(DocumentFrames, PrePassLeftOpenIsClosed) {
 class FinalPassRenderer : public DS_2D_Light {
  public:
   bool NeedsPrePass() override { return true; }
-  void RenderFinal(void* pass) override {
+  void RenderFinal(const RenderPass* pass) override {
     std::int32_t count = 1;
     AdvancePrePass(&count, true);
     IDirect3DDevice9* device = GetPlayerDevice();

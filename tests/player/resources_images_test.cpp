@@ -1,4 +1,6 @@
 // Image links into textures: frames from the project, module resources and files; containers; record lists.
+#include <cstring>
+
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win/win_layer.h"
 #include "platform/win/windows.h"
@@ -92,6 +94,63 @@ TEST_F(StoreTest, FilterDecidesTheScaleOfTheImageInItsTexture) {
     EXPECT_EQ(&store_->GetImageTexture(link, 4), &image);
     EXPECT_FLOAT_EQ(store_->GetImageTexture(link, 4).uScale, c.u);
   }
+}
+
+// The colour of texel (x, y) of level 0 as 0xAARRGGBB, read through a lock.
+D3DCOLOR Texel(IDirect3DTexture9* texture, int x, int y) {
+  D3DLOCKED_RECT locked{};
+  if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return 0;
+  D3DCOLOR c = 0;
+  std::memcpy(&c, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+  texture->UnlockRect(0);
+  return c;
+}
+
+TEST_F(StoreTest, ImagesWiderThanTheDeviceAllowsAreScaledDownWhole) {
+  D3DCAPS9 caps{};
+  ASSERT_EQ(GetPlayerDevice()->GetDeviceCaps(&caps), D3D_OK);
+  ASSERT_EQ(caps.MaxTextureWidth, 8192u);
+  // 9000 x 4: red on the left half, blue on the right. Rounded up it would be 16384 wide.
+  std::vector<BYTE> pixels = SolidRgba(9000, 4, 0xFF0000FF);
+  for (std::size_t i = 0; i < pixels.size(); i += 4)
+    if ((i / 4) % 9000 >= 4500) pixels[i] = 0, pixels[i + 2] = 0xFF;
+  const auto png = fixtures::Png(pixels, 9000, 4);
+  TextureInfo info = ResourceCache::TextureFromBytes(png.data(), static_cast<UINT>(png.size()));
+  ASSERT_NE(info.texture, nullptr);
+  EXPECT_EQ(info.width, 9000u);  // the image's own size
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(info.texture->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 8192u);
+  EXPECT_EQ(desc.Height, 4u);
+  // The whole image is in the texture, not its left part only.
+  EXPECT_EQ(Texel(info.texture, 100, 1), 0xFFFF0000u);
+  EXPECT_EQ(Texel(info.texture, 8000, 1), 0xFF0000FFu);
+  SafeRelease(info.texture);
+}
+
+TEST_F(StoreTest, ALoadedTextureKeepsItsPixelsOnceDrawn) {
+  // Drawing hands the pixels to the device, which then holds them alone; a later lock reads them back.
+  const auto png = Png(16, 8, 0xFF00FF00);
+  TextureInfo info = ResourceCache::TextureFromBytes(png.data(), static_cast<UINT>(png.size()));
+  ASSERT_NE(info.texture, nullptr);
+  IDirect3DDevice9* device = GetPlayerDevice();
+  ASSERT_EQ(device->SetTexture(0, info.texture), D3D_OK);
+  const float quad[4][5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}};
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  device->SetTexture(0, nullptr);
+  EXPECT_EQ(Texel(info.texture, 3, 5), 0xFF00FF00u);
+  // A write after that reaches the device too.
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(info.texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  std::memset(locked.pBits, 0xFF, 4);
+  info.texture->UnlockRect(0);
+  ASSERT_EQ(device->SetTexture(0, info.texture), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  device->SetTexture(0, nullptr);
+  EXPECT_EQ(Texel(info.texture, 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(Texel(info.texture, 1, 0), 0xFF00FF00u);
+  SafeRelease(info.texture);
 }
 
 TEST_F(StoreTest, GifLinksUseOnlyStoredFramesAndBecomeDxt1) {

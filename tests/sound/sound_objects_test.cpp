@@ -158,9 +158,9 @@ TEST(SoundObjects, AdaptRandomTimeLineShowsTheWholeSoundWithoutFades) {
   d.duration = 250;
   SVI_RandomTimeLine random;
   SVI_ContinuesTimeLine continuous;
-  EXPECT_FALSE(d.AdaptRandomTimeLine(&random, nullptr));
-  EXPECT_FALSE(d.AdaptRandomTimeLine(&continuous, nullptr));
-  EXPECT_FALSE(d.AdaptRandomTimeLine(nullptr, nullptr));
+  EXPECT_FALSE(d.AdaptRandomTimeLine(&random, 0));
+  EXPECT_FALSE(d.AdaptRandomTimeLine(&continuous, 0));
+  EXPECT_FALSE(d.AdaptRandomTimeLine(nullptr, 0));
   EXPECT_EQ(random.params.shownMin.value, 250u);
   EXPECT_EQ(random.params.shownMax.value, 250u);
   EXPECT_EQ(random.params.fadeIn.value, 0u);
@@ -329,10 +329,9 @@ TEST_F(WavSoundTest, PreviewPlaysOnceAndClonesShareTheBuffer) {
   const auto bytes = fixtures::WaveBytes(fixtures::Level(kRate, 1, 0.1, 16384), kRate, 1);
   auto description = Describe(&bytes);
   ObjectPreview preview;
-  description->GetPreview(preview, nullptr);  // not asked to play
+  description->GetPreview(preview, false);
   EXPECT_EQ(description->soundBuffer, nullptr);
-  int play = 1;
-  description->GetPreview(preview, &play);
+  description->GetPreview(preview, true);
   ASSERT_NE(description->soundBuffer, nullptr);
   EXPECT_FLOAT_EQ(preview.scale, 1.0f);
   EXPECT_NEAR(Peak(0.05), 0.5f, 0.01f);
