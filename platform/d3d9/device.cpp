@@ -655,7 +655,8 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* material) {
 }
 
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
-  if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+  // Only directional lights are drawn (the caps claim no positional lights): point and spot lights are refused.
+  if (!light || light->Type != D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   LightSlot& slot = state_.lights[index];
   const bool typeChanged = slot.light.Type != light->Type;
   slot.light = *light;

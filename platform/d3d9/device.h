@@ -112,7 +112,7 @@ struct SamplerKey {
 
 // What the back end did, for tests that check unchanged state costs nothing.
 struct BackendCounters {
-  std::uint64_t stateChanges = 0;   // GL state set (blend, depth, raster, bindings, program, vertex format, ...)
+  std::uint64_t stateChanges = 0;   // GL state setter calls (blend, depth, raster, viewport, bindings, program, ...)
   std::uint64_t bufferUploads = 0;  // vertex or index data sent to GL
   std::uint64_t textureUploads = 0; // texture levels sent to GL
   std::uint64_t programLinks = 0;   // fixed-function programs generated
@@ -262,11 +262,19 @@ class Device final : public IDirect3DDevice9 {
   void ApplyTextures();
   void ApplySamplers();
   void ApplyVertexInput(unsigned buffer, UINT offset, UINT stride);
+  void ApplyElementBuffer(unsigned buffer);
   LinkedProgram* CurrentProgram();
   FfKey BuildFfKey() const;
   void UploadUniforms(LinkedProgram& program);
   unsigned SamplerFor(DWORD stage);
   void ApplyClipDistances(unsigned mask);
+  // Every GL state setter of the back end goes through here, so each call is counted once.
+  template <class Fn, class... Args>
+  void GlSet(Fn fn, Args... args) {
+    fn(args...);
+    ++counters_.stateChanges;
+  }
+  void GlEnable(unsigned capability, bool on);
   HRESULT CheckDrawRange(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, INT baseVertex, UINT startIndex,
                          UINT startVertex, UINT* count);
   HRESULT DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, INT baseVertex, UINT startIndex,

@@ -50,7 +50,9 @@ void AppendLighting(const FfKey& key, std::string& s) {
        "    if (nl > 0.0) {\n"
        "      diffuse += ff_LightDiffuse[i].rgb * nl;\n"
        "      float nh = dot(n, normalize(l + toEye));\n"
-       "      if (nh > 0.0 && ff_MatPower > 0.0) specular += ff_LightSpecular[i].rgb * pow(nh, ff_MatPower);\n"
+       // A power of 0 gives the full specular colour wherever the light faces the surface ((N.H)^0 = 1).
+       "      float highlight = ff_MatPower > 0.0 ? (nh > 0.0 ? pow(nh, ff_MatPower) : 0.0) : 1.0;\n"
+       "      specular += ff_LightSpecular[i].rgb * highlight;\n"
        "    }\n"
        "  }\n";
   s += "  v_diffuse = vec4(clamp(me.rgb + ma.rgb * ambient + md.rgb * diffuse, 0.0, 1.0), clamp(md.a, 0.0, 1.0));\n";
