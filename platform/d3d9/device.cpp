@@ -39,18 +39,24 @@ std::uint32_t RenderStateDirty(D3DRENDERSTATETYPE state, int* group) {
     case D3DRS_SLOPESCALEDEPTHBIAS:
       return kDirtyRaster;
     case D3DRS_CLIPPLANEENABLE:
+      *group = kGroupClipPlanes;
       return kDirtyRaster | kDirtyFfKey;
     case D3DRS_SCISSORTESTENABLE:
       return kDirtyScissor;
     case D3DRS_LIGHTING: case D3DRS_SPECULARENABLE: case D3DRS_NORMALIZENORMALS: case D3DRS_LOCALVIEWER:
     case D3DRS_COLORVERTEX: case D3DRS_DIFFUSEMATERIALSOURCE: case D3DRS_SPECULARMATERIALSOURCE:
-    case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE: case D3DRS_ALPHATESTENABLE:
-    case D3DRS_ALPHAFUNC: case D3DRS_SHADEMODE:
+    case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE: case D3DRS_SHADEMODE:
       return kDirtyFfKey;
+    case D3DRS_ALPHATESTENABLE:
+      *group = kGroupAlphaTest;
+      return kDirtyFfKey;
+    case D3DRS_ALPHAFUNC: case D3DRS_ALPHAREF:
+      *group = kGroupAlphaTest;
+      return 0;
     case D3DRS_AMBIENT:
       *group = kGroupLighting;
       return 0;
-    case D3DRS_TEXTUREFACTOR: case D3DRS_ALPHAREF:
+    case D3DRS_TEXTUREFACTOR:
       *group = kGroupPixelConstants;
       return 0;
     default:

@@ -39,7 +39,7 @@ enum Dirty : std::uint32_t {
 
 // Groups of fixed-function uniforms; each program remembers which version of a group it last received.
 enum UniformGroup { kGroupTransforms, kGroupLighting, kGroupTexMatrices, kGroupPixelConstants, kGroupClipPlanes,
-                    kGroupViewport, kGroupCount };
+                    kGroupViewport, kGroupAlphaTest, kGroupCount };
 
 struct LightSlot {
   D3DLIGHT9 light{};
@@ -74,7 +74,8 @@ struct LinkedProgram {
   int worldView = -1, projection = -1, world = -1, normalMatrix = -1, texMatrix = -1, clipPlane = -1;
   int lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1;
   int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
-  int tfactor = -1, stageConst = -1, bumpMat = -1, bumpLum = -1, alphaRef = -1;
+  int tfactor = -1, stageConst = -1, bumpMat = -1, bumpLum = -1, alphaFunc = -1, alphaRef = -1;
+  unsigned clipDistances = 0;  // the clip distances the vertex stage writes
   void FindLocations();
 };
 

@@ -556,7 +556,6 @@ FfKey Device::BuildFfKey() const {
   }
   key.specularEnable = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
   key.alphaTest = rs[D3DRS_ALPHATESTENABLE] ? 1 : 0;
-  key.alphaFunc = key.alphaTest ? static_cast<std::uint8_t>(rs[D3DRS_ALPHAFUNC] & 0xF) : 0;
   key.flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1 : 0;
   key.clipPlanes = pretransformed ? 0 : static_cast<std::uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
   int count = 0;
@@ -595,6 +594,7 @@ LinkedProgram* Device::CurrentProgram() {
     auto linked = std::make_unique<LinkedProgram>();
     linked->program = LinkProgram(vs.c_str(), fs.c_str(), &log);
     ++counters_.programLinks;
+    linked->clipDistances = key.clipPlanes;
     if (linked->program)
       linked->FindLocations();
     else
@@ -630,6 +630,20 @@ void Device::UploadUniforms(LinkedProgram& p) {
     const float shift = 1.f - 2.f / 256.f;
     if (p.halfPixel >= 0) glProgramUniform2f(prog, p.halfPixel, shift / float(vp.Width), -shift / float(vp.Height));
   }
+  // Alpha test and user clip planes apply to every draw, fixed-function or program.
+  if (stale(kGroupAlphaTest)) {
+    const DWORD func = state_.render[D3DRS_ALPHATESTENABLE] ? state_.render[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS;
+    if (p.alphaFunc >= 0) glProgramUniform1i(prog, p.alphaFunc, static_cast<GLint>(func));
+    if (p.alphaRef >= 0) glProgramUniform1f(prog, p.alphaRef, float(state_.render[D3DRS_ALPHAREF] & 0xFF));
+  }
+  if (stale(kGroupClipPlanes)) {
+    // A disabled plane is sent as zero: its distance is 0 and never clips, whatever the driver makes of a distance
+    // the program writes while its clip distance is disabled.
+    float planes[kMaxClipPlanes][4] = {};
+    for (int i = 0; i < kMaxClipPlanes; ++i)
+      if (state_.render[D3DRS_CLIPPLANEENABLE] & (1u << i)) std::memcpy(planes[i], state_.clipPlanes[i], sizeof(planes[i]));
+    vec4(p.clipPlane, planes[0], kMaxClipPlanes);
+  }
   if (&p != ffProgram_) {
     // Application programs set their own uniforms, but for the device's combined transform.
     if (p.worldViewProj >= 0 && stale(kGroupTransforms)) {
@@ -650,7 +664,6 @@ void Device::UploadUniforms(LinkedProgram& p) {
     mat(p.normalMatrix, &normal, 1);
   }
   if (stale(kGroupTexMatrices)) mat(p.texMatrix, state_.textureMatrix.data(), kMaxStages);
-  if (stale(kGroupClipPlanes)) vec4(p.clipPlane, &state_.clipPlanes[0][0], kMaxClipPlanes);
   if (stale(kGroupLighting)) {
     float dir[kMaxLights][4] = {}, diffuse[kMaxLights][4] = {}, specular[kMaxLights][4] = {}, ambient[kMaxLights][4] = {};
     int n = 0;
@@ -708,7 +721,6 @@ void Device::UploadUniforms(LinkedProgram& p) {
     vec4(p.stageConst, constants[0], kMaxStages);
     vec4(p.bumpMat, bump[0], kMaxStages);
     vec4(p.bumpLum, lum[0], kMaxStages);
-    if (p.alphaRef >= 0) glProgramUniform1f(prog, p.alphaRef, float(state_.render[D3DRS_ALPHAREF] & 0xFF));
   }
 }
 
@@ -731,7 +743,7 @@ bool Device::PrepareDraw() {
     GlSet(glUseProgram, program->program);
     gl_.program = program->program;
   }
-  ApplyClipDistances(program == ffProgram_ && !program_ ? (state_.render[D3DRS_CLIPPLANEENABLE] & 0x3F) : 0u);
+  ApplyClipDistances(state_.render[D3DRS_CLIPPLANEENABLE] & program->clipDistances);
   UploadUniforms(*program);
   dirty_ &= kDirtyFfKey | kDirtyVertexInput | kDirtyIndices;
   return true;
