@@ -111,6 +111,12 @@ struct SamplerKey {
   bool operator<(const SamplerKey& o) const;
 };
 
+// A GL buffer that draws from user memory append to, renewed when full.
+struct StreamRing {
+  unsigned buffer = 0;
+  UINT capacity = 0, cursor = 0;
+};
+
 // What the back end did, for tests that check unchanged state costs nothing.
 struct BackendCounters {
   std::uint64_t stateChanges = 0;   // GL state setter calls (blend, depth, raster, viewport, bindings, program, ...)
@@ -280,7 +286,8 @@ class Device final : public IDirect3DDevice9 {
                          UINT startVertex, UINT* count);
   HRESULT DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, INT baseVertex, UINT startIndex,
                      UINT startVertex);
-  unsigned StreamUpload(const void* data, UINT size, unsigned& buffer, UINT& capacity);
+  // Appends data to the ring at a multiple of `align` and answers its offset.
+  UINT StreamUpload(StreamRing& ring, const void* data, UINT size, UINT align);
 
   ULONG refs_ = 1;
   Direct3D* d3d_;
@@ -306,8 +313,7 @@ class Device final : public IDirect3DDevice9 {
   std::uint64_t versionCounter_ = 1;
   GlShadow gl_;
   unsigned vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
-  unsigned upVertexBuffer_ = 0, upIndexBuffer_ = 0;
-  UINT upVertexCapacity_ = 0, upIndexCapacity_ = 0;
+  StreamRing upVertices_, upIndices_;
   std::unordered_map<FfKey, std::unique_ptr<LinkedProgram>, FfKeyHash> ffPrograms_;
   LinkedProgram* ffProgram_ = nullptr;
   std::map<SamplerKey, unsigned> samplerObjects_;

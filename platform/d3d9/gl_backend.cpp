@@ -192,8 +192,8 @@ void Device::DestroyGl() {
   ffPrograms_.clear();
   for (auto& entry : samplerObjects_) glDeleteSamplers(1, &entry.second);
   samplerObjects_.clear();
-  if (upVertexBuffer_) glDeleteBuffers(1, &upVertexBuffer_);
-  if (upIndexBuffer_) glDeleteBuffers(1, &upIndexBuffer_);
+  for (StreamRing* ring : {&upVertices_, &upIndices_})
+    if (ring->buffer) glDeleteBuffers(1, &ring->buffer);
   glDeleteFramebuffers(1, &drawFbo_);
   glDeleteFramebuffers(1, &readFbo_);
   glDeleteFramebuffers(1, &blitFbo_);
@@ -780,15 +780,26 @@ HRESULT Device::DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, bool inde
   if (lost_ || count == 0) return D3D_OK;
   MakeCurrent();
   if (!PrepareDraw()) return D3D_OK;
-  ApplyVertexInput(state_.stream->storage().Buffer(), state_.streamOffset, state_.streamStride);
+  // The current copy of a streamed buffer is reached through the draw's first vertex, so the binding stays put
+  // (a binding that moves costs the driver far more than the draw).
+  const UINT stride = state_.streamStride;
+  BufferStorage& vertices = state_.stream->storage();
+  const unsigned vertexBuffer = vertices.Buffer(stride);  // uploads first: a discard moves to the next copy
+  UINT bindingOffset = state_.streamOffset, firstVertex = 0;
+  if (vertices.base() % stride == 0)
+    firstVertex = vertices.base() / stride;
+  else
+    bindingOffset += vertices.base();
+  ApplyVertexInput(vertexBuffer, bindingOffset, stride);
   if (indexed) {
     IndexBuffer* ib = state_.indices;
-    ApplyElementBuffer(ib->storage().Buffer());
     const UINT size = ib->IndexSize();
+    ApplyElementBuffer(ib->storage().Buffer(size));
+    const std::uintptr_t at = ib->storage().base() + static_cast<std::uintptr_t>(startIndex) * size;
     glDrawElementsBaseVertex(GlMode(type), static_cast<GLsizei>(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * size), baseVertex);
+                             reinterpret_cast<const void*>(at), baseVertex + static_cast<GLint>(firstVertex));
   } else {
-    glDrawArrays(GlMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+    glDrawArrays(GlMode(type), static_cast<GLint>(startVertex + firstVertex), static_cast<GLsizei>(count));
   }
   dirty_ &= ~(kDirtyVertexInput | kDirtyIndices);
   MarkRenderTargetWritten();
@@ -804,13 +815,19 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
   return DrawCommon(type, primitiveCount, true, baseVertexIndex, startIndex, 0);
 }
 
-unsigned Device::StreamUpload(const void* data, UINT size, unsigned& buffer, UINT& capacity) {
-  if (!buffer) glCreateBuffers(1, &buffer);
-  if (size > capacity) capacity = std::max(size, capacity * 2);
-  // Fresh storage each time, so no draw still reading the previous contents has to finish first.
-  glNamedBufferData(buffer, capacity, nullptr, GL_STREAM_DRAW);
-  glNamedBufferSubData(buffer, 0, size, data);
-  return buffer;
+UINT Device::StreamUpload(StreamRing& ring, const void* data, UINT size, UINT align) {
+  constexpr UINT kInitialBytes = 1u << 20;
+  if (!ring.buffer) glCreateBuffers(1, &ring.buffer);
+  UINT at = (ring.cursor + align - 1) / align * align;
+  if (size > ring.capacity || at > ring.capacity - size) {
+    // Full (or too small): fresh storage, so no draw still reading the earlier data has to finish first.
+    ring.capacity = std::max({ring.capacity, size, kInitialBytes});
+    glNamedBufferData(ring.buffer, ring.capacity, nullptr, GL_STREAM_DRAW);
+    at = 0;
+  }
+  glNamedBufferSubData(ring.buffer, at, size, data);
+  ring.cursor = at + size;
+  return at;
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
@@ -824,9 +841,11 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
   if (lost_ || count == 0) return D3D_OK;
   MakeCurrent();
   if (!PrepareDraw()) return D3D_OK;
-  const unsigned buffer = StreamUpload(vertexData, count * vertexStride, upVertexBuffer_, upVertexCapacity_);
-  ApplyVertexInput(buffer, 0, vertexStride);
-  glDrawArrays(GlMode(type), 0, static_cast<GLsizei>(count));
+  // Vertices start at a whole number of strides into the stream, so the binding stays put and the draw's first
+  // vertex says where.
+  const UINT at = StreamUpload(upVertices_, vertexData, count * vertexStride, vertexStride);
+  ApplyVertexInput(upVertices_.buffer, 0, vertexStride);
+  glDrawArrays(GlMode(type), static_cast<GLint>(at / vertexStride), static_cast<GLsizei>(count));
   MarkRenderTargetWritten();
   return D3D_OK;
 }
@@ -860,12 +879,14 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
   if (lost_ || count == 0) return D3D_OK;
   MakeCurrent();
   if (!PrepareDraw()) return D3D_OK;
-  const unsigned vb = StreamUpload(vertexData, vertices * vertexStride, upVertexBuffer_, upVertexCapacity_);
-  const unsigned ib = StreamUpload(indexData, count * indexSize, upIndexBuffer_, upIndexCapacity_);
-  ApplyVertexInput(vb, 0, vertexStride);
-  ApplyElementBuffer(ib);
-  glDrawElements(GlMode(type), static_cast<GLsizei>(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                 nullptr);
+  const UINT vertexAt = StreamUpload(upVertices_, vertexData, vertices * vertexStride, vertexStride);
+  const UINT indexAt = StreamUpload(upIndices_, indexData, count * indexSize, indexSize);
+  ApplyVertexInput(upVertices_.buffer, 0, vertexStride);
+  ApplyElementBuffer(upIndices_.buffer);
+  glDrawElementsBaseVertex(GlMode(type), static_cast<GLsizei>(count),
+                           indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(indexAt)),
+                           static_cast<GLint>(vertexAt / vertexStride));
   MarkRenderTargetWritten();
   return D3D_OK;
 }
