@@ -6,6 +6,13 @@
 // Then 1,000 small quads a frame, one draw each, by the ways the families feed vertices: a dynamic buffer locked
 // with discard for every quad, one filled quad by quad with no-overwrite locks, user memory (DrawPrimitiveUP), and
 // a static buffer with nothing changing between draws.
+//
+// Thread CPU time per draw, Release build, llvmpipe, 1,000 quads a frame (a loaded machine: +-20%):
+//   feed                     re-created GL storage each time   ring of copies / stream ring
+//   discard per quad         150-350 us                         0.9-1.2 us
+//   no-overwrite append      0.9 us                             0.9 us
+//   user memory (UP)         335 us                             0.8-0.9 us
+//   static buffer            0.7 us                             0.7 us
 #include "platform/d3d9/d3d9.h"
 
 #include <SDL.h>
