@@ -139,7 +139,6 @@ std::string Operation(int stage, std::uint8_t op, const std::uint8_t args[3], bo
   }
 }
 
-
 }  // namespace
 
 std::size_t FfKeyHash::operator()(const FfKey& key) const {
