@@ -431,7 +431,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               IDirect3DTexture9** texture, HANDLE* sharedHandle) {
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
-  if (sharedHandle || width == 0 || height == 0 || width > 8192 || height > 8192 || pool > D3DPOOL_SCRATCH)
+  if (sharedHandle || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide || pool > D3DPOOL_SCRATCH)
     return D3DERR_INVALIDCALL;
   const D3DFORMAT held = HeldFormat(format);
   const FormatInfo* info = FindFormat(held);
@@ -477,7 +477,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   const FormatInfo* info = FindFormat(HeldFormat(format));
-  if (sharedHandle || !info || !info->renderTarget || width == 0 || height == 0 || width > 8192 || height > 8192 ||
+  if (sharedHandle || !info || !info->renderTarget || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
       multiSample != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
   MakeCurrent();
@@ -491,7 +491,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   const FormatInfo* info = FindFormat(format);
-  if (sharedHandle || !info || !info->depth || width == 0 || height == 0 || width > 8192 || height > 8192 ||
+  if (sharedHandle || !info || !info->depth || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
       multiSample != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
   MakeCurrent();
@@ -506,7 +506,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
   *surface = nullptr;
   const FormatInfo* info = FindFormat(HeldFormat(format));
   if (sharedHandle || !info || info->depth || pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH || width == 0 ||
-      height == 0 || width > 8192 || height > 8192)
+      height == 0 || width > kMaxImageSide || height > kMaxImageSide)
     return D3DERR_INVALIDCALL;
   MakeCurrent();
   auto image = std::make_unique<ImageStorage>(this, *info, width, height, 1, pool == D3DPOOL_DEFAULT);
