@@ -234,7 +234,6 @@ bool DXUTEnsureD3D9APIs() {
   // Our Direct3D 9 is built in; it becomes the module "d3d9.dll" unless one is registered already (tests).
   if (!GetModuleHandleW(u"d3d9.dll"))
     RegisterBuiltinModule(u"d3d9.dll", "Direct3DCreate9", reinterpret_cast<FARPROC>(&Direct3DCreate9));
-  D3D9_SetWindowLookup(WinGetSDLWindow);
   g_d3d9Module = LoadLibraryW(u"d3d9.dll");
   if (g_d3d9Module)
     g_direct3DCreate9 = reinterpret_cast<Direct3DCreate9Fn>(GetProcAddress(g_d3d9Module, "Direct3DCreate9"));

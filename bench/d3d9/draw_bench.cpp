@@ -2,6 +2,17 @@
 // dynamic vertex buffer (lock with discard, fill, unlock, draw), two textures alternating between batches.
 // Reports frames per second and the layer's own CPU time per draw call (texture, lock, unlock and draw; the fill
 // of the vertices is the caller's and excluded).
+//
+// Then 1,000 small quads a frame, one draw each, by the ways the families feed vertices: a dynamic buffer locked
+// with discard for every quad, one filled quad by quad with no-overwrite locks, user memory (DrawPrimitiveUP), and
+// a static buffer with nothing changing between draws.
+//
+// Thread CPU time per draw, Release build, llvmpipe, 1,000 quads a frame (a loaded machine: +-20%):
+//   feed                     re-created GL storage each time   ring of copies / stream ring
+//   discard per quad         150-350 us                         0.9-1.2 us
+//   no-overwrite append      0.9 us                             0.9 us
+//   user memory (UP)         335 us                             0.8-0.9 us
+//   static buffer            0.7 us                             0.7 us
 #include "platform/d3d9/d3d9.h"
 
 #include <SDL.h>
@@ -20,6 +31,15 @@ struct Vertex {
 };
 
 constexpr UINT kWidth = 1280, kHeight = 720;
+constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// CPU time of this thread: the layer's own work and the GL calls it makes (llvmpipe transforms vertices on the
+// calling thread), not the rasteriser's threads.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 constexpr UINT kQuads = 10000;
 
 SDL_Window* g_window = nullptr;
@@ -33,7 +53,7 @@ struct Scene {
   IDirect3DIndexBuffer9* ib = nullptr;
   IDirect3DTexture9* textures[2] = {};
 
-  bool Create(UINT batchQuads) {
+  bool CreateDevice() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (!g_window) {
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -49,8 +69,12 @@ struct Scene {
     p.SwapEffect = D3DSWAPEFFECT_COPY;
     p.hDeviceWindow = BenchHwnd();
     p.Windowed = TRUE;
-    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, BenchHwnd(), 0x42, &p, &device))) return false;
-    device->CreateVertexBuffer(batchQuads * 4 * sizeof(Vertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0x142,
+    return d3d && SUCCEEDED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, BenchHwnd(), 0x42, &p, &device));
+  }
+
+  bool Create(UINT batchQuads) {
+    if (!CreateDevice()) return false;
+    device->CreateVertexBuffer(batchQuads * 4 * sizeof(Vertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kFvf,
                                D3DPOOL_DEFAULT, &vb, nullptr);
     device->CreateIndexBuffer(batchQuads * 6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr);
     WORD* indices = nullptr;
@@ -110,20 +134,15 @@ void BM_ParticleQuads(benchmark::State& state) {
   d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
   d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
   d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-  d->SetFVF(0x142);
+  d->SetFVF(kFvf);
   d->SetIndices(scene.ib);
   d->SetStreamSource(0, scene.vb, 0, sizeof(Vertex));
 
   std::vector<Vertex> quads(kQuads * 4);
   std::uint64_t frame = 0, draws = 0;
   double layerSeconds = 0;
-  // CPU time of this thread: the layer's own work and the GL calls it makes (llvmpipe transforms vertices on the
-  // calling thread), not the rasteriser's threads. Profiles put the layer itself below 1% of the total.
-  auto now = [] {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-  };
+  // Profiles put the layer itself below 1% of the thread's time here.
+  auto now = ThreadSeconds;
   for (auto _ : state) {
     ++frame;
     for (UINT q = 0; q < kQuads; ++q) {  // positions move each frame, as particles do
@@ -161,5 +180,99 @@ void BM_ParticleQuads(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParticleQuads)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// How the quads of BM_SmallQuads reach the device.
+enum Feed { kDiscardPerQuad, kNoOverwrite, kUserMemory, kStaticBuffer };
+constexpr UINT kSmallQuads = 1000;
+
+void SmallQuad(UINT q, std::uint64_t frame, Vertex* v) {
+  const float x = float((q * 37 + frame * 3) % kWidth), y = float((q * 91 + frame) % kHeight);
+  const D3DCOLOR c = D3DCOLOR_ARGB(255, q & 255, 200, 100);
+  v[0] = {x, y, 0.5f, c, 0, 0};
+  v[1] = {x + 4, y, 0.5f, c, 1, 0};
+  v[2] = {x, y + 4, 0.5f, c, 0, 1};
+  v[3] = {x + 4, y + 4, 0.5f, c, 1, 1};
+}
+
+// One frame's draws; answers the thread's CPU seconds spent in them.
+double DrawSmallQuads(Scene& scene, Feed feed, std::uint64_t frame) {
+  IDirect3DDevice9* d = scene.device;
+  const UINT quadBytes = 4 * sizeof(Vertex);
+  Vertex quad[4];
+  const double start = ThreadSeconds();
+  for (UINT q = 0; q < kSmallQuads; ++q) {
+    void* data = nullptr;
+    switch (feed) {
+      case kDiscardPerQuad:
+        scene.vb->Lock(0, 0, &data, D3DLOCK_DISCARD);
+        SmallQuad(q, frame, static_cast<Vertex*>(data));
+        scene.vb->Unlock();
+        d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+        break;
+      case kNoOverwrite:
+        scene.vb->Lock(q * quadBytes, quadBytes, &data, q == 0 ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE);
+        SmallQuad(q, frame, static_cast<Vertex*>(data));
+        scene.vb->Unlock();
+        d->DrawPrimitive(D3DPT_TRIANGLESTRIP, q * 4, 2);
+        break;
+      case kUserMemory:
+        SmallQuad(q, frame, quad);
+        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+        break;
+      case kStaticBuffer:
+        d->DrawPrimitive(D3DPT_TRIANGLESTRIP, q * 4, 2);
+        break;
+    }
+  }
+  return ThreadSeconds() - start;
+}
+
+void BM_SmallQuads(benchmark::State& state) {
+  const Feed feed = static_cast<Feed>(state.range(0));
+  Scene scene;
+  if (!scene.CreateDevice()) {
+    state.SkipWithError("no device");
+    scene.Destroy();
+    return;
+  }
+  IDirect3DDevice9* d = scene.device;
+  const UINT quads = feed == kDiscardPerQuad ? 1 : kSmallQuads;
+  d->CreateVertexBuffer(quads * 4 * sizeof(Vertex), D3DUSAGE_WRITEONLY | (feed == kStaticBuffer ? 0 : D3DUSAGE_DYNAMIC),
+                        kFvf, feed == kStaticBuffer ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT, &scene.vb, nullptr);
+  if (feed == kStaticBuffer) {
+    Vertex* v = nullptr;
+    scene.vb->Lock(0, 0, reinterpret_cast<void**>(&v), 0);
+    for (UINT q = 0; q < kSmallQuads; ++q) SmallQuad(q, 0, v + q * 4);
+    scene.vb->Unlock();
+  }
+  const D3DMATRIX ortho = {{{2.f / kWidth, 0, 0, 0, 0, -2.f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1}}};
+  d->SetTransform(D3DTS_PROJECTION, &ortho);
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetFVF(kFvf);
+  if (feed != kUserMemory) d->SetStreamSource(0, scene.vb, 0, sizeof(Vertex));
+  std::uint64_t frame = 0, draws = 0;
+  double layerSeconds = 0;
+  for (auto _ : state) {
+    ++frame;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    d->BeginScene();
+    layerSeconds += DrawSmallQuads(scene, feed, frame);
+    draws += kSmallQuads;
+    d->EndScene();
+    d->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+  state.counters["cpu_us_per_draw"] = draws ? layerSeconds * 1e6 / double(draws) : 0.0;
+  scene.Destroy();
+}
+
+BENCHMARK(BM_SmallQuads)
+    ->ArgName("feed")  // 0 discard per quad, 1 no-overwrite, 2 user memory, 3 static buffer
+    ->Arg(kDiscardPerQuad)
+    ->Arg(kNoOverwrite)
+    ->Arg(kUserMemory)
+    ->Arg(kStaticBuffer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -219,8 +219,9 @@ struct IDirect3DDevice9 : IUnknown {
 
 // ---- Seams of this layer (not platform calls) --------------------------------------------------------------------------------
 
-// The window layer registers how an HWND maps to the SDL window behind it (nullptr for an unknown or destroyed
-// window). CreateDevice and Reset use it to find the window that the GL context draws into.
+// CreateDevice, Reset and Present find the SDL window behind an HWND through the window layer. A test that draws into
+// SDL windows of its own registers a lookup in its place (nullptr for an unknown window); nullptr restores the
+// window layer's.
 using D3D9WindowLookup = SDL_Window* (*)(HWND window);
 void D3D9_SetWindowLookup(D3D9WindowLookup lookup);
 

@@ -39,18 +39,24 @@ std::uint32_t RenderStateDirty(D3DRENDERSTATETYPE state, int* group) {
     case D3DRS_SLOPESCALEDEPTHBIAS:
       return kDirtyRaster;
     case D3DRS_CLIPPLANEENABLE:
+      *group = kGroupClipPlanes;
       return kDirtyRaster | kDirtyFfKey;
     case D3DRS_SCISSORTESTENABLE:
       return kDirtyScissor;
     case D3DRS_LIGHTING: case D3DRS_SPECULARENABLE: case D3DRS_NORMALIZENORMALS: case D3DRS_LOCALVIEWER:
     case D3DRS_COLORVERTEX: case D3DRS_DIFFUSEMATERIALSOURCE: case D3DRS_SPECULARMATERIALSOURCE:
-    case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE: case D3DRS_ALPHATESTENABLE:
-    case D3DRS_ALPHAFUNC: case D3DRS_SHADEMODE:
+    case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE: case D3DRS_SHADEMODE:
       return kDirtyFfKey;
+    case D3DRS_ALPHATESTENABLE:
+      *group = kGroupAlphaTest;
+      return kDirtyFfKey;
+    case D3DRS_ALPHAFUNC: case D3DRS_ALPHAREF:
+      *group = kGroupAlphaTest;
+      return 0;
     case D3DRS_AMBIENT:
       *group = kGroupLighting;
       return 0;
-    case D3DRS_TEXTUREFACTOR: case D3DRS_ALPHAREF:
+    case D3DRS_TEXTUREFACTOR:
       *group = kGroupPixelConstants;
       return 0;
     default:
@@ -425,7 +431,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               IDirect3DTexture9** texture, HANDLE* sharedHandle) {
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
-  if (sharedHandle || width == 0 || height == 0 || width > 8192 || height > 8192 || pool > D3DPOOL_SCRATCH)
+  if (sharedHandle || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide || pool > D3DPOOL_SCRATCH)
     return D3DERR_INVALIDCALL;
   const D3DFORMAT held = HeldFormat(format);
   const FormatInfo* info = FindFormat(held);
@@ -471,7 +477,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   const FormatInfo* info = FindFormat(HeldFormat(format));
-  if (sharedHandle || !info || !info->renderTarget || width == 0 || height == 0 || width > 8192 || height > 8192 ||
+  if (sharedHandle || !info || !info->renderTarget || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
       multiSample != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
   MakeCurrent();
@@ -485,7 +491,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   const FormatInfo* info = FindFormat(format);
-  if (sharedHandle || !info || !info->depth || width == 0 || height == 0 || width > 8192 || height > 8192 ||
+  if (sharedHandle || !info || !info->depth || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
       multiSample != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
   MakeCurrent();
@@ -500,7 +506,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
   *surface = nullptr;
   const FormatInfo* info = FindFormat(HeldFormat(format));
   if (sharedHandle || !info || info->depth || pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH || width == 0 ||
-      height == 0 || width > 8192 || height > 8192)
+      height == 0 || width > kMaxImageSide || height > kMaxImageSide)
     return D3DERR_INVALIDCALL;
   MakeCurrent();
   auto image = std::make_unique<ImageStorage>(this, *info, width, height, 1, pool == D3DPOOL_DEFAULT);
@@ -655,7 +661,8 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* material) {
 }
 
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
-  if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+  // Only directional lights are drawn (the caps claim no positional lights): point and spot lights are refused.
+  if (!light || light->Type != D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   LightSlot& slot = state_.lights[index];
   const bool typeChanged = slot.light.Type != light->Type;
   slot.light = *light;

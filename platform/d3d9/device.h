@@ -39,7 +39,7 @@ enum Dirty : std::uint32_t {
 
 // Groups of fixed-function uniforms; each program remembers which version of a group it last received.
 enum UniformGroup { kGroupTransforms, kGroupLighting, kGroupTexMatrices, kGroupPixelConstants, kGroupClipPlanes,
-                    kGroupViewport, kGroupCount };
+                    kGroupViewport, kGroupAlphaTest, kGroupCount };
 
 struct LightSlot {
   D3DLIGHT9 light{};
@@ -74,7 +74,8 @@ struct LinkedProgram {
   int worldView = -1, projection = -1, world = -1, normalMatrix = -1, texMatrix = -1, clipPlane = -1;
   int lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1;
   int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
-  int tfactor = -1, stageConst = -1, bumpMat = -1, bumpLum = -1, alphaRef = -1;
+  int tfactor = -1, stageConst = -1, bumpMat = -1, bumpLum = -1, alphaFunc = -1, alphaRef = -1;
+  unsigned clipDistances = 0;  // the clip distances the vertex stage writes
   void FindLocations();
 };
 
@@ -110,9 +111,15 @@ struct SamplerKey {
   bool operator<(const SamplerKey& o) const;
 };
 
+// A GL buffer that draws from user memory append to, renewed when full.
+struct StreamRing {
+  unsigned buffer = 0;
+  UINT capacity = 0, cursor = 0;
+};
+
 // What the back end did, for tests that check unchanged state costs nothing.
 struct BackendCounters {
-  std::uint64_t stateChanges = 0;   // GL state set (blend, depth, raster, bindings, program, vertex format, ...)
+  std::uint64_t stateChanges = 0;   // GL state setter calls (blend, depth, raster, viewport, bindings, program, ...)
   std::uint64_t bufferUploads = 0;  // vertex or index data sent to GL
   std::uint64_t textureUploads = 0; // texture levels sent to GL
   std::uint64_t programLinks = 0;   // fixed-function programs generated
@@ -263,16 +270,25 @@ class Device final : public IDirect3DDevice9 {
   void ApplyTextures();
   void ApplySamplers();
   void ApplyVertexInput(unsigned buffer, UINT offset, UINT stride);
+  void ApplyElementBuffer(unsigned buffer);
   LinkedProgram* CurrentProgram();
   FfKey BuildFfKey() const;
   void UploadUniforms(LinkedProgram& program);
   unsigned SamplerFor(DWORD stage);
   void ApplyClipDistances(unsigned mask);
+  // Every GL state setter of the back end goes through here, so each call is counted once.
+  template <class Fn, class... Args>
+  void GlSet(Fn fn, Args... args) {
+    fn(args...);
+    ++counters_.stateChanges;
+  }
+  void GlEnable(unsigned capability, bool on);
   HRESULT CheckDrawRange(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, INT baseVertex, UINT startIndex,
                          UINT startVertex, UINT* count);
   HRESULT DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, INT baseVertex, UINT startIndex,
                      UINT startVertex);
-  unsigned StreamUpload(const void* data, UINT size, unsigned& buffer, UINT& capacity);
+  // Appends data to the ring at a multiple of `align` and answers its offset.
+  UINT StreamUpload(StreamRing& ring, const void* data, UINT size, UINT align);
 
   ULONG refs_ = 1;
   Direct3D* d3d_;
@@ -298,8 +314,7 @@ class Device final : public IDirect3DDevice9 {
   std::uint64_t versionCounter_ = 1;
   GlShadow gl_;
   unsigned vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
-  unsigned upVertexBuffer_ = 0, upIndexBuffer_ = 0;
-  UINT upVertexCapacity_ = 0, upIndexCapacity_ = 0;
+  StreamRing upVertices_, upIndices_;
   std::unordered_map<FfKey, std::unique_ptr<LinkedProgram>, FfKeyHash> ffPrograms_;
   LinkedProgram* ffProgram_ = nullptr;
   std::map<SamplerKey, unsigned> samplerObjects_;

@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/formats.h"
+#include "platform/win/win_layer.h"
 
 #include <SDL.h>
 
@@ -52,7 +53,11 @@ std::vector<D3DDISPLAYMODE> DisplayModes(D3DFORMAT format) {
 
 }  // namespace
 
-SDL_Window* WindowFor(HWND window) { return (g_windowLookup && window) ? g_windowLookup(window) : nullptr; }
+// The window layer knows the SDL window behind each of its handles; a test may stand in its own lookup.
+SDL_Window* WindowFor(HWND window) {
+  if (!window) return nullptr;
+  return g_windowLookup ? g_windowLookup(window) : WinGetSDLWindow(window);
+}
 
 void FillCaps(D3DCAPS9* caps) {
   std::memset(caps, 0, sizeof(*caps));
@@ -75,7 +80,7 @@ void FillCaps(D3DCAPS9* caps) {
                             D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
   caps->TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
                              D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
-  caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;
+  caps->MaxTextureWidth = caps->MaxTextureHeight = kMaxImageSide;
   caps->MaxTextureRepeat = 8192;
   caps->MaxTextureAspectRatio = 8192;
   caps->MaxAnisotropy = 1;
@@ -83,28 +88,21 @@ void FillCaps(D3DCAPS9* caps) {
   caps->GuardBandLeft = caps->GuardBandTop = -8192.f;
   caps->GuardBandRight = caps->GuardBandBottom = 8192.f;
   caps->StencilCaps = D3DSTENCILCAPS_ALL;
-  caps->FVFCaps = 8 | D3DFVFCAPS_PSIZE;
+  caps->FVFCaps = 8;  // no point size per vertex: points are drawn one pixel wide
   caps->TextureOpCaps = 0x03FFFFFF;  // every operation, bump environment mapping included
   caps->MaxTextureBlendStages = caps->MaxSimultaneousTextures = 8;
   caps->VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
                                D3DVTXPCAPS_LOCALVIEWER;
   caps->MaxActiveLights = 8;
   caps->MaxUserClipPlanes = D3DMAXUSERCLIPPLANES;
-  caps->MaxPointSize = 64.f;
+  caps->MaxPointSize = 1.f;  // no point sprites, no point size control
   caps->MaxPrimitiveCount = 0xFFFFF;
   caps->MaxVertexIndex = 0xFFFFFF;
   caps->MaxStreams = 1;
   caps->MaxStreamStride = 255;
-  caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
-  caps->MaxVertexShaderConst = 256;
-  caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
-  caps->PixelShader1xMaxValue = 8.f;
+  // Shader versions stay 0: the device runs no shader bytecode (effects draw through GLSL programs).
   caps->NumberOfAdaptersInGroup = 1;
   caps->NumSimultaneousRTs = 1;
-  caps->VS20Caps = {0, 24, 32, 4};
-  caps->PS20Caps = {0, 24, 32, 4, 512};
-  caps->MaxVShaderInstructionsExecuted = caps->MaxPShaderInstructionsExecuted = 65535;
-  caps->MaxVertexShader30InstructionSlots = caps->MaxPixelShader30InstructionSlots = 512;
 }
 
 Direct3D::Direct3D() {

@@ -39,6 +39,9 @@ class Direct3D final : public IDirect3D9 {
   bool sdlVideo_ = false;
 };
 
+// The largest texture and surface side, as Direct3D 9 hardware reported it; larger images are refused.
+constexpr UINT kMaxImageSide = 8192;
+
 // The capabilities every device of this layer reports.
 void FillCaps(D3DCAPS9* caps);
 // The SDL window behind an HWND through the registered lookup, or nullptr.

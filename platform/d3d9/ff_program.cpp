@@ -50,7 +50,9 @@ void AppendLighting(const FfKey& key, std::string& s) {
        "    if (nl > 0.0) {\n"
        "      diffuse += ff_LightDiffuse[i].rgb * nl;\n"
        "      float nh = dot(n, normalize(l + toEye));\n"
-       "      if (nh > 0.0 && ff_MatPower > 0.0) specular += ff_LightSpecular[i].rgb * pow(nh, ff_MatPower);\n"
+       // A power of 0 gives the full specular colour wherever the light faces the surface ((N.H)^0 = 1).
+       "      float highlight = ff_MatPower > 0.0 ? (nh > 0.0 ? pow(nh, ff_MatPower) : 0.0) : 1.0;\n"
+       "      specular += ff_LightSpecular[i].rgb * highlight;\n"
        "    }\n"
        "  }\n";
   s += "  v_diffuse = vec4(clamp(me.rgb + ma.rgb * ambient + md.rgb * diffuse, 0.0, 1.0), clamp(md.a, 0.0, 1.0));\n";
@@ -137,19 +139,6 @@ std::string Operation(int stage, std::uint8_t op, const std::uint8_t args[3], bo
   }
 }
 
-std::string AlphaCompare(int func) {
-  switch (func) {
-    case D3DCMP_NEVER: return "false";
-    case D3DCMP_LESS: return "a < ref";
-    case D3DCMP_EQUAL: return "a == ref";
-    case D3DCMP_LESSEQUAL: return "a <= ref";
-    case D3DCMP_GREATER: return "a > ref";
-    case D3DCMP_NOTEQUAL: return "a != ref";
-    case D3DCMP_GREATEREQUAL: return "a >= ref";
-    default: return "true";
-  }
-}
-
 }  // namespace
 
 std::size_t FfKeyHash::operator()(const FfKey& key) const {
@@ -165,9 +154,30 @@ std::string ProgramPrelude(bool vertexStage) {
       "#define D3D9_ATTRIB_PSIZE 3\n#define D3D9_ATTRIB_DIFFUSE 4\n#define D3D9_ATTRIB_SPECULAR 5\n"
       "#define D3D9_ATTRIB_TEXCOORD0 8\n"
       "uniform vec4 d3d9_Viewport;\nuniform vec4 d3d9_DepthRange;\nuniform vec2 d3d9_HalfPixel;\n";
+  if (!vertexStage) {
+    // d3d9_AlphaFunc is the device's D3DCMP_* function (ALWAYS while the test is off); alpha compares in 0..255.
+    s +=
+        "uniform int d3d9_AlphaFunc;\nuniform float d3d9_AlphaRef;\n"
+        "void d3d9_AlphaTest(float alpha) {\n"
+        "  float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5), ref = d3d9_AlphaRef;\n"
+        "  bool pass;\n"
+        "  switch (d3d9_AlphaFunc) {\n"
+        "    case " + N(D3DCMP_NEVER) + ": pass = false; break;\n"
+        "    case " + N(D3DCMP_LESS) + ": pass = a < ref; break;\n"
+        "    case " + N(D3DCMP_EQUAL) + ": pass = a == ref; break;\n"
+        "    case " + N(D3DCMP_LESSEQUAL) + ": pass = a <= ref; break;\n"
+        "    case " + N(D3DCMP_GREATER) + ": pass = a > ref; break;\n"
+        "    case " + N(D3DCMP_NOTEQUAL) + ": pass = a != ref; break;\n"
+        "    case " + N(D3DCMP_GREATEREQUAL) + ": pass = a >= ref; break;\n"
+        "    default: pass = true; break;\n"
+        "  }\n"
+        "  if (!pass) discard;\n"
+        "}\n";
+  }
   if (vertexStage) {
     s +=
         "uniform mat4 d3d9_WorldViewProj;\n"
+        "uniform vec4 d3d9_ClipPlane[6];\n"  // the device's user clip planes
         "vec4 d3d9_FromClip(vec4 clip) { return vec4(clip.xy + d3d9_HalfPixel * clip.w, clip.zw); }\n"
         "vec4 d3d9_FromObject(vec3 p) { return d3d9_FromClip(vec4(p, 1.0) * d3d9_WorldViewProj); }\n"
         "vec4 d3d9_FromScreen(vec4 p) {\n"
@@ -183,6 +193,22 @@ std::string ProgramPrelude(bool vertexStage) {
   return s;
 }
 
+std::string ProgramEpilogue(bool vertexStage, const std::string& colourOutput) {
+  std::string s = "#undef main\n";
+  if (vertexStage) {
+    // The position before the half-pixel shift is the clip-space position the planes are given in.
+    s += "void main() {\n"
+         "  d3d9_main();\n"
+         "  vec4 clip = vec4(gl_Position.xy - d3d9_HalfPixel * gl_Position.w, gl_Position.zw);\n";
+    for (int i = 0; i < kMaxClipPlanes; ++i)
+      s += "  gl_ClipDistance[" + N(i) + "] = dot(clip, d3d9_ClipPlane[" + N(i) + "]);\n";
+  } else {
+    s += "void main() {\n  d3d9_main();\n";
+    if (!colourOutput.empty()) s += "  d3d9_AlphaTest(" + colourOutput + ".a);\n";
+  }
+  return s + "}\n";
+}
+
 std::string FfVertexSource(const FfKey& key) {
   std::string s;
   s += "layout(location = D3D9_ATTRIB_POSITION) in vec4 a_position;\n";
@@ -192,7 +218,7 @@ std::string FfVertexSource(const FfKey& key) {
   for (int i = 0; i < key.texCoordCount; ++i)
     s += "layout(location = D3D9_ATTRIB_TEXCOORD0 + " + N(i) + ") in vec4 a_tex" + N(i) + ";\n";
   s += "uniform mat4 ff_WorldView;\nuniform mat4 ff_Projection;\nuniform mat4 ff_World;\nuniform mat4 ff_NormalMatrix;\n"
-       "uniform mat4 ff_TexMatrix[8];\nuniform vec4 ff_ClipPlane[6];\n"
+       "uniform mat4 ff_TexMatrix[8];\n"
        "uniform vec4 ff_LightDir[8];\nuniform vec4 ff_LightDiffuse[8];\nuniform vec4 ff_LightSpecular[8];\n"
        "uniform vec4 ff_LightAmbient[8];\nuniform vec4 ff_MatDiffuse;\nuniform vec4 ff_MatAmbient;\n"
        "uniform vec4 ff_MatSpecular;\nuniform vec4 ff_MatEmissive;\nuniform float ff_MatPower;\n"
@@ -209,7 +235,7 @@ std::string FfVertexSource(const FfKey& key) {
     if (key.clipPlanes) {
       s += "  vec4 world = p * ff_World;\n";
       for (int i = 0; i < kMaxClipPlanes; ++i)
-        if (key.clipPlanes & (1 << i)) s += "  gl_ClipDistance[" + N(i) + "] = dot(world, ff_ClipPlane[" + N(i) + "]);\n";
+        if (key.clipPlanes & (1 << i)) s += "  gl_ClipDistance[" + N(i) + "] = dot(world, d3d9_ClipPlane[" + N(i) + "]);\n";
     }
   }
   if (key.lighting) {
@@ -236,7 +262,7 @@ std::string FfFragmentSource(const FfKey& key) {
   const std::string flat = key.flatShade ? "flat " : "";
   s += flat + "in vec4 v_diffuse;\n" + flat + "in vec4 v_specular;\nin vec4 v_tex[8];\n";
   s += "uniform vec4 ff_TFactor;\nuniform vec4 ff_StageConst[8];\nuniform vec4 ff_BumpMat[8];\n"
-       "uniform vec4 ff_BumpLum[8];\nuniform float ff_AlphaRef;\n";
+       "uniform vec4 ff_BumpLum[8];\n";
   for (int i = 0; i < key.stageCount; ++i)
     if (key.stages[i].textured) s += "layout(binding = " + N(i) + ") uniform sampler2D ff_Tex" + N(i) + ";\n";
   s += "layout(location = 0) out vec4 o_color;\n";
@@ -273,10 +299,7 @@ std::string FfFragmentSource(const FfKey& key) {
     }
   }
   if (key.specularEnable) s += "  cur.rgb = clamp(cur.rgb + v_specular.rgb, 0.0, 1.0);\n";
-  if (key.alphaTest) {
-    s += "  { float a = floor(cur.a * 255.0 + 0.5); float ref = ff_AlphaRef;\n";
-    s += "    if (!(" + AlphaCompare(key.alphaFunc) + ")) discard; }\n";
-  }
+  if (key.alphaTest) s += "  d3d9_AlphaTest(cur.a);\n";
   s += "  o_color = cur;\n}\n";
   return s;
 }

@@ -30,7 +30,7 @@ struct FfKey {
   std::uint8_t texCoordSize[kMaxStages];  // components of each vertex coordinate set
   std::uint8_t lighting, lightCount, specularEnable, normalize, localViewer;
   std::uint8_t diffuseSource, ambientSource, specularSource, emissiveSource;
-  std::uint8_t alphaTest, alphaFunc, flatShade, clipPlanes, stageCount;
+  std::uint8_t alphaTest, flatShade, clipPlanes, stageCount;  // the alpha function and reference are uniforms
   FfStageKey stages[kMaxStages];
 
   bool operator==(const FfKey& other) const { return std::memcmp(this, &other, sizeof(FfKey)) == 0; }
@@ -44,7 +44,13 @@ struct FfKeyHash {
 std::string FfVertexSource(const FfKey& key);
 std::string FfFragmentSource(const FfKey& key);
 
-// The prelude shared by fixed-function and application programs (see shader_program.h).
+// The prelude shared by fixed-function and application programs (see shader_program.h). The fragment stage's
+// prelude also holds d3d9_AlphaTest(alpha), which discards the fragment as the device's alpha test says.
 std::string ProgramPrelude(bool vertexStage);
+
+// What an application program's stage runs after its own main (renamed d3d9_main): the vertex stage writes the clip
+// distances of the user clip planes, which apply in clip space to programs; the fragment stage runs the alpha test
+// on `colourOutput`, its location-0 output (none: no test).
+std::string ProgramEpilogue(bool vertexStage, const std::string& colourOutput);
 
 }  // namespace d3d9

@@ -192,8 +192,8 @@ void Device::DestroyGl() {
   ffPrograms_.clear();
   for (auto& entry : samplerObjects_) glDeleteSamplers(1, &entry.second);
   samplerObjects_.clear();
-  if (upVertexBuffer_) glDeleteBuffers(1, &upVertexBuffer_);
-  if (upIndexBuffer_) glDeleteBuffers(1, &upIndexBuffer_);
+  for (StreamRing* ring : {&upVertices_, &upIndices_})
+    if (ring->buffer) glDeleteBuffers(1, &ring->buffer);
   glDeleteFramebuffers(1, &drawFbo_);
   glDeleteFramebuffers(1, &readFbo_);
   glDeleteFramebuffers(1, &blitFbo_);
@@ -225,11 +225,9 @@ void Device::ApplyFramebuffer() {
   const unsigned colour = rt ? rt->image()->Texture() : 0;
   const unsigned level = rt ? rt->level() : 0;
   if (colour != gl_.colorAttachment || level != gl_.colorLevel) {
-    glNamedFramebufferTexture(drawFbo_, GL_COLOR_ATTACHMENT0, colour, static_cast<GLint>(level));
+    GlSet(glNamedFramebufferTexture, drawFbo_, GLenum(GL_COLOR_ATTACHMENT0), colour, static_cast<GLint>(level));
     gl_.colorAttachment = colour;
-    ++counters_.stateChanges;
     gl_.colorLevel = level;
-    ++counters_.stateChanges;
   }
   // A depth buffer smaller than the target cannot serve it; draw without one rather than clip the target.
   Surface* ds = state_.depthStencil;
@@ -240,14 +238,13 @@ void Device::ApplyFramebuffer() {
     stencil = ds->image()->info().internalFormat == GL_DEPTH24_STENCIL8;
   }
   if (depth != gl_.depthAttachment || stencil != gl_.depthHasStencil) {
-    glNamedFramebufferTexture(drawFbo_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
-    glNamedFramebufferTexture(drawFbo_, GL_DEPTH_ATTACHMENT, 0, 0);
+    GlSet(glNamedFramebufferTexture, drawFbo_, GLenum(GL_DEPTH_STENCIL_ATTACHMENT), 0u, 0);
+    GlSet(glNamedFramebufferTexture, drawFbo_, GLenum(GL_DEPTH_ATTACHMENT), 0u, 0);
     if (depth)
-      glNamedFramebufferTexture(drawFbo_, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, depth, 0);
+      GlSet(glNamedFramebufferTexture, drawFbo_, GLenum(stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT),
+            depth, 0);
     gl_.depthAttachment = depth;
-    ++counters_.stateChanges;
     gl_.depthHasStencil = stencil;
-    ++counters_.stateChanges;
     dirty_ |= kDirtyDepthStencil;
   }
 }
@@ -257,31 +254,28 @@ void Device::ApplyViewport() {
   const int v[4] = {static_cast<int>(vp.X), static_cast<int>(vp.Y), static_cast<int>(vp.Width),
                     static_cast<int>(vp.Height)};
   if (std::memcmp(v, gl_.viewport, sizeof(v)) != 0) {
-    glViewport(v[0], v[1], v[2], v[3]);
+    GlSet(glViewport, v[0], v[1], v[2], v[3]);
     std::memcpy(gl_.viewport, v, sizeof(v));
   }
   if (gl_.depthRange[0] != vp.MinZ || gl_.depthRange[1] != vp.MaxZ) {
-    glDepthRangef(vp.MinZ, vp.MaxZ);
+    GlSet(glDepthRangef, vp.MinZ, vp.MaxZ);
     gl_.depthRange[0] = vp.MinZ;
-    ++counters_.stateChanges;
     gl_.depthRange[1] = vp.MaxZ;
-    ++counters_.stateChanges;
   }
 }
 
 void Device::ApplyScissor() {
   const bool on = state_.render[D3DRS_SCISSORTESTENABLE] != FALSE;
   if (on != gl_.scissorTest) {
-    on ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+    GlEnable(GL_SCISSOR_TEST, on);
     gl_.scissorTest = on;
-    ++counters_.stateChanges;
   }
   if (!on) return;
   const RECT& r = state_.scissor;
   const int s[4] = {r.left, r.top, std::max(0, static_cast<int>(r.right - r.left)),
                     std::max(0, static_cast<int>(r.bottom - r.top))};
   if (std::memcmp(s, gl_.scissor, sizeof(s)) != 0) {
-    glScissor(s[0], s[1], s[2], s[3]);
+    GlSet(glScissor, s[0], s[1], s[2], s[3]);
     std::memcpy(gl_.scissor, s, sizeof(s));
   }
 }
@@ -290,9 +284,8 @@ void Device::ApplyBlend() {
   const auto& rs = state_.render;
   const bool on = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
   if (on != gl_.blend) {
-    on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    GlEnable(GL_BLEND, on);
     gl_.blend = on;
-    ++counters_.stateChanges;
   }
   if (!on) return;
   unsigned src, dst, srcA, dstA;
@@ -316,29 +309,22 @@ void Device::ApplyBlend() {
   srcA = opaque(srcA);
   dstA = opaque(dstA);
   if (src != gl_.srcRgb || dst != gl_.dstRgb || srcA != gl_.srcAlpha || dstA != gl_.dstAlpha) {
-    glBlendFuncSeparate(src, dst, srcA, dstA);
+    GlSet(glBlendFuncSeparate, src, dst, srcA, dstA);
     gl_.srcRgb = src;
-    ++counters_.stateChanges;
     gl_.dstRgb = dst;
-    ++counters_.stateChanges;
     gl_.srcAlpha = srcA;
-    ++counters_.stateChanges;
     gl_.dstAlpha = dstA;
-    ++counters_.stateChanges;
   }
   if (eq != gl_.eqRgb || eqA != gl_.eqAlpha) {
-    glBlendEquationSeparate(eq, eqA);
+    GlSet(glBlendEquationSeparate, eq, eqA);
     gl_.eqRgb = eq;
-    ++counters_.stateChanges;
     gl_.eqAlpha = eqA;
-    ++counters_.stateChanges;
   }
   if (rs[D3DRS_BLENDFACTOR] != gl_.blendFactor) {
     float c[4];
     ColorToFloats(rs[D3DRS_BLENDFACTOR], c);
-    glBlendColor(c[0], c[1], c[2], c[3]);
+    GlSet(glBlendColor, c[0], c[1], c[2], c[3]);
     gl_.blendFactor = rs[D3DRS_BLENDFACTOR];
-    ++counters_.stateChanges;
   }
 }
 
@@ -346,42 +332,39 @@ void Device::ApplyDepthStencil() {
   const auto& rs = state_.render;
   const bool test = rs[D3DRS_ZENABLE] != D3DZB_FALSE && gl_.depthAttachment != 0;
   if (test != gl_.depthTest) {
-    test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    GlEnable(GL_DEPTH_TEST, test);
     gl_.depthTest = test;
-    ++counters_.stateChanges;
   }
   const bool mask = rs[D3DRS_ZWRITEENABLE] != FALSE;
   if (mask != gl_.depthMask) {
-    glDepthMask(mask ? GL_TRUE : GL_FALSE);
+    GlSet(glDepthMask, GLboolean(mask ? GL_TRUE : GL_FALSE));
     gl_.depthMask = mask;
-    ++counters_.stateChanges;
   }
   const unsigned func = GlCompare(rs[D3DRS_ZFUNC]);
   if (func != gl_.depthFunc) {
-    glDepthFunc(func);
+    GlSet(glDepthFunc, func);
     gl_.depthFunc = func;
-    ++counters_.stateChanges;
   }
   const bool stencil = rs[D3DRS_STENCILENABLE] != FALSE && gl_.depthHasStencil;
   if (stencil != gl_.stencil) {
-    stencil ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+    GlEnable(GL_STENCIL_TEST, stencil);
     gl_.stencil = stencil;
-    ++counters_.stateChanges;
   }
   if (stencil) {
     // Rarely used: set in full whenever any stencil state changed.
     const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
     const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != FALSE;
     const unsigned cwFace = GL_FRONT, ccwFace = GL_BACK;  // see ApplyRaster
-    glStencilFuncSeparate(cwFace, GlCompare(rs[D3DRS_STENCILFUNC]), ref, rs[D3DRS_STENCILMASK]);
-    glStencilOpSeparate(cwFace, GlStencilOp(rs[D3DRS_STENCILFAIL]), GlStencilOp(rs[D3DRS_STENCILZFAIL]),
-                        GlStencilOp(rs[D3DRS_STENCILPASS]));
+    const GLuint readMask = rs[D3DRS_STENCILMASK];
+    GlSet(glStencilFuncSeparate, cwFace, GlCompare(rs[D3DRS_STENCILFUNC]), ref, readMask);
+    GlSet(glStencilOpSeparate, cwFace, GlStencilOp(rs[D3DRS_STENCILFAIL]), GlStencilOp(rs[D3DRS_STENCILZFAIL]),
+          GlStencilOp(rs[D3DRS_STENCILPASS]));
     const D3DRENDERSTATETYPE f = twoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC;
-    glStencilFuncSeparate(ccwFace, GlCompare(rs[f]), ref, rs[D3DRS_STENCILMASK]);
-    glStencilOpSeparate(ccwFace, GlStencilOp(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
-                        GlStencilOp(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
-                        GlStencilOp(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
-    glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    GlSet(glStencilFuncSeparate, ccwFace, GlCompare(rs[f]), ref, readMask);
+    GlSet(glStencilOpSeparate, ccwFace, GlStencilOp(rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+          GlStencilOp(rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+          GlStencilOp(rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
+    GlSet(glStencilMask, GLuint(rs[D3DRS_STENCILWRITEMASK]));
   }
 }
 
@@ -390,31 +373,28 @@ void Device::ApplyRaster() {
   const DWORD cull = rs[D3DRS_CULLMODE];
   const bool cullOn = cull == D3DCULL_CW || cull == D3DCULL_CCW;
   if (cullOn != gl_.cull) {
-    cullOn ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+    GlEnable(GL_CULL_FACE, cullOn);
     gl_.cull = cullOn;
-    ++counters_.stateChanges;
   }
   if (cullOn) {
     // Triangles clockwise on screen are GL's front faces (glFrontFace(GL_CW), set once).
     const unsigned face = cull == D3DCULL_CW ? GL_FRONT : GL_BACK;
     if (face != gl_.cullFace) {
-      glCullFace(face);
+      GlSet(glCullFace, face);
       gl_.cullFace = face;
-      ++counters_.stateChanges;
     }
   }
   const DWORD fill = rs[D3DRS_FILLMODE];
   const unsigned mode = fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL;
   if (mode != gl_.polygonMode) {
-    glPolygonMode(GL_FRONT_AND_BACK, mode);
+    GlSet(glPolygonMode, GLenum(GL_FRONT_AND_BACK), mode);
     gl_.polygonMode = mode;
-    ++counters_.stateChanges;
   }
   const unsigned mask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
   if (mask != gl_.colorMask) {
-    glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+    GlSet(glColorMask, GLboolean(mask & 1), GLboolean((mask >> 1) & 1), GLboolean((mask >> 2) & 1),
+          GLboolean((mask >> 3) & 1));
     gl_.colorMask = mask;
-    ++counters_.stateChanges;
   }
 }
 
@@ -422,10 +402,17 @@ void Device::ApplyClipDistances(unsigned mask) {
   if (mask == gl_.clipDistances) return;
   for (int i = 0; i < kMaxClipPlanes; ++i) {
     const unsigned bit = 1u << i;
-    if ((mask ^ gl_.clipDistances) & bit) (mask & bit) ? glEnable(GL_CLIP_DISTANCE0 + i) : glDisable(GL_CLIP_DISTANCE0 + i);
+    if ((mask ^ gl_.clipDistances) & bit) GlEnable(GL_CLIP_DISTANCE0 + i, (mask & bit) != 0);
   }
   gl_.clipDistances = mask;
-  ++counters_.stateChanges;
+}
+
+void Device::GlEnable(unsigned capability, bool on) { GlSet(on ? glEnable : glDisable, GLenum(capability)); }
+
+void Device::ApplyElementBuffer(unsigned buffer) {
+  if (buffer == gl_.elementBuffer) return;
+  GlSet(glVertexArrayElementBuffer, vao_, buffer);
+  gl_.elementBuffer = buffer;
 }
 
 void Device::ApplyTextures() {
@@ -433,9 +420,8 @@ void Device::ApplyTextures() {
     Texture* t = state_.textures[s];
     const unsigned name = t ? t->image()->Texture() : 0;  // uploads levels changed since the last use
     if (name != gl_.textures[s]) {
-      glBindTextureUnit(static_cast<GLuint>(s), name);
+      GlSet(glBindTextureUnit, static_cast<GLuint>(s), name);
       gl_.textures[s] = name;
-      ++counters_.stateChanges;
     }
   }
 }
@@ -476,9 +462,8 @@ void Device::ApplySamplers() {
     if (!state_.textures[s]) continue;
     const unsigned sampler = SamplerFor(static_cast<DWORD>(s));
     if (sampler != gl_.samplers[s]) {
-      glBindSampler(static_cast<GLuint>(s), sampler);
+      GlSet(glBindSampler, static_cast<GLuint>(s), sampler);
       gl_.samplers[s] = sampler;
-      ++counters_.stateChanges;
     }
   }
 }
@@ -489,8 +474,8 @@ void Device::ApplyVertexInput(unsigned buffer, UINT offset, UINT stride) {
     // Attribute layout of the format, at the locations published in shader_program.h.
     bool enabled[16] = {};
     auto attrib = [&](GLuint location, GLint size, GLenum type, GLboolean normalised, GLuint at) {
-      glVertexArrayAttribFormat(vao_, location, size, type, normalised, at);
-      glVertexArrayAttribBinding(vao_, location, 0);
+      GlSet(glVertexArrayAttribFormat, vao_, location, size, type, normalised, at);
+      GlSet(glVertexArrayAttribBinding, vao_, location, 0u);
       enabled[location] = true;
     };
     UINT at = 0;
@@ -530,18 +515,14 @@ void Device::ApplyVertexInput(unsigned buffer, UINT offset, UINT stride) {
       at += n * 4;
     }
     for (GLuint location = 0; location < 16; ++location)
-      enabled[location] ? glEnableVertexArrayAttrib(vao_, location) : glDisableVertexArrayAttrib(vao_, location);
+      GlSet(enabled[location] ? glEnableVertexArrayAttrib : glDisableVertexArrayAttrib, vao_, location);
     gl_.fvf = fvf;
-    ++counters_.stateChanges;
   }
   if (buffer != gl_.vertexBuffer || offset != gl_.vertexOffset || stride != gl_.vertexStride) {
-    glVertexArrayVertexBuffer(vao_, 0, buffer, offset, static_cast<GLsizei>(stride));
+    GlSet(glVertexArrayVertexBuffer, vao_, 0u, buffer, static_cast<GLintptr>(offset), static_cast<GLsizei>(stride));
     gl_.vertexBuffer = buffer;
-    ++counters_.stateChanges;
     gl_.vertexOffset = offset;
-    ++counters_.stateChanges;
     gl_.vertexStride = stride;
-    ++counters_.stateChanges;
   }
 }
 
@@ -575,7 +556,6 @@ FfKey Device::BuildFfKey() const {
   }
   key.specularEnable = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
   key.alphaTest = rs[D3DRS_ALPHATESTENABLE] ? 1 : 0;
-  key.alphaFunc = key.alphaTest ? static_cast<std::uint8_t>(rs[D3DRS_ALPHAFUNC] & 0xF) : 0;
   key.flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1 : 0;
   key.clipPlanes = pretransformed ? 0 : static_cast<std::uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
   int count = 0;
@@ -614,6 +594,7 @@ LinkedProgram* Device::CurrentProgram() {
     auto linked = std::make_unique<LinkedProgram>();
     linked->program = LinkProgram(vs.c_str(), fs.c_str(), &log);
     ++counters_.programLinks;
+    linked->clipDistances = key.clipPlanes;
     if (linked->program)
       linked->FindLocations();
     else
@@ -649,6 +630,20 @@ void Device::UploadUniforms(LinkedProgram& p) {
     const float shift = 1.f - 2.f / 256.f;
     if (p.halfPixel >= 0) glProgramUniform2f(prog, p.halfPixel, shift / float(vp.Width), -shift / float(vp.Height));
   }
+  // Alpha test and user clip planes apply to every draw, fixed-function or program.
+  if (stale(kGroupAlphaTest)) {
+    const DWORD func = state_.render[D3DRS_ALPHATESTENABLE] ? state_.render[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS;
+    if (p.alphaFunc >= 0) glProgramUniform1i(prog, p.alphaFunc, static_cast<GLint>(func));
+    if (p.alphaRef >= 0) glProgramUniform1f(prog, p.alphaRef, float(state_.render[D3DRS_ALPHAREF] & 0xFF));
+  }
+  if (stale(kGroupClipPlanes)) {
+    // A disabled plane is sent as zero: its distance is 0 and never clips, whatever the driver makes of a distance
+    // the program writes while its clip distance is disabled.
+    float planes[kMaxClipPlanes][4] = {};
+    for (int i = 0; i < kMaxClipPlanes; ++i)
+      if (state_.render[D3DRS_CLIPPLANEENABLE] & (1u << i)) std::memcpy(planes[i], state_.clipPlanes[i], sizeof(planes[i]));
+    vec4(p.clipPlane, planes[0], kMaxClipPlanes);
+  }
   if (&p != ffProgram_) {
     // Application programs set their own uniforms, but for the device's combined transform.
     if (p.worldViewProj >= 0 && stale(kGroupTransforms)) {
@@ -669,7 +664,6 @@ void Device::UploadUniforms(LinkedProgram& p) {
     mat(p.normalMatrix, &normal, 1);
   }
   if (stale(kGroupTexMatrices)) mat(p.texMatrix, state_.textureMatrix.data(), kMaxStages);
-  if (stale(kGroupClipPlanes)) vec4(p.clipPlane, &state_.clipPlanes[0][0], kMaxClipPlanes);
   if (stale(kGroupLighting)) {
     float dir[kMaxLights][4] = {}, diffuse[kMaxLights][4] = {}, specular[kMaxLights][4] = {}, ambient[kMaxLights][4] = {};
     int n = 0;
@@ -727,7 +721,6 @@ void Device::UploadUniforms(LinkedProgram& p) {
     vec4(p.stageConst, constants[0], kMaxStages);
     vec4(p.bumpMat, bump[0], kMaxStages);
     vec4(p.bumpLum, lum[0], kMaxStages);
-    if (p.alphaRef >= 0) glProgramUniform1f(prog, p.alphaRef, float(state_.render[D3DRS_ALPHAREF] & 0xFF));
   }
 }
 
@@ -747,11 +740,10 @@ bool Device::PrepareDraw() {
   LinkedProgram* program = CurrentProgram();
   if (!program) return false;
   if (program->program != gl_.program) {
-    glUseProgram(program->program);
+    GlSet(glUseProgram, program->program);
     gl_.program = program->program;
-    ++counters_.stateChanges;
   }
-  ApplyClipDistances(program == ffProgram_ && !program_ ? (state_.render[D3DRS_CLIPPLANEENABLE] & 0x3F) : 0u);
+  ApplyClipDistances(state_.render[D3DRS_CLIPPLANEENABLE] & program->clipDistances);
   UploadUniforms(*program);
   dirty_ &= kDirtyFfKey | kDirtyVertexInput | kDirtyIndices;
   return true;
@@ -788,19 +780,26 @@ HRESULT Device::DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, bool inde
   if (lost_ || count == 0) return D3D_OK;
   MakeCurrent();
   if (!PrepareDraw()) return D3D_OK;
-  ApplyVertexInput(state_.stream->storage().Buffer(), state_.streamOffset, state_.streamStride);
+  // The current copy of a streamed buffer is reached through the draw's first vertex, so the binding stays put
+  // (a binding that moves costs the driver far more than the draw).
+  const UINT stride = state_.streamStride;
+  BufferStorage& vertices = state_.stream->storage();
+  const unsigned vertexBuffer = vertices.Buffer(stride);  // uploads first: a discard moves to the next copy
+  UINT bindingOffset = state_.streamOffset, firstVertex = 0;
+  if (vertices.base() % stride == 0)
+    firstVertex = vertices.base() / stride;
+  else
+    bindingOffset += vertices.base();
+  ApplyVertexInput(vertexBuffer, bindingOffset, stride);
   if (indexed) {
     IndexBuffer* ib = state_.indices;
-    const unsigned name = ib->storage().Buffer();
-    if (name != gl_.elementBuffer) {
-      glVertexArrayElementBuffer(vao_, name);
-      gl_.elementBuffer = name;
-    }
     const UINT size = ib->IndexSize();
+    ApplyElementBuffer(ib->storage().Buffer(size));
+    const std::uintptr_t at = ib->storage().base() + static_cast<std::uintptr_t>(startIndex) * size;
     glDrawElementsBaseVertex(GlMode(type), static_cast<GLsizei>(count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * size), baseVertex);
+                             reinterpret_cast<const void*>(at), baseVertex + static_cast<GLint>(firstVertex));
   } else {
-    glDrawArrays(GlMode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+    glDrawArrays(GlMode(type), static_cast<GLint>(startVertex + firstVertex), static_cast<GLsizei>(count));
   }
   dirty_ &= ~(kDirtyVertexInput | kDirtyIndices);
   MarkRenderTargetWritten();
@@ -816,13 +815,19 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
   return DrawCommon(type, primitiveCount, true, baseVertexIndex, startIndex, 0);
 }
 
-unsigned Device::StreamUpload(const void* data, UINT size, unsigned& buffer, UINT& capacity) {
-  if (!buffer) glCreateBuffers(1, &buffer);
-  if (size > capacity) capacity = std::max(size, capacity * 2);
-  // Fresh storage each time, so no draw still reading the previous contents has to finish first.
-  glNamedBufferData(buffer, capacity, nullptr, GL_STREAM_DRAW);
-  glNamedBufferSubData(buffer, 0, size, data);
-  return buffer;
+UINT Device::StreamUpload(StreamRing& ring, const void* data, UINT size, UINT align) {
+  constexpr UINT kInitialBytes = 1u << 20;
+  if (!ring.buffer) glCreateBuffers(1, &ring.buffer);
+  UINT at = (ring.cursor + align - 1) / align * align;
+  if (size > ring.capacity || at > ring.capacity - size) {
+    // Full (or too small): fresh storage, so no draw still reading the earlier data has to finish first.
+    ring.capacity = std::max({ring.capacity, size, kInitialBytes});
+    glNamedBufferData(ring.buffer, ring.capacity, nullptr, GL_STREAM_DRAW);
+    at = 0;
+  }
+  glNamedBufferSubData(ring.buffer, at, size, data);
+  ring.cursor = at + size;
+  return at;
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
@@ -836,9 +841,11 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
   if (lost_ || count == 0) return D3D_OK;
   MakeCurrent();
   if (!PrepareDraw()) return D3D_OK;
-  const unsigned buffer = StreamUpload(vertexData, count * vertexStride, upVertexBuffer_, upVertexCapacity_);
-  ApplyVertexInput(buffer, 0, vertexStride);
-  glDrawArrays(GlMode(type), 0, static_cast<GLsizei>(count));
+  // Vertices start at a whole number of strides into the stream, so the binding stays put and the draw's first
+  // vertex says where.
+  const UINT at = StreamUpload(upVertices_, vertexData, count * vertexStride, vertexStride);
+  ApplyVertexInput(upVertices_.buffer, 0, vertexStride);
+  glDrawArrays(GlMode(type), static_cast<GLint>(at / vertexStride), static_cast<GLsizei>(count));
   MarkRenderTargetWritten();
   return D3D_OK;
 }
@@ -872,15 +879,14 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
   if (lost_ || count == 0) return D3D_OK;
   MakeCurrent();
   if (!PrepareDraw()) return D3D_OK;
-  const unsigned vb = StreamUpload(vertexData, vertices * vertexStride, upVertexBuffer_, upVertexCapacity_);
-  const unsigned ib = StreamUpload(indexData, count * indexSize, upIndexBuffer_, upIndexCapacity_);
-  ApplyVertexInput(vb, 0, vertexStride);
-  if (ib != gl_.elementBuffer) {
-    glVertexArrayElementBuffer(vao_, ib);
-    gl_.elementBuffer = ib;
-  }
-  glDrawElements(GlMode(type), static_cast<GLsizei>(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                 nullptr);
+  const UINT vertexAt = StreamUpload(upVertices_, vertexData, vertices * vertexStride, vertexStride);
+  const UINT indexAt = StreamUpload(upIndices_, indexData, count * indexSize, indexSize);
+  ApplyVertexInput(upVertices_.buffer, 0, vertexStride);
+  ApplyElementBuffer(upIndices_.buffer);
+  glDrawElementsBaseVertex(GlMode(type), static_cast<GLsizei>(count),
+                           indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(indexAt)),
+                           static_cast<GLint>(vertexAt / vertexStride));
   MarkRenderTargetWritten();
   return D3D_OK;
 }
@@ -907,18 +913,18 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     area.bottom = std::min(area.bottom, state_.scissor.bottom);
   }
   if (!gl_.scissorTest) {
-    glEnable(GL_SCISSOR_TEST);
+    GlEnable(GL_SCISSOR_TEST, true);
     gl_.scissorTest = true;
   }
   if (gl_.colorMask != 0xF) {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GlSet(glColorMask, GLboolean(GL_TRUE), GLboolean(GL_TRUE), GLboolean(GL_TRUE), GLboolean(GL_TRUE));
     gl_.colorMask = 0xF;
   }
   if ((flags & D3DCLEAR_ZBUFFER) && !gl_.depthMask) {
-    glDepthMask(GL_TRUE);
+    GlSet(glDepthMask, GLboolean(GL_TRUE));
     gl_.depthMask = true;
   }
-  if (flags & D3DCLEAR_STENCIL) glStencilMask(0xFF);
+  if (flags & D3DCLEAR_STENCIL) GlSet(glStencilMask, 0xFFu);
   float rgba[4];
   ColorToFloats(color, rgba);
   const float depth = std::clamp(z, 0.f, 1.f);
@@ -932,7 +938,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
       r.bottom = std::min<LONG>(r.bottom, rects[i].y2);
     }
     if (r.right <= r.left || r.bottom <= r.top) continue;
-    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    GlSet(glScissor, GLint(r.left), GLint(r.top), GLsizei(r.right - r.left), GLsizei(r.bottom - r.top));
     if (flags & D3DCLEAR_TARGET) glClearNamedFramebufferfv(drawFbo_, GL_COLOR, 0, rgba);
     if (gl_.depthAttachment) {
       if ((flags & D3DCLEAR_ZBUFFER) && (flags & D3DCLEAR_STENCIL))
@@ -962,9 +968,9 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
   RECT src = sourceRect ? *sourceRect : RECT{0, 0, bw, bh};
   RECT dst = destRect ? *destRect : RECT{0, 0, w, h};
   if (w > 0 && h > 0) {
-    glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, backBuffer_->image()->Texture(), 0);
+    GlSet(glNamedFramebufferTexture, readFbo_, GLenum(GL_COLOR_ATTACHMENT0), backBuffer_->image()->Texture(), 0);
     if (gl_.scissorTest) {
-      glDisable(GL_SCISSOR_TEST);
+      GlEnable(GL_SCISSOR_TEST, false);
       gl_.scissorTest = false;
       dirty_ |= kDirtyScissor;
     }

@@ -215,7 +215,10 @@ class Texture final : public Resource<IDirect3DTexture9> {
 };
 
 // Vertex and index data: a CPU shadow written through Lock, and a GL buffer that receives the changed range once,
-// at the next draw that reads it.
+// at the next draw that reads it. A buffer locked with D3DLOCK_DISCARD becomes a ring of copies in one GL buffer:
+// each discard moves to the next copy, so no draw still reading the previous one has to finish first, and the GL
+// storage is renewed only when the ring wraps. After a discard only what was written since is sent: the rest of the
+// copy is undefined, as the platform leaves discarded contents.
 class BufferStorage {
  public:
   BufferStorage(Device* device, UINT size, bool gpu);
@@ -225,7 +228,10 @@ class BufferStorage {
 
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
   HRESULT Unlock();
-  unsigned Buffer();  // GL name, with pending changes uploaded
+  // GL name, with pending changes uploaded. The copies of a ring are `unit` bytes apart (the vertex stride, the index
+  // size), so a draw can reach the current one by its first vertex or index.
+  unsigned Buffer(UINT unit = 1);
+  UINT base() const { return slot_ * slotBytes_; }  // byte offset of the current copy in the GL buffer
   UINT size() const { return static_cast<UINT>(shadow_.size()); }
   const std::uint8_t* data() const { return shadow_.data(); }
   std::uint64_t version() const { return version_; }
@@ -240,6 +246,9 @@ class BufferStorage {
   UINT lockBegin_ = 0, lockEnd_ = 0;
   UINT dirtyBegin_ = 0, dirtyEnd_ = 0;
   std::uint64_t version_ = 0;
+  UINT slotBytes_ = 0, slots_ = 1, slot_ = 0;  // the ring, made at the first discard
+
+  void NextCopy(UINT unit);
 };
 
 class VertexBuffer final : public Resource<IDirect3DVertexBuffer9> {

@@ -447,14 +447,27 @@ HRESULT BufferStorage::Unlock() {
   return D3D_OK;
 }
 
-unsigned BufferStorage::Buffer() {
+void BufferStorage::NextCopy(UINT unit) {
+  constexpr UINT kRingBytes = 1u << 20, kMaxCopies = 1024;
+  if (slotBytes_ == 0 || slotBytes_ % unit != 0) {
+    slotBytes_ = (size() + unit - 1) / unit * unit;
+    slots_ = std::clamp<UINT>(kRingBytes / slotBytes_, 1, kMaxCopies);
+    slot_ = 0;
+    glNamedBufferData(buffer_, GLsizeiptr(slotBytes_) * slots_, nullptr, GL_STREAM_DRAW);
+    return;
+  }
+  slot_ = (slot_ + 1) % slots_;
+  // Wrapped: fresh storage, so the copies earlier draws read stay theirs.
+  if (slot_ == 0) glNamedBufferData(buffer_, GLsizeiptr(slotBytes_) * slots_, nullptr, GL_STREAM_DRAW);
+}
+
+unsigned BufferStorage::Buffer(UINT unit) {
   if (!gpu_) return 0;
   if (dirtyEnd_ > dirtyBegin_) {
     device_->MakeCurrent();
     ++device_->counters().bufferUploads;
-    // After a discard the old contents are not needed: fresh storage spares waiting on draws that read them.
-    if (discard_) glNamedBufferData(buffer_, size(), nullptr, GL_DYNAMIC_DRAW);
-    glNamedBufferSubData(buffer_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, shadow_.data() + dirtyBegin_);
+    if (discard_) NextCopy(std::max<UINT>(unit, 1));
+    glNamedBufferSubData(buffer_, base() + dirtyBegin_, dirtyEnd_ - dirtyBegin_, shadow_.data() + dirtyBegin_);
     dirtyBegin_ = dirtyEnd_ = 0;
     discard_ = false;
   }

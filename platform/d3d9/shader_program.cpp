@@ -7,8 +7,9 @@
 namespace d3d9 {
 namespace {
 
-// Puts the prelude after the source's own #version line, or after ours when it has none.
-std::string WithPrelude(const char* body, bool vertexStage) {
+// Puts the prelude after the source's own #version line, or after ours when it has none. With an epilogue, the
+// source's main is renamed d3d9_main and the epilogue's main runs it.
+std::string WithPrelude(const char* body, bool vertexStage, const std::string* epilogue = nullptr) {
   std::string source(body);
   std::string version = "#version 450 core\n";
   std::size_t start = source.find_first_not_of(" \t\r\n");
@@ -18,7 +19,8 @@ std::string WithPrelude(const char* body, bool vertexStage) {
     if (end == std::string::npos) version += "\n";
     source = end == std::string::npos ? std::string() : source.substr(end + 1);
   }
-  return version + ProgramPrelude(vertexStage) + "#line 1\n" + source;
+  if (!epilogue) return version + ProgramPrelude(vertexStage) + "#line 1\n" + source;
+  return version + ProgramPrelude(vertexStage) + "#define main d3d9_main\n#line 1\n" + source + "\n" + *epilogue;
 }
 
 unsigned Compile(unsigned type, const std::string& source, std::string* log) {
@@ -42,12 +44,26 @@ unsigned Compile(unsigned type, const std::string& source, std::string* log) {
   return shader;
 }
 
-}  // namespace
+// The name of the program's colour output (location 0), empty when it writes none.
+std::string ColourOutput(unsigned program) {
+  GLint count = 0;
+  glGetProgramInterfaceiv(program, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const GLenum property = GL_LOCATION;
+    GLint location = -1;
+    glGetProgramResourceiv(program, GL_PROGRAM_OUTPUT, static_cast<GLuint>(i), 1, &property, 1, nullptr, &location);
+    if (location != 0) continue;
+    char name[256] = {};
+    glGetProgramResourceName(program, GL_PROGRAM_OUTPUT, static_cast<GLuint>(i), sizeof(name), nullptr, name);
+    return name;
+  }
+  return {};
+}
 
-unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::string* log) {
-  unsigned vs = Compile(GL_VERTEX_SHADER, WithPrelude(vertexBody, true), log);
+unsigned Link(const std::string& vertexSource, const std::string& fragmentSource, std::string* log) {
+  unsigned vs = Compile(GL_VERTEX_SHADER, vertexSource, log);
   if (!vs) return 0;
-  unsigned fs = Compile(GL_FRAGMENT_SHADER, WithPrelude(fragmentBody, false), log);
+  unsigned fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, log);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -74,6 +90,23 @@ unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::stri
   return program;
 }
 
+// An application program: linked as written first (its errors and line numbers are the author's), then again with
+// the epilogues that give it the device's alpha test and user clip planes, as fixed-function draws have them.
+unsigned LinkApplicationProgram(const char* vertexBody, const char* fragmentBody, std::string* log) {
+  const unsigned plain = LinkProgram(vertexBody, fragmentBody, log);
+  if (!plain) return 0;
+  const std::string output = ColourOutput(plain);
+  glDeleteProgram(plain);
+  const std::string vertexEpilogue = ProgramEpilogue(true, output), fragmentEpilogue = ProgramEpilogue(false, output);
+  return Link(WithPrelude(vertexBody, true, &vertexEpilogue), WithPrelude(fragmentBody, false, &fragmentEpilogue), log);
+}
+
+}  // namespace
+
+unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::string* log) {
+  return Link(WithPrelude(vertexBody, true), WithPrelude(fragmentBody, false), log);
+}
+
 void LinkedProgram::FindLocations() {
   auto at = [this](const char* name) { return glGetUniformLocation(program, name); };
   viewport = at("d3d9_Viewport");
@@ -85,7 +118,7 @@ void LinkedProgram::FindLocations() {
   world = at("ff_World");
   normalMatrix = at("ff_NormalMatrix");
   texMatrix = at("ff_TexMatrix");
-  clipPlane = at("ff_ClipPlane");
+  clipPlane = at("d3d9_ClipPlane");
   lightDir = at("ff_LightDir");
   lightDiffuse = at("ff_LightDiffuse");
   lightSpecular = at("ff_LightSpecular");
@@ -100,11 +133,13 @@ void LinkedProgram::FindLocations() {
   stageConst = at("ff_StageConst");
   bumpMat = at("ff_BumpMat");
   bumpLum = at("ff_BumpLum");
-  alphaRef = at("ff_AlphaRef");
+  alphaFunc = at("d3d9_AlphaFunc");
+  alphaRef = at("d3d9_AlphaRef");
 }
 
 ProgramObject::ProgramObject(Device* device, unsigned program) : DeviceChild(device, D3DPOOL_MANAGED, false) {
   linked_.program = program;
+  linked_.clipDistances = (1u << kMaxClipPlanes) - 1;  // the epilogue writes them all
   linked_.FindLocations();
 }
 
@@ -178,7 +213,7 @@ HRESULT CreateGlslProgram(IDirect3DDevice9* device, const char* vertexSource, co
   auto* impl = dynamic_cast<d3d9::Device*>(device);
   if (!impl || !vertexSource || !fragmentSource || !program) return E_INVALIDARG;
   impl->MakeCurrent();
-  unsigned linked = d3d9::LinkProgram(vertexSource, fragmentSource, errorLog);
+  unsigned linked = d3d9::LinkApplicationProgram(vertexSource, fragmentSource, errorLog);
   if (!linked) return E_FAIL;
   *program = new d3d9::ProgramObject(impl, linked);
   return S_OK;

@@ -27,7 +27,10 @@
 // Texture stage n is GL texture unit n: a sampler uniform tied to stage n (SetSampler) samples the texture that
 // SetTexture(n, ...) set, with the sampler states of sampler n. Render states (blending, depth, culling, colour write
 // mask, ...), sampler states, textures, viewport and render targets all still come from the device's state; only
-// the vertex and pixel processing of the fixed-function pipeline is replaced.
+// the vertex and pixel processing of the fixed-function pipeline is replaced. The device's alpha test applies to the
+// colour output (location 0), and its user clip planes (D3DRS_CLIPPLANEENABLE) to gl_Position, in clip space as
+// for shaders on the platform: the device runs the program's main from a main of its own that adds both, so a program
+// leaves gl_ClipDistance to the device.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"

@@ -89,15 +89,17 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
   if (!inside(s, src) || !inside(d, dst)) return D3DERR_INVALIDCALL;
   if (lost_) return D3D_OK;
   MakeCurrent();
-  glNamedFramebufferTexture(readFbo_, GL_COLOR_ATTACHMENT0, src->image()->Texture(), static_cast<GLint>(src->level()));
-  glNamedFramebufferTexture(blitFbo_, GL_COLOR_ATTACHMENT0, dst->image()->Texture(), static_cast<GLint>(dst->level()));
+  GlSet(glNamedFramebufferTexture, readFbo_, GLenum(GL_COLOR_ATTACHMENT0), src->image()->Texture(),
+        static_cast<GLint>(src->level()));
+  GlSet(glNamedFramebufferTexture, blitFbo_, GLenum(GL_COLOR_ATTACHMENT0), dst->image()->Texture(),
+        static_cast<GLint>(dst->level()));
   if (gl_.scissorTest) {
-    glDisable(GL_SCISSOR_TEST);
+    GlEnable(GL_SCISSOR_TEST, false);
     gl_.scissorTest = false;
     dirty_ |= kDirtyScissor;
   }
   if (gl_.colorMask != 0xF) {  // a copy writes every channel, whatever the draws' write mask
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GlSet(glColorMask, GLboolean(GL_TRUE), GLboolean(GL_TRUE), GLboolean(GL_TRUE), GLboolean(GL_TRUE));
     gl_.colorMask = 0xF;
     dirty_ |= kDirtyRaster;
   }
@@ -118,17 +120,17 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
     return D3DERR_INVALIDCALL;
   if (lost_) return D3D_OK;
   MakeCurrent();
-  glNamedFramebufferTexture(blitFbo_, GL_COLOR_ATTACHMENT0, target->image()->Texture(),
-                            static_cast<GLint>(target->level()));
+  GlSet(glNamedFramebufferTexture, blitFbo_, GLenum(GL_COLOR_ATTACHMENT0), target->image()->Texture(),
+        static_cast<GLint>(target->level()));
   if (!gl_.scissorTest) {
-    glEnable(GL_SCISSOR_TEST);
+    GlEnable(GL_SCISSOR_TEST, true);
     gl_.scissorTest = true;
   }
   if (gl_.colorMask != 0xF) {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GlSet(glColorMask, GLboolean(GL_TRUE), GLboolean(GL_TRUE), GLboolean(GL_TRUE), GLboolean(GL_TRUE));
     gl_.colorMask = 0xF;
   }
-  glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  GlSet(glScissor, GLint(r.left), GLint(r.top), GLsizei(r.right - r.left), GLsizei(r.bottom - r.top));
   float rgba[4];
   ColorToFloats(color, rgba);
   glClearNamedFramebufferfv(blitFbo_, GL_COLOR, 0, rgba);

@@ -12,11 +12,17 @@ class BackendTest : public DeviceTest {
 };
 
 TEST_F(BackendTest, UnchangedStateCostsNothing) {
+  struct Objects {
+    IDirect3DDevice9* d;
+    IDirect3DTexture9 *a, *b;
+    IDirect3DIndexBuffer9 *ib, *otherIb;
+  } o{device_, nullptr, nullptr, nullptr, nullptr};
   IDirect3DVertexBuffer9* vb = nullptr;
-  IDirect3DIndexBuffer9* ib = nullptr;
-  ASSERT_NO_FATAL_FAILURE(QuadBuffers(-1, 1, 1, -1, 0xFFFFFFFF, &vb, &ib));
-  IDirect3DTexture9* a = Texture(1, 1, {0xFF808080});
-  IDirect3DTexture9* b = Texture(1, 1, {0xFF404040});
+  IDirect3DVertexBuffer9* otherVb = nullptr;
+  ASSERT_NO_FATAL_FAILURE(QuadBuffers(-1, 1, 1, -1, 0xFFFFFFFF, &vb, &o.ib));
+  ASSERT_NO_FATAL_FAILURE(QuadBuffers(-1, 1, 1, -1, 0xFFFFFFFF, &otherVb, &o.otherIb));
+  o.a = Texture(1, 1, {0xFF808080});
+  o.b = Texture(1, 1, {0xFF404040});
 
   Plain2D();
   device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -24,66 +30,91 @@ TEST_F(BackendTest, UnchangedStateCostsNothing) {
   device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   device_->SetFVF(0x142);
   device_->SetStreamSource(0, vb, 0, sizeof(Vertex));
-  device_->SetIndices(ib);
-  device_->SetTexture(0, a);
+  device_->SetTexture(0, o.a);
   auto draw = [&] { ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK); };
+  device_->SetIndices(o.otherIb);
+  draw();  // the second index buffer's data is sent once, here
+  device_->SetIndices(o.ib);
   draw();
   const d3d9::BackendCounters first = Counters();
-  EXPECT_EQ(first.bufferUploads, 2u);
+  EXPECT_EQ(first.bufferUploads, 3u);
   EXPECT_EQ(first.textureUploads, 1u);
 
   struct Step {
     const char* what;
-    void (*change)(IDirect3DDevice9*, IDirect3DTexture9*, IDirect3DTexture9*);
-    std::uint64_t stateChanges, programLinks;
+    void (*change)(const Objects&);
+    std::uint64_t stateChanges, programLinks, textureUploads;
   } steps[] = {
-      {"nothing", [](IDirect3DDevice9*, IDirect3DTexture9*, IDirect3DTexture9*) {}, 0, 0},
+      {"nothing", [](const Objects&) {}, 0, 0, 0},
       {"same values set again",
-       [](IDirect3DDevice9* d, IDirect3DTexture9* t, IDirect3DTexture9*) {
-         d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-         d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-         d->SetTexture(0, t);
-         d->SetFVF(0x142);
+       [](const Objects& o) {
+         o.d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+         o.d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+         o.d->SetTexture(0, o.a);
+         o.d->SetFVF(0x142);
+         o.d->SetIndices(o.ib);
+         const D3DVIEWPORT9 viewport = {0, 0, kWidth, kHeight, 0.f, 1.f};
+         o.d->SetViewport(&viewport);
        },
-       0, 0},
+       0, 0, 0},
       {"changed and changed back",
-       [](IDirect3DDevice9* d, IDirect3DTexture9*, IDirect3DTexture9*) {
-         d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-         d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
-         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+       [](const Objects& o) {
+         o.d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+         o.d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+         o.d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+         o.d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+         o.d->SetIndices(o.otherIb);
+         o.d->SetIndices(o.ib);
        },
-       0, 0},
-      {"other texture", [](IDirect3DDevice9* d, IDirect3DTexture9*, IDirect3DTexture9* o) { d->SetTexture(0, o); }, 1, 0},
+       0, 0, 0},
+      {"other texture", [](const Objects& o) { o.d->SetTexture(0, o.b); }, 1, 0, 1},
       {"new operation",
-       [](IDirect3DDevice9* d, IDirect3DTexture9*, IDirect3DTexture9*) {
-         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
-       },
-       1, 1},
+       [](const Objects& o) { o.d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD); }, 1, 1, 0},
       {"operation back: cached program",
-       [](IDirect3DDevice9* d, IDirect3DTexture9*, IDirect3DTexture9*) {
-         d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+       [](const Objects& o) { o.d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE); }, 1, 0, 0},
+      {"other index buffer: one element buffer bind", [](const Objects& o) { o.d->SetIndices(o.otherIb); }, 1, 0, 0},
+      {"index buffer back", [](const Objects& o) { o.d->SetIndices(o.ib); }, 1, 0, 0},
+      {"other viewport: one glViewport",
+       [](const Objects& o) {
+         const D3DVIEWPORT9 viewport = {0, 0, kWidth / 2, kHeight, 0.f, 1.f};
+         o.d->SetViewport(&viewport);
        },
-       1, 0},
+       1, 0, 0},
+      {"same viewport again",
+       [](const Objects& o) {
+         const D3DVIEWPORT9 viewport = {0, 0, kWidth / 2, kHeight, 0.f, 1.f};
+         o.d->SetViewport(&viewport);
+       },
+       0, 0, 0},
+      {"scissor rectangle while the test is off", [](const Objects& o) {
+         const RECT r = {0, 0, 16, 16};
+         o.d->SetScissorRect(&r);
+       }, 0, 0, 0},
+      {"scissor test on: enable and one glScissor",
+       [](const Objects& o) { o.d->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE); }, 2, 0, 0},
+      {"same scissor rectangle again", [](const Objects& o) {
+         const RECT r = {0, 0, 16, 16};
+         o.d->SetScissorRect(&r);
+       }, 0, 0, 0},
+      {"other scissor rectangle: one glScissor", [](const Objects& o) {
+         const RECT r = {0, 0, 8, 16};
+         o.d->SetScissorRect(&r);
+       }, 1, 0, 0},
   };
   for (const Step& step : steps) {
     const d3d9::BackendCounters before = Counters();
-    step.change(device_, a, b);
+    step.change(o);
     draw();
     const d3d9::BackendCounters& after = Counters();
     EXPECT_EQ(after.stateChanges - before.stateChanges, step.stateChanges) << step.what;
     EXPECT_EQ(after.programLinks - before.programLinks, step.programLinks) << step.what;
     EXPECT_EQ(after.bufferUploads, first.bufferUploads) << step.what;
-    EXPECT_EQ(after.textureUploads - before.textureUploads, std::string(step.what) == "other texture" ? 1u : 0u)
-        << step.what;
+    EXPECT_EQ(after.textureUploads - before.textureUploads, step.textureUploads) << step.what;
   }
   device_->SetTexture(0, nullptr);
   device_->SetStreamSource(0, nullptr, 0, 0);
   device_->SetIndices(nullptr);
-  a->Release();
-  b->Release();
-  vb->Release();
-  ib->Release();
+  for (IUnknown* object : std::initializer_list<IUnknown*>{o.a, o.b, vb, otherVb, o.ib, o.otherIb}) object->Release();
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST_F(DrawTest, BlendModes) {
       {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD, 0x80000000},
       {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, 0x7F0000FF},
       {D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0xBF80007F},
+      {D3DBLEND_ZERO, D3DBLEND_ZERO, D3DBLENDOP_MAX, 0xFFFF00FF},  // the factors do not apply to MAX
   };
   Plain2D();
   device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -89,6 +90,22 @@ TEST_F(DrawTest, BlendModes) {
     Quad(0, 0, 8, 8, 0x80FF0000);
     EXPECT_TRUE(Near(Capture().Pixel(3, 3), c.expected)) << c.src << "/" << c.dst << "/" << c.op;
   }
+  // Separate alpha blending: colour blends by source alpha, alpha is replaced by the source's.
+  device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device_->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+  device_->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+  device_->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
+  device_->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO);
+  device_->SetRenderState(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
+  Quad(0, 0, 8, 8, 0x80FF0000);
+  EXPECT_TRUE(Near(Capture().Pixel(3, 3), 0x8080007F));
+  device_->SetRenderState(D3DRS_BLENDOPALPHA, D3DBLENDOP_MAX);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
+  Quad(0, 0, 8, 8, 0x80FF0000);
+  EXPECT_TRUE(Near(Capture().Pixel(3, 3), 0xFF80007F));
+  device_->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
 }
 
 // Stage 0 colour operations on texture 0xFF804020 (alpha 0x80 in its own case) and diffuse 0xFF4080C0.
@@ -151,11 +168,15 @@ TEST_F(DrawTest, AddressModes) {
       {D3DTADDRESS_WRAP, {0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00}},
       {D3DTADDRESS_MIRROR, {0xFF00FF00, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFFFF0000}},
       {D3DTADDRESS_CLAMP, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00}},
+      {D3DTADDRESS_BORDER, {0x800000FF, 0x800000FF, 0xFFFF0000, 0xFF00FF00, 0x800000FF, 0x800000FF}},
   };
   IDirect3DTexture9* texture = Texture(2, 1, {0xFFFF0000, 0xFF00FF00});
   Plain2D();
   device_->SetTexture(0, texture);
   device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device_->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x800000FF);  // only BORDER reads it
   for (const Case& c : cases) {
     device_->SetSamplerState(0, D3DSAMP_ADDRESSU, c.mode);
     device_->SetSamplerState(0, D3DSAMP_ADDRESSV, c.mode);
@@ -379,6 +400,28 @@ TEST_F(DrawTest, DepthTestAndWrite) {
   draw(0.3f, 0xFF0000FF);  // in front, drawn, depth kept at 0.5
   draw(0.4f, 0xFFFFFF00);  // still in front of 0.5
   EXPECT_EQ(Capture().Pixel(2, 2), 0xFFFFFF00u);
+}
+
+// Clearing the stencil alone keeps colour and depth; the stencil test then sees the cleared value.
+TEST_F(DrawTest, StencilClearAndTest) {
+  Plain2D();
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.f, 0);
+  const D3DRECT left = {0, 0, 16, 32};
+  ASSERT_EQ(device_->Clear(1, &left, D3DCLEAR_STENCIL, 0xFFFFFFFF, 0.f, 7), D3D_OK);
+  EXPECT_EQ(Capture().Pixel(4, 4), 0xFF000000u) << "the colour stays";
+  device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  device_->SetRenderState(D3DRS_STENCILREF, 7);
+  Quad(0, 0, 32, 32, 0xFF00FF00);
+  CapturedImage image = Capture();
+  EXPECT_EQ(image.Pixel(4, 4), 0xFF00FF00u);
+  EXPECT_EQ(image.Pixel(20, 4), 0xFF000000u);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.f, 0), D3D_OK);
+  Quad(0, 0, 32, 32, 0xFFFF0000);
+  EXPECT_EQ(Capture().Pixel(4, 4), 0xFF00FF00u) << "stencil 0 everywhere: nothing passes";
+  device_->SetRenderState(D3DRS_STENCILENABLE, FALSE);
 }
 
 // Vertex and index buffers with the fixed-function transform: a unit quad through an orthographic projection.

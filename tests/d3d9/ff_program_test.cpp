@@ -59,7 +59,6 @@ TEST_F(FfProgramTest, VertexVariantsLink) {
          k.position = 2;
          k.flatShade = 1;
          k.alphaTest = 1;
-         k.alphaFunc = D3DCMP_LESS;
          k.clipPlanes = 0x3F;
        }},
       {"lighting from vertex colours", [](FfKey& k) {

@@ -57,6 +57,8 @@ TEST_F(FormatTest, OneTexelFormats) {
       {D3DFMT_L8, {0x40}, 0xFF404040},
       {D3DFMT_A8L8, {0x40, 0x80}, 0x80404040},
       {D3DFMT_V8U8, {0x40, 0xC0}, 0xFF8000FF},  // u = +0.5, v = -0.5 (clamped to 0 in a colour)
+      {D3DFMT_V16U16, {0x00, 0x40, 0x00, 0xC0}, 0xFF8000FF},
+      {D3DFMT_V16U16, {0x00, 0x20, 0xFF, 0x7F}, 0xFF40FFFF},  // u = +0.25, v = +1
   };
   for (const Case& c : cases) {
     IDirect3DTexture9* texture = Filled(c.format, 1, c.bytes);
@@ -133,6 +135,138 @@ TEST_F(FormatTest, DiscardedBufferKeepsEarlierDraws) {
   EXPECT_EQ(image.Pixel(10, 2), 0xFF00FF00u);
   device_->SetStreamSource(0, nullptr, 0, 0);
   vb->Release();
+}
+
+// Many discards of one small buffer (more than its ring holds) and no-overwrite appends after a discard: every draw
+// reads the vertices written for it. Column x ends with the colour of the last quad drawn there.
+TEST_F(FormatTest, StreamedBufferDrawsWhatEachLockWrote) {
+  IDirect3DVertexBuffer9* vb = nullptr;
+  // One spare vertex in front, skipped through the stream offset; then one quad.
+  ASSERT_EQ(device_->CreateVertexBuffer(5 * sizeof(TlVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kTlFvf,
+                                        D3DPOOL_DEFAULT, &vb, nullptr),
+            D3D_OK);
+  Plain2D();
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device_->SetFVF(kTlFvf);
+  device_->SetStreamSource(0, vb, sizeof(TlVertex), sizeof(TlVertex));
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  auto colour = [](int i) { return D3DCOLOR_ARGB(255, i & 0xFF, (i >> 8) & 0xFF, 0x40); };
+  auto column = [](TlVertex* v, int x, D3DCOLOR c) {
+    const float x0 = float(x), x1 = float(x + 1);
+    v[0] = {x0, 0, 0, 1, c};
+    v[1] = {x1, 0, 0, 1, c};
+    v[2] = {x0, 16, 0, 1, c};
+    v[3] = {x1, 16, 0, 1, c};
+  };
+  constexpr int kDraws = 1100;
+  for (int i = 0; i < kDraws; ++i) {
+    TlVertex* v = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, reinterpret_cast<void**>(&v), D3DLOCK_DISCARD), D3D_OK);
+    column(v + 1, i % 32, colour(i));
+    vb->Unlock();
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  }
+  CapturedImage image = Capture();
+  for (int x = 0; x < 32; ++x) {
+    const int last = (kDraws - 1) - ((kDraws - 1 - x) % 32);  // the last draw into column x
+    EXPECT_EQ(image.Pixel(x, 8), colour(last)) << "column " << x;
+  }
+  vb->Release();
+
+  // Quads appended with no-overwrite after a discard, each drawn as soon as written.
+  ASSERT_EQ(device_->CreateVertexBuffer(8 * 4 * sizeof(TlVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kTlFvf,
+                                        D3DPOOL_DEFAULT, &vb, nullptr),
+            D3D_OK);
+  device_->SetStreamSource(0, vb, 0, sizeof(TlVertex));
+  for (int round = 0; round < 2; ++round) {
+    for (int q = 0; q < 8; ++q) {
+      TlVertex* v = nullptr;
+      ASSERT_EQ(vb->Lock(q * 4 * sizeof(TlVertex), 4 * sizeof(TlVertex), reinterpret_cast<void**>(&v),
+                         q == 0 ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE),
+                D3D_OK);
+      column(v, round * 8 + q, colour(100 + round * 8 + q));
+      vb->Unlock();
+      ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, q * 4, 2), D3D_OK);
+    }
+  }
+  image = Capture();
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(image.Pixel(x, 8), colour(100 + x)) << "column " << x;
+  device_->SetStreamSource(0, nullptr, 0, 0);
+  vb->Release();
+}
+
+// Discarded index buffers pick quads out of a static vertex buffer; draws from user memory with changing strides and
+// formats follow one another in the stream.
+TEST_F(FormatTest, StreamedIndicesAndUserMemory) {
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(4 * 4 * sizeof(TlVertex), D3DUSAGE_WRITEONLY, kTlFvf, D3DPOOL_MANAGED, &vb,
+                                        nullptr),
+            D3D_OK);
+  ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+                                       &ib, nullptr),
+            D3D_OK);
+  const D3DCOLOR colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+  TlVertex* v = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, reinterpret_cast<void**>(&v), 0), D3D_OK);
+  for (int q = 0; q < 4; ++q) {
+    const float x0 = q * 8.f, x1 = x0 + 8;
+    v[q * 4 + 0] = {x0, 0, 0, 1, colours[q]};
+    v[q * 4 + 1] = {x1, 0, 0, 1, colours[q]};
+    v[q * 4 + 2] = {x0, 8, 0, 1, colours[q]};
+    v[q * 4 + 3] = {x1, 8, 0, 1, colours[q]};
+  }
+  vb->Unlock();
+  Plain2D();
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device_->SetFVF(kTlFvf);
+  device_->SetStreamSource(0, vb, 0, sizeof(TlVertex));
+  device_->SetIndices(ib);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  for (int q : {0, 2, 3}) {
+    WORD* indices = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, reinterpret_cast<void**>(&indices), D3DLOCK_DISCARD), D3D_OK);
+    const WORD b = static_cast<WORD>(q * 4);
+    const WORD list[6] = {b, WORD(b + 1), WORD(b + 2), WORD(b + 2), WORD(b + 1), WORD(b + 3)};
+    std::memcpy(indices, list, sizeof(list));
+    ib->Unlock();
+    ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 16, 0, 2), D3D_OK);
+  }
+  CapturedImage image = Capture();
+  EXPECT_EQ(image.Pixel(4, 4), colours[0]);
+  EXPECT_EQ(image.Pixel(12, 4), 0xFF000000u);
+  EXPECT_EQ(image.Pixel(20, 4), colours[2]);
+  EXPECT_EQ(image.Pixel(28, 4), colours[3]);
+  device_->SetStreamSource(0, nullptr, 0, 0);
+  device_->SetIndices(nullptr);
+  vb->Release();
+  ib->Release();
+
+  // Rows drawn from user memory, alternating a 28-byte and a 20-byte vertex, indexed or not.
+  struct Plain {
+    float x, y, z, rhw;
+    D3DCOLOR c;
+  };
+  const WORD strip[6] = {0, 1, 2, 2, 1, 3};
+  for (int row = 0; row < 32; ++row) {
+    const float y0 = float(row), y1 = y0 + 1;
+    const D3DCOLOR c = D3DCOLOR_ARGB(255, row * 8, 255 - row * 8, row & 1 ? 0xFF : 0);
+    if (row & 1) {
+      const Plain p[4] = {{0, y0, 0, 1, c}, {32, y0, 0, 1, c}, {0, y1, 0, 1, c}, {32, y1, 0, 1, c}};
+      device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+      ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, strip, D3DFMT_INDEX16, p, sizeof(Plain)),
+                D3D_OK);
+    } else {
+      const TlVertex t[4] = {{0, y0, 0, 1, c}, {32, y0, 0, 1, c}, {0, y1, 0, 1, c}, {32, y1, 0, 1, c}};
+      device_->SetFVF(kTlFvf);
+      ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, t, sizeof(TlVertex)), D3D_OK);
+    }
+  }
+  image = Capture();
+  for (int row = 0; row < 32; ++row)
+    EXPECT_EQ(image.Pixel(16, row), D3DCOLOR_ARGB(255, row * 8, 255 - row * 8, row & 1 ? 0xFF : 0)) << "row " << row;
 }
 
 }  // namespace

@@ -210,5 +210,193 @@ TEST_F(PipelineTest, SurfaceCopies) {
   target->Release();
 }
 
+// Stage 1 with its own texture transform (D3DTS_TEXTURE1): stage 0 passes the diffuse colour on, stage 1 samples
+// through the +0.5 translation of u; stage 0's matrix is left alone.
+TEST_F(PipelineTest, SecondStageTextureTransform) {
+  IDirect3DTexture9* texture = Texture(2, 1, {0xFFFF0000, 0xFF00FF00});
+  Plain2D();
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device_->SetTexture(1, texture);
+  device_->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+  const D3DMATRIX shift = {{{1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1}}};
+  device_->SetTransform(D3DTS_TEXTURE1, &shift);
+  struct Case {
+    DWORD flags;
+    D3DCOLOR left;
+  } cases[] = {{D3DTTFF_DISABLE, 0xFFFF0000}, {D3DTTFF_COUNT2, 0xFF00FF00}};
+  for (const Case& c : cases) {
+    device_->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+    ClipQuad();
+    EXPECT_EQ(Capture().Pixel(2, 16), c.left) << "flags " << c.flags;
+  }
+  device_->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  device_->SetTexture(1, nullptr);
+  texture->Release();
+}
+
+// A 4x4 texture whose top level is red and next level blue, drawn at level of detail 0.5: a point mip filter takes one
+// level whole, a linear one mixes both.
+TEST_F(PipelineTest, LinearMipFilterMixesLevels) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  const D3DCOLOR colours[3] = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00};
+  for (UINT level = 0; level < 3; ++level) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    const UINT side = 4 >> level;
+    for (UINT y = 0; y < side; ++y)
+      for (UINT x = 0; x < side; ++x)
+        static_cast<D3DCOLOR*>(locked.pBits)[y * locked.Pitch / 4 + x] = colours[level];
+    texture->UnlockRect(level);
+  }
+  Plain2D();
+  device_->SetTexture(0, texture);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  // Four texels over 4 / sqrt(2) pixels: 2^0.5 texels a pixel.
+  const float side = 4.f / 1.41421356f;
+  device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+  Quad(-0.5f, -0.5f, side - 0.5f, side - 0.5f, 0xFFFFFFFF);
+  EXPECT_EQ(Capture().Pixel(0, 0), 0xFFFF0000u) << "no mip filter: top level only";
+  device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+  Quad(-0.5f, -0.5f, side - 0.5f, side - 0.5f, 0xFFFFFFFF);
+  const D3DCOLOR point = Capture().Pixel(0, 0);
+  EXPECT_TRUE(point == 0xFFFF0000u || point == 0xFF0000FFu) << std::hex << point;
+  device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+  Quad(-0.5f, -0.5f, side - 0.5f, side - 0.5f, 0xFFFFFFFF);
+  const D3DCOLOR linear = Capture().Pixel(0, 0);
+  const int red = (linear >> 16) & 0xFF, green = (linear >> 8) & 0xFF, blue = linear & 0xFF;
+  EXPECT_GT(red, 0x50) << std::hex << linear;
+  EXPECT_GT(blue, 0x50) << std::hex << linear;
+  EXPECT_LT(green, 0x10) << std::hex << linear << ": the third level is not reached";
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+// Lighting of a quad facing a white directional light head-on (at 45 degrees for the specular cases).
+class LightingTest : public DeviceTest {
+ protected:
+  struct Vertex {
+    float x, y, z, nx, ny, nz;
+  };
+
+  void SetUp() override {
+    DeviceTest::SetUp();
+    device_->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  }
+
+  void Light(D3DVECTOR direction) {
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.f, 1.f, 1.f, 1.f};
+    light.Specular = {1.f, 1.f, 1.f, 1.f};
+    light.Direction = direction;
+    ASSERT_EQ(device_->SetLight(0, &light), D3D_OK);
+    device_->LightEnable(0, TRUE);
+  }
+
+  // Draws the quad with normals of the given length (pointing at the viewer) and reads its centre.
+  D3DCOLOR Draw(float normalLength) {
+    const float n = -normalLength;
+    const Vertex quad[4] = {{-1, 1, 1, 0, 0, n}, {1, 1, 1, 0, 0, n}, {-1, -1, 1, 0, 0, n}, {1, -1, 1, 0, 0, n}};
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    return Capture().Pixel(kWidth / 2, kHeight / 2);
+  }
+};
+
+// Normals of length 0.5 light at half strength unless NORMALIZENORMALS makes them unit length.
+TEST_F(LightingTest, NormalizeNormals) {
+  D3DMATERIAL9 material{};
+  material.Diffuse = {1.f, 1.f, 1.f, 1.f};
+  device_->SetMaterial(&material);
+  ASSERT_NO_FATAL_FAILURE(Light({0, 0, 1}));
+  EXPECT_TRUE(Near(Draw(0.5f), 0xFF808080));
+  device_->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+  EXPECT_TRUE(Near(Draw(0.5f), 0xFFFFFFFF));
+  EXPECT_TRUE(Near(Draw(1.f), 0xFFFFFFFF));
+}
+
+// A material power of 0 gives the full specular colour wherever the light faces the surface, black where it does not.
+TEST_F(LightingTest, SpecularPowerZeroGivesFullSpecular) {
+  D3DMATERIAL9 material{};
+  material.Specular = {0.5f, 0.5f, 0.5f, 1.f};
+  material.Power = 0.f;
+  device_->SetMaterial(&material);
+  device_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  ASSERT_NO_FATAL_FAILURE(Light({0, 0.70710678f, 0.70710678f}));
+  EXPECT_TRUE(Near(Draw(1.f), 0xFF808080));
+  ASSERT_NO_FATAL_FAILURE(Light({0, 0, -1}));  // from behind
+  EXPECT_EQ(Draw(1.f), 0xFF000000u);
+  // Point and spot lights are not drawn, so they are refused.
+  D3DLIGHT9 point{};
+  point.Type = D3DLIGHT_POINT;
+  point.Range = 10.f;
+  EXPECT_EQ(device_->SetLight(1, &point), D3DERR_INVALIDCALL);
+  point.Type = D3DLIGHT_SPOT;
+  EXPECT_EQ(device_->SetLight(1, &point), D3DERR_INVALIDCALL);
+}
+
+// The vertex formats the families draw with, each read at its own offsets.
+TEST_F(PipelineTest, VertexFormatsTheFamiliesUse) {
+  IDirect3DTexture9* texture = RedGreen();  // point sampled, clamped, stage 0 selects the texture
+  {  // XYZRHW | DIFFUSE: pre-transformed, coloured, untextured
+    struct V {
+      float x, y, z, rhw;
+      D3DCOLOR c;
+    } quad[4] = {{0, 0, 0.5f, 1, 0xFF2040C0}, {8, 0, 0.5f, 1, 0xFF2040C0}, {0, 8, 0.5f, 1, 0xFF2040C0},
+                 {8, 8, 0.5f, 1, 0xFF2040C0}};
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    ASSERT_EQ(device_->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+    EXPECT_EQ(Capture().Pixel(4, 4), 0xFF2040C0u);
+  }
+  {  // XYZ | NORMAL | DIFFUSE | TEX1, unlit: texture modulated by the diffuse colour
+    struct V {
+      float x, y, z, nx, ny, nz;
+      D3DCOLOR c;
+      float u, v;
+    } quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFF808080, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 0xFF808080, 1, 0},
+                 {-1, -1, 0.5f, 0, 0, -1, 0xFF808080, 0, 1}, {1, -1, 0.5f, 0, 0, -1, 0xFF808080, 1, 1}};
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ASSERT_EQ(device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+    CapturedImage image = Capture();
+    EXPECT_TRUE(Near(image.Pixel(4, 16), 0xFF800000));
+    EXPECT_TRUE(Near(image.Pixel(28, 16), 0xFF008000));
+  }
+  {  // XYZ | TEX2, no colour: stage 0 samples through set 1 (set 0 points at the red texel everywhere)
+    struct V {
+      float x, y, z, u0, v0, u1, v1;
+    } quad[4] = {{-1, 1, 0.5f, 0, 0, 0, 0}, {1, 1, 0.5f, 0, 0, 1, 0}, {-1, -1, 0.5f, 0, 1, 0, 1},
+                 {1, -1, 0.5f, 0, 1, 1, 1}};
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
+    ASSERT_EQ(device_->SetFVF(D3DFVF_XYZ | D3DFVF_TEX2), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+    CapturedImage image = Capture();
+    EXPECT_EQ(image.Pixel(4, 16), 0xFFFF0000u);
+    EXPECT_EQ(image.Pixel(28, 16), 0xFF00FF00u);
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+  }
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+}
+
 }  // namespace
 }  // namespace d3d9_test

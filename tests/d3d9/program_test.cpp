@@ -137,6 +137,76 @@ void main() { gl_Position = d3d9_FromObject(position.xyz); }
   program->Release();
 }
 
+// The device's alpha test and user clip planes (in clip space, as for any program) hold for program draws too.
+TEST_F(ProgramTest, AlphaTestAndClipPlanesApplyToPrograms) {
+  const char* vertex = R"(
+layout(location = D3D9_ATTRIB_POSITION) in vec4 position;
+layout(location = D3D9_ATTRIB_DIFFUSE) in vec4 diffuse;
+out vec4 colour;
+void main() { gl_Position = d3d9_FromClip(vec4(position.xyz, 1.0)); colour = diffuse; }
+)";
+  const char* fragment = "in vec4 colour;\nout vec4 shade;\nvoid main() { if (colour.a < 0.0) return; shade = colour; }\n";
+  GlslProgram* program = nullptr;
+  std::string log;
+  ASSERT_EQ(CreateGlslProgram(device_, vertex, fragment, &program, &log), S_OK) << log;
+  struct V {
+    float x, y, z;
+    D3DCOLOR colour;
+  };
+  // Left half faint (alpha 0x20), right half opaque.
+  const V left[4] = {{-1, 1, 0.5f, 0x20FF0000}, {0, 1, 0.5f, 0x20FF0000}, {-1, -1, 0.5f, 0x20FF0000},
+                     {0, -1, 0.5f, 0x20FF0000}};
+  const V right[4] = {{0, 1, 0.5f, 0xFF00FF00}, {1, 1, 0.5f, 0xFF00FF00}, {0, -1, 0.5f, 0xFF00FF00},
+                      {1, -1, 0.5f, 0xFF00FF00}};
+  const V whole[4] = {{-1, 1, 0.5f, 0xFF0000FF}, {1, 1, 0.5f, 0xFF0000FF}, {-1, -1, 0.5f, 0xFF0000FF},
+                      {1, -1, 0.5f, 0xFF0000FF}};
+  Plain2D();
+  device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  SetGlslProgram(device_, program);
+  auto draw = [&](const V* quad) {
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+  };
+
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  device_->SetRenderState(D3DRS_ALPHAREF, 0x80);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  draw(left);
+  draw(right);
+  CapturedImage image = Capture();
+  EXPECT_EQ(image.Pixel(4, 16), 0xFF000000u) << "transparent pixels are discarded";
+  EXPECT_EQ(image.Pixel(28, 16), 0xFF00FF00u);
+
+  // A new function and reference reach the program without relinking it.
+  device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESS);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  draw(left);
+  draw(right);
+  image = Capture();
+  EXPECT_EQ(image.Pixel(4, 16), 0x20FF0000u);
+  EXPECT_EQ(image.Pixel(28, 16), 0xFF000000u);
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  draw(left);
+  EXPECT_EQ(Capture().Pixel(4, 16), 0x20FF0000u) << "test off";
+
+  // Clip plane x >= 0 in clip space keeps the right half only; disabling it draws the whole quad again.
+  const float plane[4] = {1.f, 0.f, 0.f, 0.f};
+  device_->SetClipPlane(0, plane);
+  device_->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  draw(whole);
+  image = Capture();
+  EXPECT_EQ(image.Pixel(4, 16), 0xFF000000u) << "clipped";
+  EXPECT_EQ(image.Pixel(28, 16), 0xFF0000FFu);
+  device_->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+  draw(whole);
+  EXPECT_EQ(Capture().Pixel(4, 16), 0xFF0000FFu);
+
+  SetGlslProgram(device_, nullptr);
+  program->Release();
+}
+
 TEST_F(ProgramTest, CompileErrorsReportTheLog) {
   struct Case {
     const char* vertex;

@@ -102,6 +102,35 @@ TEST_F(D3DXTexture, SizesFiltersAndLevels) {
   }
 }
 
+// The colour key turns texels of exactly that colour into transparent black, before any resizing: stretched keyed
+// texels stay transparent, and other colours keep theirs.
+TEST_F(D3DXTexture, ColourKeyMakesTransparentBlack) {
+  struct Case {
+    const char* name;
+    int side;
+    DWORD filter;
+  } cases[] = {
+      {"same size", 16, D3DX_FILTER_NONE},
+      {"stretched 12 to 16", 12, D3DX_FILTER_TRIANGLE},
+      {"stretched, point", 12, D3DX_FILTER_POINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto png = fixtures::Png(fixtures::Quadrants(c.side, false), c.side, c.side);
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, png.data(), static_cast<UINT>(png.size()), 16, 16, 1, 0,
+                                                  D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, c.filter, D3DX_DEFAULT, kGreen,
+                                                  nullptr, nullptr, &t),
+              D3D_OK);
+    const auto px = Read(t);
+    EXPECT_EQ(px[0], kRed);
+    EXPECT_EQ(px[15], 0u) << "green became transparent black";
+    EXPECT_EQ(px[15 * 16], kBlue);
+    EXPECT_EQ(px[255], 0xFFFFFFFFu);
+    t->Release();
+  }
+}
+
 TEST_F(D3DXTexture, EachFileFormLoads) {
   const auto rgba = fixtures::Quadrants(16, false);
   struct Case {
