@@ -4,8 +4,6 @@
 
 #include "platform/base/thread_slot.h"
 
-REGISTER_READER(SVI_ChronoCtrl, SVI_Chrono_Default);
-
 // ---- the default controller ----
 
 SVI_Chrono_Default::SVI_Chrono_Default() {
@@ -137,6 +135,7 @@ void ChronoListStep(ChronoClock& clock, float t) {
 }
 
 DS_SafePtr<SVI_ChronoCtrl> ReadChronoCtrl(DS_IOF_Archive& archive) {
+  RegisterTimingReaders();
   std::unique_ptr<SVI_ChronoCtrl> read = ReadPolymorphic<SVI_ChronoCtrl>(archive);
   return read ? DS_SafePtr<SVI_ChronoCtrl>(read.release()) : DS_SafePtr<SVI_ChronoCtrl>();
 }

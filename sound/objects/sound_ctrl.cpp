@@ -1,5 +1,4 @@
-// The sound description base, the runtime sound object, the sound device of the WAVE objects and the
-// readers of the two sound descriptions.
+// The sound description base, the runtime sound object and the sound device of the WAVE objects.
 #include <algorithm>
 #include <memory>
 
@@ -9,9 +8,6 @@
 #include "platform/audio/mixer.h"
 #include "platform/win/windows.h"
 #include "sound/objects/sound_objects.h"
-
-REGISTER_READER(DS_ABObj_Constructor, DS_MP3_Constructor);
-REGISTER_READER(DS_ABObj_Constructor, DS_WAV_Constructor);
 
 namespace {
 

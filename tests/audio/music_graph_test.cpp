@@ -4,7 +4,7 @@
 
 #include "platform/audio/dshow.h"
 #include "platform/audio/mixer.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 
 namespace {
 

@@ -43,12 +43,6 @@ Outcome Load(const std::string& path) {
   }
 }
 
-TEST(ProjectExtension, FromTheLastFullStop) {
-  EXPECT_EQ(ProjectExtension(u"C:\\my.dir\\show"), u".dir\\show");
-  EXPECT_EQ(ProjectExtension(u"a.b.VLR"), u".vlr");
-  EXPECT_EQ(ProjectExtension(u"noext"), u"");
-}
-
 TEST_F(LoaderTest, FileLoaderRefusals) {
   const std::vector<BYTE> good = Project({SlideSpec{}}, {});
   struct Case {

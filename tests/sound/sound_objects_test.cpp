@@ -22,7 +22,7 @@
 #include "sound/mix_recorder.h"
 #include "sound/objects/sound_objects.h"
 #include "sound/temp_files.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/archive_writer.h"
 #include "tests/win/pe_resources_builder.h"
 
@@ -184,7 +184,7 @@ class WavSoundTest : public ::testing::Test {
       StoredResource record;
       record.name = d->link.name;
       record.SetData(bytes->data(), static_cast<DWORD>(bytes->size()));
-      store_->tables->storedByteRecords[LinkKey(d->link)].push_back(std::move(record));
+      store_->StoredRecords(d->link).push_back(std::move(record));
     }
     return d;
   }
@@ -316,7 +316,7 @@ TEST_F(WavSoundTest, ModuleResourcesAreFetchedOnce) {
     EXPECT_EQ(static_cast<DS_WAV_Constructor&>(*sound->sound).soundBuffer != nullptr, c.heard);
     EXPECT_EQ(static_cast<DS_WAV_Constructor&>(*sound->sound).duration, c.heard ? 50 : 0);
     // The record made for the module stays in the store, with or without bytes.
-    EXPECT_EQ(store_->tables->storedByteRecords[LinkKey(d.link)].size(), 1u);
+    EXPECT_EQ(store_->StoredRecords(d.link).size(), 1u);
   }
   SetResourceModuleFolder("");
 }
