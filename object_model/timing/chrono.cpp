@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "object_model/timing/smart_timing.h"
 #include "platform/base/thread_slot.h"
 
 // ---- the default controller ----

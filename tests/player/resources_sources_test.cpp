@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "player/document/family.h"
 #include "player/resources/texture_source.h"
 #include "tests/player/resources_fixture.h"
 
@@ -18,6 +19,7 @@ ArchiveWriter& Base(ArchiveWriter& w, const std::vector<std::pair<std::u16string
 }
 
 TEST(TextureSources, EveryKindReadsItsFieldsThenTheBase) {
+  RegisterSceneFamilies();
   struct Case {
     std::u16string kind;
     void (*own)(ArchiveWriter&);

@@ -17,7 +17,6 @@
 #include "platform/audio/mixer.h"
 #include "player/resources/resource_cache.h"
 #include "player/resources/resource_store.h"
-#include "player/resources/resource_tables.h"
 #include "platform/audio/mmio.h"
 #include "sound/mix_recorder.h"
 #include "sound/objects/sound_objects.h"
@@ -65,7 +64,13 @@ void WriteCtrl(ArchiveWriter& w, std::int32_t version, std::uint32_t volume, std
     WritePlainBase(w);
 }
 
-TEST(SoundObjects, ReadsBlocksAndConvertsTheLegacyTimeLine) {
+// The sound blocks are read through the readers the start-up registers.
+class SoundObjects : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterSceneFamilies(); }
+};
+
+TEST_F(SoundObjects, ReadsBlocksAndConvertsTheLegacyTimeLine) {
   struct Case {
     const char* what;
     std::int32_t version;
@@ -120,14 +125,46 @@ TEST(SoundObjects, ReadsBlocksAndConvertsTheLegacyTimeLine) {
   }
 }
 
-TEST(SoundObjects, TruncatedBlocksReadWithoutFault) {
+// A block cut anywhere gives no object while its header is incomplete, and otherwise an object holding
+// exactly the fields that were there in full, with the defaults for the rest and a time line in force.
+TEST_F(SoundObjects, TruncatedBlocksReadWithoutFault) {
   ArchiveWriter full;
+  full.Class(u"DS_MP3_Constructor", 1);
+  const std::size_t headerEnd = full.Size();
+  full.Embedded({1, 2, 3, 4}, u"a.mp3");
+  const std::size_t fileEnd = full.Size();
+  full.Class(u"DS_Sound_Ctrl", 2);
+  const std::size_t volumeEnd = full.Size() + 4, panEnd = full.Size() + 8;
+  full = ArchiveWriter();
   full.Class(u"DS_MP3_Constructor", 1).Embedded({1, 2, 3, 4}, u"a.mp3");
-  WriteCtrl(full, 2, 50, 50, 1, 3, 7, true);
-  for (std::size_t keep = 0; keep < full.Size(); keep += 3) {
+  WriteCtrl(full, 2, 30, 70, 1, 3, 7, true);
+  for (std::size_t keep = 0; keep <= full.Size(); ++keep) {
+    SCOPED_TRACE(keep);
     std::vector<std::uint8_t> bytes(full.Bytes().begin(), full.Bytes().begin() + static_cast<long>(keep));
     MemoryArchive in(std::move(bytes));
-    ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    EXPECT_EQ(in.Remaining(), 0u);
+    if (keep < headerEnd) {
+      EXPECT_EQ(read, nullptr);
+      continue;
+    }
+    auto* sound = dynamic_cast<DS_MP3_Constructor*>(read.get());
+    ASSERT_NE(sound, nullptr);
+    if (keep >= fileEnd) {
+      EXPECT_EQ(sound->file.size, 4u);
+      EXPECT_EQ(sound->file.name, u"a.mp3");
+    } else if (keep < headerEnd + 4) {
+      EXPECT_EQ(sound->file.size, 0u);
+    }
+    EXPECT_EQ(sound->volume.value, keep >= volumeEnd ? 30u : 100u);
+    EXPECT_EQ(sound->pan.value, keep >= panEnd ? 70u : 50u);
+    EXPECT_NE(sound->CurrentTimeLine(), nullptr);
+    if (keep == full.Size()) {
+      auto* random = dynamic_cast<SVI_RandomTimeLine*>(sound->CurrentTimeLine());
+      ASSERT_NE(random, nullptr);
+      EXPECT_EQ(random->params.hiddenMin.value, 300u);
+      EXPECT_EQ(random->params.hiddenMax.value, 700u);
+    }
   }
 }
 
