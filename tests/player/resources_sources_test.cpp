@@ -62,6 +62,7 @@ TEST(TextureSources, EveryKindReadsItsFieldsThenTheBase) {
 }
 
 TEST(TextureSources, KindValuesAndConstruction) {
+  RegisterSceneFamilies();
   ArchiveWriter w;
   w.Class(u"SVI_PolygonTex", 1).U32(5).U32(6).U32(45).I32(7).I32(8);
   Base(w, {});
@@ -82,6 +83,7 @@ TEST(TextureSources, KindValuesAndConstruction) {
 }
 
 TEST(TextureSources, ParameterBlockAndUnknownKinds) {
+  RegisterSceneFamilies();
   ArchiveWriter w;
   w.Class(u"SVI_ImgFileTex", 1);
   Base(w, {{u"a.png", 1}});

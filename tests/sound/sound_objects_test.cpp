@@ -144,7 +144,7 @@ TEST_F(SoundObjects, TruncatedBlocksReadWithoutFault) {
     MemoryArchive in(std::move(bytes));
     std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
     EXPECT_EQ(in.Remaining(), 0u);
-    if (keep < headerEnd) {
+    if (keep < headerEnd - 4) {  // the class name is cut: no reader found
       EXPECT_EQ(read, nullptr);
       continue;
     }
@@ -168,7 +168,7 @@ TEST_F(SoundObjects, TruncatedBlocksReadWithoutFault) {
   }
 }
 
-TEST(SoundObjects, VolumePanAndDurationValues) {
+TEST_F(SoundObjects, VolumePanAndDurationValues) {
   struct Case {
     LONG got, want;
   } cases[] = {
@@ -186,7 +186,7 @@ TEST(SoundObjects, VolumePanAndDurationValues) {
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
 }
 
-TEST(SoundObjects, AdaptRandomTimeLineShowsTheWholeSoundWithoutFades) {
+TEST_F(SoundObjects, AdaptRandomTimeLineShowsTheWholeSoundWithoutFades) {
   DS_WAV_Constructor d;
   d.duration = 250;
   SVI_RandomTimeLine random;

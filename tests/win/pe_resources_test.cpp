@@ -92,10 +92,11 @@ TEST(PeResources, MalformedFilesGiveNoModuleOrNoEntries) {
     SCOPED_TRACE(cut);
     auto module = PeResourceModule::Parse(std::vector<BYTE>(good.begin(), good.begin() + static_cast<long>(cut)));
     const std::vector<BYTE> found = module ? Found(*module, u"DDS", 1) : std::vector<BYTE>();
-    if (cut < dataEnd)
+    if (cut < dataEnd) {
       EXPECT_TRUE(found.empty());
-    else if (!found.empty())
+    } else if (!found.empty()) {
       EXPECT_EQ(found, data);
+    }
   }
   auto whole = PeResourceModule::Parse(good);
   ASSERT_NE(whole, nullptr);
