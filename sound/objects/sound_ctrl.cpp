@@ -2,8 +2,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "object_model/timing/smart_timing.h"
-#include "object_model/timing/time_lines.h"
+#include "object_model/timing/timing.h"
 #include "platform/audio/dsound.h"
 #include "platform/audio/mixer.h"
 #include "platform/win/windows.h"

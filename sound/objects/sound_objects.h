@@ -6,9 +6,8 @@
 #include <cstdint>
 
 #include "object_model/archive/archive.h"
-#include "player/document/family.h"
-#include "player/document/objects.h"
-#include "player/resources/file_link.h"
+#include "player/document/document.h"
+#include "player/resources/resource_store.h"
 
 struct IGraphBuilder;
 struct IMediaControl;

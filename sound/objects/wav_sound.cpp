@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "object_model/timing/smart_timing.h"
+#include "object_model/timing/timing.h"
 #include "platform/audio/dsound.h"
 #include "platform/audio/mmio.h"
 #include "player/resources/resource_store.h"
