@@ -1,14 +1,39 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Adds the CMakeLists.txt of each immediate subfolder that has one.
-function(scene_add_subfolders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
+# scene_add_folder(DIR [BINARY_DIR]): adds a folder of the tree once (a family line may name a folder of
+# the player core, which is already in the build).
+function(scene_add_folder dir)
+  get_filename_component(source ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_property(added GLOBAL PROPERTY SCENE_ADDED_FOLDERS)
+  if(source IN_LIST added)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY SCENE_ADDED_FOLDERS ${source})
+  add_subdirectory(${source} ${ARGN})
+endfunction()
+
+# scene_family(FOLDER TARGET ENTRY): a scene-object family, one line of families.cmake. FOLDER is added
+# to the build, TARGET is the family's library and ENTRY its `const SceneFamily` (player/document/family.h).
+function(scene_family folder target entry)
+  scene_add_folder(${folder})
+  set_property(GLOBAL APPEND PROPERTY SCENE_FAMILY_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY SCENE_FAMILY_ENTRIES ${entry})
+endfunction()
+
+# scene_families_target(): the `scene_families` library, generated from the families listed so far: their
+# entries in building order and the start-up calls that run them. The application links it.
+function(scene_families_target)
+  get_property(targets GLOBAL PROPERTY SCENE_FAMILY_TARGETS)
+  get_property(entries GLOBAL PROPERTY SCENE_FAMILY_ENTRIES)
+  set(SCENE_FAMILY_DECLARATIONS "")
+  set(SCENE_FAMILY_POINTERS "")
+  foreach(entry IN LISTS entries)
+    string(APPEND SCENE_FAMILY_DECLARATIONS "extern const SceneFamily ${entry};\n")
+    string(APPEND SCENE_FAMILY_POINTERS "    &${entry},\n")
   endforeach()
+  set(generated ${PROJECT_BINARY_DIR}/generated/scene_families.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/scene_families.cpp.in ${generated} @ONLY)
+  scene_library(scene_families SOURCES ${generated} DEPS player_document ${targets})
 endfunction()
 
 # scene_library(NAME SOURCES ... DEPS ...): a static library whose headers are reached
@@ -34,9 +59,6 @@ function(scene_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS" ${ARGN})
-  if(NOT ARG_SOURCES)
-    return()
-  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} scene_test_main GTest::gtest GTest::gmock)

@@ -40,8 +40,10 @@ struct Branch : Node {
     ar.ReadBaseHeader();
   }
 };
-REGISTER_READER(Node, Leaf);
-REGISTER_READER(Node, Branch);
+void RegisterNodes() {
+  static const bool registered = RegisterStandardReader<Node, Leaf>(u"Leaf") && RegisterStandardReader<Node, Branch>(u"Branch");
+  (void)registered;
+}
 
 void ReadValues(DS_IOF_Archive& ar, std::uint8_t program) {
   // Each step reads one value kind; the program byte's bits choose the order.
@@ -83,6 +85,7 @@ void ReadText(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  RegisterNodes();
   const std::uint8_t program = data[0];
   ++data, --size;
   if (program == 0xFF) {

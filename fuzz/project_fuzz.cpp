@@ -8,6 +8,7 @@
 #include "player/document/document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  RegisterSceneFamilies();
   DS_SlideShow_Light* show = nullptr;
   try {
     show = LoadProjectFromMemory(data, size);

@@ -3,14 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "geometry/geometry.h"
 #include "geometry/stored_values.h"
 #include "geometry/vector_utils.h"
-
-REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_BSpline);
-REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_Polyline);
-REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_Loop);
-REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_CubicSpline);
-REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_LineSegment);
 
 namespace {
 
@@ -71,6 +66,7 @@ std::unique_ptr<SVI_VGeom2D> CreateVGeom2DByName(const char* className) {
   if (!className) return nullptr;
   std::u16string wide;
   for (const char* c = className; *c; ++c) wide.push_back(static_cast<unsigned char>(*c));
+  RegisterGeometryReaders();
   return CreateDefault<SVI_VGeom2D>(wide);
 }
 

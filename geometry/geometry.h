@@ -11,8 +11,8 @@
 // - placement_figures.h: the placement figures of particle geometries and their parameter.
 // - figures_2d.h: the flat-figure family: its curve-defined and parametric figures.
 //
-// Readers register themselves at start-up under their class names; link the `geometry` target, which
-// keeps every registration in the program.
+// RegisterGeometryReaders registers the readers under their class names; start-up calls it before any
+// project is read.
 #pragma once
 
 #include "geometry/figures_2d.h"
@@ -21,3 +21,7 @@
 #include "geometry/straight_skeleton.h"
 #include "geometry/value_graphs.h"
 #include "geometry/vector_utils.h"
+
+// Registers the readers of the figures, graphs and gradients (once; later calls do nothing). The
+// by-name constructors of this folder call it themselves.
+void RegisterGeometryReaders();

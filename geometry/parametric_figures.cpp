@@ -6,11 +6,6 @@
 #include "geometry/stored_values.h"
 #include "geometry/vector_utils.h"
 
-REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_Rect);
-REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_Sector);
-REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_Spiral);
-REGISTER_READER(SVI_VGeom2D, SVI_VGeom2D_Sphere);
-
 namespace {
 
 using geometry_io::ReadVector;

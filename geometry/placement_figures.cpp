@@ -3,12 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "geometry/geometry.h"
 #include "geometry/stored_values.h"
 #include "geometry/vector_utils.h"
-
-REGISTER_READER(SVI_VFigure, SVI_VFigure_Rect);
-REGISTER_READER(SVI_VFigure, SVI_VFigure_Sector);
-REGISTER_READER(SVI_VFigure, SVI_VFigure_BSpline);
 
 namespace {
 
@@ -200,6 +197,7 @@ std::unique_ptr<SVI_VFigure> CreateVFigureByName(const char* className) {
   if (!className) return nullptr;
   std::u16string wide;
   for (const char* c = className; *c; ++c) wide.push_back(static_cast<unsigned char>(*c));
+  RegisterGeometryReaders();
   return CreateDefault<SVI_VFigure>(wide);
 }
 

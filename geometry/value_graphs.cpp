@@ -5,14 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "geometry/geometry.h"
 #include "geometry/stored_values.h"
-
-REGISTER_READER(SVI_VGraph, SVI_VGraph_Line);
-REGISTER_READER(SVI_VGraph, SVI_VGraph_StraightLine);
-REGISTER_READER(SVI_VGraph, SVI_VGraph_GradientLine);
-REGISTER_READER(SVI_VGraph, SVI_VGraph_QBezier);
-REGISTER_READER(SVI_VGradient, SVI_VGradient_Linear);
-REGISTER_READER(SVI_VGradient, SVI_VGradient_Circular);
 
 using geometry_io::WriteHeader;
 
@@ -180,6 +174,7 @@ bool SVI_VGradient_Circular::Write(DS_IOF_Archive& ar) const {
 }
 
 SVI_CustomGradient::SVI_CustomGradient() {
+  RegisterGeometryReaders();
   std::unique_ptr<SVI_VGradient> gradient = CreateDefault<SVI_VGradient>(u"SVI_VGradient_Linear");
   if (gradient) SetObject(gradient.release());
 }
@@ -188,5 +183,6 @@ std::unique_ptr<SVI_VGraph> CreateGraphByName(const char* className) {
   if (!className) return nullptr;
   std::u16string wide;
   for (const char* c = className; *c; ++c) wide.push_back(static_cast<unsigned char>(*c));
+  RegisterGeometryReaders();
   return CreateDefault<SVI_VGraph>(wide);
 }

@@ -189,14 +189,6 @@ void ResourceBuffer::ReadUInt32Vector(std::vector<std::uint32_t>& target) {
   if (count != 0) ReadBytes(target.data(), std::size_t{count} * 4);
 }
 
-std::uint32_t ResourceBuffer::ReadCount(std::size_t minItemBytes) {
-  std::int32_t stored = 0;
-  ReadScalar(stored);
-  const auto count = static_cast<std::uint32_t>(stored);
-  const std::size_t fit = remaining_ / (minItemBytes == 0 ? 1 : minItemBytes);
-  return count <= fit ? count : static_cast<std::uint32_t>(fit);
-}
-
 // ---- DS_IOF_R<ResourceBuffer> ----
 
 void DS_IOF_R<ResourceBuffer>::ReadHalves(std::uint64_t& target) {

@@ -99,9 +99,6 @@ class ResourceBuffer {
   void ReadNamedEmbeddedFile(StoredResource& target);
   void ReadString(std::string& target);
   void ReadUInt32Vector(std::vector<std::uint32_t>& target);
-  // A count (int32 taken as unsigned) bounded by the items that the remaining bytes can
-  // hold at `minItemBytes` each, so a hostile count never drives a long loop or allocation.
-  std::uint32_t ReadCount(std::size_t minItemBytes);
   // Every later read reads nothing.
   void StopReading() { MarkUsedUp(); }
 

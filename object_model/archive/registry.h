@@ -5,10 +5,8 @@
 // nothing. Blocks carry no lengths: a class name without a reader yields null and nothing is
 // skipped, so what follows is read out of step.
 //
-// A family's readers are registered before main by static objects (REGISTER_READER below).
-// A static library drops object files that nothing references, so a library holding only
-// registrations must be linked whole (CMake: $<LINK_LIBRARY:WHOLE_ARCHIVE,lib>) or have its
-// registration file reached from code that is linked anyway.
+// Readers are registered by explicit calls: each subsystem and each scene-object family has
+// one function that registers its classes, run at start-up before any project is read.
 #pragma once
 
 #include <cstdint>
@@ -153,20 +151,11 @@ const ReaderOf<Base>* StandardReader() {
   }
 }
 
-// A static registration: `static const ReaderRegistration<SVI_Timing, SVI_RandomTimeLine>
-// reg(u"SVI_RandomTimeLine");`, or with a reader of the class's own.
+// Registers X's standard reader in family Base under `name` (a stored class name).
 template <class Base, class X>
-struct ReaderRegistration {
-  explicit ReaderRegistration(std::u16string_view name) { RegisterReader<Base>(name, StandardReader<Base, X>()); }
-  ReaderRegistration(std::u16string_view name, const ReaderOf<Base>* reader) { RegisterReader<Base>(name, reader); }
-};
-
-#define REGISTER_READER_CONCAT2(a, b) a##b
-#define REGISTER_READER_CONCAT(a, b) REGISTER_READER_CONCAT2(a, b)
-// REGISTER_READER(SVI_Timing, SVI_RandomTimeLine): registers X's standard reader under X's name.
-#define REGISTER_READER(Base, X)                                                                 \
-  static const ReaderRegistration<Base, X> REGISTER_READER_CONCAT(kReaderRegistration_, __LINE__)( \
-      u"" #X)
+bool RegisterStandardReader(std::u16string_view name) {
+  return RegisterReader<Base>(name, StandardReader<Base, X>());
+}
 
 // Reads a block's class name and version, then builds the object through the registry of
 // the wanted class's family. Null when the name has no reader (the rest of the block stays

@@ -1,6 +1,9 @@
 #include "object_model/params/vgraph.h"
 
-REGISTER_READER(SVI_VGraph, SVI_VGraph_Const);
+void RegisterGraphReaders() {
+  static const bool registered = RegisterStandardReader<SVI_VGraph, SVI_VGraph_Const>(u"SVI_VGraph_Const");
+  (void)registered;
+}
 
 SVI_VGraph::~SVI_VGraph() = default;
 
@@ -18,6 +21,7 @@ void SVI_VGraph_Const::Read(DS_IOF_Archive& ar, std::uint32_t) {
 }
 
 SVI_CustomGraph::SVI_CustomGraph() {
+  RegisterGraphReaders();
   DS_SafePtr<SVI_VGraph> graph(CreateDefault<SVI_VGraph>(u"SVI_VGraph_Const").release());
   if (graph) forward.Watch(graph->ChangeParam());
   Set(graph, nullptr);

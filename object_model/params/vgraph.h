@@ -38,6 +38,10 @@ class SVI_VGraph_Const : public SVI_VGraph {
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 };
 
+// Registers the constant graph's reader (once; later calls do nothing). A custom graph calls it before
+// it makes its default graph; start-up calls it with the rest.
+void RegisterGraphReaders();
+
 // A graph parameter. Its forwarding listener would pass changes of the graph's own data on
 // to this parameter's listeners; no graph exposes such data, so it stays unattached.
 class SVI_CustomGraph : public MediaObjectParam<SVI_VGraph> {

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
+#include "object_model/timing/smart_timing.h"
 #include "platform/base/thread_slot.h"
-
-REGISTER_READER(SVI_ChronoCtrl, SVI_Chrono_Default);
 
 // ---- the default controller ----
 
@@ -137,6 +136,7 @@ void ChronoListStep(ChronoClock& clock, float t) {
 }
 
 DS_SafePtr<SVI_ChronoCtrl> ReadChronoCtrl(DS_IOF_Archive& archive) {
+  RegisterTimingReaders();
   std::unique_ptr<SVI_ChronoCtrl> read = ReadPolymorphic<SVI_ChronoCtrl>(archive);
   return read ? DS_SafePtr<SVI_ChronoCtrl>(read.release()) : DS_SafePtr<SVI_ChronoCtrl>();
 }

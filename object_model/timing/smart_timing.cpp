@@ -1,12 +1,19 @@
 #include "object_model/timing/smart_timing.h"
 
+#include "object_model/timing/chrono.h"
 
-// The time-line family. Registered here, beside the code that creates lines by name, so that
-// every program that chooses time lines links the registrations too.
-REGISTER_READER(SVI_Timing, SVI_ContinuesTimeLine);
-REGISTER_READER(SVI_Timing, SVI_RandomTimeLine);
-REGISTER_READER(SVI_Timing, SVI_ManualTimeLine);
-REGISTER_READER(SVI_Timing, SVI_DependedTimeLine);
+void RegisterTimingReaders() {
+  // Once per process: every description makes its time line by name, so the first lookup registers.
+  static const bool registered = [] {
+    RegisterStandardReader<SVI_Timing, SVI_ContinuesTimeLine>(u"SVI_ContinuesTimeLine");
+    RegisterStandardReader<SVI_Timing, SVI_RandomTimeLine>(u"SVI_RandomTimeLine");
+    RegisterStandardReader<SVI_Timing, SVI_ManualTimeLine>(u"SVI_ManualTimeLine");
+    RegisterStandardReader<SVI_Timing, SVI_DependedTimeLine>(u"SVI_DependedTimeLine");
+    RegisterStandardReader<SVI_ChronoCtrl, SVI_Chrono_Default>(u"SVI_Chrono_Default");
+    return true;
+  }();
+  (void)registered;
+}
 
 const char16_t* TimeLineKindName(int kind) {
   static const char16_t* const kNames[kKindCount] = {
@@ -18,7 +25,10 @@ const char16_t* TimeLineKindName(int kind) {
   return kind >= 0 && kind < kKindCount ? kNames[kind] : nullptr;
 }
 
-SVI_Timing* CreateTimingByName(const svi_string& name) { return CreateDefault<SVI_Timing>(name).release(); }
+SVI_Timing* CreateTimingByName(const svi_string& name) {
+  RegisterTimingReaders();
+  return CreateDefault<SVI_Timing>(name).release();
+}
 
 SVI_SmartTiming::SVI_SmartTiming() : MediaParamT<int>(kKindContinuous), life_(std::make_shared<char>()) {
   SetKind(nullptr);
@@ -87,6 +97,7 @@ void SVI_SmartTiming::Read(DS_IOF_Archive& archive, std::uint32_t) {
   archive.ReadInt32(value);
   archive.ReadInt32(timeMode.value);
   archive.ReadInt32(flags);
+  RegisterTimingReaders();
   std::unique_ptr<SVI_Timing> line = ReadPolymorphic<SVI_Timing>(archive);
   const int kind = value;
   if (ValidKind(kind)) {

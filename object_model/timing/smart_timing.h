@@ -19,6 +19,10 @@ enum TimeLineKind : int {
 // Class name of a kind's time line; null for a kind outside 0 to 3.
 const char16_t* TimeLineKindName(int kind);
 
+// Registers the readers of the time lines and of the default chrono controller (once; later calls do
+// nothing). The time-line lookups of this folder call it themselves; start-up calls it with the rest.
+void RegisterTimingReaders();
+
 // A new time line with its defaults from the time-line registry, or null for an unknown name.
 // The caller owns it until it hands it to SetTimeLine.
 SVI_Timing* CreateTimingByName(const svi_string& name);

@@ -15,9 +15,6 @@
 #include "player/render/render_context.h"
 #include "sound/audio_file.h"
 #include "sound/music_output.h"
-#if defined(SCENE_HAS_SOUND_OBJECTS)
-#include "sound/objects/sound_objects.h"
-#endif
 
 namespace {
 
@@ -235,14 +232,14 @@ void LoadStartupProject(LPCWSTR path, bool fileExists) {
 }
 
 bool PrepareDevice(HWND window, bool windowed) {
+  // Every reader, the families' included, is registered before any project is read.
+  RegisterSceneFamilies();
   g_playerWindow = window;
   RenderContext::SetCurrent(RenderContext::Default());
   SetCurrentChronoClock(&GlobalChronoClock());
   if (!SetupDeviceAndMedia(window, windowed)) return false;
-#if defined(SCENE_HAS_SOUND_OBJECTS)
-  // The sound objects' output, made before any slide is prepared.
-  CreateSoundObjectDevice();
-#endif
+  // What the families set up on the device (the sound objects' output), before any slide is prepared.
+  RunSceneFamilyDeviceHooks();
   return true;
 }
 

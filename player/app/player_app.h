@@ -79,8 +79,9 @@ bool RegisterPlayerWindowClass(HINSTANCE instance);
 // The player window handle stored by AppStart.
 HWND PlayerWindow();
 
-// Start-up's first steps: stores the window, makes the default render context and the animation clock current
-// and sets up the device and media (windowed or full screen). False when the set-up fails.
+// Start-up's first steps: registers the readers of the player core and of every family, stores the window,
+// makes the default render context and the animation clock current, sets up the device and media (windowed
+// or full screen) and runs the families' device hooks. False when the set-up fails.
 bool PrepareDevice(HWND window, bool windowed);
 // Reads the project that start-up plays: the file at path when it exists, else the embedded project; then
 // sets every slide's mode and the volume. Throws what the loaders throw.

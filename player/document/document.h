@@ -4,6 +4,7 @@
 #pragma once
 
 #include "player/document/camera.h"
+#include "player/document/family.h"
 #include "player/document/objects.h"
 #include "player/document/project_file.h"
 #include "player/document/slide_renderer.h"

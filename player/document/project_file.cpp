@@ -3,20 +3,12 @@
 #include <memory>
 
 #include "object_model/archive/archive.h"
+#include "object_model/archive/string_utils.h"
 #include "platform/base/files.h"
 #include "player/document/slide_show.h"
 #include "player/resources/resource_cache.h"
 #include "player/resources/resource_store.h"
 #include "sound/audio_file.h"
-
-svi_string ProjectExtension(const svi_string& path) {
-  const std::size_t dot = path.rfind(u'.');
-  if (dot == svi_string::npos) return {};
-  svi_string extension = path.substr(dot);
-  for (char16_t& c : extension)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return extension;
-}
 
 void DestroyCurrentDocStore() {
   DS_DocResManager* store = CurrentDocStore();
@@ -35,7 +27,6 @@ DS_DocResManager* ReadDocResManager(DS_IOF_Archive& ar) {
 }
 
 DS_SlideShow_Light* ReadSlideShow(DS_IOF_Archive& ar) {
-  RegisterSlideRendererReaders();
   const DS_IOF_Archive::BlockNesting nesting(ar);
   ar.ReadClassName();
   const std::uint32_t version = ar.ReadVersion();
@@ -74,7 +65,7 @@ DS_SlideShow_Light* LoadProjectFile(const char16_t* path) {
   const svi_string widePath = path ? svi_string(path) : svi_string();
   ResourceBuffer buffer;
   if (widePath.empty() || !buffer.OpenFile(widePath)) throw kOpenFailure;
-  if (ProjectExtension(widePath) == u".vlr") {
+  if (PathExtension(widePath) == u".vlr") {
     buffer.Close();
     throw DS_Error(kUnsupportedFormatMessage);
   }

@@ -37,9 +37,6 @@ DS_SlideShow_Light* LoadProjectFromMemory(const void* data, std::size_t size);
 // made current. The caller owns the document.
 DS_SlideShow_Light* ReadProjectBlocks(DS_IOF_Archive& ar);
 
-// The extension of a path: from its last "." (anywhere) to the end, lower-cased; empty without one.
-svi_string ProjectExtension(const svi_string& path);
-
 DS_SlideShow_Light* ReadSlideShow(DS_IOF_Archive& ar);
 DS_DocResManager* ReadDocResManager(DS_IOF_Archive& ar);
 // Destroys the current store of this thread, if any, and leaves the slot empty.

@@ -7,9 +7,14 @@
 #include "player/resources/doc_canvas.h"
 #include "player/resources/resource_store.h"
 
-REGISTER_READER(DS_2D_Light, DS_2D_Light);
+namespace {
 
-void RegisterSlideRendererReaders() { RegisterReader<DS_2D_Light>(u"DS_2D_Light", StandardReader<DS_2D_Light, DS_2D_Light>()); }
+// The special renderers in slide_renderers/ are families of their own, listed after this one.
+void RegisterSlideRendererReaders() { RegisterStandardReader<DS_2D_Light, DS_2D_Light>(u"DS_2D_Light"); }
+
+}  // namespace
+
+extern const SceneFamily kSlideRendererFamily{"slide renderer", RegisterSlideRendererReaders, nullptr};
 
 namespace {
 

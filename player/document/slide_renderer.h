@@ -10,6 +10,7 @@
 #include "object_model/archive/registry.h"
 #include "object_model/params/listeners.h"
 #include "player/document/camera.h"
+#include "player/document/family.h"
 #include "player/document/objects.h"
 #include "player/render/prerender.h"
 #include "player/render/quads.h"
@@ -192,6 +193,5 @@ class DS_2D_Light : public DS_ABRender, public PrerenderHost {
   void RunPasses(ID3DXEffect* effect, bool blend, Draw&& draw);
 };
 
-// Registers the plain renderer's reader under "DS_2D_Light" (done at static initialisation;
-// calling it again does nothing).
-void RegisterSlideRendererReaders();
+// The plain renderer's family entry: its reader under "DS_2D_Light".
+extern const SceneFamily kSlideRendererFamily;

@@ -9,8 +9,6 @@
 #include "player/resources/resource_store.h"
 #include "sound/audio_file.h"
 
-REGISTER_READER(DS_SlideContainer, DS_SlideContainer);
-
 namespace {
 
 QuadVerts RectQuad(float w, float h) {

@@ -108,6 +108,10 @@ DS_DocResManager::~DS_DocResManager() {
   frames.clear();
 }
 
+std::vector<StoredResource>& DS_DocResManager::StoredRecords(const DS_FileLink3& link) {
+  return tables->storedByteRecords[LinkKey(link)];
+}
+
 void ReadFrameList(DS_IOF_Archive& ar, std::vector<ImageFrame>& frames) {
   frames.clear();
   // A frame holds at least its ignored word, its length and its duration.

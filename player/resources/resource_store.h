@@ -129,6 +129,11 @@ class DS_DocResManager final : public DS_IOF_Item, public SVI_DocResManagerTmp {
   DS_ImageFileLink ImportResource(const StoredResource& record);
   DS_ImageFileLink ImportResourceList(const std::vector<StoredResource>& records, const std::vector<float>& durations);
 
+  // ---- Stored bytes ----
+  // The stored records of a link: the bytes the project (or a module) holds for it, in stored order. The
+  // list is made empty on the first request; a caller may fill it.
+  std::vector<StoredResource>& StoredRecords(const DS_FileLink3& link);
+
   // ---- Effects ----
   // The compiled effect of a link with a reference added for the caller (who releases it); null when it
   // cannot be created (tried again on the next request).

@@ -10,14 +10,16 @@
 // {6E1A4C52-3B7D-4F0E-9A61-2C58D0B4E7A3}
 const GUID kPremultipliedMarkerGuid = {0x6E1A4C52, 0x3B7D, 0x4F0E, {0x9A, 0x61, 0x2C, 0x58, 0xD0, 0xB4, 0xE7, 0xA3}};
 
-namespace {
+void RegisterTextureSourceReaders() {
+  RegisterStandardReader<SVI_TextureSRC, SVI_ResIDTex>(u"SVI_ResIDTex");
+  RegisterStandardReader<SVI_TextureSRC, SVI_ImgFileTex>(u"SVI_ImgFileTex");
+  RegisterStandardReader<SVI_TextureSRC, SVI_CustomTexure>(u"SVI_CustomTexure");
+  RegisterStandardReader<SVI_TextureSRC, SVI_SoftCircleTex>(u"SVI_SoftCircleTex");
+  RegisterStandardReader<SVI_TextureSRC, SVI_PolygonTex>(u"SVI_PolygonTex");
+  RegisterStandardReader<SVI_TextureSRC, SVI_TextTexure>(u"SVI_TextTexure");
+}
 
-REGISTER_READER(SVI_TextureSRC, SVI_ResIDTex);
-REGISTER_READER(SVI_TextureSRC, SVI_ImgFileTex);
-REGISTER_READER(SVI_TextureSRC, SVI_CustomTexure);
-REGISTER_READER(SVI_TextureSRC, SVI_SoftCircleTex);
-REGISTER_READER(SVI_TextureSRC, SVI_PolygonTex);
-REGISTER_READER(SVI_TextureSRC, SVI_TextTexure);
+namespace {
 
 void ReadFill(DS_IOF_Archive& ar, TextTextureFill& fill) {
   ar.ReadVersion();

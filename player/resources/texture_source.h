@@ -138,6 +138,9 @@ class SVI_AlerterTextureSRC : public MediaParamT<DS_SafePtr<SVI_TextureSRC>> {
   std::vector<ImageTexture> textures;
 };
 
+// Registers the readers of the six texture sources (a second call changes nothing).
+void RegisterTextureSourceReaders();
+
 // A source block read through the texture-source registry, then the frame speed and the reverse flag.
 void ReadAlerterTextureSRC(DS_IOF_Archive& ar, SVI_AlerterTextureSRC& param);
 

@@ -2,7 +2,7 @@
 // copy in the temporary folder.
 #include <system_error>
 
-#include "object_model/timing/svi_timing.h"
+#include "object_model/timing/timing.h"
 #include "platform/base/com_ref.h"
 #include "platform/audio/dshow.h"
 #include "platform/win/windows.h"

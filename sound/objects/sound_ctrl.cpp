@@ -1,16 +1,11 @@
-// The sound description base, the runtime sound object, the sound device of the WAVE objects and the
-// readers of the two sound descriptions.
+// The sound description base, the runtime sound object and the sound device of the WAVE objects.
 #include <algorithm>
 #include <memory>
 
-#include "object_model/timing/smart_timing.h"
-#include "object_model/timing/time_lines.h"
+#include "object_model/timing/timing.h"
 #include "platform/audio/dsound.h"
 #include "platform/win/windows.h"
 #include "sound/objects/sound_objects.h"
-
-REGISTER_READER(DS_ABObj_Constructor, DS_MP3_Constructor);
-REGISTER_READER(DS_ABObj_Constructor, DS_WAV_Constructor);
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "object_model/archive/archive.h"
-#include "player/document/objects.h"
-#include "player/resources/file_link.h"
+#include "player/document/document.h"
+#include "player/resources/resource_store.h"
 
 struct IGraphBuilder;
 struct IMediaControl;
@@ -18,6 +18,10 @@ struct IBaseFilter;
 struct IDirectSound8;
 struct IDirectSoundBuffer8;
 class SVI_Timing;
+
+// The family's entry: the readers of "DS_MP3_Constructor" and "DS_WAV_Constructor", and the sound
+// objects' output device made once the player's device exists.
+extern const SceneFamily kSoundObjectsFamily;
 
 // Base of the sound descriptions: volume and balance in percent and the length of the sound.
 class DS_Sound_Ctrl : public DS_ABObj_Constructor {

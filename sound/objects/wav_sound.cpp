@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "object_model/timing/smart_timing.h"
+#include "object_model/timing/timing.h"
 #include "platform/audio/dsound.h"
 #include "platform/base/com_ref.h"
 #include "platform/audio/mmio.h"
 #include "player/resources/resource_store.h"
-#include "player/resources/resource_tables.h"
 #include "sound/objects/sound_objects.h"
 
 namespace {
@@ -20,8 +19,7 @@ constexpr DWORD kWaveBufferFlags = DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
 // The stored records of a link in the current store, created empty when missing; null without a store.
 std::vector<StoredResource>* FindStoredResources(const DS_FileLink3& link) {
   DS_DocResManager* store = CurrentDocStore();
-  if (store == nullptr || store->tables == nullptr) return nullptr;
-  return &store->tables->storedByteRecords[LinkKey(link)];
+  return store != nullptr ? &store->StoredRecords(link) : nullptr;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "platform/audio/flac_decoder.h"
 #include "platform/audio/vorbis.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/audio/flac_decoder.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/mmio.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 
 namespace {
 

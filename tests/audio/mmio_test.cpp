@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/audio/mmio.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 
 namespace {
 

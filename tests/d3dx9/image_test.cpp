@@ -8,7 +8,7 @@
 #include <stb/stb_image_write.h>
 
 #include "platform/d3dx9/pixel_image.h"
-#include "tests/d3dx9/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/base/utf16.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/d3d9/device_fixture.h"
-#include "tests/d3dx9/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 

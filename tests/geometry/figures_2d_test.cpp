@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/figures_2d.h"
+#include "geometry/geometry.h"
 #include "tests/geometry/expect_near.h"
 #include "tests/support/archive_writer.h"
 
@@ -85,6 +86,7 @@ TEST(CurveFigures, ConvertAndCreate) {
 }
 
 TEST(CurveFigures, ReadStoredBlocks) {
+  RegisterGeometryReaders();
   auto node = [](ArchiveWriter& w, float x, float y) {
     w.I32(1).Float(x).Float(y).Float(0).Float(1).Float(0).Float(0).Float(-1).Float(0).Float(0);
   };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/geometry.h"
 #include "geometry/placement_figures.h"
 #include "platform/base/random.h"
 #include "tests/geometry/expect_near.h"
@@ -88,6 +89,7 @@ TEST(PlacementFigures, Sectors) {
 }
 
 TEST(PlacementFigures, SplineFigure) {
+  RegisterGeometryReaders();
   SVI_VFigure_BSpline empty;
   empty.centre.value = D3DXVECTOR3(2, 2, 0);
   D3DXVECTOR3 p, dir;
@@ -115,6 +117,7 @@ TEST(PlacementFigures, SplineFigure) {
 }
 
 TEST(PlacementFigures, ReadRectAndSector) {
+  RegisterGeometryReaders();
   ArchiveWriter w;
   w.Class(u"SVI_VFigure_Rect", 1).U32(40).U32(30).Class(u"SVI_VFigure", 1).Float(1).Float(2).Float(3);
   w.Class(u"SVI_VFigure_Sector", 1).U32(5).U32(15).U32(270).U32(20).Class(u"SVI_VFigure", 1).Float(0).Float(0).Float(0);

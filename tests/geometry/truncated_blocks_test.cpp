@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "geometry/figures_2d.h"
+#include "geometry/geometry.h"
 #include "geometry/placement_figures.h"
 #include "geometry/value_graphs.h"
 #include "tests/support/archive_writer.h"
@@ -27,6 +28,7 @@ std::function<bool(DS_IOF_Archive&)> Reader() {
 }
 
 TEST(TruncatedBlocks, EveryPrefixReadsSafely) {
+  RegisterGeometryReaders();
   const Block blocks[] = {
       {"line graph", [](ArchiveWriter& w) { w.Class(u"SVI_VGraph_Line", 1).I32(2).Float(0).Float(1).Float(1).Float(0).Class(u"SVI_VGraph", 1); },
        Reader<SVI_VGraph>()},

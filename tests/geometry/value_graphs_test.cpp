@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "geometry/geometry.h"
 #include "geometry/value_graphs.h"
 #include "tests/support/archive_writer.h"
 
@@ -55,6 +56,7 @@ TEST(ValueGraphs, HintContinuesAndMaxValue) {
 }
 
 TEST(ValueGraphs, ReadByClassName) {
+  RegisterGeometryReaders();
   ArchiveWriter w;
   w.Class(u"SVI_VGraph_QBezier", 1).Float(1).Float(2).Float(3).Float(4).Float(5).Float(6);
   w.Class(u"SVI_VGraph_Line", 1).I32(2).Float(0).Float(1).Float(1).Float(3).Class(u"SVI_VGraph", 1);
@@ -114,6 +116,7 @@ TEST(Gradients, WorkedValues) {
 }
 
 TEST(Gradients, ReadAndParameter) {
+  RegisterGeometryReaders();
   ArchiveWriter w;
   w.Class(u"SVI_VGradient_Circular", 1).Class(u"SVI_VGradient_Linear", 1);
   w.Float(1).Float(2).Float(3).Float(11).Float(2).Float(3).U32(0).U32(200).Class(u"SVI_VGradient", 1);

@@ -44,14 +44,21 @@ struct Nest : Shape {
   void Read(DS_IOF_Archive& ar, std::uint32_t) { inner = ReadPolymorphic<Shape>(ar); }
 };
 
-REGISTER_READER(Shape, Nest);
-REGISTER_READER(Shape, Box);
-REGISTER_READER(Shape, Dot);
-REGISTER_READER(Shape, Disc);
-// An alias: a stored "Circle" block is read as a Disc.
-const ReaderRegistration<Shape, Disc> kCircleAlias(u"Circle", StandardReader<Shape, Disc>());
-// Registered from a second place: the first registration stays.
-const ReaderRegistration<Shape, Dot> kBoxAgain(u"Box");
+void RegisterShapes() {
+  RegisterStandardReader<Shape, Nest>(u"Nest");
+  RegisterStandardReader<Shape, Box>(u"Box");
+  RegisterStandardReader<Shape, Dot>(u"Dot");
+  RegisterStandardReader<Shape, Disc>(u"Disc");
+  // An alias: a stored "Circle" block is read as a Disc.
+  RegisterStandardReader<Shape, Disc>(u"Circle");
+  // Registered from a second place: the first registration stays.
+  RegisterStandardReader<Shape, Dot>(u"Box");
+}
+
+class ArchiveRegistry : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterShapes(); }
+};
 
 }  // namespace
 
@@ -70,7 +77,7 @@ ArchiveWriter& BoxBlock(ArchiveWriter& w, std::int32_t version, float width, flo
   return w.Class(u"Shape", 1).U32(id);
 }
 
-TEST(ArchiveRegistry, ReadPolymorphicGatesFieldsByVersion) {
+TEST_F(ArchiveRegistry, ReadPolymorphicGatesFieldsByVersion) {
   struct Case {
     std::int32_t version;
     float depth;
@@ -90,7 +97,7 @@ TEST(ArchiveRegistry, ReadPolymorphicGatesFieldsByVersion) {
   }
 }
 
-TEST(ArchiveRegistry, VersionsCompareUnsigned) {
+TEST_F(ArchiveRegistry, VersionsCompareUnsigned) {
   ArchiveWriter w;
   BoxBlock(w, -1, 3, 8, 1);  // 0xFFFFFFFF is a very new layout, not an old one
   MemoryArchive in(w);
@@ -99,7 +106,7 @@ TEST(ArchiveRegistry, VersionsCompareUnsigned) {
   EXPECT_EQ(static_cast<Box*>(shape.get())->depth, 8);
 }
 
-TEST(ArchiveRegistry, UnknownNamesGiveNullAndSkipNothing) {
+TEST_F(ArchiveRegistry, UnknownNamesGiveNullAndSkipNothing) {
   for (std::u16string_view name : {u"box", u"BOX", u"Shape", u"", u"Unknown"}) {
     MemoryArchive in(ArchiveWriter().Class(name, 1).U32(5));
     EXPECT_EQ(ReadPolymorphic<Shape>(in.ar()), nullptr);
@@ -109,7 +116,7 @@ TEST(ArchiveRegistry, UnknownNamesGiveNullAndSkipNothing) {
   EXPECT_EQ(ReadPolymorphic<Shape>(empty.ar()), nullptr);
 }
 
-TEST(ArchiveRegistry, ObjectListKeepsNullsAndReadsOnOutOfStep) {
+TEST_F(ArchiveRegistry, ObjectListKeepsNullsAndReadsOnOutOfStep) {
   // The second block's class is unknown: its fields stay in the stream, so the third entry
   // is read from the bytes after the second block's version.
   ArchiveWriter w;
@@ -128,7 +135,7 @@ TEST(ArchiveRegistry, ObjectListKeepsNullsAndReadsOnOutOfStep) {
   EXPECT_EQ((*it)->id, 33u);
 }
 
-TEST(ArchiveRegistry, ObjectListCountBoundedByData) {
+TEST_F(ArchiveRegistry, ObjectListCountBoundedByData) {
   MemoryArchive in(ArchiveWriter().I32(-1).Class(u"Dot", 1).Class(u"Shape", 1).U32(2));
   std::vector<Shape*> list;
   ReadObjectList<Shape>(in.ar(), list);
@@ -142,7 +149,7 @@ TEST(ArchiveRegistry, ObjectListCountBoundedByData) {
   EXPECT_EQ(zero.Remaining(), 4u);
 }
 
-TEST(ArchiveRegistry, HostileNestingEndsTheData) {
+TEST_F(ArchiveRegistry, HostileNestingEndsTheData) {
   struct Case {
     int levels;
     int built;
@@ -160,7 +167,7 @@ TEST(ArchiveRegistry, HostileNestingEndsTheData) {
   }
 }
 
-TEST(ArchiveRegistry, WantedClassThroughAnotherFamily) {
+TEST_F(ArchiveRegistry, WantedClassThroughAnotherFamily) {
   MemoryArchive in(ArchiveWriter()
                        .Class(u"Circle", 1).Class(u"Shape", 1).U32(7)
                        .Class(u"Dot", 1).Class(u"Shape", 1).U32(8));
@@ -171,12 +178,12 @@ TEST(ArchiveRegistry, WantedClassThroughAnotherFamily) {
   EXPECT_EQ(in.Remaining(), 0u);
 }
 
-TEST(ArchiveRegistry, FirstRegistrationWins) {
+TEST_F(ArchiveRegistry, FirstRegistrationWins) {
   EXPECT_NE(dynamic_cast<Box*>(CreateDefault<Shape>(u"Box").get()), nullptr);
   EXPECT_FALSE(RegisterReader<Shape>(u"Box", StandardReader<Shape, Dot>()));
 }
 
-TEST(ArchiveRegistry, CreateDefaultByName) {
+TEST_F(ArchiveRegistry, CreateDefaultByName) {
   auto box = CreateDefault<Shape>(u"Box");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(static_cast<Box*>(box.get())->width, 10);
@@ -185,7 +192,7 @@ TEST(ArchiveRegistry, CreateDefaultByName) {
   EXPECT_TRUE(NodeRootReaderRegistry().empty());
 }
 
-TEST(ArchiveRegistry, FamilyTablesHoldTheStoredClassNames) {
+TEST_F(ArchiveRegistry, FamilyTablesHoldTheStoredClassNames) {
   struct Table {
     std::span<const std::u16string_view> names;
     std::size_t count;

@@ -11,6 +11,7 @@ TEST(StringUtils, PathExtension) {
   const std::pair<svi_string, svi_string> cases[] = {
       {u"C:\\music\\Track.FLAC", u".flac"},
       {u"name.", u"."},
+      {u"a.b.VLR", u".vlr"},  // the project loader's refused extension
       {u"C:\\music\\noext", u""},
       {u"C:\\my.dir\\file", u".dir\\file"},  // the last dot anywhere in the path
       {u"song.Mp3 ", u".mp3 "},

@@ -236,6 +236,7 @@ TEST(ParamsGraph, CustomGraphDefaultsToTheConstantGraph) {
 }
 
 TEST(ParamsGraph, ConstantGraphBlockIsReadByName) {
+  RegisterGraphReaders();
   ArchiveWriter w;
   w.Class(u"SVI_VGraph_Const", 1).Class(u"SVI_VGraph", 1);
   w.Class(u"SVI_VGraph_Unknown", 1);

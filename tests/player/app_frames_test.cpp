@@ -10,7 +10,6 @@
 #include "tests/player/app_fixture.h"
 #include "tests/support/archive_writer.h"
 
-#if defined(SCENE_PLAYER_PROGRAM) && defined(SCENE_RENDER_FRAMES_PROGRAM)
 
 namespace {
 
@@ -178,4 +177,3 @@ TEST(AppFrames, TruncatedProjectsPlayWhatWasReadWithoutCrashing) {
 
 }  // namespace
 
-#endif

@@ -147,6 +147,7 @@ TEST_F(CameraTest, DegeneratePathsGiveFiniteMatrices) {
 }
 
 TEST(CameraBlock, Versions) {
+  RegisterSceneFamilies();
   {
     ArchiveWriter w;
     CameraBody(w, CameraSpec{.mode = 2, .viewWidth = 320, .viewHeight = 240,

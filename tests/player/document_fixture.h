@@ -108,7 +108,17 @@ class FakeObject : public DS_ABObj {
 
 inline DS_ABObj* FakeDescription::CreateRenderObject() { return new FakeObject(new FakeDescription(*this)); }
 
-inline const ReaderRegistration<DS_ABObj_Constructor, FakeDescription> kFakeRegistration{kFakeClass};
+// What the start-up registers, and the fake family's reader under kFakeClass.
+inline void RegisterTestFamilies() {
+  RegisterSceneFamilies();
+  RegisterStandardReader<DS_ABObj_Constructor, FakeDescription>(kFakeClass);
+}
+
+// Tests that read blocks without a device.
+class ReadingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterTestFamilies(); }
+};
 
 struct FakeSpec {
   std::uint32_t color = 0;
@@ -206,6 +216,8 @@ inline std::vector<BYTE> Project(const std::vector<SlideSpec>& slides, const std
 // A device, a render context and a loaded show played the way the application plays it.
 class ShowTest : public render_test::RenderDeviceTest {
  protected:
+  static void SetUpTestSuite() { RegisterTestFamilies(); }
+
   void TearDown() override {
     show_.reset();
     DestroyCurrentDocStore();

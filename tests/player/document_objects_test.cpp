@@ -15,6 +15,9 @@ GUID MakeGuid(std::uint8_t seed) {
   return g;
 }
 
+class Descriptions : public ReadingTest {};
+class Slides : public ReadingTest {};
+
 std::unique_ptr<DS_ABObj_Constructor> ReadDescription(const ArchiveWriter& w, std::size_t* left = nullptr) {
   MemoryArchive in(w);
   auto d = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
@@ -22,7 +25,7 @@ std::unique_ptr<DS_ABObj_Constructor> ReadDescription(const ArchiveWriter& w, st
   return d;
 }
 
-TEST(Descriptions, BlockVersions) {
+TEST_F(Descriptions, BlockVersions) {
   const GUID stored = MakeGuid(7);
   // Version 1: the name only; continuous time line, depth 100, a new GUID at run time.
   ArchiveWriter v1;
@@ -65,7 +68,7 @@ TEST(Descriptions, BlockVersions) {
   }
 }
 
-TEST(Descriptions, SharedGuidsAndTheGuidMap) {
+TEST_F(Descriptions, SharedGuidsAndTheGuidMap) {
   const GUID shared = MakeGuid(1);
   SlideSpec slideSpec;
   slideSpec.objects = {FakeSpec{.id = shared}, FakeSpec{.id = shared}, FakeSpec{}, FakeSpec{}};
@@ -96,7 +99,7 @@ TEST(Descriptions, SharedGuidsAndTheGuidMap) {
   EXPECT_EQ(FakeObject::Live(), live - 4);
 }
 
-TEST(Descriptions, LinkedValues) {
+TEST_F(Descriptions, LinkedValues) {
   FakeDescription a;
   a.linkedId = MakeGuid(40);  // names no live object
   EXPECT_EQ(a.GetLinkedValue(), 0u);
@@ -169,7 +172,7 @@ TEST(RuntimeObjects, RestartWithSlideFollowsTheFlag) {
   EXPECT_EQ(d->resets, 1);
 }
 
-TEST(Slides, OlderBlockVersions) {
+TEST_F(Slides, OlderBlockVersions) {
   // Version 4: durations as whole numbers, no mode, a period that reaches manual time lines.
   // Version 3: the period is in seconds.
   struct Case {
@@ -208,7 +211,7 @@ TEST(Slides, OlderBlockVersions) {
   }
 }
 
-TEST(Slides, UnknownClassesLeaveEmptyHolders) {
+TEST_F(Slides, UnknownClassesLeaveEmptyHolders) {
   ArchiveWriter w;
   w.Class(u"DS_SlideContainer", 6).U32(0).Float(1).Float(1).Float(1).U32(0).WString(u"");
   w.Class(u"NoSuchRenderer", 1);  // no renderer, nothing skipped

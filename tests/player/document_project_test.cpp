@@ -22,7 +22,7 @@ std::string WriteProject(const std::string& name, const std::vector<BYTE>& bytes
   return path;
 }
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public ReadingTest {
  protected:
   void TearDown() override { DestroyCurrentDocStore(); }
 };
@@ -41,12 +41,6 @@ Outcome Load(const std::string& path) {
     EXPECT_EQ(e.message, kOutdatedFormatMessage);
     return Outcome::Outdated;
   }
-}
-
-TEST(ProjectExtension, FromTheLastFullStop) {
-  EXPECT_EQ(ProjectExtension(u"C:\\my.dir\\show"), u".dir\\show");
-  EXPECT_EQ(ProjectExtension(u"a.b.VLR"), u".vlr");
-  EXPECT_EQ(ProjectExtension(u"noext"), u"");
 }
 
 TEST_F(LoaderTest, FileLoaderRefusals) {
@@ -107,6 +101,59 @@ TEST_F(LoaderTest, ShowVersionsTracksAndTheCurrentStore) {
   EXPECT_EQ(old->setting.value, 1);
   EXPECT_TRUE(old->playlist.empty());
   EXPECT_NE(CurrentDocStore(), nullptr);
+}
+
+// Blocks carry no lengths: an object of a family this build lacks yields an empty entry, and its fields are
+// then read as the blocks that follow. The objects before it stay; the rest of the project (later objects
+// and slides, the play list, the stored images) is read out of step and lost, without harm.
+TEST_F(LoaderTest, AnUnregisteredObjectClassPutsTheRestOfTheProjectOutOfStep) {
+  const FakeSpec before{.color = 0xFFFF0000u}, after{.color = 0xFF00FF00u};
+  for (bool unknown : {false, true}) {
+    SCOPED_TRACE(unknown ? "with an object of an unbuilt family" : "all objects of built families");
+    ArchiveWriter w;
+    w.WString(u"QTR v 5.0.0").I32(1).Class(u"DS_SlideShow_Light", 2).U32(2);
+    w.Class(u"DS_SlideContainer", 6).U32(0).Float(1).Float(1).Float(10).U32(0).WString(u"first");
+    Renderer(w, u"bg.png", 1);
+    w.U32(unknown ? 3 : 2);
+    Description(w, before);
+    if (unknown) {
+      w.Class(u"DS_WavesFX", 2).U32(7).Float(0.5f).WString(u"waves");
+      w.Class(u"DS_ABObj_Constructor", 1).WString(u"waves");
+    }
+    Description(w, after);
+    w.U32(0);
+    Slide(w, SlideSpec{.objects = {after}});
+    w.U32(1).Class(u"DS_AudioFile", 1).WString(u"tune").Embedded({}, u"tune.mp3");
+    w.U32(1);
+    Store(w, {{u"bg.png", 1, resources_test::Png(2, 2)}});
+
+    std::unique_ptr<DS_SlideShow_Light> show(LoadProjectFromMemory(w.Bytes().data(), w.Size()));
+    ASSERT_NE(show, nullptr);
+    ASSERT_EQ(show->slides.size(), 2u);
+    ASSERT_NE(show->slides[0].get(), nullptr);
+    const auto& objects = show->slides[0]->descriptions;
+    ASSERT_EQ(objects.size(), unknown ? 3u : 2u);
+    auto* first = dynamic_cast<FakeDescription*>(objects.front().get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->color, before.color);
+    auto* last = dynamic_cast<FakeDescription*>(objects.back().get());
+    DS_DocResManager* store = CurrentDocStore();
+    ASSERT_NE(store, nullptr);
+    const bool imageStored = !store->StoredRecords(DS_FileLink3(u"bg.png", 1)).empty();
+    if (!unknown) {
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(last->color, after.color);
+      EXPECT_NE(show->slides[1].get(), nullptr);
+      EXPECT_EQ(show->playlist.size(), 1u);
+      EXPECT_TRUE(imageStored);
+      continue;
+    }
+    // The unknown entry and every entry after it in the list are empty.
+    for (auto it = std::next(objects.begin()); it != objects.end(); ++it) EXPECT_EQ(it->get(), nullptr);
+    EXPECT_EQ(show->slides[1].get(), nullptr);
+    EXPECT_TRUE(show->playlist.empty());
+    EXPECT_FALSE(imageStored);
+  }
 }
 
 TEST_F(LoaderTest, TruncatedAndHostileBytesLoadWithoutHarm) {

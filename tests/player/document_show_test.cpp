@@ -1,6 +1,6 @@
 // Slide-show timing: slide changes, the transition quad's opacity, hold mode, GoToSlide, the renderer's
-// state stack, and shows with missing slides. No device is needed: the quad's opacity is observed
-// through the show.
+// state stack, and shows with missing slides, observed through the show without a device; the renderer's
+// quad draws with nothing to draw, on a headless device.
 #include "tests/player/document_fixture.h"
 
 namespace document_test {
@@ -189,10 +189,33 @@ TEST(SlideRenderer, StateStackRestoresAndIgnoresEmptyPops) {
   RenderContext::SetCurrent(nullptr);
 }
 
-TEST(SlideRenderer, FadeQuadNullChangesNothing) {
+class SlideRendererQuads : public render_test::RenderDeviceTest {};
+
+// A missing quad, or one whose vertex buffer was never made, draws nothing and leaves every state the
+// quad draws would set (and reset to other values) as it was.
+TEST_F(SlideRendererQuads, FadeQuadNullChangesNothing) {
   DS_2D_Light renderer;
-  renderer.DrawFadeQuad(nullptr);
-  renderer.DrawTexturedQuad(nullptr);
+  ScreenQuad unbuilt;
+  for (ScreenQuad* quad : {static_cast<ScreenQuad*>(nullptr), &unbuilt}) {
+    Clear(0xFF204060);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device_->SetFVF(D3DFVF_XYZ);
+    renderer.DrawFadeQuad(quad);
+    renderer.DrawTexturedQuad(quad);
+    const CapturedImage frame = Capture();
+    for (UINT y = 0; y < frame.height; y += 7)
+      for (UINT x = 0; x < frame.width; x += 7) ASSERT_EQ(frame.Pixel(x, y), 0xFF204060u) << x << "," << y;
+    DWORD blend = TRUE, colorArg = 0, alphaOp = 0, fvf = 0;
+    device_->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+    device_->GetTextureStageState(0, D3DTSS_COLORARG1, &colorArg);
+    device_->GetTextureStageState(0, D3DTSS_ALPHAOP, &alphaOp);
+    device_->GetFVF(&fvf);
+    EXPECT_EQ(blend, static_cast<DWORD>(FALSE));
+    EXPECT_EQ(colorArg, static_cast<DWORD>(D3DTA_TEXTURE));
+    EXPECT_EQ(alphaOp, static_cast<DWORD>(D3DTOP_DISABLE));
+    EXPECT_EQ(fvf, static_cast<DWORD>(D3DFVF_XYZ));
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "player/resources/resource_store.h"
-#include "tests/d3dx9/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/wide.h"

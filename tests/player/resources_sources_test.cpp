@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "player/document/family.h"
 #include "player/resources/texture_source.h"
 #include "tests/player/resources_fixture.h"
 
@@ -18,6 +19,7 @@ ArchiveWriter& Base(ArchiveWriter& w, const std::vector<std::pair<std::u16string
 }
 
 TEST(TextureSources, EveryKindReadsItsFieldsThenTheBase) {
+  RegisterSceneFamilies();
   struct Case {
     std::u16string kind;
     void (*own)(ArchiveWriter&);
@@ -60,6 +62,7 @@ TEST(TextureSources, EveryKindReadsItsFieldsThenTheBase) {
 }
 
 TEST(TextureSources, KindValuesAndConstruction) {
+  RegisterSceneFamilies();
   ArchiveWriter w;
   w.Class(u"SVI_PolygonTex", 1).U32(5).U32(6).U32(45).I32(7).I32(8);
   Base(w, {});
@@ -80,6 +83,7 @@ TEST(TextureSources, KindValuesAndConstruction) {
 }
 
 TEST(TextureSources, ParameterBlockAndUnknownKinds) {
+  RegisterSceneFamilies();
   ArchiveWriter w;
   w.Class(u"SVI_ImgFileTex", 1);
   Base(w, {{u"a.png", 1}});

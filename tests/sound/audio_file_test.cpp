@@ -10,7 +10,7 @@
 #include "sound/audio_file.h"
 #include "sound/temp_files.h"
 #include "platform/base/process_temp.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/wide.h"
 

@@ -10,7 +10,7 @@
 #include "platform/audio/dsound.h"
 #include "platform/audio/mixer.h"
 #include "sound/music_output.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/wide.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/audio/mixer.h"
 #include "sound/audio_file.h"
 #include "sound/music_output.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/archive_writer.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/audio/mmio.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/archive_writer.h"
 #include "tests/win/pe_resources_builder.h"
 #include "tools/project_writer.h"

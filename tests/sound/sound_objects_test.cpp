@@ -20,13 +20,12 @@
 #include "platform/audio/mixer.h"
 #include "player/resources/resource_cache.h"
 #include "player/resources/resource_store.h"
-#include "player/resources/resource_tables.h"
 #include "platform/audio/mmio.h"
 #include "sound/mix_recorder.h"
 #include "sound/objects/sound_objects.h"
 #include "sound/temp_files.h"
 #include "platform/base/process_temp.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/archive_writer.h"
 #include "tests/win/pe_resources_builder.h"
 
@@ -69,7 +68,13 @@ void WriteCtrl(ArchiveWriter& w, std::int32_t version, std::uint32_t volume, std
     WritePlainBase(w);
 }
 
-TEST(SoundObjects, ReadsBlocksAndConvertsTheLegacyTimeLine) {
+// The sound blocks are read through the readers the start-up registers.
+class SoundObjects : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterSceneFamilies(); }
+};
+
+TEST_F(SoundObjects, ReadsBlocksAndConvertsTheLegacyTimeLine) {
   struct Case {
     const char* what;
     std::int32_t version;
@@ -124,18 +129,50 @@ TEST(SoundObjects, ReadsBlocksAndConvertsTheLegacyTimeLine) {
   }
 }
 
-TEST(SoundObjects, TruncatedBlocksReadWithoutFault) {
+// A block cut anywhere gives no object while its header is incomplete, and otherwise an object holding
+// exactly the fields that were there in full, with the defaults for the rest and a time line in force.
+TEST_F(SoundObjects, TruncatedBlocksReadWithoutFault) {
   ArchiveWriter full;
+  full.Class(u"DS_MP3_Constructor", 1);
+  const std::size_t headerEnd = full.Size();
+  full.Embedded({1, 2, 3, 4}, u"a.mp3");
+  const std::size_t fileEnd = full.Size();
+  full.Class(u"DS_Sound_Ctrl", 2);
+  const std::size_t volumeEnd = full.Size() + 4, panEnd = full.Size() + 8;
+  full = ArchiveWriter();
   full.Class(u"DS_MP3_Constructor", 1).Embedded({1, 2, 3, 4}, u"a.mp3");
-  WriteCtrl(full, 2, 50, 50, 1, 3, 7, true);
-  for (std::size_t keep = 0; keep < full.Size(); keep += 3) {
+  WriteCtrl(full, 2, 30, 70, 1, 3, 7, true);
+  for (std::size_t keep = 0; keep <= full.Size(); ++keep) {
+    SCOPED_TRACE(keep);
     std::vector<std::uint8_t> bytes(full.Bytes().begin(), full.Bytes().begin() + static_cast<long>(keep));
     MemoryArchive in(std::move(bytes));
-    ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    EXPECT_EQ(in.Remaining(), 0u);
+    if (keep < headerEnd - 4) {  // the class name is cut: no reader found
+      EXPECT_EQ(read, nullptr);
+      continue;
+    }
+    auto* sound = dynamic_cast<DS_MP3_Constructor*>(read.get());
+    ASSERT_NE(sound, nullptr);
+    if (keep >= fileEnd) {
+      EXPECT_EQ(sound->file.size, 4u);
+      EXPECT_EQ(sound->file.name, u"a.mp3");
+    } else if (keep < headerEnd + 4) {
+      EXPECT_EQ(sound->file.size, 0u);
+    }
+    EXPECT_EQ(sound->volume.value, keep >= volumeEnd ? 30u : 100u);
+    EXPECT_EQ(sound->pan.value, keep >= panEnd ? 70u : 50u);
+    EXPECT_NE(sound->CurrentTimeLine(), nullptr);
+    if (keep == full.Size()) {
+      auto* random = dynamic_cast<SVI_RandomTimeLine*>(sound->CurrentTimeLine());
+      ASSERT_NE(random, nullptr);
+      EXPECT_EQ(random->params.hiddenMin.value, 300u);
+      EXPECT_EQ(random->params.hiddenMax.value, 700u);
+    }
   }
 }
 
-TEST(SoundObjects, VolumePanAndDurationValues) {
+TEST_F(SoundObjects, VolumePanAndDurationValues) {
   struct Case {
     LONG got, want;
   } cases[] = {
@@ -153,7 +190,7 @@ TEST(SoundObjects, VolumePanAndDurationValues) {
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
 }
 
-TEST(SoundObjects, AdaptRandomTimeLineShowsTheWholeSoundWithoutFades) {
+TEST_F(SoundObjects, AdaptRandomTimeLineShowsTheWholeSoundWithoutFades) {
   DS_WAV_Constructor d;
   d.duration = 250;
   SVI_RandomTimeLine random;
@@ -188,7 +225,7 @@ class WavSoundTest : public ::testing::Test {
       StoredResource record;
       record.name = d->link.name;
       record.SetData(bytes->data(), static_cast<DWORD>(bytes->size()));
-      store_->tables->storedByteRecords[LinkKey(d->link)].push_back(std::move(record));
+      store_->StoredRecords(d->link).push_back(std::move(record));
     }
     return d;
   }
@@ -320,7 +357,7 @@ TEST_F(WavSoundTest, ModuleResourcesAreFetchedOnce) {
     EXPECT_EQ(static_cast<DS_WAV_Constructor&>(*sound->sound).soundBuffer != nullptr, c.heard);
     EXPECT_EQ(static_cast<DS_WAV_Constructor&>(*sound->sound).duration, c.heard ? 50 : 0);
     // The record made for the module stays in the store, with or without bytes.
-    EXPECT_EQ(store_->tables->storedByteRecords[LinkKey(d.link)].size(), 1u);
+    EXPECT_EQ(store_->StoredRecords(d.link).size(), 1u);
   }
   SetResourceModuleFolder("");
 }

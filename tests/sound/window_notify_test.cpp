@@ -5,7 +5,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/win/windows.h"
 #include "sound/music_output.h"
-#include "tests/audio/audio_fixtures.h"
+#include "tests/support/audio_fixtures.h"
 
 namespace {
 

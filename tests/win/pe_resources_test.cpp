@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -80,14 +81,26 @@ TEST(PeResources, MalformedFilesGiveNoModuleOrNoEntries) {
       pe_test::Put32(bytes, c.at, c.value);
     EXPECT_EQ(PeResourceModule::Parse(bytes), nullptr);
   }
-  // Truncated anywhere: never a crash, never bytes past the cut.
-  for (std::size_t cut = 0; cut < good.size(); cut += 7) {
-    auto module = PeResourceModule::Parse(std::vector<BYTE>(good.begin(), good.begin() + cut));
-    if (module) {
-      const auto span = module->Find(u"DDS", 1);
-      EXPECT_TRUE(span.empty() || cut >= good.size() - 0x200);
+  // Truncated anywhere: the resource is found only when the cut keeps all of its bytes, and then it holds
+  // exactly them; otherwise there is no module or no entry.
+  const std::vector<BYTE> data = Bytes({1, 2, 3, 4});
+  const auto at = std::search(good.begin() + static_cast<long>(layout.rsrcFileOffset), good.end(), data.begin(),
+                              data.end());
+  ASSERT_NE(at, good.end());
+  const auto dataEnd = static_cast<std::size_t>(at - good.begin()) + data.size();
+  for (std::size_t cut = 0; cut <= good.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    auto module = PeResourceModule::Parse(std::vector<BYTE>(good.begin(), good.begin() + static_cast<long>(cut)));
+    const std::vector<BYTE> found = module ? Found(*module, u"DDS", 1) : std::vector<BYTE>();
+    if (cut < dataEnd) {
+      EXPECT_TRUE(found.empty());
+    } else if (!found.empty()) {
+      EXPECT_EQ(found, data);
     }
   }
+  auto whole = PeResourceModule::Parse(good);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(Found(*whole, u"DDS", 1), data);
   EXPECT_EQ(PeResourceModule::Parse({}), nullptr);
 }
 

@@ -1,4 +1,4 @@
-// Small image files written in memory for the D3DX tests.
+// Small image files written in memory for the tests.
 #pragma once
 
 #include <vector>

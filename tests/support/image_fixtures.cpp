@@ -1,4 +1,4 @@
-#include "tests/d3dx9/image_fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,5 @@
+# The scene-object families, in building order: scene_family(<folder> <library target> <entry>), where the
+# entry is the family's `const SceneFamily` declared in its front-door header. Adding a family is one
+# folder and one line here.
+scene_family(player/document player_document kSlideRendererFamily)
+scene_family(sound/objects sound_objects kSoundObjectsFamily)
