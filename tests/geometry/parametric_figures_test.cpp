@@ -7,6 +7,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdelete-incomplete"
 #include "geometry/figures_2d.h"
+#include "geometry/geometry.h"
 #pragma GCC diagnostic pop
 #include "platform/base/random.h"
 #include "tests/geometry/expect_near.h"
@@ -319,6 +320,7 @@ TEST(ParametricFigures, ChangeCallbacksNameTheirParameters) {
 }
 
 TEST(ParametricFigures, ReadStoredBlocks) {
+  RegisterGeometryReaders();
   ArchiveWriter w;
   w.Class(u"SVI_VGeom2D_Rect", 1).U32(40).U32(30);
   w.Class(u"SVI_VGeom2D_Figure", 1).Float(1).Float(2).Float(3).Class(u"SVI_VGeom2D", 1);

@@ -419,6 +419,7 @@ TEST_F(WavSoundTest, RecorderWritesWhatIsHeardOverATimeSpan) {
 class Mp3SoundTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    RegisterSceneFamilies();
     dir_ = new fixtures::TempDir;
     ASSERT_TRUE(fixtures::WriteEncoded(*dir_ / "tone.mp3", "libmp3lame", fixtures::Tone(kRate, 2, 2.9, 440, 0.5),
                                        kRate, 2));
