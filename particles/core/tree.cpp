@@ -1,5 +1,7 @@
 #include "particles/core/tree.h"
 
+#include <cmath>
+
 #include "object_model/archive/archive.h"
 #include "platform/d3dx9/d3dx9effect.h"
 #include "player/render/render_context.h"
@@ -242,7 +244,9 @@ void SVI_PSTree_Root::Prepare() {
 }
 
 void SVI_PSTree_Root::Step(float time) {
-  const bool firstFrame = speed.time == 0.0f;
+  // The first frame after creation steps nothing: the clock has never been advanced (the first advance
+  // only anchors it), so the second frame steps by its real gap.
+  const bool firstFrame = speed.time == 0.0f && std::isinf(speed.previousTime);
   const float step = speed.Advance(time);
   const float dt = firstFrame ? 0.0f : step;
   ParticleRecord& root = *rootParticle;
