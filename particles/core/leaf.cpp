@@ -139,20 +139,23 @@ void SVI_PSTree_Leaf::Prepare() {
   controls.Clear();
   controls.AddCallback(&SVI_PSTree_Leaf::AcquireTextures, texture);
   AcquireTextures();
-  const RenderContext* context = RenderContext::Current();
-  screenWidth = static_cast<std::int32_t>(context->imageWidth);
-  screenHeight = static_cast<std::int32_t>(context->imageHeight);
-  if (screenWidth != 0 && screenHeight != 0) {
-    glow.baseWidth = screenWidth;
-    glow.baseHeight = screenHeight;
-    glow.ComputeSize();
-    glow.CreateTargets();
-  }
+  SizeGlowTargets();
   if (DS_DocResManager* store = CurrentDocStore()) {
     const ComRef<ID3DXEffect> blurEffect(store->GetEffect(effect));
     glow.SetEffect(blurEffect.get());
   }
   SVI_PSTree_Node::Prepare();
+}
+
+bool SVI_PSTree_Leaf::SizeGlowTargets() {
+  const RenderContext* context = RenderContext::Current();
+  screenWidth = static_cast<std::int32_t>(context->imageWidth);
+  screenHeight = static_cast<std::int32_t>(context->imageHeight);
+  if (screenWidth == 0 || screenHeight == 0) return false;
+  glow.baseWidth = screenWidth;
+  glow.baseHeight = screenHeight;
+  glow.ComputeSize();
+  return glow.CreateTargets();
 }
 
 void SVI_PSTree_Leaf::AcquireTextures() {
@@ -256,8 +259,10 @@ void SVI_PSTree_Leaf::Render(SVI_PtclSys_Mesh& owner, std::size_t& index, ID3DXE
 }
 
 void SVI_PSTree_Leaf::DrawGlow(DrawBatchRecord& record, ID3DXEffect* drawEffect, DS_2D_Light* renderer) {
+  // A leaf prepared before the picture had a size makes its targets once it has one; without them the glow is
+  // skipped.
+  if ((glow.targetA == nullptr || glow.targetB == nullptr) && !SizeGlowTargets()) return;
   drawEffect->SetTexture("Texture0", CurrentFrameTexture());
-  // Without its targets the glow is skipped.
   if (!glow.BeginCapture(renderer)) return;
   record.DrawColorTexWithEffect(drawEffect, nullptr);
   glow.Blur(renderer, glowBlur.value);

@@ -60,6 +60,8 @@ class SVI_PSTree_Leaf : public SVI_PSTree_Node {
   // The per-record values of the quads and the quad of every particle.
   void FillQuads(void* vertices, std::size_t count);
   void DrawGlow(DrawBatchRecord& record, ID3DXEffect* effect, DS_2D_Light* renderer);
+  // The glow's working size from the current picture size, and its targets; false without them.
+  bool SizeGlowTargets();
   IDirect3DTexture9* CurrentFrameTexture() const;
   void ReadTexture(DS_IOF_Archive& ar, std::uint32_t version);
 };

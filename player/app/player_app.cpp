@@ -14,6 +14,7 @@
 #include "player/render/render_context.h"
 #include "sound/audio_file.h"
 #include "sound/music_output.h"
+#include "particles/core/particle_core.h"
 #if defined(SCENE_HAS_SOUND_OBJECTS)
 #include "sound/objects/sound_objects.h"
 #endif
@@ -238,6 +239,8 @@ bool PrepareDevice(HWND window, bool windowed) {
   RenderContext::SetCurrent(RenderContext::Default());
   SetCurrentChronoClock(&GlobalChronoClock());
   if (!SetupDeviceAndMedia(window, windowed)) return false;
+  // family entry
+  RegisterParticleCoreReaders();
 #if defined(SCENE_HAS_SOUND_OBJECTS)
   // The sound objects' output, made before any slide is prepared.
   CreateSoundObjectDevice();
