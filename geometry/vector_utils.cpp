@@ -32,7 +32,11 @@ D3DXVECTOR3* RandomDirectionZY(D3DXVECTOR3* out, float length, float minDegrees,
 
 D3DXMATRIX* MatrixScalingAboutPoint(D3DXMATRIX* out, const D3DXVECTOR3* centre, float sx, float sy, float sz) {
   // Translation(-c) x Scaling(s) x Translation(c), written out: the scaling with c - c x s as its translation.
-  D3DXMatrixScaling(out, sx, sy, sz);
+  *out = D3DXMATRIX();
+  out->_11 = sx;
+  out->_22 = sy;
+  out->_33 = sz;
+  out->_44 = 1.0f;
   out->_41 = -centre->x * sx + centre->x;
   out->_42 = -centre->y * sy + centre->y;
   out->_43 = -centre->z * sz + centre->z;

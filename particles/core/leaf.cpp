@@ -19,12 +19,7 @@ void ReadIntDirect(DS_IOF_Archive& ar, MediaParamT<int>& param) { ar.ReadInt32(p
 
 // The corner of a quad turned by M, then placed at the particle and composed with its render matrix.
 D3DXVECTOR3 PlaceCorner(float x, float y, const D3DXMATRIX& m, const D3DXVECTOR3& at, const D3DXMATRIX& render) {
-  const D3DXVECTOR3 corner(x, y, 0.0f);
-  D3DXVECTOR3 out;
-  D3DXVec3TransformCoord(&out, &corner, &m);
-  out += at;
-  D3DXVec3TransformCoord(&out, &out, &render);
-  return out;
+  return TransformPoint(TransformPoint(D3DXVECTOR3(x, y, 0.0f), m) + at, render);
 }
 
 }  // namespace
@@ -214,6 +209,8 @@ void SVI_PSTree_Leaf::FillQuads(void* vertices, std::size_t count) {
   D3DXMATRIX pivotAndTurn;
   D3DXMatrixTranslation(&pivotAndTurn, -w * pivotX.scaled, -h * pivotY.scaled, -0.0f);
   D3DXMatrixMultiply(&pivotAndTurn, &pivotAndTurn, &stretchDirection.rotation);
+  // Without a stretch direction both turns are identities and their products are skipped.
+  const bool turned = !IsIdentityMatrix(stretchDirection.rotation);
   D3DXMATRIX turnBack = stretchDirection.rotation;
   turnBack._12 = -turnBack._12;
   turnBack._21 = -turnBack._21;
@@ -230,8 +227,8 @@ void SVI_PSTree_Leaf::FillQuads(void* vertices, std::size_t count) {
     const float k = (RandomUnit() * (1.0f - constancy) + constancy) * stretch.scaled * stretchGraph.ValueAt(p.life());
     D3DXMATRIX m = pivotAndTurn;
     for (int r = 0; r < 4; ++r) m.m[r][0] *= k;
-    D3DXMatrixMultiply(&m, &m, &turnBack);
-    D3DXMatrixMultiply(&m, &m, &p.rotation);
+    if (turned) D3DXMatrixMultiply(&m, &m, &turnBack);
+    if (!IsIdentityMatrix(p.rotation)) D3DXMatrixMultiply(&m, &m, &p.rotation);
     D3DXVECTOR3 at = p.GetWorldPosition();
     at.z = p.position().z;
     const D3DCOLOR colour = ((alpha & 0xFF) << 24) |

@@ -6,12 +6,6 @@
 
 namespace {
 
-D3DXMATRIX Identity() {
-  D3DXMATRIX m;
-  D3DXMatrixIdentity(&m);
-  return m;
-}
-
 void SetRect(float* r, float a, float b, float c, float d) {
   r[0] = a;
   r[1] = b;
@@ -19,10 +13,11 @@ void SetRect(float* r, float a, float b, float c, float d) {
   r[3] = d;
 }
 
-// s1 x shape x rotation x Translation(t), written out: scaling and translation need no full product.
+// Scaling(s) x shape x rotation x Translation(t), written out: scaling and translation need no full product,
+// and an identity shape (as every frame starts) none at all.
 D3DXMATRIX LocalMatrix(float s, const D3DXMATRIX& shape, const D3DXMATRIX& rotation, const D3DXVECTOR3& t) {
-  D3DXMATRIX m;
-  D3DXMatrixMultiply(&m, &shape, &rotation);
+  D3DXMATRIX m = rotation;
+  if (!IsIdentityMatrix(shape)) D3DXMatrixMultiply(&m, &shape, &rotation);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 4; ++c) m.m[r][c] *= s;
   for (int r = 0; r < 4; ++r) {
@@ -60,7 +55,7 @@ void ParticleRecord::Reset() {
   direction() = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
   colour() = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
   vec[kPtclSizeFactors] = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
-  render = rootMatrix = Identity();
+  render = rootMatrix = IdentityMatrix();
   SetRect(cellRect, 0.0f, 1.0f, 0.0f, 1.0f);
   SetRect(atlasCell, 0.0f, 1.0f, 0.0f, 1.0f);
   SetRect(secondRect, 0.0f, 1.0f, 0.0f, 1.0f);
@@ -70,7 +65,7 @@ void ParticleRecord::Reset() {
 
 void ParticleRecord::BeginFrame() {
   previousWorld = GetWorldMatrix();
-  rotation = shape = Identity();
+  rotation = shape = IdentityMatrix();
   acceleration() = vec[kPtclPositionOffset] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   scale() = alpha() = 1.0f;
   prm[kPtclAlong] = prm[kPtclAcross] = 0.0f;
@@ -112,6 +107,7 @@ D3DXVECTOR3 ParticleRecord::GetWorldPosition() const {
 D3DXMATRIX ParticleRecord::GetWorldMatrix() const {
   const D3DXMATRIX local = LocalMatrix(prm[kPtclScale], shape, rotation, position() + vec[kPtclPositionOffset]);
   const ParticleRecord* up = Parent();
+  if (up == nullptr && IsIdentityMatrix(rootMatrix)) return local;
   const D3DXMATRIX outer = up != nullptr ? up->GetWorldMatrix() : rootMatrix;
   D3DXMATRIX m;
   D3DXMatrixMultiply(&m, &local, &outer);
@@ -120,10 +116,7 @@ D3DXMATRIX ParticleRecord::GetWorldMatrix() const {
 
 D3DXVECTOR3 ParticleRecord::GetWorldOrigin() const {
   const D3DXMATRIX m = GetWorldMatrix();
-  const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
-  D3DXVECTOR3 out;
-  D3DXVec3TransformCoord(&out, &zero, &m);
-  return out;
+  return TransformPoint(D3DXVECTOR3(0.0f, 0.0f, 0.0f), m);
 }
 
 D3DXVECTOR3 ParticleRecord::GetWorldVelocity() const {

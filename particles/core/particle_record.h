@@ -133,5 +133,29 @@ T* AddTransform(ParticleRecord& p, Args&&... args) {
   return transform;
 }
 
+// The identity matrix, and the test for it, kept inline: the frame step of every particle uses both.
+inline const D3DXMATRIX& IdentityMatrix() {
+  static const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  return identity;
+}
+inline bool IsIdentityMatrix(const D3DXMATRIX& m) {
+  const float* a = &m._11;
+  const float* b = &IdentityMatrix()._11;
+  for (int i = 0; i < 16; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// v x M with the divide by w of a coordinate transform (w = 0 keeps the undivided coordinates), inline.
+inline D3DXVECTOR3 TransformPoint(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+  const float x = v.x * m._11 + v.y * m._21 + v.z * m._31 + m._41;
+  const float y = v.x * m._12 + v.y * m._22 + v.z * m._32 + m._42;
+  const float z = v.x * m._13 + v.y * m._23 + v.z * m._33 + m._43;
+  const float w = v.x * m._14 + v.y * m._24 + v.z * m._34 + m._44;
+  if (w == 1.0f || w == 0.0f) return D3DXVECTOR3(x, y, z);
+  const float inv = 1.0f / w;
+  return D3DXVECTOR3(x * inv, y * inv, z * inv);
+}
+
 // Scaling by s about the point q: Translation(-q) x Scaling(s) x Translation(q).
 D3DXMATRIX ScalingAbout(const D3DXVECTOR3& q, float s);

@@ -133,8 +133,7 @@ D3DXMATRIX FollowMotion(const D3DXVECTOR3& direction) {
   D3DXVECTOR3 cross;
   D3DXVec3Cross(&cross, &x, &direction);
   const float s = D3DXVec3Length(&cross), c = D3DXVec3Dot(&x, &direction);
-  D3DXMATRIX m;
-  D3DXMatrixIdentity(&m);
+  D3DXMATRIX m = IdentityMatrix();
   if (s == 0.0f && c >= 0.0f) return m;
   m._11 = c;
   m._12 = s;
@@ -154,13 +153,15 @@ bool PtclTr_StandardSpin::Apply(float dt, ParticleRecord& p) {
     accumulated += JitterRef(block->spin).At(r2) * turn * dt;
     angle += accumulated;
   }
-  D3DXMATRIX m;
-  D3DXMatrixRotationZ(&m, angle);
+  // Products with identities are skipped: most particles neither turn nor have a turned parent.
+  D3DXMATRIX m = IdentityMatrix();
+  if (angle != 0.0f) D3DXMatrixRotationZ(&m, angle);
   if (block->spinMode.value == 1) {
     const D3DXMATRIX follow = FollowMotion(p.direction());
     D3DXMatrixMultiply(&m, &m, &follow);
   }
-  if (const ParticleRecord* up = p.Parent()) D3DXMatrixMultiply(&m, &m, &up->rotation);
+  if (const ParticleRecord* up = p.Parent(); up != nullptr && !IsIdentityMatrix(up->rotation))
+    D3DXMatrixMultiply(&m, &m, &up->rotation);
   p.rotation = m;
   return true;
 }
