@@ -2,6 +2,7 @@
 // reset, and the walks over entries without node or geometry. Drawing is tested through render_frames.
 #include <gtest/gtest.h>
 
+#include "player/document/slide_renderer.h"
 #include "tests/particles/particle_fixture.h"
 
 namespace {
@@ -198,4 +199,39 @@ TEST(ParticleTree, HostileNestingStopsAtTheArchiveLimit) {
     ++depth;
   EXPECT_GT(depth, 10);
   EXPECT_LT(depth, 200);
+}
+
+namespace {
+
+// A slide renderer that only counts the pre-pass steps asked of it.
+class CountingRenderer final : public DS_2D_Light {
+ public:
+  void AdvancePrePass(std::int32_t* remaining, bool nextConsumes) override {
+    ++steps;
+    consumed = nextConsumes;
+    --*remaining;
+  }
+  int steps = 0;
+  bool consumed = true;
+};
+
+}  // namespace
+
+TEST(ParticleTree, WithoutAnEffectTheTreeStepsDrawsNothingAndStillTakesItsPrePassSteps) {
+  const ArchiveWriter first = SwarmStem(3, {16, 0, 2});
+  const ArchiveWriter second = SwarmStem(3, {16, 0, 2});
+  auto description = ReadTree(Root({&first, &second}));
+  std::unique_ptr<DS_ABObj> object(description->CreateRenderObject());
+  auto& mesh = static_cast<SVI_PtclSys_Mesh&>(*object);
+  ASSERT_EQ(mesh.Tree()->compiledEffect.get(), nullptr);  // no resource store: no effect
+  mesh.Update(0.0f);
+  mesh.Update(0.1f);
+  EXPECT_EQ(mesh.records.size(), 2u);
+  CountingRenderer renderer;
+  std::int32_t remaining = mesh.NeedsPrePass();
+  ASSERT_EQ(remaining, 2);
+  mesh.Render(&renderer, &remaining);
+  EXPECT_EQ(renderer.steps, 2);  // one step per glow-2 leaf, none for the object itself
+  EXPECT_FALSE(renderer.consumed);
+  EXPECT_EQ(remaining, 0);
 }
