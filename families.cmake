@@ -3,3 +3,4 @@
 # folder and one line here.
 scene_family(player/document player_document kSlideRendererFamily)
 scene_family(sound/objects sound_objects kSoundObjectsFamily)
+scene_family(particles/core particles_core kParticleCoreFamily)

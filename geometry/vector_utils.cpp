@@ -31,13 +31,15 @@ D3DXVECTOR3* RandomDirectionZY(D3DXVECTOR3* out, float length, float minDegrees,
 }
 
 D3DXMATRIX* MatrixScalingAboutPoint(D3DXMATRIX* out, const D3DXVECTOR3* centre, float sx, float sy, float sz) {
-  D3DXMATRIX to, scale, back;
-  D3DXMatrixTranslation(&to, -centre->x, -centre->y, -centre->z);
-  D3DXMatrixScaling(&scale, sx, sy, sz);
-  D3DXMatrixTranslation(&back, centre->x, centre->y, centre->z);
-  D3DXMATRIX partial;
-  D3DXMatrixMultiply(&partial, &to, &scale);
-  D3DXMatrixMultiply(out, &partial, &back);
+  // Translation(-c) x Scaling(s) x Translation(c), written out: the scaling with c - c x s as its translation.
+  *out = D3DXMATRIX();
+  out->_11 = sx;
+  out->_22 = sy;
+  out->_33 = sz;
+  out->_44 = 1.0f;
+  out->_41 = -centre->x * sx + centre->x;
+  out->_42 = -centre->y * sy + centre->y;
+  out->_43 = -centre->z * sz + centre->z;
   return out;
 }
 

@@ -25,6 +25,50 @@ struct CameraSpec {
   std::vector<CameraPointSpec> points;
 };
 
+// Particle trees: a root at (x, y) with a chain of stems (the first makes particles from the root particle,
+// each next one from the particles of the one before) and leaves below the last stem that draw the particles
+// their own geometries make from that stem's.
+enum class ParticleGeometryKind { kPoint, kSwarm, kGroup, kTrace };
+
+struct ParticleGeometrySpec {
+  ParticleGeometryKind kind = ParticleGeometryKind::kPoint;
+  float x = 0.0f, y = 0.0f;  // spawn offset
+  std::uint32_t size = 100, sizeJitter = 0, transparency = 0;
+  // Swarm: children per parent wandering in a width x height rectangle.
+  std::uint32_t count = 10, speed = 25, changeRate = 50, steering = 20;
+  std::uint32_t width = 100, height = 100;
+  // Group: rows x columns on a width x height rectangle, phases in degrees.
+  std::uint32_t rows = 2, columns = 2, rowPhase = 0, columnPhase = 0;
+  std::int32_t random = 0;
+};
+
+struct ParticleLeafSpec {
+  ParticleGeometrySpec geometry;
+  std::u16string imageName;  // an image stored in the project (ProjectSpec::images)
+  std::int64_t imageId = 0;
+  std::uint32_t size = 16;  // quad width in pixels
+  std::int32_t blend = 0;   // 1 additive
+  std::int32_t glowMode = 0, glowBlur = 1;
+  std::uint32_t glowQuality = 50, glowColour = 0xFFFFFF, glowBrightness = 50;
+  std::vector<std::uint32_t> colours{0xFFFFFF};
+  std::int32_t colourMode = 0;
+  std::uint32_t transparency = 0;
+};
+
+struct ParticleTreeSpec {
+  float x = 0.0f, y = 0.0f;
+  std::uint32_t size = 100, transparency = 0, speed = 100;
+  std::vector<ParticleGeometrySpec> stems{ParticleGeometrySpec{}};
+  std::vector<ParticleLeafSpec> leaves;
+};
+
+// An image the project's objects link by name and id, stored in the project.
+struct ImageSpec {
+  std::u16string name;
+  std::int64_t id = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
 struct SlideSpec {
   std::uint32_t mode = 0;  // 1 holds the slide
   float fadeIn = 1.0f, showTime = 10.0f, fadeOut = 1.0f;
@@ -36,6 +80,8 @@ struct SlideSpec {
   CameraSpec camera;
   // Object description blocks, already encoded (class name, version, fields), drawn by the slide.
   std::vector<std::vector<std::uint8_t>> descriptions;
+  // Particle trees, drawn after the descriptions.
+  std::vector<ParticleTreeSpec> trees;
 };
 
 struct TrackSpec {
@@ -47,6 +93,7 @@ struct TrackSpec {
 
 struct ProjectSpec {
   std::vector<SlideSpec> slides;
+  std::vector<ImageSpec> images;  // besides the slides' backgrounds
   std::vector<TrackSpec> tracks;
   std::uint32_t setting = 1;
 };
@@ -57,7 +104,9 @@ void WriteSlideShow(ArchiveWriter& w, const ProjectSpec& project);
 void WriteSlide(ArchiveWriter& w, const SlideSpec& slide);
 void WriteCamera(ArchiveWriter& w, const CameraSpec& camera);
 void WriteTrack(ArchiveWriter& w, const TrackSpec& track);
-// The store: one image record per distinct background image.
+void WriteParticleGeometry(ArchiveWriter& w, const ParticleGeometrySpec& geometry);
+void WriteParticleTree(ArchiveWriter& w, const ParticleTreeSpec& tree);
+// The store: one image record per distinct background image, and the frames of the listed images.
 void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project);
 // Header, slide show and store.
 std::vector<std::uint8_t> ProjectBytes(const ProjectSpec& project);

@@ -27,6 +27,10 @@ class DS_IOF_Item {
   virtual bool Write(DS_IOF_Archive& ar) const = 0;
 };
 
+// The serialisable base of particle nodes, geometries, physics, particle effects and motion
+// laws; it adds nothing to DS_IOF_Item.
+class SVI_IOF_Item : public DS_IOF_Item {};
+
 class SVI_PtclSys_Physics;
 class SVI_PtclSys_Node;
 

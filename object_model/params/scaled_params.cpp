@@ -50,14 +50,13 @@ void SVI_MediaFloat::ApplyCommand(int command, MediaControl* source) {
   Set(next, source);
 }
 
-namespace {
-
-// A uint32 value set with notification; the target keeps its value after the end of data.
 void ReadSet(DS_IOF_Archive& ar, MediaParamTB<unsigned int>& param) {
   std::uint32_t v = param.value;
   ar.ReadUInt32(v);
   param.Set(v, nullptr);
 }
+
+namespace {
 
 void ReadSetAndNotify(DS_IOF_Archive& ar, MediaParamTB<unsigned int>& param) {
   ReadSet(ar, param);
@@ -79,6 +78,12 @@ void ScaledFloatPair::Read(DS_IOF_Archive& ar) {
 void SVI_JitterParam::Read(DS_IOF_Archive& ar) {
   ReadSetAndNotify(ar, *this);
   ReadSetAndNotify(ar, jitter);
+}
+
+void IntScaledParams::Read(DS_IOF_Archive& ar) {
+  ReadSet(ar, second);
+  ReadSet(ar, first);
+  ar.ReadInt32(mode.value);
 }
 
 PercentParams4& PercentParams4::operator=(const PercentParams4& other) {

@@ -13,6 +13,10 @@ class DS_IOF_Archive;
 // x86 truncation of a float: NaN and values outside the int32 range give INT32_MIN.
 std::int32_t TruncateToInt32(float f);
 
+// A uint32 value set with notification (listeners told when it differs); the target keeps its value
+// after the end of the data.
+void ReadSet(DS_IOF_Archive& ar, MediaParamTB<unsigned int>& param);
+
 // `value` times `factor` plus `offset`, in single precision, `value` taken as unsigned.
 float ScaleUnsigned(unsigned int value, float factor, float offset);
 
@@ -174,7 +178,11 @@ struct PercentParams7 {
                               {0.01f, 0.0f}, {0.01f, 0.0f}, {1.0f, 0.0f, 1}};
 };
 
+// An oscillation: mode, speed (`first`) and depth (`second`).
 struct IntScaledParams {
+  // u32 depth and u32 speed, each set (listeners told when it differs), then the mode stored as read.
+  void Read(DS_IOF_Archive& ar);
+
   MediaParamT<int> mode{0};
   UINTSclaleTo<float> first{0.1f, 0.0f, 50};
   UINTSclaleTo<float> second{0.005f, 0.0f, 100};

@@ -152,12 +152,17 @@ void GridMesh::Allocate(int v, int m) { AllocateFormat(v, m, sizeof(DiffuseTex2V
 
 void GridMesh::AllocateColorTex(int v, int m) { AllocateFormat(v, m, sizeof(QuadMeshLayer::Vertex), kFvfColorTex); }
 
-void GridMesh::AllocateQuads(int n) {
+void GridMesh::AllocateQuads(int n) { AllocateQuadsFormat(n, sizeof(DiffuseTex2Vertex), kFvfDiffuseTex2); }
+
+void GridMesh::AllocateColorTexQuads(int n) { AllocateQuadsFormat(n, sizeof(QuadMeshLayer::Vertex), kFvfColorTex); }
+
+void GridMesh::AllocateQuadsFormat(int n, UINT stride, DWORD fvf) {
   // Four vertices a quad must stay addressable by 16-bit indices.
   n = std::clamp(n, 0, static_cast<int>(kMaxIndexedVertices / 4));
-  vertices.CreateDiffuseTex2(static_cast<UINT>(4 * n), D3DUSAGE_WRITEONLY);
+  vertices.Create(static_cast<UINT>(4 * n), stride, fvf, D3DUSAGE_WRITEONLY);
   primitiveType = D3DPT_TRIANGLELIST;
   startIndex = 0;
+  trailing[0] = static_cast<std::uint32_t>(2 * n);
   indices.Release();
   indices.triangleCount = 2 * n;
   indices.buffer = CreateIndexBuffer(static_cast<UINT>(n) * 12);

@@ -71,8 +71,11 @@ struct GridMesh : SVI_Frame {
   void Allocate(int v, int m);
   // The same for the 24-byte format.
   void AllocateColorTex(int v, int m);
-  // n independent quads (32-byte format) with their indices written; clamped to 16,384 quads.
+  // n independent quads (32-byte format) with their indices written, 2n triangles to draw; clamped to
+  // 16,384 quads.
   void AllocateQuads(int n);
+  // The same for the 24-byte format (the draw records of the particle trees).
+  void AllocateColorTexQuads(int n);
   // A grid of columns x rows cells (20-byte format); false (buffers released) when the grid is
   // empty or above 65,536 vertices.
   bool CreateGrid(int columns, int rows);
@@ -98,6 +101,7 @@ struct GridMesh : SVI_Frame {
 
  private:
   void AllocateFormat(int v, int m, UINT stride, DWORD fvf);
+  void AllocateQuadsFormat(int n, UINT stride, DWORD fvf);
   void DrawEffect(ID3DXEffect* effect, const char* technique, DWORD fvf, UINT stride, bool wrap);
 };
 

@@ -1,5 +1,6 @@
 #include "player/render/prerender.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/d3d9/d3d9.h"
@@ -96,6 +97,8 @@ void SVI_BlurEffect::Pass(PrerenderHost* renderer, const char* technique, IDirec
 
 void SVI_BlurEffect::Blur(PrerenderHost* renderer, int n) {
   if (!capturing_ || !renderer) return;
+  // The count is stored data: a hostile value must not run millions of passes.
+  n = std::clamp(n, 0, kMaxBlurIterations);
   capturing_ = false;
   if (targetA && targetB && effect) {
     effect->SetFloat("TexW", static_cast<float>(workWidth));

@@ -27,6 +27,9 @@ class PrerenderHost {
   ~PrerenderHost() = default;
 };
 
+// Most extra vertical-plus-horizontal pass pairs one blur runs.
+constexpr int kMaxBlurIterations = 16;
+
 // Set in the renderer's flags while an object draws into a blur target.
 constexpr std::uint32_t kRenderFlagBlurCapture = 4;
 
@@ -77,7 +80,8 @@ class SVI_BlurEffect : public SVI_PrerenderEffect {
   void ReleaseTargets();
   // The work size from the base size and the quality (limited to 80 percent, at least 1 pixel a side).
   void ComputeSize();
-  // Blurs targetA in 2 + 2n passes, then returns to the saved target and pops the renderer's state.
+  // Blurs targetA in 2 + 2n passes (n limited to 0..kMaxBlurIterations), then returns to the saved target
+  // and pops the renderer's state.
   // Does nothing unless a capture is open; passes are skipped without both targets and an effect.
   void Blur(PrerenderHost* renderer, int n);
 

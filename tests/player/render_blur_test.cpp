@@ -173,6 +173,21 @@ TEST_F(RenderBlurDraw, BlursAKnownPictureInTwoPlusTwoNPasses) {
   EXPECT_EQ(blur.savedTarget, nullptr);
 }
 
+TEST_F(RenderBlurDraw, StoredPassCountsAreCapped) {
+  SVI_BlurSurface blur;
+  blur.SetEffect(effect_);
+  blur.baseWidth = blur.baseHeight = kSide;
+  blur.OnResetDevice();
+  ASSERT_NE(blur.targetA, nullptr);
+  // A count read from a project: a huge one runs the capped number of pass pairs, a negative one none.
+  const std::pair<int, int> cases[] = {{1000000, 2 + 2 * kMaxBlurIterations}, {-5, 2}};
+  for (const auto& [n, draws] : cases) {
+    renderer_->draws = 0;
+    CaptureAndBlur(blur, n);
+    EXPECT_EQ(renderer_->draws, draws) << n;
+  }
+}
+
 TEST_F(RenderBlurDraw, SkipsWithoutTargetsOrCapture) {
   SVI_BlurSurface blur;
   blur.SetEffect(effect_);

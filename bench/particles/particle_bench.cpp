@@ -1,0 +1,195 @@
+// A particle tree of 10,000 particles (a stem of 100 wandering parents, a leaf swarm of 100 about each), stepped
+// and filled into its draw record every frame: the CPU time per frame, beside a plain loop over the same
+// records (the yardstick) and the llvmpipe draw of the filled record. Allocations per frame are counted at the
+// steady particle count.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "particles/core/particle_core.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9effect.h"
+#include "player/render/device_utils.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocations{0};
+
+}  // namespace
+
+// Every allocation is counted; the pair forwards to malloc and free (which the compiler cannot see match).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr UINT kWidth = 1280, kHeight = 720;
+constexpr std::uint32_t kParents = 100, kChildren = 100;
+constexpr float kFrame = 1.0f / 60.0f;
+
+SDL_Window* g_window = nullptr;
+HWND BenchHwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5100)); }
+SDL_Window* Lookup(HWND hwnd) { return hwnd == BenchHwnd() ? g_window : nullptr; }
+
+// A headless device made the player's device, so the draw records get real buffers.
+struct Device {
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+
+  bool Create() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!g_window) {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+      g_window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      if (!g_window) return false;
+    }
+    D3D9_SetWindowLookup(&Lookup);
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = kWidth;
+    p.BackBufferHeight = kHeight;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.SwapEffect = D3DSWAPEFFECT_COPY;
+    p.hDeviceWindow = BenchHwnd();
+    p.Windowed = TRUE;
+    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, BenchHwnd(), 0x42, &p, &device))) return false;
+    SetPlayerDevice(device);
+    return true;
+  }
+  ~Device() {
+    SetPlayerDevice(nullptr);
+    if (device) device->Release();
+    if (d3d) d3d->Release();
+  }
+};
+
+// Root -> stem swarm of 100 parents -> leaf swarm of 100 about each: 10,000 drawn particles.
+std::unique_ptr<DS_ABObj> MakeTree() {
+  auto root = std::make_unique<SVI_PSTree_Root>();
+  root->position.value = D3DXVECTOR3(640.0f, 360.0f, 0.0f);
+  auto* stem = new SVI_PSTree_Stem();
+  auto* parents = new SVI_PSGeometry_Swarm();
+  parents->count.value = kParents;
+  parents->width.value = 1000;
+  parents->height.value = 500;
+  parents->speedScale.Set(25);
+  parents->size.value.Set(100);
+  stem->geometry = DS_SafePtr<SVI_PtclSys_Geometry>(parents);
+  auto* leaf = new SVI_PSTree_Leaf();
+  auto* children = new SVI_PSGeometry_Swarm();
+  children->count.value = kChildren;
+  children->width.value = 60;
+  children->height.value = 60;
+  children->speedScale.Set(25);
+  children->size.value.Set(100);
+  leaf->geometry = DS_SafePtr<SVI_PtclSys_Geometry>(children);
+  leaf->size.value = 6;
+  stem->children.Append(DS_SafePtr<SVI_PSTree_Node>(leaf), stem->children.selected);
+  root->stems.Append(DS_SafePtr<SVI_PSTree_Node>(stem), root->stems.selected);
+  root->idValid = 1;
+  return std::unique_ptr<DS_ABObj>(root->CreateRenderObject());
+}
+
+SVI_PtclSys_Mesh& MeshOf(DS_ABObj& object) { return static_cast<SVI_PtclSys_Mesh&>(object); }
+
+void BM_TreeStepAndFill(benchmark::State& state) {
+  Device device;
+  if (!device.Create()) {
+    state.SkipWithError("no device");
+    return;
+  }
+  auto object = MakeTree();
+  SVI_PtclSys_Mesh& mesh = MeshOf(*object);
+  float t = 0.0f;
+  for (int i = 0; i < 10; ++i) mesh.Update(t += kFrame);  // past the first frames: buffers sized
+  const std::uint64_t before = g_allocations.load();
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    mesh.Update(t += kFrame);
+    ++frames;
+  }
+  const std::uint64_t allocations = g_allocations.load() - before;
+  state.counters["particles"] =
+      static_cast<double>(mesh.Tree()->stems.value[0]->children.value[0]->Geometry()->particles.size());
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  state.counters["ns_per_particle"] = benchmark::Counter(static_cast<double>(frames) * kParents * kChildren,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TreeStepAndFill)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the same 10,000 records moved by their velocity and written as quads in a plain loop.
+void BM_PlainLoopYardstick(benchmark::State& state) {
+  std::vector<ParticleRecord> records(kParents * kChildren);
+  for (ParticleRecord& p : records) p.velocity() = D3DXVECTOR3(RandomUnit(), RandomUnit(), 0.0f);
+  std::vector<QuadMeshLayer::Vertex> vertices(records.size() * 4);
+  for (auto _ : state) {
+    QuadMeshLayer::Vertex* out = vertices.data();
+    for (ParticleRecord& p : records) {
+      p.position() += p.velocity() * kFrame;
+      const D3DXVECTOR3& q = p.position();
+      *out++ = {q.x - 3, q.y + 3, 0, 0xFFFFFFFF, 0, 1};
+      *out++ = {q.x - 3, q.y - 3, 0, 0xFFFFFFFF, 0, 0};
+      *out++ = {q.x + 3, q.y + 3, 0, 0xFFFFFFFF, 1, 1};
+      *out++ = {q.x + 3, q.y - 3, 0, 0xFFFFFFFF, 1, 0};
+    }
+    benchmark::DoNotOptimize(vertices.data());
+  }
+}
+BENCHMARK(BM_PlainLoopYardstick)->Unit(benchmark::kMillisecond);
+
+// The llvmpipe draw of the filled record with the particle effect.
+void BM_DrawFilledRecord(benchmark::State& state) {
+  Device device;
+  if (!device.Create()) {
+    state.SkipWithError("no device");
+    return;
+  }
+  std::ifstream file(SCENE_PARTICLE_EFFECT_FILE, std::ios::binary);
+  const std::vector<char> text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ID3DXEffect* effect = nullptr;
+  if (FAILED(D3DXCreateEffect(device.device, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, nullptr,
+                              &effect, nullptr))) {
+    state.SkipWithError("no effect");
+    return;
+  }
+  auto object = MakeTree();
+  SVI_PtclSys_Mesh& mesh = MeshOf(*object);
+  float t = 0.0f;
+  for (int i = 0; i < 3; ++i) mesh.Update(t += kFrame);
+  for (auto _ : state) {
+    device.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device.device->BeginScene();
+    mesh.records[0].DrawColorTexWithEffect(effect, "BlendNormal");
+    device.device->EndScene();
+    device.device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+  effect->Release();
+}
+BENCHMARK(BM_DrawFilledRecord)->Unit(benchmark::kMillisecond);
+
+}  // namespace

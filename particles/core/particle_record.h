@@ -1,0 +1,161 @@
+// The particle of the particle trees and the node graph: a plain record that carries its life, motion,
+// appearance and its place under a parent particle, and the per-particle transform interface that decides
+// what it does each frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "object_model/params/safe_ptr.h"
+#include "geometry/vector_utils.h"
+#include "platform/d3dx9/d3dx9math.h"
+
+struct ParticleRecord;
+
+// A per-particle transform: changes its particle once a frame and tells whether it lives on.
+class SVI_PtclTransform {
+ public:
+  virtual ~SVI_PtclTransform() = default;
+  // False makes the particle dead.
+  virtual bool Apply(float dt, ParticleRecord& p) = 0;
+  // Called once when a node sets the particle up.
+  virtual void Init(ParticleRecord&) {}
+};
+
+using ParticleCell = DS_SafePtr<ParticleRecord>;
+using ParticleCells = std::vector<ParticleCell>;
+using TransformCell = DS_SafePtr<SVI_PtclTransform>;
+
+// Indices of the float parameter array: i is a parameter, i + 6 its jitter value.
+enum ParticleFloat : int {
+  kPtclLife = 0,
+  kPtclScale = 1,
+  kPtclAlpha = 2,
+  kPtclAlong = 3,
+  kPtclAcross = 4,
+  kPtclAge = 5,
+  kPtclJitter = 6,
+};
+
+// Indices of the vector parameter array.
+enum ParticleVector : int {
+  kPtclPosition = 0,
+  kPtclVelocity = 1,
+  kPtclAcceleration = 2,
+  kPtclDirection = 3,
+  kPtclColour = 4,
+  kPtclPositionOffset = 5,
+  kPtclSizeFactors = 6,
+  kPtclFigureCoords = 7,
+};
+
+// Flag bits.
+enum ParticleFlag : std::uint32_t {
+  kPtclDead = 0x1,
+  kPtclParentRelative = 0x2,
+  kPtclDiesWithParent = 0x4,
+  kPtclBackgroundTexture = 0x8,
+  kPtclNoKinematic = 0x10,
+  kPtclJumped = 0x20,
+  kPtclKeepSizeFactors = 0x40,
+  kPtclTextPhase = 0x80,
+};
+
+struct ParticleRecord {
+  // No parent (an empty cell of its own); reset; then at `position`.
+  explicit ParticleRecord(const D3DXVECTOR3& position = D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  // Bound to the parent held in `parentCell` (one more reference); reset.
+  explicit ParticleRecord(const ParticleCell& parentCell);
+  ParticleRecord(const ParticleRecord&) = delete;
+  ParticleRecord& operator=(const ParticleRecord&) = delete;
+
+  void Reset();
+  void BeginFrame();
+  // The frame step; false once the particle is dead.
+  bool Update(float dt);
+
+  D3DXVECTOR3 GetWorldPosition() const;
+  D3DXMATRIX GetWorldMatrix() const;
+  D3DXVECTOR3 GetWorldOrigin() const;
+  D3DXVECTOR3 GetWorldVelocity() const;
+  float GetWorldScale() const;
+  // The product along the chain, clamped to at most 1 (no lower clamp).
+  float GetWorldAlpha() const;
+  bool HasJumpedInChain() const;
+  // Keeps the world frame in the root matrix and drops the parent.
+  void DetachFromParent();
+  // Composes `m` with the parent chain.
+  void ComposeParentMatrix(D3DXMATRIX& m) const;
+
+  ParticleRecord* Parent() const { return parent.get(); }
+  bool IsDead() const { return (flags & kPtclDead) != 0; }
+  // The position with the local offsets turned by the direction in the XY plane.
+  D3DXVECTOR3 OffsetPosition(const D3DXVECTOR3& base) const;
+
+  float& life() { return prm[kPtclLife]; }
+  float& scale() { return prm[kPtclScale]; }
+  float& alpha() { return prm[kPtclAlpha]; }
+  float& age() { return prm[kPtclAge]; }
+  D3DXVECTOR3& position() { return vec[kPtclPosition]; }
+  D3DXVECTOR3& velocity() { return vec[kPtclVelocity]; }
+  D3DXVECTOR3& acceleration() { return vec[kPtclAcceleration]; }
+  D3DXVECTOR3& direction() { return vec[kPtclDirection]; }
+  D3DXVECTOR3& colour() { return vec[kPtclColour]; }
+  const D3DXVECTOR3& position() const { return vec[kPtclPosition]; }
+  const D3DXVECTOR3& direction() const { return vec[kPtclDirection]; }
+
+  // Life fraction, scale, alpha, offset along, offset across, age, then their six jitter values.
+  float prm[12] = {};
+  // Position, velocity, acceleration, direction, colour, position offset, size factors, figure coordinates.
+  D3DXVECTOR3 vec[8] = {};
+  D3DXMATRIX rotation;
+  D3DXMATRIX shape;
+  D3DXMATRIX render;
+  D3DXMATRIX birth;
+  D3DXMATRIX previousWorld;
+  float cellRect[4] = {};
+  float atlasCell[4] = {};
+  float secondRect[4] = {};
+  std::uint32_t flags = 0;
+  // Scale u, scale v, offset u, offset v applied to every texture coordinate the leaf draws.
+  float texTransform[4] = {};
+  float secondTexTransform[4] = {};
+  ParticleCell parent;
+  D3DXMATRIX rootMatrix;
+  std::vector<TransformCell> transforms;
+};
+
+// Appends a new transform to the particle's list.
+template <class T, class... Args>
+T* AddTransform(ParticleRecord& p, Args&&... args) {
+  T* transform = new T(static_cast<Args&&>(args)...);
+  p.transforms.emplace_back(transform);
+  return transform;
+}
+
+// The identity matrix, and the test for it, kept inline: the frame step of every particle uses both.
+inline const D3DXMATRIX& IdentityMatrix() {
+  static const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  return identity;
+}
+inline bool IsIdentityMatrix(const D3DXMATRIX& m) {
+  const float* a = &m._11;
+  const float* b = &IdentityMatrix()._11;
+  for (int i = 0; i < 16; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// v x M with the divide by w of a coordinate transform (w = 0 keeps the undivided coordinates), inline.
+inline D3DXVECTOR3 TransformPoint(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+  const float x = v.x * m._11 + v.y * m._21 + v.z * m._31 + m._41;
+  const float y = v.x * m._12 + v.y * m._22 + v.z * m._32 + m._42;
+  const float z = v.x * m._13 + v.y * m._23 + v.z * m._33 + m._43;
+  const float w = v.x * m._14 + v.y * m._24 + v.z * m._34 + m._44;
+  if (w == 1.0f || w == 0.0f) return D3DXVECTOR3(x, y, z);
+  const float inv = 1.0f / w;
+  return D3DXVECTOR3(x * inv, y * inv, z * inv);
+}
+
+// Scaling by s about the point q: Translation(-q) x Scaling(s) x Translation(q).
+D3DXMATRIX ScalingAbout(const D3DXVECTOR3& q, float s);

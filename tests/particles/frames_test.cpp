@@ -1,0 +1,147 @@
+// Particle trees drawn by the player: render_frames plays projects written here and the frames are checked by
+// pixel. The pictures are 320 x 180 image pixels drawn at that size, so image and frame pixels coincide.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/player/app_fixture.h"
+
+
+namespace {
+
+using app_test::Quoted;
+
+constexpr int kWidth = 320, kHeight = 180;
+constexpr std::int64_t kDotId = 100;
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * w + x) * 3]; }
+  int Red(int x, int y) const { return At(x, y)[0]; }
+};
+
+Picture ReadPicture(const std::filesystem::path& png) {
+  Picture p;
+  int n = 0;
+  unsigned char* data = stbi_load(png.string().c_str(), &p.w, &p.h, &n, 3);
+  if (data == nullptr) return p;
+  p.rgb.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 3);
+  stbi_image_free(data);
+  return p;
+}
+
+// One held slide of a solid grey level with the given trees; the particles are 8 x 8 white squares.
+ProjectSpec TreeProject(std::uint8_t grey, std::vector<ParticleTreeSpec> trees) {
+  ProjectSpec project;
+  SlideSpec slide;
+  slide.imageName = u"ground.bmp";
+  slide.imageBytes = app_test::SolidBmp(kWidth, kHeight, grey, grey, grey);
+  slide.mode = 1;
+  slide.trees = std::move(trees);
+  project.slides.push_back(std::move(slide));
+  project.images.push_back({u"dot.bmp", kDotId, app_test::SolidBmp(8, 8, 255, 255, 255)});
+  return project;
+}
+
+ParticleLeafSpec Leaf(ParticleGeometryKind kind, std::uint32_t size) {
+  ParticleLeafSpec leaf;
+  leaf.geometry.kind = kind;
+  leaf.imageName = u"dot.bmp";
+  leaf.imageId = kDotId;
+  leaf.size = size;
+  return leaf;
+}
+
+ParticleTreeSpec Tree(float x, float y, ParticleLeafSpec leaf) {
+  ParticleTreeSpec tree;
+  tree.x = x;
+  tree.y = y;
+  tree.leaves.push_back(std::move(leaf));
+  return tree;
+}
+
+// The frame at 1 s of the project, rendered at the picture's own size.
+Picture Render(const std::string& name, const ProjectSpec& project) {
+  const auto dir = app_test::TestFolder("particles_" + name);
+  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
+                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at 1");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  Picture p = ReadPicture(dir / "out" / "at-1000.png");
+  std::filesystem::remove_all(dir);
+  return p;
+}
+
+// A swarm of 40 still particles 4 pixels wide in a 120 x 60 rectangle about (160, 90).
+ParticleTreeSpec StillSwarm(std::uint32_t transparency) {
+  ParticleLeafSpec leaf = Leaf(ParticleGeometryKind::kSwarm, 4);
+  leaf.geometry.count = 40;
+  leaf.geometry.width = 120;
+  leaf.geometry.height = 60;
+  leaf.geometry.speed = 0;  // the wander moves nothing
+  ParticleTreeSpec tree = Tree(160.0f, 90.0f, leaf);
+  tree.transparency = transparency;
+  return tree;
+}
+
+int BrightPixels(const Picture& p, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) count += p.Red(x, y) > 128 ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+TEST(ParticleFrames, SwarmParticlesLieInsideTheirRectangleAndTransparency100DrawsNothing) {
+  const Picture p = Render("swarm", TreeProject(0, {StillSwarm(0)}));
+  ASSERT_EQ(p.w, kWidth);
+  ASSERT_EQ(p.h, kHeight);
+  // The rectangle grown by half a quad on every side.
+  const int x0 = 160 - 60 - 3, x1 = 160 + 60 + 3, y0 = 90 - 30 - 3, y1 = 90 + 30 + 3;
+  const int inside = BrightPixels(p, x0, y0, x1, y1);
+  EXPECT_GT(inside, 40 * 4);
+  EXPECT_EQ(BrightPixels(p, 0, 0, kWidth, kHeight), inside) << "particles outside the rectangle";
+
+  const Picture hidden = Render("hidden", TreeProject(0, {StillSwarm(100)}));
+  ASSERT_EQ(hidden.w, kWidth);
+  EXPECT_EQ(BrightPixels(hidden, 0, 0, kWidth, kHeight), 0);
+}
+
+TEST(ParticleFrames, GlowTwoLeafGlowsOverThePictureAndAPlainLeafDoesNot) {
+  ParticleLeafSpec plain = Leaf(ParticleGeometryKind::kPoint, 8);
+  ParticleLeafSpec glowing = plain;
+  glowing.glowMode = 2;
+  glowing.glowBrightness = 100;
+  glowing.glowBlur = 2;
+  glowing.glowQuality = 0;
+  const Picture p = Render("glow", TreeProject(60, {Tree(80.0f, 90.0f, plain), Tree(240.0f, 90.0f, glowing)}));
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_GT(p.Red(80, 90), 240);   // both particles are drawn
+  EXPECT_GT(p.Red(240, 90), 240);
+  EXPECT_NEAR(p.Red(80 + 8, 90), 60, 3);   // no glow beside the plain leaf
+  EXPECT_GT(p.Red(240 + 8, 90), 60 + 15);  // the glow spreads past the quad's edge (4 pixels out)
+  EXPECT_NEAR(p.Red(160, 20), 60, 3);      // the picture itself is kept
+}
+
+TEST(ParticleFrames, TwoGlowTwoTreesEndTheirPrePassOnTheBackBuffer) {
+  ParticleLeafSpec glowing = Leaf(ParticleGeometryKind::kPoint, 8);
+  glowing.glowMode = 2;
+  glowing.glowBrightness = 100;
+  glowing.glowBlur = 2;
+  glowing.glowQuality = 0;
+  const Picture p = Render("twoglows", TreeProject(60, {Tree(80.0f, 90.0f, glowing), Tree(240.0f, 90.0f, glowing)}));
+  ASSERT_EQ(p.w, kWidth);
+  for (int x : {80, 240}) {
+    EXPECT_GT(p.Red(x, 90), 240) << x;
+    EXPECT_GT(p.Red(x + 8, 90), 60 + 15) << x;
+  }
+  // Everything away from the trees is the background, so the frame came back to the back buffer whole.
+  for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{5, 5}, {160, 90}, {314, 174}, {160, 170}})
+    EXPECT_NEAR(p.Red(x, y), 60, 3) << x << "," << y;
+}
+
