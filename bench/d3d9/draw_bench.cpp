@@ -15,7 +15,7 @@
 //   static buffer            0.7 us                             0.7 us
 #include "platform/d3d9/d3d9.h"
 
-#include <SDL.h>
+#include "tests/support/headless_device.h"
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -42,34 +42,16 @@ double ThreadSeconds() {
 }
 constexpr UINT kQuads = 10000;
 
-SDL_Window* g_window = nullptr;
-HWND BenchHwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5000)); }
-SDL_Window* Lookup(HWND hwnd) { return hwnd == BenchHwnd() ? g_window : nullptr; }
 
 struct Scene {
-  IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
   IDirect3DVertexBuffer9* vb = nullptr;
   IDirect3DIndexBuffer9* ib = nullptr;
   IDirect3DTexture9* textures[2] = {};
 
   bool CreateDevice() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!g_window) {
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-      g_window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-      if (!g_window) return false;
-    }
-    D3D9_SetWindowLookup(&Lookup);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = BenchHwnd();
-    p.Windowed = TRUE;
-    return d3d && SUCCEEDED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, BenchHwnd(), 0x42, &p, &device));
+    device = CreateHeadlessDevice(kWidth, kHeight);
+    return device != nullptr;
   }
 
   bool Create(UINT batchQuads) {
@@ -109,7 +91,6 @@ struct Scene {
     if (vb) vb->Release();
     if (ib) ib->Release();
     if (device) device->Release();
-    if (d3d) d3d->Release();
   }
 };
 

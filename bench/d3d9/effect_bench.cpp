@@ -8,7 +8,7 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3dx9/d3dx9.h"
 
-#include <SDL.h>
+#include "tests/support/headless_device.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -82,35 +82,15 @@ struct Vertex {
   float x, y, z, rhw;
 };
 
-SDL_Window* g_window = nullptr;
-HWND BenchHwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5001)); }
-SDL_Window* Lookup(HWND hwnd) { return hwnd == BenchHwnd() ? g_window : nullptr; }
 
 struct Scene {
-  IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
   IDirect3DVertexBuffer9* vb = nullptr;
   ID3DXEffect* effect = nullptr;
 
   bool Create() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!g_window) {
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-      g_window = SDL_CreateWindow("effect bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-      if (!g_window) return false;
-    }
-    D3D9_SetWindowLookup(&Lookup);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = BenchHwnd();
-    p.Windowed = TRUE;
-    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, BenchHwnd(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                                         &device)))
-      return false;
+    device = CreateHeadlessDevice(kWidth, kHeight);
+    if (!device) return false;
     if (FAILED(device->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW, D3DPOOL_MANAGED, &vb,
                                           nullptr)))
       return false;
@@ -130,7 +110,6 @@ struct Scene {
     if (device) device->SetStreamSource(0, nullptr, 0, 0);
     if (vb) vb->Release();
     if (device) device->Release();
-    if (d3d) d3d->Release();
   }
 };
 
