@@ -1,5 +1,6 @@
 // Flat figures (the SVI_VGeom2D family): one interface for points at (u, v), random points, directions,
-// normals, lengths and extents, and the figures defined by a curve of control nodes.
+// normals, lengths and extents; the figures defined by a curve of control nodes and the parametric
+// figures (rectangle, ring sector, spiral, sphere) given by a centre and a few numbers.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "geometry/smart_curves.h"
 #include "object_model/archive/registry.h"
+#include "object_model/params/geometric_params.h"
 #include "object_model/params/listeners.h"
 
 class SVI_PtclSys_Node;
@@ -198,4 +200,124 @@ class SVI_VGeom2D_BSpline : public SVI_VGeom2D_NodeCurve<SVI_SmartOffsetBSpline,
   bool GetBounds(D3DXVECTOR3*, D3DXVECTOR3*) const override { return false; }
   bool Accept(FigureVisitor& visitor) override { return visitor.VisitBSpline(*this); }
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
+};
+
+// Figures given by a centre and a few numbers. Sizes and radii are whole scene units.
+class SVI_VGeom2D_Figure : public SVI_VGeom2D {
+ public:
+  D3DXVECTOR3* Centre(D3DXVECTOR3* out) const override {
+    *out = centre.value;
+    return out;
+  }
+
+  // The rest of the figure level (the centre, stored directly), then the root level.
+  void Read(DS_IOF_Archive& ar, std::uint32_t version);
+
+  MediaParamT<D3DXVECTOR3> centre{D3DXVECTOR3(0.0f, 0.0f, 0.0f)};
+
+ protected:
+  void WriteFigureLevels(DS_IOF_Archive& ar) const;
+};
+
+class SVI_VGeom2D_Rect : public SVI_VGeom2D_Figure {
+ public:
+  const char* GetClassName() const override { return "SVI_VGeom2D_Rect"; }
+  SVI_VGeom2D* Clone() const override { return new SVI_VGeom2D_Rect(*this); }
+  bool Write(DS_IOF_Archive& ar) const override;
+  // Half the sizes around the centre (the centre itself is not added); only x and y are written.
+  bool GetBounds(D3DXVECTOR3* min, D3DXVECTOR3* max) const override;
+  bool PointAt(const D3DXVECTOR3* uv, D3DXVECTOR3* point, D3DXVECTOR3* direction) const override;
+  bool Contains(const D3DXVECTOR3& point) const override;
+  // Where a ray from a point inside leaves the rectangle.
+  bool RayExit(const D3DXVECTOR3& point, const D3DXVECTOR3& direction, D3DXVECTOR3* out) const override;
+  D3DXVECTOR3* OutwardNormal(D3DXVECTOR3* out, const D3DXVECTOR3& point) const override;
+  bool Tangent(const D3DXVECTOR3&, const D3DXVECTOR3&, D3DXVECTOR3* out) const override;
+  float ExtentAcross(float) const override { return static_cast<float>(height.value); }
+  float ExtentAlong(float) const override { return static_cast<float>(width.value); }
+  bool Accept(FigureVisitor& visitor) override { return visitor.VisitRect(*this); }
+  void AttachChangeCallback(FigureCallbackHolder& holder, FigureCallback callback) override;
+  void Read(DS_IOF_Archive& ar, std::uint32_t version);
+
+  MediaParamT<unsigned int> width{600u};
+  MediaParamT<unsigned int> height{400u};
+};
+
+// A ring sector: the angle runs from direction + span / 2 at v = 0 to direction - span / 2 at v = 1,
+// the radius from the outer one at u = 0 to the inner one at u = 1.
+class SVI_VGeom2D_Sector : public SVI_VGeom2D_Figure {
+ public:
+  const char* GetClassName() const override { return "SVI_VGeom2D_Sector"; }
+  SVI_VGeom2D* Clone() const override { return new SVI_VGeom2D_Sector(*this); }
+  bool Write(DS_IOF_Archive& ar) const override;
+  bool PointAt(const D3DXVECTOR3* uv, D3DXVECTOR3* point, D3DXVECTOR3* direction) const override;
+  D3DXVECTOR3* OutwardNormal(D3DXVECTOR3* out, const D3DXVECTOR3& point) const override;
+  bool Normal(const D3DXVECTOR3& point, const D3DXVECTOR3& uv, D3DXVECTOR3* tangent,
+              D3DXVECTOR3* normal) const override;
+  // Towards the centre.
+  bool Tangent(const D3DXVECTOR3& point, const D3DXVECTOR3&, D3DXVECTOR3* out) const override;
+  float ExtentAcross(float u) const override;
+  float ExtentAlong(float) const override { return RadialWidth(); }
+  bool Accept(FigureVisitor& visitor) override { return visitor.VisitSector(*this); }
+  void AttachChangeCallback(FigureCallbackHolder& holder, FigureCallback callback) override;
+  void Read(DS_IOF_Archive& ar, std::uint32_t version);
+
+  // A point uniform over the sector's area.
+  virtual bool RandomPointInside(D3DXVECTOR3* out) const;
+
+  MediaParamT<unsigned int> outerRadius{400u};
+  MediaParamT<unsigned int> innerRadius{0u};
+  SVI_SmartAngle direction;
+  SVI_Angle span{360u};
+
+ private:
+  // Outer minus inner radius, 0 when the inner one is the larger.
+  float RadialWidth() const;
+  void PointAtRadius(float radius, float v, D3DXVECTOR3* out) const;
+};
+
+// Arms of a spiral around the centre: v walks the arms one after another, each sweeping the arm angle
+// from its start angle; the twist turns points further the farther they are from the centre.
+class SVI_VGeom2D_Spiral : public SVI_VGeom2D_Figure {
+ public:
+  const char* GetClassName() const override { return "SVI_VGeom2D_Spiral"; }
+  SVI_VGeom2D* Clone() const override { return new SVI_VGeom2D_Spiral(*this); }
+  bool Write(DS_IOF_Archive& ar) const override;
+  // u = sqrt(r) spreads the points evenly over the disc's area.
+  bool RandomPoint(D3DXVECTOR3* point, D3DXVECTOR3* uv) const override;
+  bool PointAt(const D3DXVECTOR3* uv, D3DXVECTOR3* point, D3DXVECTOR3* direction) const override;
+  D3DXVECTOR3* OutwardNormal(D3DXVECTOR3* out, const D3DXVECTOR3& point) const override;
+  bool Normal(const D3DXVECTOR3& point, const D3DXVECTOR3& uv, D3DXVECTOR3* tangent,
+              D3DXVECTOR3* normal) const override;
+  bool Tangent(const D3DXVECTOR3& point, const D3DXVECTOR3&, D3DXVECTOR3* out) const override;
+  float ExtentAlong(float) const override { return static_cast<float>(radius.value); }
+  bool Accept(FigureVisitor& visitor) override { return visitor.VisitSpiral(*this); }
+  void AttachChangeCallback(FigureCallbackHolder& holder, FigureCallback callback) override;
+  void Read(DS_IOF_Archive& ar, std::uint32_t version);
+
+  MediaParamT<unsigned int> radius{300u};
+  // Start angle, arm angle, arm count, direction (0 or 1) and twist.
+  VGeomSpiralParams spiral;
+
+ private:
+  // 2 x direction - 1: -1 for direction 0, +1 for 1.
+  float TwistSign() const;
+  // The direction along the arm through a point: the same for the tangent and the outward normal.
+  D3DXVECTOR3 ArmDirection(const D3DXVECTOR3& point) const;
+};
+
+class SVI_VGeom2D_Sphere : public SVI_VGeom2D_Figure {
+ public:
+  const char* GetClassName() const override { return "SVI_VGeom2D_Sphere"; }
+  SVI_VGeom2D* Clone() const override { return new SVI_VGeom2D_Sphere(*this); }
+  bool Write(DS_IOF_Archive& ar) const override;
+  // Uniform in radius, so the points gather towards the centre; the (u, v) output is not written.
+  bool RandomPoint(D3DXVECTOR3* point, D3DXVECTOR3* uv) const override;
+  // A sphere has no (u, v) mapping: the output is left as it was.
+  bool PointAt(const D3DXVECTOR3*, D3DXVECTOR3*, D3DXVECTOR3*) const override { return true; }
+  D3DXVECTOR3* RandomDirection(D3DXVECTOR3* out) const override;
+  D3DXVECTOR3* OutwardNormal(D3DXVECTOR3* out, const D3DXVECTOR3& point) const override;
+  bool Accept(FigureVisitor& visitor) override { return visitor.VisitSphere(*this); }
+  void Read(DS_IOF_Archive& ar, std::uint32_t version);
+
+  MediaParamT<unsigned int> radius{200u};
 };

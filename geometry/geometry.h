@@ -9,7 +9,7 @@
 // - offset_maker.h: curve offsetting (onion layers, closed loops) and the tracers that walk it.
 // - straight_skeleton.h, stripe_mesh.h: the straight-skeleton offsetter and the stripe mesh it writes.
 // - placement_figures.h: the placement figures of particle geometries and their parameter.
-// - figures_2d.h: the flat-figure family and its curve-defined figures.
+// - figures_2d.h: the flat-figure family: its curve-defined and parametric figures.
 //
 // Readers register themselves at start-up under their class names; link the `geometry` target, which
 // keeps every registration in the program.

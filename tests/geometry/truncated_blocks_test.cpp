@@ -72,6 +72,30 @@ TEST(TruncatedBlocks, EveryPrefixReadsSafely) {
          w.Class(u"SVI_VGeom2D_Curve", 2).Class(u"SVI_VGeom2D", 1);
        },
        Reader<SVI_VGeom2D>()},
+      {"rectangle",
+       [](ArchiveWriter& w) {
+         w.Class(u"SVI_VGeom2D_Rect", 1).U32(40).U32(30);
+         w.Class(u"SVI_VGeom2D_Figure", 1).Float(1).Float(2).Float(3).Class(u"SVI_VGeom2D", 1);
+       },
+       Reader<SVI_VGeom2D>()},
+      {"ring sector",
+       [](ArchiveWriter& w) {
+         w.Class(u"SVI_VGeom2D_Sector", 1).U32(80).U32(20).U32(270).U32(60);
+         w.Class(u"SVI_VGeom2D_Figure", 1).Float(1).Float(2).Float(3).Class(u"SVI_VGeom2D", 1);
+       },
+       Reader<SVI_VGeom2D>()},
+      {"spiral",
+       [](ArchiveWriter& w) {
+         w.Class(u"SVI_VGeom2D_Spiral", 1).U32(90).I32(1).U32(180).U32(30).U32(5).I32(1).U32(7);
+         w.Class(u"SVI_VGeom2D_Figure", 1).Float(1).Float(2).Float(3).Class(u"SVI_VGeom2D", 1);
+       },
+       Reader<SVI_VGeom2D>()},
+      {"sphere",
+       [](ArchiveWriter& w) {
+         w.Class(u"SVI_VGeom2D_Sphere", 1).U32(25);
+         w.Class(u"SVI_VGeom2D_Figure", 1).Float(1).Float(2).Float(3).Class(u"SVI_VGeom2D", 1);
+       },
+       Reader<SVI_VGeom2D>()},
   };
   for (const Block& block : blocks) {
     ArchiveWriter whole;
