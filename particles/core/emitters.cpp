@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "object_model/archive/archive.h"
+#include "particles/core/presets.h"
+#include "particles/core/trace_leaf.h"
 #include "particles/core/transforms.h"
 
 namespace {
@@ -125,4 +127,7 @@ void RegisterParticleEmitterReaders() {
   RegisterReader<SVI_IOF_Item>(u"SVI_PSGeomEmit_Stream", StandardReader<SVI_IOF_Item, SVI_PSGeomEmit_Stream>());
   RegisterReader<SVI_IOF_Item>(u"SVI_PSGeomEmit_Line", StandardReader<SVI_IOF_Item, SVI_PSGeomEmit_Line>());
   RegisterReader<SVI_IOF_Item>(u"SVI_PSGeomEmit_Path", StandardReader<SVI_IOF_Item, SVI_PSGeomEmit_Path>());
+  RegisterReader<SVI_IOF_Item>(u"SVI_PSTree_Trace", StandardReader<SVI_IOF_Item, SVI_PSTree_Trace>());
+  RegisterReader<SVI_IOF_Item>(u"SVI_PartyBalloon", StandardReader<SVI_IOF_Item, SVI_PartyBalloon>());
+  RegisterReader<DS_ABObj_Constructor>(u"SVI_PtclSysPreset", StandardReader<DS_ABObj_Constructor, SVI_PtclSysPreset>());
 }
