@@ -71,7 +71,7 @@ void WriteVector(DS_IOF_Archive& ar, const D3DXVECTOR3& v) {
 // ---- Point --------------------------------------------------------------------------------------------------
 
 void SVI_PSGeomEmit_Point::Emit(ParticleCells& out, float dt, const ParticleCell& parent) {
-  ParticleCells batch = SpawnBatch(dt, parent);
+  ParticleCells& batch = SpawnBatch(dt, parent);
   const ParticleRecord* up = parent.get();
   for (const ParticleCell& cell : batch) {
     ParticleRecord& p = *cell;
@@ -110,7 +110,7 @@ void SVI_PSGeomEmit_Point::Read(DS_IOF_Archive& ar, std::uint32_t version) {
 // ---- Circular -----------------------------------------------------------------------------------------------
 
 void SVI_PSGeomEmit_Circular::Emit(ParticleCells& out, float dt, const ParticleCell& parent) {
-  ParticleCells batch = SpawnBatch(dt, parent);
+  ParticleCells& batch = SpawnBatch(dt, parent);
   const ParticleRecord* up = parent.get();
   for (const ParticleCell& cell : batch) {
     ParticleRecord& p = *cell;
@@ -157,7 +157,7 @@ void SVI_PSGeomEmit_Circular::Read(DS_IOF_Archive& ar, std::uint32_t version) {
 // ---- Sector -------------------------------------------------------------------------------------------------
 
 void SVI_PSGeomEmit_Sector::Emit(ParticleCells& out, float dt, const ParticleCell& parent) {
-  ParticleCells batch = SpawnBatch(dt, parent);
+  ParticleCells& batch = SpawnBatch(dt, parent);
   const ParticleRecord* up = parent.get();
   for (const ParticleCell& cell : batch) {
     ParticleRecord& p = *cell;
@@ -190,7 +190,7 @@ void SVI_PSGeomEmit_Sector::Read(DS_IOF_Archive& ar, std::uint32_t version) {
 // ---- Rectangle ----------------------------------------------------------------------------------------------
 
 void SVI_PSGeomEmit_Rect::Emit(ParticleCells& out, float dt, const ParticleCell& parent) {
-  ParticleCells batch = SpawnBatch(dt, parent);
+  ParticleCells& batch = SpawnBatch(dt, parent);
   const ParticleRecord* up = parent.get();
   for (const ParticleCell& cell : batch) {
     ParticleRecord& p = *cell;
@@ -249,7 +249,7 @@ void SVI_PSGeomEmit_Rect::Read(DS_IOF_Archive& ar, std::uint32_t version) {
 // ---- Field --------------------------------------------------------------------------------------------------
 
 void SVI_PSGeomEmit_Field::Emit(ParticleCells& out, float dt, const ParticleCell& parent) {
-  ParticleCells batch = SpawnBatch(dt, parent);
+  ParticleCells& batch = SpawnBatch(dt, parent);
   const ParticleRecord* up = parent.get();
   const float w = static_cast<float>(width.value), h = static_cast<float>(height.value);
   for (const ParticleCell& cell : batch) {
@@ -286,7 +286,7 @@ void SVI_PSGeomEmit_Field::Read(DS_IOF_Archive& ar, std::uint32_t) {
 // ---- Stream -------------------------------------------------------------------------------------------------
 
 void SVI_PSGeomEmit_Stream::Emit(ParticleCells& out, float dt, const ParticleCell& parent) {
-  ParticleCells batch = SpawnBatch(dt, parent);
+  ParticleCells& batch = SpawnBatch(dt, parent);
   const ParticleRecord* up = parent.get();
   const D3DXVECTOR4& d1 = firstDirection.direction;
   const D3DXVECTOR4& d2 = secondDirection.direction;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// MaxAge, the seven standard ones, at most two of the kind's and the two multipliers.
+constexpr std::size_t kEmittedTransforms = 12;
+
 // A schedule value that is usable: finite and not negative.
 bool Usable(float v) { return std::isfinite(v) && v >= 0.0f; }
 
@@ -41,14 +44,15 @@ std::size_t SVI_PSGeometry_Emitter::Room() const {
 
 float SVI_PSGeometry_Emitter::RandomSpeed() const { return JitterRef(speed).At(RandomUnit()); }
 
-ParticleCells SVI_PSGeometry_Emitter::SpawnBatch(float dt, const ParticleCell& parent) {
+ParticleCells& SVI_PSGeometry_Emitter::SpawnBatch(float dt, const ParticleCell& parent) {
   const ParticleRecord* up = parent.get();
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(EmitCount(dt, up != nullptr ? up->prm[kPtclAge] : 0.0f)), Room());
-  ParticleCells out;
-  out.reserve(n);
+  ParticleCells& out = batch_;
+  out.clear();
   for (std::size_t i = 0; i < n; ++i) {
     ParticleCell cell(new ParticleRecord(parent));
     ParticleRecord& p = *cell;
+    p.transforms.reserve(kEmittedTransforms);
     if (attached.value != 0) p.flags |= kPtclParentRelative;
     AddTransform<PtclTr_MaxAge>(p, life.value);
     p.position() = spawnOffset.value;

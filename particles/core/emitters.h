@@ -16,8 +16,9 @@ class SVI_PSGeometry_Emitter : public SVI_PtclSys_Geometry {
 
   // How many particles fall due in the frame (t, t + dt] of a parent of age t; no fraction is carried.
   int EmitCount(float dt, float parentAge) const;
-  // The due particles for the parent, each with its life and the standard set-up, not yet in the list.
-  ParticleCells SpawnBatch(float dt, const ParticleCell& parent);
+  // The due particles for the parent, each with its life and the standard set-up, not yet in the list. The
+  // batch is a vector the emitter reuses; Commit empties it.
+  ParticleCells& SpawnBatch(float dt, const ParticleCell& parent);
   // The scale (channel 1) or alpha (channel 2) envelope at the parent's life fraction.
   float ParentEnvelopeFactor(int channel, const ParticleRecord& parent) const;
   // Appends the two constant parent-envelope multipliers.
@@ -44,6 +45,9 @@ class SVI_PSGeometry_Emitter : public SVI_PtclSys_Geometry {
   void WriteEmitter(DS_IOF_Archive& ar) const;
   // Births left before the list is full; 0 also when the figure is missing.
   std::size_t Room() const;
+
+ private:
+  ParticleCells batch_;  // kept between frames so steady emission allocates only the particles
 };
 
 // From the figure's points outward (or inward), with forces and kinematics.

@@ -13,6 +13,8 @@ namespace {
 constexpr int kPathSamplesPerSegment = 30;
 // Enough control points for kMaxPathSamples samples at 30 a segment.
 constexpr std::size_t kMaxPathPoints = kMaxPathSamples / kPathSamplesPerSegment + 1;
+// The seven standard transforms, the life and the motion.
+constexpr std::size_t kPathTransforms = 9;
 
 }  // namespace
 
@@ -52,6 +54,7 @@ void SVI_PSGeomEmit_Line::Emit(ParticleCells& out, float dt, const ParticleCell&
   for (std::size_t i = 0; i < n; ++i) {
     ParticleCell cell(new ParticleRecord(parent));
     ParticleRecord& p = *cell;
+    p.transforms.reserve(kPathTransforms);
     if (attached.value != 0) p.flags |= kPtclParentRelative | kPtclDiesWithParent;
     InitParticle(p);
     AddTransform<PtclTr_PathTracker>(p, &path.samples, JitterRef(speed), RandomUnit());
@@ -90,6 +93,7 @@ void SVI_PSGeomEmit_Path::Emit(ParticleCells& out, float dt, const ParticleCell&
   for (std::size_t i = 0; i < n; ++i) {
     ParticleCell cell(new ParticleRecord(parent));
     ParticleRecord& p = *cell;
+    p.transforms.reserve(kPathTransforms);
     if (attached.value != 0) p.flags |= kPtclParentRelative;
     AddTransform<PtclTr_MaxAge>(p, life.value);
     InitParticle(p);
