@@ -97,7 +97,11 @@ void SVI_PSGeometry_Emitter::WriteEmitter(DS_IOF_Archive& ar) const {
   ar.WriteUInt32(speed.value.value);
   ar.WriteUInt32(speed.jitter.value);
   ar.WriteInt32(attached.value);
-  if (const SVI_VFigure* held = figure.object()) held->Write(ar);
+  // An emitter without a figure writes a figure block of no class, which reads back as no figure.
+  if (const SVI_VFigure* held = figure.object())
+    held->Write(ar);
+  else
+    WriteClassHeader(ar, u"", 1);
   WriteBase(ar);
 }
 

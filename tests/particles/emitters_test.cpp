@@ -413,3 +413,17 @@ TEST(PathEmitters, LineBlocksOfVersionOneAndTwoAlike) {
   EXPECT_EQ(p->sector.spread.value, 20u);
   EXPECT_EQ(p->path.samples.size(), 31u);
 }
+
+TEST(PathEmitters, StoredPointCountIsBoundedBySamples) {
+  ArchiveWriter w;
+  w.Class(u"SVI_PSGeomEmit_Line", 1).I32(3000);
+  for (int i = 0; i < 3000; ++i)
+    w.I32(1).Float(static_cast<float>(i)).Float(0).Float(0).Float(0).Float(0).Float(0).Float(0).Float(0).Float(0);
+  WriteEmitter(w);
+  std::size_t remaining = 1;
+  auto g = Read<SVI_PSGeomEmit_Line>(w, &remaining);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(remaining, 0u);
+  EXPECT_LE(g->path.samples.size(), kMaxPathSamples);
+  EXPECT_GT(g->path.samples.size(), kMaxPathSamples - 31);
+}
