@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "geometry/stored_values.h"
 #include "geometry/vector_utils.h"
 #include "object_model/archive/archive.h"
 #include "particles/core/emitters.h"
@@ -11,6 +12,9 @@
 #include "platform/base/random.h"
 
 namespace {
+
+using geometry_io::ReadVector;
+using geometry_io::WriteVector;
 
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 
@@ -52,18 +56,6 @@ void ReadLegacySector(DS_IOF_Archive& ar, SVI_CustomFigure& figure) {
   ar.ReadUInt32(spread);
   ar.ReadUInt32(radius);
   figure.SetSector(direction, spread, radius);
-}
-
-void ReadVector(DS_IOF_Archive& ar, D3DXVECTOR3& v) {
-  ar.ReadFloat(v.x);
-  ar.ReadFloat(v.y);
-  ar.ReadFloat(v.z);
-}
-
-void WriteVector(DS_IOF_Archive& ar, const D3DXVECTOR3& v) {
-  ar.WriteFloat(v.x);
-  ar.WriteFloat(v.y);
-  ar.WriteFloat(v.z);
 }
 
 }  // namespace
@@ -314,8 +306,8 @@ bool SVI_PSGeomEmit_Stream::Write(DS_IOF_Archive& ar) const {
 }
 
 void SVI_PSGeomEmit_Stream::Read(DS_IOF_Archive& ar, std::uint32_t) {
-  ReadVector(ar, firstEnd.value);
-  ReadVector(ar, secondEnd.value);
+  firstEnd.value = ReadVector(ar, firstEnd.value);
+  secondEnd.value = ReadVector(ar, secondEnd.value);
   for (MediaDirection* d : {&firstDirection, &secondDirection}) {
     ar.ReadUInt32(d->value);
     d->Recompute();
