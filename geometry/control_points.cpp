@@ -45,3 +45,15 @@ void ReadBSplinePntVector(DS_IOF_Archive& ar, std::vector<DS_SafePtr<DX_BSplineP
     points.push_back(std::move(cell));
   }
 }
+
+void WriteBSplinePntVector(DS_IOF_Archive& ar, const std::vector<DS_SafePtr<DX_BSplinePnt>>& points) {
+  ar.WriteInt32(static_cast<std::int32_t>(points.size()));
+  for (const auto& point : points) {
+    ar.WriteInt32(1);
+    for (const D3DXVECTOR3* v : {&point->value, &point->outgoing.value, &point->incoming.value}) {
+      ar.WriteFloat(v->x);
+      ar.WriteFloat(v->y);
+      ar.WriteFloat(v->z);
+    }
+  }
+}

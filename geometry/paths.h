@@ -99,3 +99,5 @@ CurveSamples BezierSamples(std::size_t count, const std::function<const DX_BSpli
 // Reads an int32 count, then that many B-spline point blocks, each into a new cell; the vector is
 // cleared first.
 void ReadBSplinePntVector(DS_IOF_Archive& archive, std::vector<DS_SafePtr<DX_BSplinePnt>>& points);
+// Writes what ReadBSplinePntVector reads: the count, then each point (version 1, position, handles).
+void WriteBSplinePntVector(DS_IOF_Archive& archive, const std::vector<DS_SafePtr<DX_BSplinePnt>>& points);

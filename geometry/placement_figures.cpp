@@ -180,15 +180,7 @@ void SVI_VFigure_BSpline::Read(DS_IOF_Archive& ar, std::uint32_t) {
 
 bool SVI_VFigure_BSpline::Write(DS_IOF_Archive& ar) const {
   WriteHeader(ar, u"SVI_VFigure_BSpline");
-  ar.WriteInt32(static_cast<std::int32_t>(path.points.size()));
-  for (const auto& point : path.points) {
-    ar.WriteInt32(1);
-    for (const D3DXVECTOR3* v : {&point->value, &point->outgoing.value, &point->incoming.value}) {
-      ar.WriteFloat(v->x);
-      ar.WriteFloat(v->y);
-      ar.WriteFloat(v->z);
-    }
-  }
+  WriteBSplinePntVector(ar, path.points);
   WriteBase(ar);
   return true;
 }

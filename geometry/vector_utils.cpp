@@ -55,6 +55,10 @@ D3DXMATRIX* MatrixRotationFromTo(D3DXMATRIX* out, const D3DXVECTOR3* a, const D3
     out->m[1][1] = cs;
     out->m[0][1] = -s;
     out->m[1][0] = s;
+  } else if (D3DXVec3Dot(a, b) < 0.0f) {
+    // Opposite directions: the half turn about z.
+    out->m[0][0] = -1.0f;
+    out->m[1][1] = -1.0f;
   }
   return out;
 }

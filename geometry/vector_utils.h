@@ -12,5 +12,6 @@ D3DXVECTOR3* RandomDirectionZ(D3DXVECTOR3* out, float length, float minDegrees, 
 D3DXVECTOR3* RandomDirectionZY(D3DXVECTOR3* out, float length, float minDegrees, float maxDegrees);
 // Moves a point by -centre, scales it and moves it back.
 D3DXMATRIX* MatrixScalingAboutPoint(D3DXMATRIX* out, const D3DXVECTOR3* centre, float sx, float sy, float sz);
-// Turns b onto a (unit vectors in the plane); identity for parallel, opposite or zero vectors.
+// Turns b onto a (unit vectors in the plane): the half turn about z for opposite vectors, the identity for
+// parallel or zero ones. The orientation effects share it.
 D3DXMATRIX* MatrixRotationFromTo(D3DXMATRIX* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);

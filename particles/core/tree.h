@@ -110,7 +110,7 @@ class SVI_PSTree_Stem final : public SVI_PSTree_Node {
   ParticleCells newborn_;  // kept between frames so a steady tree allocates nothing
 };
 
-class SVI_PSTree_Root final : public DS_ABObj_Constructor, public SVI_PSTree_Node_Parent {
+class SVI_PSTree_Root : public DS_ABObj_Constructor, public SVI_PSTree_Node_Parent {
  public:
   SVI_PSTree_Root();
   // The clone: parameter values, effect link, stored integer, speed clock and back pointer copied; stems,

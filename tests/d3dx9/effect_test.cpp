@@ -560,4 +560,33 @@ TEST_F(D3DXEffect, LibraryParticleBlends) {
   below->Release();
 }
 
+// The balloon technique, appended to the particle blends: the base image plus two light maps, each at its
+// opacity from "LightMapsOpacity".
+TEST_F(D3DXEffect, LibraryPartyBalloon) {
+  ID3DXEffect* e = Create(ReadEffectFile("particle_blend.fxt") + ReadEffectFile("party_balloon.fxt.part"));
+  ASSERT_NE(e, nullptr);
+  IDirect3DTexture9* base = Texture(1, 1, {0xFF404040});
+  IDirect3DTexture9* first = Texture(1, 1, {0xFF800000});
+  IDirect3DTexture9* second = Texture(1, 1, {0xFF0000FF});
+  e->SetTexture("Texture0", base);
+  e->SetTexture("Texture1", first);
+  e->SetTexture("Texture2", second);
+  struct Case {
+    float opacity[3];
+    D3DCOLOR expect;
+  };
+  const Case cases[] = {{{1, 0, 0}, 0xFF404040}, {{1, 1, 0.5f}, 0xFFC040C0}};
+  for (const Case& c : cases) {
+    Frame(0xFF000000);
+    e->SetFloatArray("LightMapsOpacity", c.opacity, 3);
+    ASSERT_EQ(e->SetTechnique("PartyBalloon"), D3D_OK);
+    Draw(e, -1, -1, 1, 1, 0xFFFFFFFF);
+    EXPECT_TRUE(Near(Capture().Pixel(16, 16), c.expect, 3)) << std::hex << Capture().Pixel(16, 16);
+  }
+  e->Release();
+  base->Release();
+  first->Release();
+  second->Release();
+}
+
 }  // namespace

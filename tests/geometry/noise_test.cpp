@@ -84,7 +84,14 @@ TEST(VectorUtils, Matrices) {
   EXPECT_NEAR(out.x, 0.0f, 1e-6f);
   EXPECT_NEAR(out.y, 1.0f, 1e-6f);
   const D3DXVECTOR3 opposite(-1, 0, 0);
+  // Opposite vectors give the half turn, parallel ones the identity.
   MatrixRotationFromTo(&m, &b, &opposite);
+  D3DXVec3TransformCoord(&out, &a, &m);
+  EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(out.y, -1.0f, 1e-6f);
+  D3DXVec3TransformCoord(&out, &x, &m);
+  EXPECT_NEAR(out.x, -1.0f, 1e-6f);
+  MatrixRotationFromTo(&m, &b, &x);
   EXPECT_TRUE(D3DXMatrixIsIdentity(&m));
 
   const D3DXVECTOR3 centre(10, 20, 0), p(12, 21, 0);

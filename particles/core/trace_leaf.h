@@ -1,0 +1,41 @@
+// The trace leaf: a ribbon behind every particle of its parent. Each trail is a chain of points dropped
+// about every 5 units of travel plus a head that follows the parent; the points fade and shrink over the
+// trail lifetime and each segment is drawn as one textured quad.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "particles/core/leaf.h"
+
+class SVI_PSTree_Trace final : public SVI_PSTree_Leaf {
+ public:
+  struct Trail {
+    ParticleCell parent;  // holds the parent's record until the trail has faded
+    ParticleCells points;  // oldest first; the last one is the head
+  };
+  // Keyed by the parent's record.
+  using TrailMap = std::map<const ParticleRecord*, Trail>;
+
+  bool Write(DS_IOF_Archive& ar) const override;
+  void SpawnFromParent(const ParticleCell& parent) override;
+  // Grows and ages the trails; always one draw record.
+  std::int32_t Update(float dt, const ParticleCells& parentParticles) override;
+  void BuildDrawRecords(SVI_PtclSys_Mesh& owner, std::size_t& index) override;
+  void ClearAll() override;
+  // f32 lifetime, the width and opacity envelopes, then the leaf block.
+  void Read(DS_IOF_Archive& ar, std::uint32_t version);
+
+  // Appends a point, or moves the head while the parent is under 5 units from the point before it.
+  void AddTrailPoint(const ParticleCell& parent, Trail& trail);
+  ParticleCell MakeTrailPoint(const ParticleRecord& parent, float segmentLength) const;
+  // The number of segments over all trails.
+  std::size_t SegmentCount() const;
+  // Four vertices for every segment of the trail, written from `out` on; returns the end.
+  QuadMeshLayer::Vertex* WriteTrailQuads(QuadMeshLayer::Vertex* out, const Trail& trail) const;
+
+  MediaParamTB<float> lifetime{0.0f};
+  PercentParams7 widthEnvelope;
+  PercentParams7 opacityEnvelope;
+  TrailMap trails;
+};
