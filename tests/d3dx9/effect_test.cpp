@@ -563,7 +563,7 @@ TEST_F(D3DXEffect, LibraryParticleBlends) {
 // The balloon technique, appended to the particle blends: the base image plus two light maps, each at its
 // opacity from "LightMapsOpacity".
 TEST_F(D3DXEffect, LibraryPartyBalloon) {
-  ID3DXEffect* e = Create(ReadEffectFile("particle_blend.fxt") + ReadEffectFile("party_balloon.fxt.part"));
+  ID3DXEffect* e = Create(ReadEffectFile("particle_blend.fxt"));
   ASSERT_NE(e, nullptr);
   IDirect3DTexture9* base = Texture(1, 1, {0xFF404040});
   IDirect3DTexture9* first = Texture(1, 1, {0xFF800000});

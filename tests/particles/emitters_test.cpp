@@ -6,6 +6,7 @@
 #include <numbers>
 #include <typeinfo>
 
+#include "player/document/family.h"
 #include "particles/core/emitters.h"
 #include "particles/core/path_transforms.h"
 #include "tests/particles/particle_fixture.h"
@@ -46,8 +47,7 @@ ArchiveWriter& WritePoints(ArchiveWriter& w, std::initializer_list<D3DXVECTOR3> 
 
 template <class T>
 std::unique_ptr<T> Read(const ArchiveWriter& w, std::size_t* remaining = nullptr) {
-  RegisterParticleCoreReaders();
-  RegisterParticleEmitterReaders();
+  RegisterSceneFamilies();
   MemoryArchive in(w);
   auto geometry = ReadPolymorphic<SVI_PtclSys_Geometry>(in.ar());
   if (remaining) *remaining = in.Remaining();

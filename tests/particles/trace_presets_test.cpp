@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "player/document/family.h"
 #include "particles/core/emitters.h"
 #include "particles/core/presets.h"
 #include "particles/core/trace_leaf.h"
@@ -17,8 +18,7 @@ using particle_fixture::WriteLeaf;
 using particle_fixture::WriteNode;
 
 void Register() {
-  RegisterParticleCoreReaders();
-  RegisterParticleEmitterReaders();
+  RegisterSceneFamilies();
 }
 
 // A trace with a plain geometry and the given trail lifetime.
