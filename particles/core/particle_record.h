@@ -8,9 +8,11 @@
 
 #include "object_model/params/safe_ptr.h"
 #include "geometry/vector_utils.h"
+#include "particles/core/transform_list.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 struct ParticleRecord;
+class ParentView;
 
 // A per-particle transform: changes its particle once a frame and tells whether it lives on.
 class SVI_PtclTransform {
@@ -24,7 +26,6 @@ class SVI_PtclTransform {
 
 using ParticleCell = DS_SafePtr<ParticleRecord>;
 using ParticleCells = std::vector<ParticleCell>;
-using TransformCell = DS_SafePtr<SVI_PtclTransform>;
 
 // Indices of the float parameter array: i is a parameter, i + 6 its jitter value.
 enum ParticleFloat : int {
@@ -73,9 +74,14 @@ struct ParticleRecord {
   void BeginFrame();
   // The frame step; false once the particle is dead.
   bool Update(float dt);
+  // The same step, reading the parent's world values through `view` (pointed at this particle's parent here).
+  bool Update(float dt, ParentView& view);
 
   D3DXVECTOR3 GetWorldPosition() const;
   D3DXMATRIX GetWorldMatrix() const;
+  // The world position and alpha with the parent's taken from `view` (pointed at this particle's parent here).
+  D3DXVECTOR3 WorldPositionIn(ParentView& view) const;
+  float WorldAlphaIn(ParentView& view) const;
   D3DXVECTOR3 GetWorldOrigin() const;
   D3DXVECTOR3 GetWorldVelocity() const;
   float GetWorldScale() const;
@@ -122,15 +128,49 @@ struct ParticleRecord {
   float secondTexTransform[4] = {};
   ParticleCell parent;
   D3DXMATRIX rootMatrix;
-  std::vector<TransformCell> transforms;
+  TransformList transforms;
+
+ private:
+  void BeginFrame(ParentView& view);
+  // The local matrix composed with the parent's world matrix, or with the root matrix without a parent.
+  D3DXMATRIX WorldMatrixUnder(const D3DXMATRIX* parentWorld) const;
+  D3DXVECTOR3 WorldPositionUnder(const D3DXVECTOR3* parentPosition) const;
 };
+
+// The world matrix, position and alpha of one parent, each worked out on first use. The children of a parent
+// step and fill one after another while the parent stays as it is, so a run of siblings walks the chain above
+// them once instead of once each. Pointing the view at another parent (or none) drops the kept values.
+class ParentView {
+ public:
+  void Use(const ParticleRecord* parent) {
+    if (parent == parent_) return;
+    parent_ = parent;
+    kept_ = 0;
+  }
+  const ParticleRecord* parent() const { return parent_; }
+  const D3DXMATRIX& WorldMatrix();
+  const D3DXVECTOR3& WorldPosition();
+  float WorldAlpha();
+
+ private:
+  enum : unsigned { kMatrix = 1, kPosition = 2, kAlpha = 4 };
+  const ParticleRecord* parent_ = nullptr;
+  unsigned kept_ = 0;
+  D3DXMATRIX matrix_;
+  D3DXVECTOR3 position_;
+  float alpha_ = 1.0f;
+};
+
+// Asks the cache for the whole record ahead of a loop that will reach it.
+inline void PrefetchRecord(const ParticleRecord* p) {
+  const auto* bytes = reinterpret_cast<const char*>(p);
+  for (std::size_t at = 0; at < sizeof(ParticleRecord); at += 64) __builtin_prefetch(bytes + at);
+}
 
 // Appends a new transform to the particle's list.
 template <class T, class... Args>
 T* AddTransform(ParticleRecord& p, Args&&... args) {
-  T* transform = new T(static_cast<Args&&>(args)...);
-  p.transforms.emplace_back(transform);
-  return transform;
+  return p.transforms.Emplace<T>(static_cast<Args&&>(args)...);
 }
 
 // The identity matrix, and the test for it, kept inline: the frame step of every particle uses both.
