@@ -148,7 +148,7 @@ void SVI_PtclSys_Geometry::AdvanceParticles(float dt) {
   ParentView view;
   // The records and transform lists a few places ahead are fetched while this one steps: the walk is bound by
   // memory latency, not arithmetic.
-  constexpr std::size_t kRecordsAhead = 4, kTransformsAhead = 2;
+  constexpr std::size_t kRecordsAhead = 6, kTransformsAhead = 3;
   const std::size_t n = particles.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kRecordsAhead < n) PrefetchRecord(particles[i + kRecordsAhead].get());
