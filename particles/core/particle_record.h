@@ -110,25 +110,27 @@ struct ParticleRecord {
   const D3DXVECTOR3& position() const { return vec[kPtclPosition]; }
   const D3DXVECTOR3& direction() const { return vec[kPtclDirection]; }
 
+  // The fields every frame step and fill reads or writes come first, so a record's hot part spans as few cache
+  // lines as it can; those a step rarely touches follow.
   // Life fraction, scale, alpha, offset along, offset across, age, then their six jitter values.
   float prm[12] = {};
   // Position, velocity, acceleration, direction, colour, position offset, size factors, figure coordinates.
   D3DXVECTOR3 vec[8] = {};
-  D3DXMATRIX rotation;
-  D3DXMATRIX shape;
-  D3DXMATRIX render;
-  D3DXMATRIX birth;
-  D3DXMATRIX previousWorld;
-  float cellRect[4] = {};
-  float atlasCell[4] = {};
-  float secondRect[4] = {};
   std::uint32_t flags = 0;
   // Scale u, scale v, offset u, offset v applied to every texture coordinate the leaf draws.
   float texTransform[4] = {};
-  float secondTexTransform[4] = {};
   ParticleCell parent;
-  D3DXMATRIX rootMatrix;
   TransformList transforms;
+  D3DXMATRIX rotation;
+  D3DXMATRIX shape;
+  D3DXMATRIX render;
+  D3DXMATRIX previousWorld;
+  D3DXMATRIX rootMatrix;
+  D3DXMATRIX birth;
+  float cellRect[4] = {};
+  float atlasCell[4] = {};
+  float secondRect[4] = {};
+  float secondTexTransform[4] = {};
 
  private:
   void BeginFrame(ParentView& view);
@@ -161,10 +163,11 @@ class ParentView {
   float alpha_ = 1.0f;
 };
 
-// Asks the cache for the whole record ahead of a loop that will reach it.
+// Asks the cache for the hot part of a record (up to its root matrix) ahead of a loop that will reach it.
 inline void PrefetchRecord(const ParticleRecord* p) {
   const auto* bytes = reinterpret_cast<const char*>(p);
-  for (std::size_t at = 0; at < sizeof(ParticleRecord); at += 64) __builtin_prefetch(bytes + at);
+  const auto* end = reinterpret_cast<const char*>(&p->rootMatrix);
+  for (const char* at = bytes; at < end; at += 64) __builtin_prefetch(at);
 }
 
 // Appends a new transform to the particle's list.
