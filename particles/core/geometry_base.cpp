@@ -146,14 +146,9 @@ void SVI_PtclSys_Geometry::AdvanceParticles(float dt) {
   // Siblings usually follow one another, so their parent's world values are worked out once per run.
   std::size_t kept = 0;
   ParentView view;
-  // The records and transform lists a few places ahead are fetched while this one steps: the walk is bound by
-  // memory latency, not arithmetic.
-  constexpr std::size_t kRecordsAhead = 6, kTransformsAhead = 3;
   const std::size_t n = particles.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kRecordsAhead < n) PrefetchRecord(particles[i + kRecordsAhead].get());
-    if (i + kTransformsAhead < n)
-      if (const ParticleRecord* ahead = particles[i + kTransformsAhead].get()) ahead->transforms.Prefetch();
+    PrefetchAhead(particles, i, true);
     ParticleRecord* p = particles[i].get();
     if (p == nullptr || !p->Update(dt, view)) continue;
     if (kept != i) particles[kept].swap(particles[i]);

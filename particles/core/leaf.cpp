@@ -222,10 +222,8 @@ void SVI_PSTree_Leaf::FillQuads(void* vertices, std::size_t count) {
   const float corners[4][4] = {{-w / 2, h / 2, u0, vA}, {-w / 2, -h / 2, u0, vB}, {w / 2, h / 2, u1, vA},
                                {w / 2, -h / 2, u1, vB}};
   ParentView view;
-  // The walk is bound by memory latency: records a few places ahead are fetched while this one is filled.
-  constexpr std::size_t kRecordsAhead = 6;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + kRecordsAhead < count) PrefetchRecord(g.particles[i + kRecordsAhead].get());
+    PrefetchAhead(g.particles, i, false);
     ParticleRecord& p = *g.particles[i];
     const auto alpha = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::min(1.0f, p.WorldAlphaIn(view)) * alphaScale));
     const float k = (RandomUnit() * (1.0f - constancy) + constancy) * stretch.scaled * stretchGraph.ValueAt(p.life());

@@ -165,9 +165,22 @@ class ParentView {
 
 // Asks the cache for the hot part of a record (up to its root matrix) ahead of a loop that will reach it.
 inline void PrefetchRecord(const ParticleRecord* p) {
+  if (p == nullptr) return;
   const auto* bytes = reinterpret_cast<const char*>(p);
   const auto* end = reinterpret_cast<const char*>(&p->rootMatrix);
   for (const char* at = bytes; at < end; at += 64) __builtin_prefetch(at);
+}
+
+// A walk over a list of particles is bound by memory latency, so it asks for what it will reach a few places
+// ahead of particle i: the cell, then the record (through the cell fetched earlier), then, for a step, the
+// transform list (through the record fetched earlier).
+inline void PrefetchAhead(const ParticleCells& cells, std::size_t i, bool withTransforms) {
+  constexpr std::size_t kCells = 12, kRecords = 8, kTransforms = 4;
+  const std::size_t n = cells.size();
+  if (i + kCells < n) __builtin_prefetch(cells[i + kCells].cell());
+  if (i + kRecords < n) PrefetchRecord(cells[i + kRecords].get());
+  if (withTransforms && i + kTransforms < n)
+    if (const ParticleRecord* ahead = cells[i + kTransforms].get()) ahead->transforms.Prefetch();
 }
 
 // Appends a new transform to the particle's list.

@@ -38,12 +38,10 @@ void TransformList::ApplyAll(float dt, ParticleRecord& p) const {
 
 void TransformList::Prefetch() const {
   for (std::size_t i = 0; i < items_.size(); i += 64 / sizeof(Item)) __builtin_prefetch(&items_[i]);
-  // The oldest block holds the first transforms; a particle's set usually fits one block.
-  const Block* first = blocks_;
-  if (first == nullptr) return;
-  while (first->next != nullptr) first = first->next;
-  const auto* data = reinterpret_cast<const char*>(first + 1);
-  for (std::size_t at = 0; at < first->used; at += 64) __builtin_prefetch(data + at);
+  // A particle's set usually fits its first block; its size is read from the block only once it is fetched.
+  if (oldest_ == nullptr) return;
+  const auto* data = reinterpret_cast<const char*>(oldest_);
+  for (std::size_t at = 0; at < sizeof(Block) + kBlockBytes; at += 64) __builtin_prefetch(data + at);
 }
 
 void TransformList::push_back(TransformCell cell) {
@@ -64,5 +62,6 @@ void* TransformList::Allocate(std::size_t size, std::size_t align) {
   const std::size_t capacity = std::max(kBlockBytes, size);
   void* raw = ::operator new(sizeof(Block) + capacity, std::align_val_t{alignof(std::max_align_t)});
   blocks_ = new (raw) Block{blocks_, capacity, size};
+  if (oldest_ == nullptr) oldest_ = blocks_;
   return blocks_->data();
 }

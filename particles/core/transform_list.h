@@ -79,4 +79,5 @@ class TransformList {
   std::vector<Item> items_;
   std::vector<TransformCell> cells_;
   Block* blocks_ = nullptr;  // the newest first
+  Block* oldest_ = nullptr;  // holds the first transforms kept in blocks
 };
