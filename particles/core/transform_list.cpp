@@ -45,6 +45,7 @@ void TransformList::Prefetch() const {
 }
 
 void TransformList::push_back(TransformCell cell) {
+  ReserveFirst();
   items_.push_back(Item{cell.get(), false});
   cells_.push_back(std::move(cell));
 }

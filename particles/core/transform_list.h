@@ -25,6 +25,7 @@ class TransformList {
   // Makes a T at the end of the list, in the list's own storage.
   template <class T, class... Args>
   T* Emplace(Args&&... args) {
+    ReserveFirst();
     items_.push_back(Item{nullptr, true});
     try {
       T* made = new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
@@ -75,6 +76,10 @@ class TransformList {
  private:
   struct Block;
   void* Allocate(std::size_t size, std::size_t align);
+  // The first entry makes room for a particle's usual set at once, so a birth grows the list only once.
+  void ReserveFirst() {
+    if (items_.capacity() == 0) items_.reserve(16);
+  }
 
   std::vector<Item> items_;
   std::vector<TransformCell> cells_;
