@@ -221,15 +221,17 @@ void SVI_PSTree_Leaf::FillQuads(void* vertices, std::size_t count) {
   if (flipV.value != 0) std::swap(vA, vB);
   const float corners[4][4] = {{-w / 2, h / 2, u0, vA}, {-w / 2, -h / 2, u0, vB}, {w / 2, h / 2, u1, vA},
                                {w / 2, -h / 2, u1, vB}};
+  ParentView view;
   for (std::size_t i = 0; i < count; ++i) {
+    PrefetchAhead(g.particles, i, false);
     ParticleRecord& p = *g.particles[i];
-    const auto alpha = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::min(1.0f, p.GetWorldAlpha()) * alphaScale));
+    const auto alpha = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::min(1.0f, p.WorldAlphaIn(view)) * alphaScale));
     const float k = (RandomUnit() * (1.0f - constancy) + constancy) * stretch.scaled * stretchGraph.ValueAt(p.life());
     D3DXMATRIX m = pivotAndTurn;
     for (int r = 0; r < 4; ++r) m.m[r][0] *= k;
     if (turned) D3DXMatrixMultiply(&m, &m, &turnBack);
     if (!IsIdentityMatrix(p.rotation)) D3DXMatrixMultiply(&m, &m, &p.rotation);
-    D3DXVECTOR3 at = p.GetWorldPosition();
+    D3DXVECTOR3 at = p.WorldPositionIn(view);
     at.z = p.position().z;
     const D3DCOLOR colour = ((alpha & 0xFF) << 24) |
                             ((static_cast<std::uint32_t>(static_cast<std::int32_t>(p.colour().x)) & 0xFF) << 16) |

@@ -64,7 +64,13 @@ void ParticleRecord::Reset() {
 }
 
 void ParticleRecord::BeginFrame() {
-  previousWorld = GetWorldMatrix();
+  ParentView view;
+  BeginFrame(view);
+}
+
+void ParticleRecord::BeginFrame(ParentView& view) {
+  view.Use(Parent());
+  previousWorld = WorldMatrixUnder(Parent() != nullptr ? &view.WorldMatrix() : nullptr);
   rotation = shape = IdentityMatrix();
   acceleration() = vec[kPtclPositionOffset] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   scale() = alpha() = 1.0f;
@@ -73,20 +79,25 @@ void ParticleRecord::BeginFrame() {
 }
 
 bool ParticleRecord::Update(float dt) {
+  ParentView view;
+  return Update(dt, view);
+}
+
+bool ParticleRecord::Update(float dt, ParentView& view) {
+  view.Use(Parent());
   flags &= ~kPtclJumped;
   if (const ParticleRecord* up = Parent(); up != nullptr && up->IsDead() && (flags & kPtclDiesWithParent) != 0) {
     flags |= kPtclDead;
     return false;
   }
-  BeginFrame();
+  BeginFrame(view);
   flags &= ~kPtclBackgroundTexture;
   age() += dt;
   // Every transform runs, even after one has returned false.
-  for (const TransformCell& t : transforms)
-    if (SVI_PtclTransform* transform = t.get(); transform != nullptr && !transform->Apply(dt, *this)) flags |= kPtclDead;
+  transforms.ApplyAll(dt, *this);
   const float speed = D3DXVec3Length(&velocity());
   direction() = speed > 0.0f ? velocity() / speed : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-  render = ScalingAbout(GetWorldPosition(), scale());
+  render = ScalingAbout(WorldPositionIn(view), scale());
   ComposeParentMatrix(render);
   return !IsDead();
 }
@@ -99,18 +110,33 @@ D3DXVECTOR3 ParticleRecord::OffsetPosition(const D3DXVECTOR3& base) const {
 
 D3DXVECTOR3 ParticleRecord::GetWorldPosition() const {
   const ParticleRecord* up = Parent();
-  const D3DXVECTOR3 base =
-      ((flags & kPtclParentRelative) != 0 && up != nullptr) ? up->GetWorldPosition() + position() : position();
-  return OffsetPosition(base);
+  if ((flags & kPtclParentRelative) == 0 || up == nullptr) return WorldPositionUnder(nullptr);
+  const D3DXVECTOR3 above = up->GetWorldPosition();
+  return WorldPositionUnder(&above);
+}
+
+D3DXVECTOR3 ParticleRecord::WorldPositionIn(ParentView& view) const {
+  view.Use(Parent());
+  const bool relative = (flags & kPtclParentRelative) != 0 && Parent() != nullptr;
+  return WorldPositionUnder(relative ? &view.WorldPosition() : nullptr);
+}
+
+D3DXVECTOR3 ParticleRecord::WorldPositionUnder(const D3DXVECTOR3* parentPosition) const {
+  return OffsetPosition(parentPosition != nullptr ? *parentPosition + position() : position());
 }
 
 D3DXMATRIX ParticleRecord::GetWorldMatrix() const {
-  const D3DXMATRIX local = LocalMatrix(prm[kPtclScale], shape, rotation, position() + vec[kPtclPositionOffset]);
   const ParticleRecord* up = Parent();
-  if (up == nullptr && IsIdentityMatrix(rootMatrix)) return local;
-  const D3DXMATRIX outer = up != nullptr ? up->GetWorldMatrix() : rootMatrix;
+  if (up == nullptr) return WorldMatrixUnder(nullptr);
+  const D3DXMATRIX above = up->GetWorldMatrix();
+  return WorldMatrixUnder(&above);
+}
+
+D3DXMATRIX ParticleRecord::WorldMatrixUnder(const D3DXMATRIX* parentWorld) const {
+  const D3DXMATRIX local = LocalMatrix(prm[kPtclScale], shape, rotation, position() + vec[kPtclPositionOffset]);
+  if (parentWorld == nullptr && IsIdentityMatrix(rootMatrix)) return local;
   D3DXMATRIX m;
-  D3DXMatrixMultiply(&m, &local, &outer);
+  D3DXMatrixMultiply(&m, &local, parentWorld != nullptr ? parentWorld : &rootMatrix);
   return m;
 }
 
@@ -133,6 +159,36 @@ float ParticleRecord::GetWorldAlpha() const {
   const ParticleRecord* up = Parent();
   const float a = up != nullptr ? prm[kPtclAlpha] * up->GetWorldAlpha() : prm[kPtclAlpha];
   return std::min(a, 1.0f);
+}
+
+float ParticleRecord::WorldAlphaIn(ParentView& view) const {
+  view.Use(Parent());
+  const float a = Parent() != nullptr ? prm[kPtclAlpha] * view.WorldAlpha() : prm[kPtclAlpha];
+  return std::min(a, 1.0f);
+}
+
+const D3DXMATRIX& ParentView::WorldMatrix() {
+  if ((kept_ & kMatrix) == 0) {
+    matrix_ = parent_->GetWorldMatrix();
+    kept_ |= kMatrix;
+  }
+  return matrix_;
+}
+
+const D3DXVECTOR3& ParentView::WorldPosition() {
+  if ((kept_ & kPosition) == 0) {
+    position_ = parent_->GetWorldPosition();
+    kept_ |= kPosition;
+  }
+  return position_;
+}
+
+float ParentView::WorldAlpha() {
+  if ((kept_ & kAlpha) == 0) {
+    alpha_ = parent_->GetWorldAlpha();
+    kept_ |= kAlpha;
+  }
+  return alpha_;
 }
 
 bool ParticleRecord::HasJumpedInChain() const {

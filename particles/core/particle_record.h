@@ -8,9 +8,11 @@
 
 #include "object_model/params/safe_ptr.h"
 #include "geometry/vector_utils.h"
+#include "particles/core/transform_list.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 struct ParticleRecord;
+class ParentView;
 
 // A per-particle transform: changes its particle once a frame and tells whether it lives on.
 class SVI_PtclTransform {
@@ -24,7 +26,6 @@ class SVI_PtclTransform {
 
 using ParticleCell = DS_SafePtr<ParticleRecord>;
 using ParticleCells = std::vector<ParticleCell>;
-using TransformCell = DS_SafePtr<SVI_PtclTransform>;
 
 // Indices of the float parameter array: i is a parameter, i + 6 its jitter value.
 enum ParticleFloat : int {
@@ -73,9 +74,14 @@ struct ParticleRecord {
   void BeginFrame();
   // The frame step; false once the particle is dead.
   bool Update(float dt);
+  // The same step, reading the parent's world values through `view` (pointed at this particle's parent here).
+  bool Update(float dt, ParentView& view);
 
   D3DXVECTOR3 GetWorldPosition() const;
   D3DXMATRIX GetWorldMatrix() const;
+  // The world position and alpha with the parent's taken from `view` (pointed at this particle's parent here).
+  D3DXVECTOR3 WorldPositionIn(ParentView& view) const;
+  float WorldAlphaIn(ParentView& view) const;
   D3DXVECTOR3 GetWorldOrigin() const;
   D3DXVECTOR3 GetWorldVelocity() const;
   float GetWorldScale() const;
@@ -104,33 +110,83 @@ struct ParticleRecord {
   const D3DXVECTOR3& position() const { return vec[kPtclPosition]; }
   const D3DXVECTOR3& direction() const { return vec[kPtclDirection]; }
 
+  // The fields every frame step and fill reads or writes come first, so a record's hot part spans as few cache
+  // lines as it can; those a step rarely touches follow.
   // Life fraction, scale, alpha, offset along, offset across, age, then their six jitter values.
   float prm[12] = {};
   // Position, velocity, acceleration, direction, colour, position offset, size factors, figure coordinates.
   D3DXVECTOR3 vec[8] = {};
-  D3DXMATRIX rotation;
-  D3DXMATRIX shape;
-  D3DXMATRIX render;
-  D3DXMATRIX birth;
-  D3DXMATRIX previousWorld;
-  float cellRect[4] = {};
-  float atlasCell[4] = {};
-  float secondRect[4] = {};
   std::uint32_t flags = 0;
   // Scale u, scale v, offset u, offset v applied to every texture coordinate the leaf draws.
   float texTransform[4] = {};
-  float secondTexTransform[4] = {};
   ParticleCell parent;
+  TransformList transforms;
+  D3DXMATRIX rotation;
+  D3DXMATRIX shape;
+  D3DXMATRIX render;
+  D3DXMATRIX previousWorld;
   D3DXMATRIX rootMatrix;
-  std::vector<TransformCell> transforms;
+  D3DXMATRIX birth;
+  float cellRect[4] = {};
+  float atlasCell[4] = {};
+  float secondRect[4] = {};
+  float secondTexTransform[4] = {};
+
+ private:
+  void BeginFrame(ParentView& view);
+  // The local matrix composed with the parent's world matrix, or with the root matrix without a parent.
+  D3DXMATRIX WorldMatrixUnder(const D3DXMATRIX* parentWorld) const;
+  D3DXVECTOR3 WorldPositionUnder(const D3DXVECTOR3* parentPosition) const;
 };
+
+// The world matrix, position and alpha of one parent, each worked out on first use. The children of a parent
+// step and fill one after another while the parent stays as it is, so a run of siblings walks the chain above
+// them once instead of once each. Pointing the view at another parent (or none) drops the kept values.
+class ParentView {
+ public:
+  void Use(const ParticleRecord* parent) {
+    if (parent == parent_) return;
+    parent_ = parent;
+    kept_ = 0;
+  }
+  const ParticleRecord* parent() const { return parent_; }
+  const D3DXMATRIX& WorldMatrix();
+  const D3DXVECTOR3& WorldPosition();
+  float WorldAlpha();
+
+ private:
+  enum : unsigned { kMatrix = 1, kPosition = 2, kAlpha = 4 };
+  const ParticleRecord* parent_ = nullptr;
+  unsigned kept_ = 0;
+  D3DXMATRIX matrix_;
+  D3DXVECTOR3 position_;
+  float alpha_ = 1.0f;
+};
+
+// Asks the cache for the hot part of a record (up to its root matrix) ahead of a loop that will reach it.
+inline void PrefetchRecord(const ParticleRecord* p) {
+  if (p == nullptr) return;
+  const auto* bytes = reinterpret_cast<const char*>(p);
+  const auto* end = reinterpret_cast<const char*>(&p->rootMatrix);
+  for (const char* at = bytes; at < end; at += 64) __builtin_prefetch(at);
+}
+
+// A walk over a list of particles is bound by memory latency, so it asks for what it will reach a few places
+// ahead of particle i: the cell, then the record (through the cell fetched earlier), then, for a step, the
+// transform list (through the record fetched earlier).
+inline void PrefetchAhead(const ParticleCells& cells, std::size_t i, bool withTransforms) {
+  constexpr std::size_t kCells = 12, kRecords = 8, kTransforms = 4;
+  const std::size_t n = cells.size();
+  if (i + kCells < n) __builtin_prefetch(cells[i + kCells].cell());
+  if (i + kRecords < n) PrefetchRecord(cells[i + kRecords].get());
+  if (withTransforms && i + kTransforms < n)
+    if (const ParticleRecord* ahead = cells[i + kTransforms].get()) ahead->transforms.Prefetch();
+}
 
 // Appends a new transform to the particle's list.
 template <class T, class... Args>
 T* AddTransform(ParticleRecord& p, Args&&... args) {
-  T* transform = new T(static_cast<Args&&>(args)...);
-  p.transforms.emplace_back(transform);
-  return transform;
+  return p.transforms.Emplace<T>(static_cast<Args&&>(args)...);
 }
 
 // The identity matrix, and the test for it, kept inline: the frame step of every particle uses both.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "particles/core/particle_core.h"
 #include "tests/support/archive_writer.h"
@@ -61,6 +62,46 @@ TEST(ParticleRecord, DiesWithDeadParentWithoutRunningTransforms) {
   // Without bit 2 the dead parent changes nothing.
   ParticleCell other = NewParticle(parent);
   EXPECT_TRUE(other->Update(0.5f));
+}
+
+// A transform that appends its number to a log when it runs and counts its destruction.
+class Numbered final : public SVI_PtclTransform {
+ public:
+  Numbered(int number, std::vector<int>* log, int* destroyed) : number(number), log(log), destroyed(destroyed) {}
+  ~Numbered() override { ++*destroyed; }
+  bool Apply(float, ParticleRecord&) override {
+    log->push_back(number);
+    return true;
+  }
+  int number;
+  std::vector<int>* log;
+  int* destroyed;
+  char padding[40] = {};  // a few of them fill a storage block
+};
+
+TEST(ParticleRecord, TransformsRunInOrderAcrossStorageBlocksAndCellsAndAreDestroyedOnce) {
+  std::vector<int> log;
+  int destroyed = 0;
+  {
+    ParticleRecord p;
+    // Enough to need several blocks, with handed-over cells (one empty) in between.
+    for (int i = 0; i < 40; ++i) {
+      if (i % 10 == 5) p.transforms.push_back(TransformCell(new Numbered(100 + i, &log, &destroyed)));
+      if (i == 20) p.transforms.push_back(TransformCell());
+      AddTransform<Numbered>(p, i, &log, &destroyed);
+    }
+    ASSERT_EQ(p.transforms.size(), 45u);
+    EXPECT_EQ(p.transforms[22], nullptr);
+    EXPECT_EQ(static_cast<Numbered&>(*p.transforms[5]).number, 105);
+    EXPECT_TRUE(p.Update(0.1f));
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i) {
+      if (i % 10 == 5) expected.push_back(100 + i);
+      expected.push_back(i);
+    }
+    EXPECT_EQ(log, expected);
+  }
+  EXPECT_EQ(destroyed, 44);
 }
 
 TEST(ParticleRecord, EveryTransformRunsAfterAFalseAnswer) {
