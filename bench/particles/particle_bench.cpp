@@ -2,7 +2,6 @@
 // and filled into its draw record every frame: the CPU time per frame, beside a plain loop over the same
 // records (the yardstick) and the llvmpipe draw of the filled record. Allocations per frame are counted at the
 // steady particle count.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "particles/core/particle_core.h"
+#include "tests/support/headless_device.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
 #include "player/render/device_utils.h"
@@ -52,39 +52,19 @@ constexpr UINT kWidth = 1280, kHeight = 720;
 constexpr std::uint32_t kParents = 100, kChildren = 100;
 constexpr float kFrame = 1.0f / 60.0f;
 
-SDL_Window* g_window = nullptr;
-HWND BenchHwnd() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5100)); }
-SDL_Window* Lookup(HWND hwnd) { return hwnd == BenchHwnd() ? g_window : nullptr; }
-
 // A headless device made the player's device, so the draw records get real buffers.
 struct Device {
-  IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
 
   bool Create() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (!g_window) {
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-      g_window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-      if (!g_window) return false;
-    }
-    D3D9_SetWindowLookup(&Lookup);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = BenchHwnd();
-    p.Windowed = TRUE;
-    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, BenchHwnd(), 0x42, &p, &device))) return false;
+    device = CreateHeadlessDevice(kWidth, kHeight);
+    if (!device) return false;
     SetPlayerDevice(device);
     return true;
   }
   ~Device() {
     SetPlayerDevice(nullptr);
     if (device) device->Release();
-    if (d3d) d3d->Release();
   }
 };
 
