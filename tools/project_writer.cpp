@@ -33,9 +33,11 @@ namespace {
 
 // The "SVI_PtclSys_Geometry" block: name, spawn offset, neutral oscillations and envelopes, size and
 // transparency, a spin block without spin.
+// Emitted particles run the oscillations: an emitter stores them without depth, so its particles hold still.
 void WriteGeometryBase(ArchiveWriter& w, const ParticleGeometrySpec& g) {
   w.Class(u"SVI_PtclSys_Geometry", 1).WString(u"geometry").Float(g.x).Float(g.y).Float(0.0f);
-  auto oscillation = [&w](std::uint32_t depth) { w.U32(depth).U32(50).I32(0); };
+  const bool emitter = g.kind >= ParticleGeometryKind::kEmitPoint;
+  auto oscillation = [&w, emitter](std::uint32_t depth) { w.U32(emitter ? 0 : depth).U32(50).I32(0); };
   auto envelope = [&w]() { w.I32(1).U32(0).U32(0).U32(100).U32(100).U32(0).U32(0).U32(1); };
   oscillation(100);
   oscillation(100);

@@ -64,17 +64,23 @@ ParticleTreeSpec Tree(float x, float y, ParticleLeafSpec leaf) {
   return tree;
 }
 
-// The frame at 1 s of the project, rendered at the picture's own size.
-Picture Render(const std::string& name, const ProjectSpec& project) {
+// The frames of the project at the given whole tenths of a second, rendered at the picture's own size.
+std::vector<Picture> RenderAt(const std::string& name, const ProjectSpec& project, std::vector<int> tenths) {
   const auto dir = app_test::TestFolder("particles_" + name);
   app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  std::string at;
+  for (int t : tenths) at += (at.empty() ? "" : ",") + std::to_string(t / 10) + "." + std::to_string(t % 10);
   const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
-                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at 1");
+                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + at);
   EXPECT_EQ(result.exitCode, 0) << result.output;
-  Picture p = ReadPicture(dir / "out" / "at-1000.png");
+  std::vector<Picture> pictures;
+  for (int t : tenths) pictures.push_back(ReadPicture(dir / "out" / ("at-" + std::to_string(t * 100) + ".png")));
   std::filesystem::remove_all(dir);
-  return p;
+  return pictures;
 }
+
+// The frame at 1 s of the project.
+Picture Render(const std::string& name, const ProjectSpec& project) { return RenderAt(name, project, {10}).front(); }
 
 // A swarm of 40 still particles 4 pixels wide in a 120 x 60 rectangle about (160, 90).
 ParticleTreeSpec StillSwarm(std::uint32_t transparency) {
