@@ -503,7 +503,7 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       if (slide->trees.empty()) return fail("stem before the first tree");
       ParticleGeometrySpec& g = slide->trees.back().stems.emplace_back();
       if (n < 1 || n % 2 != 1 || !ParseGeometryKind(w[1], &g.kind))
-        return fail("stem needs point|swarm|group|trace and KEY VALUE pairs");
+        return fail("stem needs a kind (point, swarm, group, trace, emit_...) and KEY VALUE pairs");
       for (std::size_t i = 2; i + 1 < w.size(); i += 2)
         if (!SetGeometryValue(g, w[i], w[i + 1])) return fail("stem: bad setting '" + w[i] + "'");
     } else if (key == "leaf") {
@@ -512,7 +512,7 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       leaf.colours.clear();
       std::uint32_t size = 0;
       if (n < 3 || n % 2 != 1 || !ParseGeometryKind(w[1], &leaf.geometry.kind) || !ToUInt(w[3], &size))
-        return fail("leaf needs point|swarm|group|trace IMAGE SIZE and KEY VALUE pairs");
+        return fail("leaf needs a kind (point, swarm, group, trace, emit_...), IMAGE, SIZE and KEY VALUE pairs");
       leaf.size = size;
       for (std::size_t i = 4; i + 1 < w.size(); i += 2) {
         if (w[i] == "light_maps") {
