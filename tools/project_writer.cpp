@@ -33,9 +33,11 @@ namespace {
 
 // The "SVI_PtclSys_Geometry" block: name, spawn offset, neutral oscillations and envelopes, size and
 // transparency, a spin block without spin.
+// Emitted particles run the oscillations: an emitter stores them without depth, so its particles hold still.
 void WriteGeometryBase(ArchiveWriter& w, const ParticleGeometrySpec& g) {
   w.Class(u"SVI_PtclSys_Geometry", 1).WString(u"geometry").Float(g.x).Float(g.y).Float(0.0f);
-  auto oscillation = [&w](std::uint32_t depth) { w.U32(depth).U32(50).I32(0); };
+  const bool emitter = g.kind >= ParticleGeometryKind::kEmitPoint;
+  auto oscillation = [&w, emitter](std::uint32_t depth) { w.U32(emitter ? 0 : depth).U32(50).I32(0); };
   auto envelope = [&w]() { w.I32(1).U32(0).U32(0).U32(100).U32(100).U32(0).U32(0).U32(1); };
   oscillation(100);
   oscillation(100);
@@ -47,12 +49,88 @@ void WriteGeometryBase(ArchiveWriter& w, const ParticleGeometrySpec& g) {
   w.I32(1).I32(0).U32(50).U32(0).I32(0).U32(0).U32(0);
 }
 
-// An image-file texture source of one stored image.
-void WriteImageTexture(ArchiveWriter& w, const std::u16string& name, std::int64_t id) {
+// An image-file texture source of stored images, one link each; the first is the current one.
+void WriteImageTexture(ArchiveWriter& w, const std::vector<ImageLinkSpec>& links) {
   w.Class(u"SVI_ImgFileTex", 1).Class(u"SVI_TextureSRC", 1);
-  w.WString(name).U32(1).WString(name).I64(id);
-  w.U32(5).I32(1).I32(1).WString(name).I64(id).U8(0).Float(0.0f).Float(0.0f).Float(0.0f).I32(-1);
+  w.WString(links.front().name).U32(static_cast<std::uint32_t>(links.size()));
+  for (const ImageLinkSpec& link : links) w.WString(link.name).I64(link.id);
+  w.U32(5).I32(1).I32(1).WString(links.front().name).I64(links.front().id);
+  w.U8(0).Float(0.0f).Float(0.0f).Float(0.0f).I32(-1);
   w.U32(100).I32(0);  // frame speed, not reversed
+}
+
+// An envelope block: neutral (full level over the whole life) or fading from full to nothing.
+void WriteEnvelope(ArchiveWriter& w, bool fading = false) {
+  w.I32(1).U32(0).U32(0).U32(fading ? 0 : 100).U32(100).U32(0).U32(0).U32(1);
+}
+
+// Force parameters (version 2): no drag, no gravity.
+void WriteForces(ArchiveWriter& w) { w.I32(2).I32(0).I32(0).U32(0).U32(0); }
+
+// The "SVI_PSGeometry_Emitter" block with its rectangle figure, then the base block.
+void WriteEmitterBlock(ArchiveWriter& w, const ParticleGeometrySpec& g) {
+  const EmitterSpec& e = g.emitter;
+  w.Class(u"SVI_PSGeometry_Emitter", 2).Float(e.life).U32(g.count).Float(e.period).Float(e.pause).Float(e.delay);
+  w.U32(g.speed).U32(e.speedJitter).I32(e.attached);
+  w.Class(u"SVI_VFigure_Rect", 1).U32(g.width).U32(g.height);
+  w.Class(u"SVI_VFigure", 1).Float(0.0f).Float(0.0f).Float(0.0f);
+  WriteGeometryBase(w, g);
+}
+
+// The "SVI_PSGeometry_Line" block: the control points (each with two zero handles), then the emitter block.
+void WriteLineBlock(ArchiveWriter& w, const ParticleGeometrySpec& g) {
+  w.Class(u"SVI_PSGeometry_Line", 1).I32(static_cast<std::int32_t>(g.emitter.points.size()));
+  for (const auto& [x, y] : g.emitter.points) {
+    w.I32(1).Float(x).Float(y).Float(0.0f);
+    for (int i = 0; i < 6; ++i) w.Float(0.0f);
+  }
+  WriteEmitterBlock(w, g);
+}
+
+// The emitter kinds' own blocks, each followed by the blocks of the levels below it.
+void WriteEmitterGeometry(ArchiveWriter& w, const ParticleGeometrySpec& g) {
+  const EmitterSpec& e = g.emitter;
+  switch (g.kind) {
+    case ParticleGeometryKind::kEmitPoint:
+      w.Class(u"SVI_PSGeomEmit_Point", 3).I32(0);
+      WriteForces(w);
+      w.I32(e.inward);
+      break;
+    case ParticleGeometryKind::kEmitCircular:
+      w.Class(u"SVI_PSGeomEmit_Circular", 2).I32(0).U32(e.radialSpeed).U32(0).I32(e.radialDirection);
+      break;
+    case ParticleGeometryKind::kEmitSector:
+      w.Class(u"SVI_PSGeomEmit_Sector", 2).U32(e.direction).U32(e.spread);
+      WriteForces(w);
+      break;
+    case ParticleGeometryKind::kEmitRect:
+      w.Class(u"SVI_PSGeomEmit_Rect", 3).U32(e.direction).U32(e.spread);
+      WriteForces(w);
+      w.I32(e.outline);
+      break;
+    case ParticleGeometryKind::kEmitField:
+      w.Class(u"SVI_PSGeomEmit_Field", 1).U32(g.width).U32(g.height).U32(e.perspective);
+      break;
+    case ParticleGeometryKind::kEmitStream: {
+      const std::pair<float, float> none{0.0f, 0.0f};
+      const auto& a = e.points.size() > 0 ? e.points[0] : none;
+      const auto& b = e.points.size() > 1 ? e.points[1] : none;
+      w.Class(u"SVI_PSGeomEmit_Stream", 1).Float(a.first).Float(a.second).Float(0.0f);
+      w.Float(b.first).Float(b.second).Float(0.0f).U32(e.direction).U32(e.secondDirection).I32(0);
+      break;
+    }
+    case ParticleGeometryKind::kEmitLine:
+      w.Class(u"SVI_PSGeomEmit_Line", 2);
+      WriteLineBlock(w, g);
+      return;
+    case ParticleGeometryKind::kEmitPath:
+      w.Class(u"SVI_PSGeomEmit_Path", 1).I32(e.absolute).U32(e.direction).U32(e.spread);
+      WriteLineBlock(w, g);
+      return;
+    default:
+      return;
+  }
+  WriteEmitterBlock(w, g);
 }
 
 void WriteNodeHeader(ArchiveWriter& w, const ParticleGeometrySpec& geometry) {
@@ -61,8 +139,18 @@ void WriteNodeHeader(ArchiveWriter& w, const ParticleGeometrySpec& geometry) {
 }
 
 void WriteParticleLeaf(ArchiveWriter& w, const ParticleLeafSpec& leaf) {
+  // A trace leaf and a balloon store their own fields before the leaf block.
+  if (leaf.type == ParticleLeafType::kTrace) {
+    w.Class(u"SVI_PSTree_Trace", 1).Float(leaf.trailLifetime);
+    WriteEnvelope(w);        // width
+    WriteEnvelope(w, true);  // opacity
+  } else if (leaf.type == ParticleLeafType::kBalloon) {
+    w.Class(u"SVI_PartyBalloon", 1).U32(leaf.lightOpacity[0]).U32(leaf.lightOpacity[1]);
+  }
   w.Class(u"SVI_PSTree_Leaf", 5).WString(u"assetpack.dll").I32(202).I32(0);
-  WriteImageTexture(w, leaf.imageName, leaf.imageId);
+  std::vector<ImageLinkSpec> links{{leaf.imageName, leaf.imageId}};
+  if (leaf.type == ParticleLeafType::kBalloon) links.insert(links.end(), leaf.lightMaps.begin(), leaf.lightMaps.end());
+  WriteImageTexture(w, links);
   w.I32(0).I32(0).U32(leaf.size);
   w.U32(0).U32(static_cast<std::uint32_t>(leaf.colours.size()));
   for (std::uint32_t c : leaf.colours) w.U32(c);
@@ -94,11 +182,15 @@ void WriteParticleGeometry(ArchiveWriter& w, const ParticleGeometrySpec& g) {
       w.Class(u"SVI_PtclSys_Source", 1).Class(u"SVI_VFigure_Rect", 1).U32(g.width).U32(g.height);
       w.Class(u"SVI_VFigure", 1).Float(0.0f).Float(0.0f).Float(0.0f);
       break;
+    default:
+      WriteEmitterGeometry(w, g);
+      return;
   }
   WriteGeometryBase(w, g);
 }
 
 void WriteParticleTree(ArchiveWriter& w, const ParticleTreeSpec& tree) {
+  if (tree.preset) w.Class(u"SVI_PtclSysPreset", 1).U32(tree.presetValue);
   w.Class(u"SVI_PSTree_Root", 4).WString(u"assetpack.dll").I32(185).I32(0);
   w.Float(tree.x).Float(tree.y).Float(0.0f).I32(0).I32(1).U32(tree.size).U32(tree.transparency).U32(tree.speed);
   // Each stem holds the next; the last one holds the leaves (without stems the root holds them).
@@ -206,11 +298,51 @@ bool ParseGeometryKind(const std::string& word, ParticleGeometryKind* out) {
   static const std::map<std::string, ParticleGeometryKind> kinds = {{"point", ParticleGeometryKind::kPoint},
                                                                     {"swarm", ParticleGeometryKind::kSwarm},
                                                                     {"group", ParticleGeometryKind::kGroup},
-                                                                    {"trace", ParticleGeometryKind::kTrace}};
+                                                                    {"trace", ParticleGeometryKind::kTrace},
+                                                                    {"emit_point", ParticleGeometryKind::kEmitPoint},
+                                                                    {"emit_circular", ParticleGeometryKind::kEmitCircular},
+                                                                    {"emit_sector", ParticleGeometryKind::kEmitSector},
+                                                                    {"emit_rect", ParticleGeometryKind::kEmitRect},
+                                                                    {"emit_field", ParticleGeometryKind::kEmitField},
+                                                                    {"emit_stream", ParticleGeometryKind::kEmitStream},
+                                                                    {"emit_line", ParticleGeometryKind::kEmitLine},
+                                                                    {"emit_path", ParticleGeometryKind::kEmitPath}};
   const auto it = kinds.find(word);
   if (it == kinds.end()) return false;
   *out = it->second;
   return true;
+}
+
+// Points written X,Y;X,Y;...
+bool ToPoints(const std::string& s, std::vector<std::pair<float, float>>* out) {
+  out->clear();
+  std::istringstream items(s);
+  for (std::string item; std::getline(items, item, ';');) {
+    const auto comma = item.find(',');
+    std::pair<float, float> p;
+    if (comma == std::string::npos || !ToFloat(item.substr(0, comma), &p.first) ||
+        !ToFloat(item.substr(comma + 1), &p.second))
+      return false;
+    out->push_back(p);
+  }
+  return !out->empty();
+}
+
+// Sets one emitter value by its key; false for an unknown key or a bad value.
+bool SetEmitterValue(EmitterSpec& e, const std::string& key, const std::string& value) {
+  if (key == "points") return ToPoints(value, &e.points);
+  const std::map<std::string, float*> floats = {
+      {"life", &e.life}, {"period", &e.period}, {"pause", &e.pause}, {"delay", &e.delay}};
+  if (const auto it = floats.find(key); it != floats.end()) return ToFloat(value, it->second);
+  const std::map<std::string, std::int32_t*> ints = {{"attached", &e.attached}, {"radial_direction", &e.radialDirection},
+                                                     {"inward", &e.inward},     {"outline", &e.outline},
+                                                     {"absolute", &e.absolute}};
+  if (const auto it = ints.find(key); it != ints.end()) return ToInt(value, it->second);
+  const std::map<std::string, std::uint32_t*> values = {
+      {"speed_jitter", &e.speedJitter},          {"direction", &e.direction},     {"spread", &e.spread},
+      {"second_direction", &e.secondDirection}, {"radial_speed", &e.radialSpeed}, {"perspective", &e.perspective}};
+  const auto it = values.find(key);
+  return it != values.end() && ToUInt(value, it->second);
 }
 
 // Sets one geometry value by its key; false for an unknown key or a bad value.
@@ -224,8 +356,8 @@ bool SetGeometryValue(ParticleGeometrySpec& g, const std::string& key, const std
       {"steering", &g.steering}, {"width", &g.width},          {"height", &g.height},
       {"rows", &g.rows},       {"columns", &g.columns},        {"row_phase", &g.rowPhase},
       {"column_phase", &g.columnPhase}};
-  const auto it = values.find(key);
-  return it != values.end() && ToUInt(value, it->second);
+  if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
+  return SetEmitterValue(g.emitter, key, value);
 }
 
 // Sets one leaf value by its key, else one of its geometry's values.
@@ -244,6 +376,17 @@ bool SetLeafValue(ParticleLeafSpec& leaf, const std::string& key, const std::str
                                                         {"glow_brightness", &leaf.glowBrightness},
                                                         {"fade", &leaf.transparency}};
   if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
+  if (key == "trail") {
+    leaf.type = ParticleLeafType::kTrace;
+    return ToFloat(value, &leaf.trailLifetime);
+  }
+  if (key == "light_opacity") {
+    std::vector<std::pair<float, float>> p;
+    if (!ToPoints(value, &p) || p.size() != 1 || !(p[0].first >= 0.0f) || !(p[0].second >= 0.0f)) return false;
+    leaf.lightOpacity[0] = static_cast<std::uint32_t>(p[0].first);
+    leaf.lightOpacity[1] = static_cast<std::uint32_t>(p[0].second);
+    return true;
+  }
   return SetGeometryValue(leaf.geometry, key, value);
 }
 
@@ -260,6 +403,18 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
   auto fail = [&](const std::string& why) {
     *error = "line " + std::to_string(lineNo) + ": " + why;
     return false;
+  };
+  // Links an image beside the description, storing it in the project the first time; false when unreadable.
+  auto linkImage = [&](const std::string& file, ImageLinkSpec* link) {
+    link->name = utf16::FromUtf8(std::filesystem::path(file).filename().string());
+    auto [it, added] = imageIds.emplace(link->name, nextImageId);
+    link->id = it->second;
+    if (!added) return true;
+    ++nextImageId;
+    ImageSpec image{link->name, link->id, {}};
+    if (!ReadWholeFile(baseDir / file, &image.bytes)) return false;
+    project.images.push_back(std::move(image));
+    return true;
   };
   while (std::getline(lines, line)) {
     ++lineNo;
@@ -336,10 +491,11 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       ParticleTreeSpec tree;
       tree.stems.clear();
       if (n < 2 || n % 2 != 0 || !ToFloat(w[1], &tree.x) || !ToFloat(w[2], &tree.y))
-        return fail("tree needs X Y [size P] [transparency P] [speed P]");
+        return fail("tree needs X Y [size P] [transparency P] [speed P] [preset VALUE]");
       for (std::size_t i = 3; i + 1 < w.size(); i += 2) {
+        if (w[i] == "preset") tree.preset = true;
         std::uint32_t* target = w[i] == "size" ? &tree.size : w[i] == "transparency" ? &tree.transparency
-                                : w[i] == "speed" ? &tree.speed : nullptr;
+                                : w[i] == "speed" ? &tree.speed : w[i] == "preset" ? &tree.presetValue : nullptr;
         if (!target || !ToUInt(w[i + 1], target)) return fail("tree: unknown setting '" + w[i] + "'");
       }
       slide->trees.push_back(std::move(tree));
@@ -347,7 +503,7 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       if (slide->trees.empty()) return fail("stem before the first tree");
       ParticleGeometrySpec& g = slide->trees.back().stems.emplace_back();
       if (n < 1 || n % 2 != 1 || !ParseGeometryKind(w[1], &g.kind))
-        return fail("stem needs point|swarm|group|trace and KEY VALUE pairs");
+        return fail("stem needs a kind (point, swarm, group, trace, emit_...) and KEY VALUE pairs");
       for (std::size_t i = 2; i + 1 < w.size(); i += 2)
         if (!SetGeometryValue(g, w[i], w[i + 1])) return fail("stem: bad setting '" + w[i] + "'");
     } else if (key == "leaf") {
@@ -356,20 +512,25 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       leaf.colours.clear();
       std::uint32_t size = 0;
       if (n < 3 || n % 2 != 1 || !ParseGeometryKind(w[1], &leaf.geometry.kind) || !ToUInt(w[3], &size))
-        return fail("leaf needs point|swarm|group|trace IMAGE SIZE and KEY VALUE pairs");
+        return fail("leaf needs a kind (point, swarm, group, trace, emit_...), IMAGE, SIZE and KEY VALUE pairs");
       leaf.size = size;
-      for (std::size_t i = 4; i + 1 < w.size(); i += 2)
-        if (!SetLeafValue(leaf, w[i], w[i + 1])) return fail("leaf: bad setting '" + w[i] + "'");
-      if (leaf.colours.empty()) leaf.colours.push_back(0xFFFFFF);
-      leaf.imageName = utf16::FromUtf8(std::filesystem::path(w[2]).filename().string());
-      auto [it, added] = imageIds.emplace(leaf.imageName, nextImageId);
-      if (added) {
-        ++nextImageId;
-        ImageSpec image{leaf.imageName, it->second, {}};
-        if (!ReadWholeFile(baseDir / w[2], &image.bytes)) return fail("cannot read image " + w[2]);
-        project.images.push_back(std::move(image));
+      for (std::size_t i = 4; i + 1 < w.size(); i += 2) {
+        if (w[i] == "light_maps") {
+          // A balloon: two light-map images after the leaf's own.
+          const auto comma = w[i + 1].find(',');
+          if (comma == std::string::npos) return fail("light_maps needs IMAGE,IMAGE");
+          leaf.type = ParticleLeafType::kBalloon;
+          for (const std::string& file : {w[i + 1].substr(0, comma), w[i + 1].substr(comma + 1)})
+            if (!linkImage(file, &leaf.lightMaps.emplace_back())) return fail("cannot read image " + file);
+        } else if (!SetLeafValue(leaf, w[i], w[i + 1])) {
+          return fail("leaf: bad setting '" + w[i] + "'");
+        }
       }
-      leaf.imageId = it->second;
+      if (leaf.colours.empty()) leaf.colours.push_back(0xFFFFFF);
+      ImageLinkSpec link;
+      if (!linkImage(w[2], &link)) return fail("cannot read image " + w[2]);
+      leaf.imageName = link.name;
+      leaf.imageId = link.id;
       slide->trees.back().leaves.push_back(std::move(leaf));
     } else {
       return fail("unknown word '" + key + "'");

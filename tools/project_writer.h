@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class ArchiveWriter;
@@ -28,7 +29,26 @@ struct CameraSpec {
 // Particle trees: a root at (x, y) with a chain of stems (the first makes particles from the root particle,
 // each next one from the particles of the one before) and leaves below the last stem that draw the particles
 // their own geometries make from that stem's.
-enum class ParticleGeometryKind { kPoint, kSwarm, kGroup, kTrace };
+enum class ParticleGeometryKind {
+  kPoint, kSwarm, kGroup, kTrace,
+  // Emitters: released continuously while the parent lives.
+  kEmitPoint, kEmitCircular, kEmitSector, kEmitRect, kEmitField, kEmitStream, kEmitLine, kEmitPath
+};
+
+// The emission settings of the emitter kinds. Their count (per period) and speed are the geometry's `count` and
+// `speed`; width and height size their rectangle figure (the field kind: the field itself).
+struct EmitterSpec {
+  float life = 2.0f, period = 1.0f, pause = 0.0f, delay = 0.0f;
+  std::uint32_t speedJitter = 0;
+  std::int32_t attached = 0;
+  std::uint32_t direction = 0, spread = 360;  // degrees: sector, rectangle, path and stream kinds
+  std::uint32_t secondDirection = 0;          // stream
+  std::uint32_t radialSpeed = 0;              // circular
+  std::int32_t radialDirection = 0, inward = 0, outline = 0, absolute = 0;
+  std::uint32_t perspective = 0;  // field, percent
+  // Line and path kinds: the control points of the path; stream: its two ends.
+  std::vector<std::pair<float, float>> points;
+};
 
 struct ParticleGeometrySpec {
   ParticleGeometryKind kind = ParticleGeometryKind::kPoint;
@@ -40,6 +60,16 @@ struct ParticleGeometrySpec {
   // Group: rows x columns on a width x height rectangle, phases in degrees.
   std::uint32_t rows = 2, columns = 2, rowPhase = 0, columnPhase = 0;
   std::int32_t random = 0;
+  EmitterSpec emitter;
+};
+
+// A plain leaf, a trace leaf drawing a trail behind each particle, or a balloon blending its image with two
+// light maps.
+enum class ParticleLeafType { kPlain, kTrace, kBalloon };
+
+struct ImageLinkSpec {
+  std::u16string name;
+  std::int64_t id = 0;
 };
 
 struct ParticleLeafSpec {
@@ -53,6 +83,11 @@ struct ParticleLeafSpec {
   std::vector<std::uint32_t> colours{0xFFFFFF};
   std::int32_t colourMode = 0;
   std::uint32_t transparency = 0;
+  ParticleLeafType type = ParticleLeafType::kPlain;
+  float trailLifetime = 1.0f;  // trace: seconds a trail point lives
+  // Balloon: the two light-map images after the leaf's own, and their opacities in percent.
+  std::vector<ImageLinkSpec> lightMaps;
+  std::uint32_t lightOpacity[2] = {100, 100};
 };
 
 struct ParticleTreeSpec {
@@ -60,6 +95,9 @@ struct ParticleTreeSpec {
   std::uint32_t size = 100, transparency = 0, speed = 100;
   std::vector<ParticleGeometrySpec> stems{ParticleGeometrySpec{}};
   std::vector<ParticleLeafSpec> leaves;
+  // Stored as a preset holding the tree, with the preset's value.
+  bool preset = false;
+  std::uint32_t presetValue = 0;
 };
 
 // An image the project's objects link by name and id, stored in the project.

@@ -4,47 +4,19 @@
 // steady particle count.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <vector>
 
+#include "bench/particles/allocation_count.h"
 #include "particles/core/particle_core.h"
 #include "tests/support/headless_device.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
 #include "player/render/device_utils.h"
 
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-// Every allocation is counted; the pair forwards to malloc and free (which the compiler cannot see match).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -107,13 +79,13 @@ void BM_TreeStepAndFill(benchmark::State& state) {
   SVI_PtclSys_Mesh& mesh = MeshOf(*object);
   float t = 0.0f;
   for (int i = 0; i < 10; ++i) mesh.Update(t += kFrame);  // past the first frames: buffers sized
-  const std::uint64_t before = g_allocations.load();
+  const std::uint64_t before = AllocationCount();
   std::uint64_t frames = 0;
   for (auto _ : state) {
     mesh.Update(t += kFrame);
     ++frames;
   }
-  const std::uint64_t allocations = g_allocations.load() - before;
+  const std::uint64_t allocations = AllocationCount() - before;
   state.counters["particles"] =
       static_cast<double>(mesh.Tree()->stems.value[0]->children.value[0]->Geometry()->particles.size());
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
