@@ -58,9 +58,9 @@ ParticleTreeSpec LineTree(std::uint32_t rate, bool trail) {
 }
 
 // The tree written as the editor stores it and read back; its render object.
-std::unique_ptr<DS_ABObj> ReadTree(const ParticleTreeSpec& spec) {
+std::unique_ptr<DS_ABObj> ReadTree(const ParticleTreeSpec& plan) {
   ArchiveWriter w;
-  WriteParticleTree(w, spec);
+  WriteParticleTree(w, plan);
   MemoryArchive in(w);
   std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
   auto* root = dynamic_cast<SVI_PSTree_Root*>(object.get());

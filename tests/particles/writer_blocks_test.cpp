@@ -16,20 +16,20 @@
 
 namespace {
 
-std::unique_ptr<SVI_PtclSys_Geometry> ReadGeometry(const ParticleGeometrySpec& spec, std::size_t* remaining) {
+std::unique_ptr<SVI_PtclSys_Geometry> ReadGeometry(const ParticleGeometrySpec& plan, std::size_t* remaining) {
   RegisterSceneFamilies();
   ArchiveWriter w;
-  WriteParticleGeometry(w, spec);
+  WriteParticleGeometry(w, plan);
   MemoryArchive in(w);
   auto geometry = ReadPolymorphic<SVI_PtclSys_Geometry>(in.ar());
   *remaining = in.Remaining();
   return geometry;
 }
 
-std::unique_ptr<DS_ABObj_Constructor> ReadTree(const ParticleTreeSpec& spec, std::size_t* remaining) {
+std::unique_ptr<DS_ABObj_Constructor> ReadTree(const ParticleTreeSpec& plan, std::size_t* remaining) {
   RegisterSceneFamilies();
   ArchiveWriter w;
-  WriteParticleTree(w, spec);
+  WriteParticleTree(w, plan);
   MemoryArchive in(w);
   auto object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
   *remaining = in.Remaining();
@@ -50,20 +50,20 @@ TEST(WriterBlocks, EveryEmitterKindReadsBackWhole) {
       {ParticleGeometryKind::kEmitPath, typeid(SVI_PSGeomEmit_Path)},
   };
   for (const auto& [kind, type] : kinds) {
-    ParticleGeometrySpec spec;
-    spec.kind = kind;
-    spec.count = 7;
-    spec.speed = 30;
-    spec.width = 40;
-    spec.height = 20;
-    spec.x = 5.0f;
-    spec.emitter.life = 1.5f;
-    spec.emitter.delay = 0.25f;
-    spec.emitter.direction = 90;
-    spec.emitter.spread = 10;
-    spec.emitter.points = {{0.0f, 0.0f}, {100.0f, 0.0f}, {100.0f, 50.0f}};
+    ParticleGeometrySpec plan;
+    plan.kind = kind;
+    plan.count = 7;
+    plan.speed = 30;
+    plan.width = 40;
+    plan.height = 20;
+    plan.x = 5.0f;
+    plan.emitter.life = 1.5f;
+    plan.emitter.delay = 0.25f;
+    plan.emitter.direction = 90;
+    plan.emitter.spread = 10;
+    plan.emitter.points = {{0.0f, 0.0f}, {100.0f, 0.0f}, {100.0f, 50.0f}};
     std::size_t remaining = 1;
-    auto geometry = ReadGeometry(spec, &remaining);
+    auto geometry = ReadGeometry(plan, &remaining);
     ASSERT_NE(geometry, nullptr) << type.name();
     EXPECT_EQ(std::type_index(typeid(*geometry)), type);
     EXPECT_EQ(remaining, 0u) << type.name();

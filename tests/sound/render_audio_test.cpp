@@ -62,18 +62,18 @@ float Sample(const WaveData& mix, std::size_t frame, int channel) {
 
 // A project of one grey slide whose play list is the given files, in order.
 bool WritePlayListProject(const std::filesystem::path& project, const std::vector<std::filesystem::path>& files) {
-  ProjectSpec spec;
+  ProjectSpec plan;
   SlideSpec slide;
   slide.imageName = u"grey.bmp";
   slide.imageBytes = GreyBmp();
-  spec.slides.push_back(slide);
+  plan.slides.push_back(slide);
   for (const auto& file : files) {
     TrackSpec track;
     const std::string path = file.string();
     track.path = std::u16string(path.begin(), path.end());
-    spec.tracks.push_back(track);
+    plan.tracks.push_back(track);
   }
-  return fixtures::WriteFile(project, ProjectBytes(spec));
+  return fixtures::WriteFile(project, ProjectBytes(plan));
 }
 
 std::vector<std::uint8_t> SoundBlock(bool wav, unsigned pan, const std::vector<std::uint8_t>& mp3) {

@@ -136,10 +136,12 @@ TEST(PeResources, RandomDamageNeverReadsOutsideTheFile) {
     if (!module) continue;
     for (WORD id : {1, 5, 107})
       for (LPCWSTR type : {static_cast<LPCWSTR>(u"DDS"), RT_RCDATA, static_cast<LPCWSTR>(u"OTHER")}) {
+        // A resource found in a damaged file is a run of that file's bytes (reading it all, the sanitizer
+        // checks that every byte is inside the module's copy).
         const auto span = module->Find(type, id);
-        std::size_t sum = 0;
-        for (BYTE b : span) sum += b;  // every byte must be readable (the sanitizer checks)
-        (void)sum;
+        if (span.empty()) continue;
+        EXPECT_LE(span.size(), bytes.size());
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), span.begin(), span.end()), bytes.end());
       }
   }
 }
