@@ -32,6 +32,22 @@ inline ArchiveWriter& WriteGeometryBase(ArchiveWriter& w, const GeometryBase& g 
 }
 
 // The "SVI_PSTree_Node" block with the given geometry bytes and child node blocks.
+// A point geometry block (one particle per parent) with the default geometry base.
+inline ArchiveWriter PointGeometry() {
+  ArchiveWriter g;
+  g.Class(u"SVI_PSGeometry_Point", 1);
+  WriteGeometryBase(g);
+  return g;
+}
+
+// A swarm geometry block of `count` particles with the default geometry base.
+inline ArchiveWriter SwarmGeometry(std::uint32_t count) {
+  ArchiveWriter g;
+  g.Class(u"SVI_PSGeometry_Swarm", 1).U32(count).U32(25).U32(50).U32(20).U32(200).U32(100);
+  WriteGeometryBase(g);
+  return g;
+}
+
 inline ArchiveWriter& WriteNode(ArchiveWriter& w, const ArchiveWriter& geometry,
                                 std::initializer_list<const ArchiveWriter*> children = {}) {
   w.Class(u"SVI_PSTree_Node", 1).WString(u"node").Raw(geometry.Bytes());

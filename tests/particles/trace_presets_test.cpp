@@ -13,6 +13,8 @@
 namespace {
 
 using particle_fixture::LeafBlock;
+using particle_fixture::PointGeometry;
+using particle_fixture::SwarmGeometry;
 using particle_fixture::WriteGeometryBase;
 using particle_fixture::WriteLeaf;
 using particle_fixture::WriteNode;
@@ -34,20 +36,6 @@ std::vector<float> TrailXs(const SVI_PSTree_Trace& trace) {
   for (const auto& [parent, trail] : trace.trails)
     for (const ParticleCell& p : trail.points) xs.push_back(p->position().x);
   return xs;
-}
-
-ArchiveWriter PointGeometry() {
-  ArchiveWriter g;
-  g.Class(u"SVI_PSGeometry_Point", 1);
-  WriteGeometryBase(g);
-  return g;
-}
-
-ArchiveWriter SwarmGeometry(std::uint32_t count) {
-  ArchiveWriter g;
-  g.Class(u"SVI_PSGeometry_Swarm", 1).U32(count).U32(25).U32(50).U32(20).U32(200).U32(100);
-  WriteGeometryBase(g);
-  return g;
 }
 
 // The root block (version 4) over one stem whose leaf holds a swarm of `count`.

@@ -8,23 +8,11 @@
 namespace {
 
 using particle_fixture::LeafBlock;
+using particle_fixture::PointGeometry;
+using particle_fixture::SwarmGeometry;
 using particle_fixture::WriteGeometryBase;
 using particle_fixture::WriteLeaf;
 using particle_fixture::WriteNode;
-
-ArchiveWriter PointGeometry() {
-  ArchiveWriter g;
-  g.Class(u"SVI_PSGeometry_Point", 1);
-  WriteGeometryBase(g);
-  return g;
-}
-
-ArchiveWriter SwarmGeometry(std::uint32_t count) {
-  ArchiveWriter g;
-  g.Class(u"SVI_PSGeometry_Swarm", 1).U32(count).U32(25).U32(50).U32(20).U32(200).U32(100);
-  WriteGeometryBase(g);
-  return g;
-}
 
 // A version 4 root at (320, 240) with the given stem blocks and a plain description base.
 ArchiveWriter Root(std::initializer_list<const ArchiveWriter*> stems, std::uint32_t transparency = 0) {
