@@ -1,6 +1,8 @@
 // The physics base and the point list: stored base block, origin handles, kill, update, refresh, depth.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/particles_graph/graph_fixture.h"
 
 using namespace graph_fixture;
@@ -163,10 +165,13 @@ TEST(PointList, DepthOrder) {
   EXPECT_TRUE(DepthGreater(relative, far));
   EXPECT_TRUE(DepthGreater(far, unrelated));
 
-  ParticleCells list{near, relative, unrelated, far};
+  // A NaN depth (from a damaged project) sorts last instead of breaking the order.
+  ParticleCell broken(new ParticleRecord(D3DXVECTOR3(0.0f, 0.0f, std::nanf(""))));
+  ParticleCells list{near, broken, relative, unrelated, far};
   SortByDepth(list);
-  const ParticleRecord* expected[] = {relative.get(), far.get(), unrelated.get(), near.get()};
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(list[i].get(), expected[i]) << i;
+  const ParticleRecord* expected[] = {relative.get(), far.get(), unrelated.get(), near.get(), broken.get()};
+  ASSERT_EQ(list.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(list[i].get(), expected[i]) << i;
 }
 
 TEST(PointList, ReplacedShapeOutlivesTheParticlesThatUseIt) {
