@@ -155,7 +155,8 @@ void SortByDepth(ParticleCells& points) {
   sorted.clear();
   sorted.reserve(n);
   for (const auto& key : keys) sorted.push_back(std::move(points[key.second]));
-  points.swap(sorted);
+  // Moved back rather than swapped, so each list keeps its own storage and the buffer its size.
+  std::move(sorted.begin(), sorted.end(), points.begin());
   sorted.clear();  // only emptied cells are left there
 }
 
