@@ -6,6 +6,8 @@
 
 RoutineParticle::RoutineParticle(const D3DXVECTOR3& position) : position(position) {
   D3DXMatrixIdentity(&orientation);
+  // The usual set of a new particle (colour, motion, an oscillation or two) in one allocation.
+  routines.reserve(4);
 }
 
 // Holders release their routines here, where the life routine's type is complete.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <utility>
 
 #include "particles/classic/particle_classic.h"
 #include "platform/base/random.h"
@@ -251,4 +253,29 @@ TEST(InnerRoutines, PathPointsOnAShortOrMissingPathEndTheParticle) {
   EXPECT_EQ(p.velocity, D3DXVECTOR3(1.0f, 0.0f, 0.0f));
   EXPECT_FLOAT_EQ(tracker.LifeSpan(), 10.0f);
 }
+TEST(InnerRoutines, AtlasCellsOfTheImageGrid) {
+  const struct {
+    std::int32_t columns, rows;
+    float width, height;
+  } grids[] = {{4, 2, 0.25f, 0.5f}, {0, 0, 1.0f, 1.0f}, {-3, 1, 1.0f, 1.0f}};
+  svi_srand(3);
+  for (const auto& g : grids) {
+    std::set<std::pair<float, float>> seen;
+    for (int i = 0; i < 200; ++i) {
+      RoutineParticle p(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+      DrawAtlasCell(p, g.columns, g.rows);
+      EXPECT_FLOAT_EQ(p.atlasCell.width, g.width);
+      EXPECT_FLOAT_EQ(p.atlasCell.height, g.height);
+      seen.insert({p.atlasCell.left, p.atlasCell.top});
+    }
+    if (g.columns == 4) {
+      const std::set<std::pair<float, float>> all = {{0, 0},   {0.25f, 0},   {0.5f, 0},   {0.75f, 0},
+                                                     {0, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f}, {0.75f, 0.5f}};
+      EXPECT_EQ(seen, all);
+    } else {
+      EXPECT_EQ(seen, (std::set<std::pair<float, float>>{{0.0f, 0.0f}}));
+    }
+  }
+}
+
 }  // namespace
