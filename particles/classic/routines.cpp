@@ -198,16 +198,6 @@ bool IPR_ArrayPtclDeath::Step(float, RoutineParticle&) { return !detached; }
 
 // ---- Builders -----------------------------------------------------------------------------------------------
 
-void DrawAtlasCell(RoutineParticle& particle, std::int32_t columns, std::int32_t rows) {
-  columns = std::max(columns, 1);
-  rows = std::max(rows, 1);
-  const std::int32_t column = svi_rand() % columns;
-  const std::int32_t row = svi_rand() % rows;
-  const float w = 1.0f / static_cast<float>(columns);
-  const float h = 1.0f / static_cast<float>(rows);
-  particle.atlasCell = AtlasCell{w, h, static_cast<float>(column) * w, static_cast<float>(row) * h};
-}
-
 namespace {
 
 enum OscillationKind { kNoOscillation = 0, kHarmonicOscillation = 1, kPerlinOscillation = 2 };

@@ -220,10 +220,6 @@ class IPR_ArrayPtclDeath : public InnerParticleRoutine {
 
 // ---- Builders -----------------------------------------------------------------------------------------------
 
-// A random cell of a columns x rows image grid: column, then row, from the shared generator. A grid
-// without columns or rows counts as one.
-void DrawAtlasCell(RoutineParticle& particle, std::int32_t columns, std::int32_t rows);
-
 // The standard set-up of a new particle from the engine block: atlas cell, life routine, colour, random
 // shares, spin, start angle, oscillations and motion. The draws of the shared random generator follow a
 // fixed order that stored projects' looks depend on.
