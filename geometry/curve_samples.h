@@ -33,6 +33,7 @@ class CurveCursor {
   bool AdvanceOffset(D3DXVECTOR3* position, D3DXVECTOR3* chord, float step, float offset);
   bool Seek(D3DXVECTOR3* position, D3DXVECTOR3* chord, float s, float offset);
 
+  const CurveSamples* Samples() const { return samples_; }
   int Index() const { return index_; }
   float Distance() const { return distance_; }
 

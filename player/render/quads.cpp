@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9tex.h"
@@ -305,7 +306,50 @@ void BackgroundQuad::DrawGeometry() {
 
 // ---- Quad batches -------------------------------------------------------------------------------------------
 
+QuadMeshLayer::QuadMeshLayer(const QuadMeshLayer& other) : SVI_Frame(other) { ShareBuffersOf(other); }
+
+QuadMeshLayer::QuadMeshLayer(QuadMeshLayer&& other) noexcept : SVI_Frame(other) { TakeBuffersOf(other); }
+
+QuadMeshLayer& QuadMeshLayer::operator=(const QuadMeshLayer& other) {
+  if (this == &other) return *this;
+  SVI_Frame::operator=(other);
+  Release();
+  ShareBuffersOf(other);
+  return *this;
+}
+
+QuadMeshLayer& QuadMeshLayer::operator=(QuadMeshLayer&& other) noexcept {
+  if (this == &other) return *this;
+  SVI_Frame::operator=(other);
+  Release();
+  TakeBuffersOf(other);
+  return *this;
+}
+
 QuadMeshLayer::~QuadMeshLayer() { Release(); }
+
+void QuadMeshLayer::ShareBuffersOf(const QuadMeshLayer& other) {
+  vertexBuffer = other.vertexBuffer;
+  indexBuffer = other.indexBuffer;
+  if (vertexBuffer) vertexBuffer->AddRef();
+  if (indexBuffer) indexBuffer->AddRef();
+  locked = nullptr;
+  vertexCount = other.vertexCount;
+  primitiveType = other.primitiveType;
+  indexCount = other.indexCount;
+}
+
+// The moved-from layer keeps no buffer and no lock: the lock moves with the buffer.
+void QuadMeshLayer::TakeBuffersOf(QuadMeshLayer& other) {
+  vertexBuffer = std::exchange(other.vertexBuffer, nullptr);
+  indexBuffer = std::exchange(other.indexBuffer, nullptr);
+  locked = std::exchange(other.locked, nullptr);
+  vertexCount = other.vertexCount;
+  primitiveType = other.primitiveType;
+  indexCount = other.indexCount;
+}
+
+UINT QuadMeshLayer::Allocate(UINT n) { return QuadBatch::Allocate(this, n); }
 
 void QuadMeshLayer::Release() {
   if (vertexBuffer && locked) vertexBuffer->Unlock();
@@ -318,6 +362,7 @@ bool QuadMeshLayer::CreateBuffers(UINT n, UINT m) {
   Release();
   vertexCount = n;
   indexCount = m;
+  primitiveType = D3DPT_TRIANGLELIST;
   IDirect3DDevice9* device = Device();
   // 16-bit indices reach 65,536 vertices; more is refused rather than made unaddressable.
   if (!device || n == 0 || m == 0 || n > 65536 || m > 6 * 65536) return false;

@@ -162,21 +162,34 @@ struct QuadMeshLayer : SVI_Frame {
   };
 
   QuadMeshLayer() = default;
-  QuadMeshLayer(const QuadMeshLayer&) = delete;
-  QuadMeshLayer& operator=(const QuadMeshLayer&) = delete;
+  // A copy shares both buffers (one more reference each), so a vector of layers can grow; it is not
+  // locked, whatever the original is.
+  QuadMeshLayer(const QuadMeshLayer& other);
+  QuadMeshLayer(QuadMeshLayer&& other) noexcept;
+  QuadMeshLayer& operator=(const QuadMeshLayer& other);
+  QuadMeshLayer& operator=(QuadMeshLayer&& other) noexcept;
   ~QuadMeshLayer();
 
-  // Releases and re-creates the vertex buffer (n vertices) and the index buffer (m indices); false (no
-  // buffers) for zero counts or more than 65,536 vertices or 393,216 indices.
+  // Releases and re-creates the vertex buffer (n vertices) and the index buffer (m indices) and makes the
+  // layer a triangle list; false (no buffers) for zero counts or more than 65,536 vertices or 393,216
+  // indices.
   bool CreateBuffers(UINT n, UINT m);
+  // QuadBatch::Allocate on this layer.
+  UINT Allocate(UINT n);
   void Release();
+  // Triangles the index buffer holds: two per quad.
+  UINT TriangleCapacity() const { return indexCount / 3; }
 
   IDirect3DVertexBuffer9* vertexBuffer = nullptr;
   void* locked = nullptr;
   UINT vertexCount = 0;
-  UINT primitiveType = D3DPT_TRIANGLELIST;
+  UINT primitiveType = D3DPT_TRIANGLESTRIP;
   IDirect3DIndexBuffer9* indexBuffer = nullptr;
   UINT indexCount = 0;
+
+ private:
+  void ShareBuffersOf(const QuadMeshLayer& other);
+  void TakeBuffersOf(QuadMeshLayer& other);
 };
 
 namespace QuadBatch {

@@ -250,7 +250,8 @@ TEST(RenderQuadColors, QuadVertexColorTable) {
   } cases[] = {{RGB(255, 0, 10), 255, 0xFFFF000A},
                {RGB(1, 2, 3), 300, 0xFF010203},
                {RGB(1, 2, 3), -5, 0x00010203},
-               {RGB(128, 64, 0), 127.6f, 0x80804000}};
+               {RGB(128, 64, 0), 127.6f, 0x80804000},
+               {RGB(0, 0, 0), 255 * 0.5f, 0x80000000}};  // opacity 0.5: 127.5 + 0.5 = 128
   for (const auto& c : cases) EXPECT_EQ(QuadVertexColor(c.color, c.alpha), c.expected) << c.alpha;
   QuadMeshLayer::Vertex vertices[4] = {};
   SetQuadVertexColors(RGB(255, 0, 10), vertices, 255);

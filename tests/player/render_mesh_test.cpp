@@ -92,6 +92,51 @@ TEST_F(RenderMesh, EmptyAndOversizedMeshesAreRefusedOrClamped) {
   EXPECT_EQ(free.indices.triangleCount, 0);
 }
 
+TEST_F(RenderMesh, QuadLayerAllocateZeroAndThree) {
+  QuadMeshLayer empty;
+  EXPECT_EQ(empty.primitiveType, static_cast<UINT>(D3DPT_TRIANGLESTRIP));
+  EXPECT_EQ(empty.Allocate(0), 0u);
+  EXPECT_EQ(empty.vertexBuffer, nullptr);
+  EXPECT_EQ(empty.indexBuffer, nullptr);
+  EXPECT_EQ(empty.TriangleCapacity(), 0u);
+  EXPECT_EQ(empty.primitiveType, static_cast<UINT>(D3DPT_TRIANGLELIST));
+
+  QuadMeshLayer layer;
+  EXPECT_EQ(layer.Allocate(3), 3u);
+  EXPECT_EQ(layer.vertexCount, 12u);
+  EXPECT_EQ(layer.TriangleCapacity(), 6u);
+  EXPECT_EQ(Indices(layer.indexBuffer, 18),
+            (std::vector<std::uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7, 8, 9, 10, 10, 9, 11}));
+}
+
+TEST_F(RenderMesh, QuadLayerCopiesShareBuffersAsTheVectorGrows) {
+  std::vector<QuadMeshLayer> layers(1);
+  ASSERT_EQ(layers[0].Allocate(3), 3u);
+  IDirect3DIndexBuffer9* indices = layers[0].indexBuffer;
+  IDirect3DVertexBuffer9* vertices = layers[0].vertexBuffer;
+  {
+    const QuadMeshLayer copy = layers[0];
+    EXPECT_EQ(copy.indexBuffer, indices);
+    EXPECT_EQ(copy.vertexBuffer, vertices);
+    EXPECT_EQ(copy.TriangleCapacity(), 6u);
+    // The original plus the copy, plus the reference taken here.
+    EXPECT_EQ(indices->AddRef(), 3u);
+    indices->Release();
+  }
+  for (std::size_t n = 2; n <= 9; ++n) layers.resize(n);  // several reallocations
+  EXPECT_EQ(layers[0].indexBuffer, indices);
+  EXPECT_EQ(indices->AddRef(), 2u);  // one layer holds it again
+  indices->Release();
+  EXPECT_EQ(Indices(layers[0].indexBuffer, 6), (std::vector<std::uint16_t>{0, 1, 2, 2, 1, 3}));
+  for (std::size_t i = 1; i < layers.size(); ++i) {
+    EXPECT_EQ(layers[i].vertexBuffer, nullptr);
+    EXPECT_EQ(layers[i].primitiveType, static_cast<UINT>(D3DPT_TRIANGLESTRIP));
+  }
+  layers[4] = layers[0];
+  layers.erase(layers.begin());
+  EXPECT_EQ(Indices(layers[3].indexBuffer, 6), (std::vector<std::uint16_t>{0, 1, 2, 2, 1, 3}));
+}
+
 TEST_F(RenderMesh, AllocateGrowsBuffersOnly) {
   GridMesh mesh;
   mesh.Allocate(200, 80);
