@@ -131,7 +131,10 @@ void ClassicParticleEngine::Assign(const ClassicParticleEngine& other) {
     image.value = other.image.value;
     image.NotifyControls(nullptr);
   }
-  effectFile = other.effectFile;
+  if (effectFile.name != other.effectFile.name || effectFile.id != other.effectFile.id) {
+    effectFile = other.effectFile;
+    effectFile.NotifyControls(nullptr);
+  }
   frameSpeed.Set(other.frameSpeed.value);
   reverseFrames.Set(other.reverseFrames.value);
   mirrorV.Set(other.mirrorV.value);
