@@ -8,30 +8,25 @@
 #include <vector>
 
 #include "geometry/figures_2d.h"
-#include "particles/graph/particle_graph.h"
-#include "player/document/family.h"
-#include "tests/support/archive_writer.h"
+#include "tests/particles_graph/graph_fixture.h"
 
 namespace {
 
 // ---- Stored blocks -------------------------------------------------------------------------------------
 
-// The point-list and physics base levels of version 1: no handle name, no figure.
-ArchiveWriter& PointsBase(ArchiveWriter& w) {
-  return w.Class(u"SVI_PtclSysPhys_Points", 1).Class(u"SVI_PtclSys_Physics", 1);
-}
+using graph_fixture::ConstGroupLevel;
+using graph_fixture::PointsBase;
 
 ArchiveWriter RootPhysics(float x, float y) {
   ArchiveWriter w;
   w.Class(u"SVI_PtclSysPhys_RootPnt", 1).Float(x).Float(y).Float(0.0f).I32(2).I32(0).U32(0).U32(0);
-  PointsBase(w);
+  PointsBase(w, nullptr, 1);
   return w;
 }
 
 ArchiveWriter ConstGroup(std::uint32_t countPerParent) {
   ArchiveWriter w;
-  w.Class(u"SVI_PtclSysPhys_ConstPntGroup", 1).U32(countPerParent);
-  PointsBase(w);
+  ConstGroupLevel(w, countPerParent);
   return w;
 }
 
@@ -169,9 +164,7 @@ class AppendingEffect final : public SVI_ParticlSystem_Effect {
 
 template <class T>
 bool Has(const ParticleRecord& p) {
-  for (SVI_PtclTransform* t : p.transforms)
-    if (dynamic_cast<T*>(t) != nullptr) return true;
-  return false;
+  return graph_fixture::FindTransform<T>(p) != nullptr;
 }
 
 std::unique_ptr<SVI_PtclSys_Obj> MakeObject(SVI_PtclSys_Constructor& description) {
