@@ -254,6 +254,26 @@ TEST(NodeGraph, AnEmptyRootCellMakesTheObjectInert) {
   EXPECT_EQ(object->NeedsPrePass(), 0);
 }
 
+TEST(NodeGraph, ARootWithoutRootPhysicsEmitsNothing) {
+  // The root's physics block is a constant group, not a root point: the root holds no physics.
+  const ArchiveWriter child = EmitterBlock(ConstGroup(2));
+  ArchiveWriter root;
+  root.Class(u"SVI_PtclSysNode_Root", 1).Raw(ConstGroup(1).Bytes());
+  NodeBlock(root, {&child});
+  std::size_t remaining = 1;
+  auto description = ReadDescription(Description(root, 100), &remaining);
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(remaining, 0u);
+  ASSERT_NE(description->Root(), nullptr);
+  EXPECT_FALSE(description->Root()->physics);
+  auto object = MakeObject(*description);
+  object->SetPosition(1.0f, 2.0f, 3.0f);
+  object->Update(0.0f);
+  object->Update(0.1f);
+  EXPECT_TRUE(EmitterAt(*description->Root(), 0)->Particles()->empty());
+  EXPECT_TRUE(object->records.empty());
+}
+
 TEST(NodeGraph, UpdatesFirstToLastAndFillsAndDrawsLastToFirst) {
   std::vector<std::string> log;
   SVI_PtclSys_Constructor description;
