@@ -1,3 +1,4 @@
 #include "particles/core/effects.h"
+#include "particles/core/orientation_effects.h"
 
-void RegisterParticleEffectReaders() {}
+void RegisterParticleEffectReaders() { RegisterOrientationEffectReaders(); }

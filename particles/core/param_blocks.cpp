@@ -50,8 +50,23 @@ AnglePairParam::AnglePairParam() {
   Rescale(jitter, kDegreesToRadians, 0.0f);
 }
 
-AngularSpeedParams::AngularSpeedParams()
-    : turningMode(new MediaParamT<int>(0)), sign((svi_rand() & 1) != 0 ? -1.0f : 1.0f) {}
+namespace {
+
+float RandomTurnSign() { return (svi_rand() & 1) != 0 ? -1.0f : 1.0f; }
+
+}  // namespace
+
+AngularSpeedParams::AngularSpeedParams() : turningMode(new MediaParamT<int>(0)), sign(RandomTurnSign()) {}
+
+AngularSpeedParams::AngularSpeedParams(const AngularSpeedParams& other)
+    : turningMode(other.turningMode), sign(RandomTurnSign()) {}
+
+float AngularSpeedParams::TurnSign() const {
+  const int mode = turningMode ? turningMode->value : 0;
+  if (mode == 1) return -1.0f;
+  if (mode == 2) return sign;
+  return 1.0f;
+}
 
 void TimeFuncParams::Read(DS_IOF_Archive& ar) {
   SkipVersion(ar);

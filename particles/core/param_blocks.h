@@ -42,6 +42,11 @@ struct AnglePairParam : ScaledFloatPair {
 // Turning of the angle effects: a mode in a cell of its own and a random sign drawn at construction.
 struct AngularSpeedParams {
   AngularSpeedParams();
+  // Shares the mode cell and draws a new sign.
+  AngularSpeedParams(const AngularSpeedParams& other);
+  AngularSpeedParams& operator=(const AngularSpeedParams&) = delete;
+  // The sign of a turn: mode 1 turns back (-1), mode 2 by the random sign, any other mode forward (+1).
+  float TurnSign() const;
 
   DS_SafePtr<MediaParamT<int>> turningMode;
   float sign;

@@ -4,6 +4,7 @@
 
 #include "particles/core/effects.h"
 #include "particles/core/emitters.h"
+#include "particles/core/orientation_effects.h"
 #include "particles/core/forces.h"
 #include "particles/core/geometry_base.h"
 #include "particles/core/leaf.h"
