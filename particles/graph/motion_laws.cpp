@@ -41,13 +41,13 @@ D3DXVECTOR3 UnitOr(const D3DXVECTOR3& v, const D3DXVECTOR3& fallback) {
 // +1 for an even draw, -1 for an odd one.
 float DrawSign() { return (svi_rand() & 1) != 0 ? -1.0f : 1.0f; }
 
-void WriteGraphed(DS_IOF_Archive& ar, const GraphedFloatPair& pair) {
+}  // namespace
+
+void WriteGraphedFloatPair(DS_IOF_Archive& ar, const GraphedFloatPair& pair) {
   if (const SVI_VGraph* graph = pair.graph.object()) graph->Write(ar);
   ar.WriteUInt32(pair.pair.value.value);
   ar.WriteUInt32(pair.pair.jitter.value);
 }
-
-}  // namespace
 
 float DrawSpeed(const GraphedFloatPair& speed) {
   const float r = RandomUnit();
@@ -97,7 +97,7 @@ void SVI_PtclSysMLaw_Kinematic::Read(DS_IOF_Archive& ar, std::uint32_t) {
 
 void SVI_PtclSysMLaw_Kinematic::WriteKinematicLevel(DS_IOF_Archive& ar) const {
   WriteHeader(ar, u"SVI_PtclSysMLaw_Kinematic", 1);
-  WriteGraphed(ar, speed);
+  WriteGraphedFloatPair(ar, speed);
   WriteLawLevel(ar);
 }
 
@@ -194,7 +194,7 @@ void SVI_PtclSysMLaw_Centred::ReadCentredLevel(DS_IOF_Archive& ar) {
 
 void SVI_PtclSysMLaw_Centred::WriteCentredLevel(DS_IOF_Archive& ar) const {
   WriteHeader(ar, u"SVI_PtclSysMLaw_Centred", 1);
-  WriteGraphed(ar, speed);
+  WriteGraphedFloatPair(ar, speed);
   WriteVector(ar, centreOffset.value);
   WriteLawLevel(ar);
 }

@@ -66,6 +66,8 @@ class SVI_PtclSys_MotionLaw : public SVI_IOF_Item {
 
 // The speed of a law: G(0) x F x (r x (1 - J) + J) with a fresh r.
 float DrawSpeed(const GraphedFloatPair& speed);
+// The stored form of a graphed pair: the graph's block, the value, the jitter percent.
+void WriteGraphedFloatPair(DS_IOF_Archive& ar, const GraphedFloatPair& pair);
 
 class SVI_PtclSysMLaw_Kinematic : public SVI_PtclSys_MotionLaw {
  public:

@@ -8,16 +8,13 @@
 #include "geometry/geometry.h"
 #include "particles/core/path_transforms.h"
 #include "particles/graph/motion_laws.h"
-#include "tests/support/archive_writer.h"
+#include "tests/particles_graph/graph_blocks.h"
 
 namespace {
 
-ArchiveWriter& ConstGraph(ArchiveWriter& w) { return w.Class(u"SVI_VGraph_Const", 1).Class(u"SVI_VGraph", 1); }
-
+using graph_blocks::Graphed;
 // The speed as stored: constant graph, value, jitter percent.
-ArchiveWriter& Speed(ArchiveWriter& w, std::uint32_t value, std::uint32_t jitter = 0) {
-  return ConstGraph(w).U32(value).U32(jitter);
-}
+ArchiveWriter& Speed(ArchiveWriter& w, std::uint32_t value) { return Graphed(w, value); }
 
 ArchiveWriter& LawLevel(ArchiveWriter& w, std::int32_t version, std::uint32_t detach = 0) {
   w.Class(u"SVI_PtclSys_MotionLaw", version);
