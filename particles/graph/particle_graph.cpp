@@ -14,6 +14,11 @@ void RegisterPointGroupReaders() {
 
 }  // namespace
 
-void RegisterParticleGraphReaders() { RegisterPointGroupReaders(); }
+void RegisterParticleGraphReaders() {
+  RegisterPointGroupReaders();
+  RegisterMotionLawReaders();
+  RegisterSourcePhysicsReaders();
+  RegisterTrackPhysicsReaders();
+}
 
 extern const SceneFamily kParticleGraphFamily{"particle graph", RegisterParticleGraphReaders, nullptr};
