@@ -18,7 +18,18 @@ void RegisterPointGroupReaders() {
 
 void RegisterParticleGraphReaders() {
   RegisterPointGroupReaders();
+  RegisterNodeReaders();
+  RegisterMotionLawReaders();
+  RegisterSourcePhysicsReaders();
+  RegisterTrackPhysicsReaders();
   RegisterMotionLawEffectReader();
+}
+
+void RegisterNodeReaders() {
+  RegisterStandardReader<DS_ABObj_Constructor, SVI_PtclSys_Constructor>(u"SVI_PtclSys_Constructor");
+  RegisterStandardReader<DS_ABObj_Constructor, SVI_PtclSys_Builder>(u"SVI_PtclSys_Builder");
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysNode_Root>(u"SVI_PtclSysNode_Root");
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysNode_Emitter>(u"SVI_PtclSysNode_Emitter");
 }
 
 extern const SceneFamily kParticleGraphFamily{"particle graph", RegisterParticleGraphReaders, nullptr};

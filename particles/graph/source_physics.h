@@ -86,6 +86,7 @@ class SVI_PtclSysPhys_Source : public SVI_PtclSysPhys_LifeLimit {
 class SVI_PtclSysPhys_SourceFig : public SVI_PtclSysPhys_Source {
  public:
   bool Write(DS_IOF_Archive& ar) const override;
+  bool Accept(PhysicsVisitor& visitor, void* a, void* b) override { return visitor.VisitSourceFig(*this, a, b); }
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;
   bool SetOwner(DS_SafePtr<OriginUi> handle) override;
   // Depth sorting when the law moves its particles in depth.
@@ -113,6 +114,7 @@ class SVI_PtclSysPhys_Lattice : public SVI_PtclSysPhys_Source {
  public:
   SVI_PtclSysPhys_Lattice();
   bool Write(DS_IOF_Archive& ar) const override;
+  bool Accept(PhysicsVisitor& visitor, void* a, void* b) override { return visitor.VisitLattice(*this, a, b); }
   void KillAll() override;
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;
   // Makes walkers instead of particles.

@@ -16,6 +16,7 @@ class SVI_PtclSysPhys_Track : public SVI_PtclSysPhys_ConstPntGroup {
   // A default B-spline curve, speed 50 a second, back and forth, no pauses.
   SVI_PtclSysPhys_Track();
   bool Write(DS_IOF_Archive& ar) const override;
+  bool Accept(PhysicsVisitor& visitor, void* a, void* b) override { return visitor.VisitTrack(*this, a, b); }
   void Emit(ParticleCells& newborn, const ParticleCells* parents) override;
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;
   void Refresh(ParticleCells& out) override;
@@ -52,6 +53,7 @@ class SVI_PtclSysPhys_TrackPerspective : public SVI_PtclSysPhys_Track {
  public:
   SVI_PtclSysPhys_TrackPerspective();
   bool Write(DS_IOF_Archive& ar) const override;
+  bool Accept(PhysicsVisitor& visitor, void* a, void* b) override { return visitor.VisitTrackPerspective(*this, a, b); }
   // Follows a 100-unit segment of its own for the progress and is placed on the track's curve.
   void AttachMotion(ParticleCell& cell) override;
   // No fields; then the track block under its own header.

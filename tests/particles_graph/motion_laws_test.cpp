@@ -181,7 +181,9 @@ TEST_F(MotionLaws, LoopModesAndTheVersionOneBlock) {
     law->MakeTransform(p, &rect);
     EXPECT_EQ(p.Parent() == nullptr, mode == 1) << "mode 1 detaches, mode 2 keeps the parent";
     EXPECT_EQ(p.transforms.size(), mode == 2 ? 1u : 0u) << "only mode 2 loops";
-    if (mode == 2) EXPECT_NE(dynamic_cast<PtclTr_Loop*>(p.transforms[0]), nullptr);
+    if (mode == 2) {
+      EXPECT_NE(dynamic_cast<PtclTr_Loop*>(p.transforms[0]), nullptr);
+    }
   }
 }
 

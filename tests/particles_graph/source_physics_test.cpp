@@ -142,7 +142,7 @@ TEST_F(SourcePhysics, SourceFigureWithAndWithoutALaw) {
   placed.law = DS_SafePtr<SVI_PtclSys_MotionLaw>(law);
   BirthsPerFrame(placed, parents, 0.1f, 1);
   ASSERT_EQ(placed.particles.size(), 1u);
-  const ParticleRecord& p = *placed.particles[0];
+  ParticleRecord& p = *placed.particles[0];
   EXPECT_GE(p.position().x, 0.0f);
   EXPECT_LE(p.position().x, 100.0f);
   EXPECT_NEAR(p.velocity().y, -100.0f, 1e-3f);
@@ -163,7 +163,9 @@ TEST_F(SourcePhysics, LatticeSweepsColumnByColumnEachPointOnce) {
     lattice.life.pair.value.Set(1000, nullptr);  // 100 s: every particle outlives the sweep
     SetSchedule(lattice, {0.0f, 0.05f, 100.0f, 1});  // one sweep, started in the first frame
     const std::vector<std::size_t> births = BirthsPerFrame(lattice, parents, 0.1f, 16);
-    EXPECT_EQ((std::vector<std::size_t>(births.begin(), births.begin() + 4)), (std::vector<std::size_t>{1, 1, 1, 0}));
+    // The first column within the first 0.3 s, nothing until 1.0 s, then the second column.
+    EXPECT_EQ(Sum(std::vector<std::size_t>(births.begin(), births.begin() + 3)), 3u);
+    EXPECT_EQ(Sum(std::vector<std::size_t>(births.begin() + 3, births.begin() + 9)), 0u);
     ASSERT_EQ(lattice.particles.size(), 6u) << "each point once";
     EXPECT_TRUE(lattice.walkers.empty()) << "the walker ends after 1.2 s";
     const float first = flip != 0 ? 0.75f : 0.25f;

@@ -89,7 +89,7 @@ TEST_F(TrackPhysics, PerspectiveFarEndAtASixthOfTheScale) {
     for (; t < c.time - 0.125f; t += 0.25f) track.Update(newborn, nullptr, 0.25f);
     const ParticleRecord& p = *track.particles[0];
     EXPECT_NEAR(p.position().x, c.x, 1e-2f) << c.time;
-    EXPECT_NEAR(p.scale(), c.scale, 1e-5f) << c.time;
+    EXPECT_NEAR(p.prm[kPtclScale], c.scale, 1e-5f) << c.time;
   }
 }
 
