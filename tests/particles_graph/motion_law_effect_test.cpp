@@ -28,23 +28,39 @@ ArchiveWriter& VectorLaw(ArchiveWriter& w) {
   return w.Class(u"SVI_PtclSys_MotionLaw", 2).U32(0);
 }
 
+// A version-1 velocity-field law (no field block), which attaches its own transform.
+ArchiveWriter& FieldLaw(ArchiveWriter& w) {
+  w.Class(u"SVI_PtclSysMLaw_VelocityField", 1);
+  graph_blocks::Graphed(w.Class(u"SVI_PtclSysMLaw_Kinematic", 1), 100);
+  return w.Class(u"SVI_PtclSys_MotionLaw", 2).U32(0);
+}
+
 }  // namespace
 
-TEST_F(MotionLawEffect, AttachesOneTransformPerParticleAtBirth) {
-  ArchiveWriter w;
-  VectorLaw(w.Class(u"SVI_PtclSysEffect_MotionLaw", 1));
-  WriteEffectBase(w);
-  EffectList node{ReadEffectCell(w)};
-  ASSERT_TRUE(node[0]);
-  ASSERT_TRUE(dynamic_cast<SVI_PtclSysEffect_MotionLaw&>(*node[0]).law);
-  for (int particle = 0; particle < 2; ++particle) {
-    ParticleRecord p;
-    PtclTr_EffectsVector effects(&node, nullptr);
-    effects.Init(p);
-    EXPECT_EQ(p.transforms.size(), 1u);
-    EXPECT_NEAR(p.velocity().y, -100.0f, 1e-3f);
-    for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(effects.Apply(0.04f, p));
-    EXPECT_EQ(p.transforms.size(), 1u);
+TEST_F(MotionLawEffect, HandsEachParticleToItsLawOnceAtBirth) {
+  const struct {
+    ArchiveWriter& (*law)(ArchiveWriter&);
+    std::size_t transforms;
+    float velocityY;
+  } cases[] = {{VectorLaw, 0, -100.0f}, {FieldLaw, 1, 0.0f}};
+  for (const auto& c : cases) {
+    ArchiveWriter w;
+    c.law(w.Class(u"SVI_PtclSysEffect_MotionLaw", 1));
+    WriteEffectBase(w);
+    EffectList node{ReadEffectCell(w)};
+    ASSERT_TRUE(node[0]);
+    const auto& description = dynamic_cast<SVI_PtclSysEffect_MotionLaw&>(*node[0]);
+    ASSERT_TRUE(description.law);
+    for (int particle = 0; particle < 2; ++particle) {
+      ParticleRecord p;
+      PtclTr_EffectsVector effects(&node, nullptr);
+      effects.Init(p);
+      EXPECT_EQ(p.transforms.size(), c.transforms);
+      EXPECT_NEAR(p.velocity().y, c.velocityY, 1e-3f);
+      for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(effects.Apply(0.04f, p));
+      EXPECT_EQ(p.transforms.size(), c.transforms);
+    }
+    EXPECT_EQ(description.law.use_count(), 1);  // the instances died with their particles
   }
 }
 
