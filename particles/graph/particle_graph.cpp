@@ -1,7 +1,5 @@
 #include "particles/graph/particle_graph.h"
 
-#include "particles/graph/motion_law_effect.h"
-
 namespace {
 
 void RegisterPointGroupReaders() {

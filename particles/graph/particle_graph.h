@@ -6,6 +6,7 @@
 #include "particles/graph/node.h"
 #include "particles/graph/physics.h"
 #include "particles/graph/point_groups.h"
+#include "particles/graph/motion_law_effect.h"
 #include "particles/graph/motion_laws.h"
 #include "particles/graph/source_physics.h"
 #include "particles/graph/track.h"

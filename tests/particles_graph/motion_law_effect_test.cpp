@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "geometry/geometry.h"
-#include "particles/graph/motion_law_effect.h"
 #include "particles/graph/particle_graph.h"
 #include "tests/particles/effect_fixture.h"
 #include "tests/particles_graph/graph_blocks.h"
