@@ -17,6 +17,10 @@ void RegisterPointGroupReaders() {
 void RegisterParticleGraphReaders() {
   RegisterPointGroupReaders();
   RegisterNodeReaders();
+  RegisterMotionLawReaders();
+  RegisterSourcePhysicsReaders();
+  RegisterTrackPhysicsReaders();
+  RegisterMotionLawEffectReader();
 }
 
 void RegisterNodeReaders() {
