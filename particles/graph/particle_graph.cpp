@@ -20,6 +20,7 @@ void RegisterParticleGraphReaders() {
   RegisterMotionLawReaders();
   RegisterSourcePhysicsReaders();
   RegisterTrackPhysicsReaders();
+  RegisterTrackNodeReader();
 }
 
 void RegisterNodeReaders() {
