@@ -33,14 +33,6 @@ void ReadQuality(DS_IOF_Archive& ar, SVI_BlurSurface& surface) {
   surface.quality.value = static_cast<int>(std::min<std::uint32_t>(quality, 100));
 }
 
-// The effect of `link` from the current store, replacing (and releasing) `slot`'s.
-void LoadEffect(const DS_HLSLEffectFile& link, ID3DXEffect*& slot) {
-  DS_DocResManager* store = CurrentDocStore();
-  ID3DXEffect* made = store != nullptr ? store->GetEffect(link) : nullptr;
-  if (slot != nullptr) slot->Release();
-  slot = made;
-}
-
 float Channel(COLORREF c, int shift) { return static_cast<float>((c >> shift) & 0xFF) / 255.0f; }
 
 // The captured picture drawn with alpha: the glow and shadow read the coverage the quads leave in the capture,
@@ -91,6 +83,13 @@ class CoverageCapture {
 
 }  // namespace
 
+void LoadNodeEffect(const DS_HLSLEffectFile& link, ID3DXEffect*& slot) {
+  DS_DocResManager* store = CurrentDocStore();
+  ID3DXEffect* made = store != nullptr ? store->GetEffect(link) : nullptr;
+  if (slot != nullptr) slot->Release();
+  slot = made;
+}
+
 void SVI_PtclSys_Option::ReadOptionPart(DS_IOF_Archive& ar) {
   ar.ReadInt32(storedWord);
   ReadIntDirect(ar, onOff);
@@ -117,7 +116,7 @@ void PrepareBlurSurface(SVI_BlurSurface& surface) {
   }
   if (surface.effect != nullptr) return;
   ID3DXEffect* blur = nullptr;
-  LoadEffect(kBlurEffect, blur);
+  LoadNodeEffect(kBlurEffect, blur);
   surface.SetEffect(blur);
   if (blur != nullptr) blur->Release();
 }
@@ -186,7 +185,7 @@ void SVI_PtclSysOption_RadialGlow::Read(DS_IOF_Archive& ar) {
 }
 
 void SVI_PtclSysOption_RadialGlow::PrepareDevice() {
-  LoadEffect(kRadialGlowEffect, effect);
+  LoadNodeEffect(kRadialGlowEffect, effect);
   PrepareTextures();
 }
 

@@ -59,6 +59,10 @@ constexpr std::size_t kMaxPictureQuads = 16384;
 // record has no vertex buffer afterwards.
 bool SizeQuadRecord(DrawBatchRecord& record, std::size_t n);
 
+// The effect of `link` from the current store, replacing (and releasing) the one in `slot`; none when the store
+// cannot make it.
+void LoadNodeEffect(const DS_HLSLEffectFile& link, ID3DXEffect*& slot);
+
 // The blur surface of a glow or a shadow sized to the current picture, with the blur effect (module resource 202).
 void PrepareBlurSurface(SVI_BlurSurface& surface);
 
