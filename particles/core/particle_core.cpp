@@ -9,6 +9,7 @@ void RegisterParticleCoreReaders() {
   RegisterStandardReader<SVI_IOF_Item, SVI_PSSource_Group>(u"SVI_PSSource_Group");
   RegisterStandardReader<SVI_IOF_Item, SVI_PSGeometry_Trace>(u"SVI_PSGeometry_Trace");
   RegisterParticleEmitterReaders();
+  RegisterParticleEffectReaders();
 }
 
 extern const SceneFamily kParticleCoreFamily{"particle core", RegisterParticleCoreReaders, nullptr};

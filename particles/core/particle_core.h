@@ -2,6 +2,7 @@
 // geometries and the particle trees (root description, stems, leaves and their runtime mesh object).
 #pragma once
 
+#include "particles/core/effects.h"
 #include "particles/core/emitters.h"
 #include "particles/core/forces.h"
 #include "particles/core/geometry_base.h"
@@ -17,7 +18,7 @@
 #include "player/document/family.h"
 
 // Registers every reader of the family under its stored class name: the particle-tree description, the
-// stem and leaf nodes and the spawning geometries. Calling it again changes nothing.
+// stem and leaf nodes, the spawning geometries and the particle effects. Calling it again changes nothing.
 void RegisterParticleCoreReaders();
 
 // The family entry of the list of scene-object families.

@@ -179,6 +179,14 @@ class DS_ABObj : public SVI_RenderObj {
     return false;
   }
 
+  // Moves the object to (x, y, z) in scene units; objects that cannot be placed ignore it. A group moves
+  // its members this way every frame.
+  virtual void SetPosition(float x, float y, float z) {
+    (void)x;
+    (void)y;
+    (void)z;
+  }
+
   // The window procedure's cursor and click offers.
   std::int32_t OnHover(int x, int y) { return owner ? owner->OnHover(x, y) : 0; }
   void OnClick(int x, int y) {

@@ -1,0 +1,3 @@
+#include "particles/core/effects.h"
+
+void RegisterParticleEffectReaders() {}

@@ -1,0 +1,64 @@
+#include "particles/core/effects.h"
+
+#include <algorithm>
+
+#include "particles/core/geometry_base.h"
+
+namespace {
+
+// A frame longer than this counts as this long on the effect clock.
+constexpr float kMaxEffectStep = 0.2f;
+
+}  // namespace
+
+bool SVI_ParticlSystem_Effect::Write(DS_IOF_Archive& ar) const {
+  WriteBase(ar);
+  return true;
+}
+
+bool SVI_ParticlSystem_Effect::Read(DS_IOF_Archive& ar, std::uint32_t version) {
+  ar.ReadWString(name);
+  if (version >= 2) {
+    // The attachment is looked up by name in a table that is never filled: the name is dropped.
+    svi_string attachmentName;
+    ar.ReadWString(attachmentName);
+  }
+  if (version >= 3) ar.ReadBool(useEffectTime);
+  return true;
+}
+
+void SVI_ParticlSystem_Effect::WriteBase(DS_IOF_Archive& ar) const {
+  WriteClassHeader(ar, u"SVI_ParticlSystem_Effect", 3);
+  ar.WriteWString(name);
+  ar.WriteWString(svi_string());
+  ar.WriteBool(useEffectTime);
+}
+
+void SVI_ParticlSystem_Effect::ReadBaseLevel(DS_IOF_Archive& ar) {
+  const std::uint32_t version = ar.ReadBaseHeader();
+  SVI_ParticlSystem_Effect::Read(ar, version);
+}
+
+PtclTr_EffectsVector::PtclTr_EffectsVector(const EffectList* effects, const SVI_VGeom2D* sourceFigure)
+    : effects_(effects) {
+  time_.sourceFigure = sourceFigure;
+}
+
+void PtclTr_EffectsVector::Init(ParticleRecord& p) {
+  instances_.clear();
+  if (effects_ == nullptr) return;
+  instances_.reserve(effects_->size());
+  for (const EffectCell& effect : *effects_) {
+    if (!effect) continue;
+    SVI_ParticlSystem_Effect* clone = effect->Clone();
+    clone->Init(&p);
+    instances_.emplace_back(clone);
+  }
+}
+
+bool PtclTr_EffectsVector::Apply(float dt, ParticleRecord& p) {
+  time_.step = time_.speed * std::min(dt, kMaxEffectStep);
+  time_.time += time_.step;
+  for (const EffectCell& instance : instances_) instance->Apply(time_, &p);
+  return true;
+}
