@@ -4,3 +4,4 @@
 scene_family(player/document player_document kSlideRendererFamily)
 scene_family(sound/objects sound_objects kSoundObjectsFamily)
 scene_family(particles/core particles_core kParticleCoreFamily)
+scene_family(particles/graph particles_graph kParticleGraphFamily)

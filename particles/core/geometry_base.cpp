@@ -141,18 +141,4 @@ ParticleRecord* SVI_PtclSys_Geometry::CreateOwnParticle(const ParticleCell& pare
   return p;
 }
 
-void SVI_PtclSys_Geometry::AdvanceParticles(float dt) {
-  // Survivors are moved down over the dead in one pass, so each particle is updated exactly once.
-  // Siblings usually follow one another, so their parent's world values are worked out once per run.
-  std::size_t kept = 0;
-  ParentView view;
-  const std::size_t n = particles.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    PrefetchAhead(particles, i, true);
-    ParticleRecord* p = particles[i].get();
-    if (p == nullptr || !p->Update(dt, view)) continue;
-    if (kept != i) particles[kept].swap(particles[i]);
-    ++kept;
-  }
-  particles.erase(particles.begin() + static_cast<std::ptrdiff_t>(kept), particles.end());
-}
+void SVI_PtclSys_Geometry::AdvanceParticles(float dt) { AdvanceParticleCells(particles, dt); }

@@ -225,3 +225,19 @@ void ParticleRecord::ComposeParentMatrix(D3DXMATRIX& m) const {
   up->ComposeParentMatrix(p);
   D3DXMatrixMultiply(&m, &m, &p);
 }
+
+void AdvanceParticleCells(ParticleCells& cells, float dt) {
+  // Survivors are moved down over the dead in one pass, so each particle is updated exactly once.
+  // Siblings usually follow one another, so their parent's world values are worked out once per run.
+  std::size_t kept = 0;
+  ParentView view;
+  const std::size_t n = cells.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    PrefetchAhead(cells, i, true);
+    ParticleRecord* p = cells[i].get();
+    if (p == nullptr || !p->Update(dt, view)) continue;
+    if (kept != i) cells[kept].swap(cells[i]);
+    ++kept;
+  }
+  cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(kept), cells.end());
+}

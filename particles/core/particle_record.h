@@ -185,6 +185,10 @@ inline void PrefetchAhead(const ParticleCells& cells, std::size_t i, bool withTr
     if (const ParticleRecord* ahead = cells[i + kTransforms].get()) ahead->transforms.Prefetch();
 }
 
+// Updates every particle of the list once; the dead (and empty cells) leave the list, the others keep their
+// order. Nothing is allocated.
+void AdvanceParticleCells(ParticleCells& cells, float dt);
+
 // Appends a new transform to the particle's list.
 template <class T, class... Args>
 T* AddTransform(ParticleRecord& p, Args&&... args) {

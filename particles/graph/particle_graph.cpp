@@ -1,0 +1,19 @@
+#include "particles/graph/particle_graph.h"
+
+namespace {
+
+void RegisterPointGroupReaders() {
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysPhys_RootPnt>(u"SVI_PtclSysPhys_RootPnt");
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysPhys_ConstPntGroup>(u"SVI_PtclSysPhys_ConstPntGroup");
+  // Blocks of the older name are read as constant groups.
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysPhys_ConstPntGroup>(u"SVI_PtclSysPhys_PntCloud");
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysPhys_Swarm>(u"SVI_PtclSysPhys_Swarm");
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysPhys_Flow>(u"SVI_PtclSysPhys_Flow");
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysPhys_FixedSpots>(u"SVI_PtclSysPhys_FixedSpots");
+}
+
+}  // namespace
+
+void RegisterParticleGraphReaders() { RegisterPointGroupReaders(); }
+
+extern const SceneFamily kParticleGraphFamily{"particle graph", RegisterParticleGraphReaders, nullptr};

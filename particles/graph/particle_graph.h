@@ -1,0 +1,13 @@
+// The node-graph particle family: the physics models that decide where particles of a node are born and
+// how they move, and the nodes that own them.
+#pragma once
+
+#include "particles/graph/physics.h"
+#include "particles/graph/point_groups.h"
+#include "player/document/family.h"
+
+// Registers every reader of the family under its stored class name. Calling it again changes nothing.
+void RegisterParticleGraphReaders();
+
+// The family entry of the list of scene-object families.
+extern const SceneFamily kParticleGraphFamily;

@@ -1,0 +1,138 @@
+#include "particles/graph/physics.h"
+
+#include <algorithm>
+
+// ---- Origin handles --------------------------------------------------------------------------------------
+
+OriginUiRegistry& OriginUiRegistry::Instance() {
+  static OriginUiRegistry registry;
+  return registry;
+}
+
+void OriginUiRegistry::Register(std::u16string_view name, Factory factory) {
+  factories_.insert_or_assign(svi_string(name), factory);
+}
+
+OriginUi* OriginUiRegistry::Create(std::u16string_view name) const {
+  auto it = factories_.find(name);
+  return it == factories_.end() || it->second == nullptr ? nullptr : it->second();
+}
+
+// ---- Physics base ----------------------------------------------------------------------------------------
+
+bool SVI_PtclSys_Physics::Write(DS_IOF_Archive& ar) const {
+  WritePhysicsBase(ar);
+  return true;
+}
+
+void SVI_PtclSys_Physics::Emit(ParticleCells& newborn, const ParticleCells*) { newborn.clear(); }
+
+void SVI_PtclSys_Physics::Refresh(ParticleCells& out) { out.clear(); }
+
+bool SVI_PtclSys_Physics::Accept(PhysicsVisitor&, void*, void*) { return false; }
+
+bool SVI_PtclSys_Physics::SetOwner(DS_SafePtr<OriginUi> handle) {
+  OriginUi* ui = handle.get();
+  if (ui == nullptr) return false;
+  SVI_VGeom2D* adopted = ui->Adopt(Geometry());
+  if (adopted == nullptr) return false;
+  originHandle = handle;
+  SetGeometry(adopted);
+  return true;
+}
+
+void SVI_PtclSys_Physics::SetGeometry(SVI_VGeom2D* shape) {
+  // The same object again changes nothing (a second cell over it would free it twice).
+  if (shape == Geometry()) return;
+  if (HoldsParticles() && Geometry() != nullptr) retiredGeometry_.push_back(geometry.value);
+  geometry.Set(DS_SafePtr<SVI_VGeom2D>(shape), nullptr);
+}
+
+void SVI_PtclSys_Physics::ReadPhysicsBase(DS_IOF_Archive& ar) {
+  const std::uint32_t version = ar.ReadBaseHeader();
+  if (version >= 2) {
+    svi_string name;
+    ar.ReadWString(name);
+    originHandle = DS_SafePtr<OriginUi>(OriginUiRegistry::Instance().Create(name));
+  }
+  if (version >= 3) {
+    std::uint32_t hasGeometry = 0;
+    ar.ReadUInt32(hasGeometry);
+    if (hasGeometry != 0) {
+      // A shape class without a reader leaves the geometry as it was.
+      if (std::unique_ptr<SVI_VGeom2D> shape = ReadPolymorphic<SVI_VGeom2D>(ar)) SetGeometry(shape.release());
+    }
+  }
+}
+
+void SVI_PtclSys_Physics::WritePhysicsBase(DS_IOF_Archive& ar) const {
+  WriteClassHeader(ar, u"SVI_PtclSys_Physics", 3);
+  const OriginUi* ui = originHandle.get();
+  ar.WriteWString(ui != nullptr ? ui->Name() : svi_string());
+  const SVI_VGeom2D* shape = Geometry();
+  ar.WriteUInt32(shape != nullptr ? 1u : 0u);
+  if (shape != nullptr) shape->Write(ar);
+}
+
+// ---- Point list ------------------------------------------------------------------------------------------
+
+void SVI_PtclSysPhys_Points::KillAll() {
+  for (ParticleCell& cell : particles)
+    if (ParticleRecord* p = cell.get()) p->flags |= kPtclDead;
+  particles.clear();
+  ReleaseRetiredGeometry();
+}
+
+void SVI_PtclSysPhys_Points::Update(ParticleCells& newborn, const ParticleCells*, float dt) {
+  newborn.clear();
+  AdvanceParticleCells(particles, dt);
+  if (particles.empty()) ReleaseRetiredGeometry();
+}
+
+void SVI_PtclSysPhys_Points::Refresh(ParticleCells& out) {
+  out.clear();
+  for (const ParticleCell& cell : particles) {
+    ParticleRecord* p = cell.get();
+    if (p == nullptr) continue;
+    for (SVI_PtclTransform* t : p->transforms) {
+      if (t == nullptr) continue;
+      t->Init(*p);
+      t->Apply(0.0f, *p);
+    }
+  }
+}
+
+void SVI_PtclSysPhys_Points::ReadPointsBase(DS_IOF_Archive& ar) {
+  ar.ReadBaseHeader();
+  ReadPhysicsBase(ar);
+}
+
+void SVI_PtclSysPhys_Points::WritePointsBase(DS_IOF_Archive& ar) const {
+  WriteClassHeader(ar, u"SVI_PtclSysPhys_Points", 1);
+  WritePhysicsBase(ar);
+}
+
+// ---- Operations on point lists ---------------------------------------------------------------------------
+
+namespace {
+
+float DepthOf(const ParticleCell& cell) {
+  const ParticleRecord* p = cell.get();
+  if (p == nullptr) return 0.0f;
+  float z = p->position().z;
+  if ((p->flags & kPtclParentRelative) != 0 && p->Parent() != nullptr) z += p->Parent()->GetWorldPosition().z;
+  return z;
+}
+
+}  // namespace
+
+bool DepthGreater(const ParticleCell& a, const ParticleCell& b) { return DepthOf(a) > DepthOf(b); }
+
+void SortByDepth(ParticleCells& points) { std::sort(points.begin(), points.end(), DepthGreater); }
+
+void AppendParticles(ParticleCells& points, const ParticleCell* first, const ParticleCell* last) {
+  points.reserve(points.size() + static_cast<std::size_t>(last - first));
+  points.insert(points.end(), first, last);
+}
+
+void ReserveParticles(ParticleCells& points, std::size_t n) { points.reserve(n); }
