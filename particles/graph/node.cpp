@@ -162,13 +162,12 @@ void SVI_PtclSysNode_Root::Read(DS_IOF_Archive& ar, std::uint32_t) {
 }
 
 ParticleRecord* SVI_PtclSysNode_Root::RootParticle() const {
-  if (!physics || physics->particles.empty()) return nullptr;
-  return physics->particles.front().get();
+  return physics ? physics->Root() : nullptr;
 }
 
 D3DXVECTOR3 SVI_PtclSysNode_Root::Origin() const {
   if (!physics) return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-  return physics->Position() + physics->inputPosition;
+  return physics->Placement();
 }
 
 void SVI_PtclSysNode_Root::ComposeWorldMatrix(D3DXMATRIX& m) const {
@@ -196,7 +195,10 @@ std::int32_t SVI_PtclSysNode_Root::Update(float dt, const ParticleCells*) {
 }
 
 void SVI_PtclSysNode_Root::CollectParams(PhysicsParamList& list, std::int32_t flag) {
-  if (physics) physics->CollectRootParams(list, u"Size", u"Translucency");
+  if (physics) {
+    list.push_back(PhysicsParamEntry{u"Size", physics->scale.get()});
+    list.push_back(PhysicsParamEntry{u"Translucency", physics->transparency.get()});
+  }
   SVI_PtclSys_Node::CollectParams(list, flag);
 }
 
@@ -272,7 +274,7 @@ void SVI_PtclSysNode_Emitter::Clear() {
 bool SVI_PtclSysNode_Emitter::NeedsDepthSort() const {
   if (SVI_PtclSys_Node::NeedsDepthSort()) return true;
   const SVI_PtclSysPhys_Points* points = Points();
-  return points != nullptr && points->NeedsDepthSort();
+  return points != nullptr && points->QueryOption();
 }
 
 void SVI_PtclSysNode_Emitter::CollectParams(PhysicsParamList& list, std::int32_t flag) {
@@ -304,7 +306,7 @@ void SVI_PtclSysNode_Emitter::SetupParticle(const ParticleCell& cell) {
   ParticleRecord* p = cell.get();
   if (p == nullptr) return;
   SVI_VGeom2D* sourceFigure = parent != nullptr ? parent->Figure() : nullptr;
-  AddTransform<PtclTr_EffectsVector>(*p, &effects, sourceFigure);
+  AddTransform<PtclTr_EffectsVector>(*p, &effects.value, sourceFigure);
   // By index: an effect's Init may append to the list (a motion law adds its transform), which would
   // invalidate a walk by iterator; what is appended is primed in the same walk.
   for (std::size_t i = 0; i < p->transforms.size(); ++i) {

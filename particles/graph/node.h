@@ -17,6 +17,7 @@
 #include "particles/core/effects.h"
 #include "particles/core/particle_record.h"
 #include "particles/graph/physics.h"
+#include "particles/graph/point_groups.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 class DS_2D_Light;

@@ -18,7 +18,15 @@ void RegisterPointGroupReaders() {
 
 void RegisterParticleGraphReaders() {
   RegisterPointGroupReaders();
+  RegisterNodeReaders();
   RegisterPictureNodeReaders();
+}
+
+void RegisterNodeReaders() {
+  RegisterStandardReader<DS_ABObj_Constructor, SVI_PtclSys_Constructor>(u"SVI_PtclSys_Constructor");
+  RegisterStandardReader<DS_ABObj_Constructor, SVI_PtclSys_Builder>(u"SVI_PtclSys_Builder");
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysNode_Root>(u"SVI_PtclSysNode_Root");
+  RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysNode_Emitter>(u"SVI_PtclSysNode_Emitter");
 }
 
 extern const SceneFamily kParticleGraphFamily{"particle graph", RegisterParticleGraphReaders, nullptr};

@@ -2,12 +2,17 @@
 // how they move, and the nodes that own them.
 #pragma once
 
+#include "particles/graph/graph_object.h"
+#include "particles/graph/node.h"
 #include "particles/graph/physics.h"
 #include "particles/graph/point_groups.h"
 #include "player/document/family.h"
 
 // Registers every reader of the family under its stored class name. Calling it again changes nothing.
 void RegisterParticleGraphReaders();
+
+// The node-graph particle object (description and builder) and the root and emitter nodes.
+void RegisterNodeReaders();
 
 // The family entry of the list of scene-object families.
 extern const SceneFamily kParticleGraphFamily;
