@@ -4,6 +4,7 @@
 
 #include "object_model/archive/archive.h"
 #include "particles/core/transforms.h"
+#include "platform/base/random.h"
 #include "particles/graph/graph_object.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
