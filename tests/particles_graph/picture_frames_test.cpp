@@ -80,7 +80,7 @@ Picture Render(const std::string& name, const ProjectSpec& project) {
                                     " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at 1.0");
   EXPECT_EQ(result.exitCode, 0) << result.output;
   Picture p = ReadPicture(dir / "out" / "at-1000.png");
-  if (std::getenv("KEEPF") == nullptr) std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(dir);
   return p;
 }
 
