@@ -1,8 +1,39 @@
 #include "tools/graph_physics_writer.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
 #include "tests/support/archive_writer.h"
 
 namespace {
+
+// Comma-separated numbers; false for anything else.
+bool ParseNumbers(const std::string& s, std::vector<double>* out) {
+  out->clear();
+  std::size_t at = 0;
+  while (at <= s.size()) {
+    const std::size_t comma = std::min(s.find(',', at), s.size());
+    const std::string part = s.substr(at, comma - at);
+    char* end = nullptr;
+    const double v = std::strtod(part.c_str(), &end);
+    if (part.empty() || *end != '\0' || !(v >= -1e9 && v <= 4294967295.0)) return false;
+    out->push_back(v);
+    at = comma + 1;
+  }
+  return !out->empty();
+}
+
+bool ParseLaw(const std::string& name, GraphLawKind* out) {
+  static const std::map<std::string, GraphLawKind> laws = {
+      {"kinematic", GraphLawKind::kKinematic}, {"vector", GraphLawKind::kVector}, {"normal", GraphLawKind::kNormal},
+      {"radial", GraphLawKind::kRadial}, {"spiral", GraphLawKind::kSpiral}, {"tunnel", GraphLawKind::kTunnel},
+      {"loop", GraphLawKind::kLoop}, {"field", GraphLawKind::kVelocityField}};
+  const auto it = laws.find(name);
+  if (it == laws.end()) return false;
+  *out = it->second;
+  return true;
+}
 
 ArchiveWriter& Graphed(ArchiveWriter& w, std::uint32_t value, std::uint32_t jitter = 0) {
   return w.Class(u"SVI_VGraph_Const", 1).Class(u"SVI_VGraph", 1).U32(value).U32(jitter);
@@ -106,4 +137,41 @@ void WriteTrackLevels(ArchiveWriter& w, const GraphTrackSpec& t) {
   w.I32(2).U32(t.depth).I32(t.reverse);
   w.I32(1).U32(t.speed).I32(t.pingPong).I32(t.easing).I32(t.orientation);
   w.I32(1).U32(t.startPause).U32(t.endPause).I32(t.hideStart).I32(t.hideEnd);
+}
+
+bool SetSourceOrTrackValue(GraphSourceSpec& source, GraphTrackSpec& track, const std::string& key,
+                           const std::string& value) {
+  if (key == "law") return ParseLaw(value, &source.law.kind);
+  std::vector<double> v;
+  if (!ParseNumbers(value, &v)) return false;
+  if (key == "curve") {
+    if (v.size() < 4 || v.size() % 2 != 0) return false;
+    track.points.assign(v.begin(), v.end());
+    return true;
+  }
+  if (key == "lattice" || key == "steps") {
+    if (v.size() != 2) return false;
+    (key == "lattice" ? source.vCount : source.vStep) = static_cast<std::uint32_t>(v[0]);
+    (key == "lattice" ? source.uCount : source.uStep) = static_cast<std::uint32_t>(v[1]);
+    return true;
+  }
+  if (v.size() != 1) return false;
+  const auto u = static_cast<std::uint32_t>(v[0]);
+  const auto i = static_cast<std::int32_t>(v[0]);
+  const float hundredths = static_cast<float>(v[0]) / 100.0f;
+  const std::map<std::string, float*> seconds = {
+      {"window", &source.window}, {"pause", &source.pause}, {"delay", &source.delay}};
+  const std::map<std::string, std::uint32_t*> unsignedKeys = {
+      {"emission", &source.emission}, {"life", &source.life}, {"law_speed", &source.law.speed},
+      {"law_direction", &source.law.direction}, {"law_spread", &source.law.spread}, {"law_sign", &source.law.sign},
+      {"law_depth", &source.law.depth}, {"detach", &source.law.detach}, {"track_speed", &track.speed},
+      {"depth", &track.depth}, {"start_pause", &track.startPause}, {"end_pause", &track.endPause}};
+  const std::map<std::string, std::int32_t*> signedKeys = {
+      {"flip_u", &source.flipU}, {"flip_v", &source.flipV}, {"pingpong", &track.pingPong},
+      {"reverse", &track.reverse}, {"hide_start", &track.hideStart}, {"hide_end", &track.hideEnd},
+      {"orientation", &track.orientation}, {"easing", &track.easing}};
+  if (const auto it = seconds.find(key); it != seconds.end()) return (*it->second = hundredths, true);
+  if (const auto it = unsignedKeys.find(key); it != unsignedKeys.end()) return (*it->second = u, true);
+  if (const auto it = signedKeys.find(key); it != signedKeys.end()) return (*it->second = i, true);
+  return false;
 }

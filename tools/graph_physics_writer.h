@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ArchiveWriter;
@@ -24,14 +25,14 @@ struct GraphSourceSpec {
   float window = 1.0f, pause = 0.0f, delay = 0.0f;  // seconds
   std::uint32_t life = 10;      // tenths of a second
   GraphLawSpec law;             // the source figure's
-  bool lattice = false;
+  bool lattice = false;         // set by the writer from the picture's physics
   std::uint32_t vCount = 5, uCount = 5;
   std::uint32_t vStep = 0, uStep = 0;  // hundredths of a second
   std::int32_t flipV = 0, flipU = 0;
 };
 
 struct GraphTrackSpec {
-  bool perspective = false;
+  bool perspective = false;  // set by the writer from the picture's physics
   std::vector<float> points;  // x, y pairs of a polyline, relative to the parent particle
   std::uint32_t speed = 50;
   std::int32_t pingPong = 1, easing = 0, orientation = 0;
@@ -47,3 +48,11 @@ void WriteMotionLaw(ArchiveWriter& w, const GraphLawSpec& law);
 void WriteSourceLevels(ArchiveWriter& w, const GraphSourceSpec& source);
 // The track (or perspective track) block down to its motion fields; the constant-group level follows.
 void WriteTrackLevels(ArchiveWriter& w, const GraphTrackSpec& track);
+
+// One KEY VALUE setting of a source, lattice or track in a project description (numbers comma-separated):
+// emission N, window, pause, delay (hundredths of a second), life (tenths), law NAME (kinematic, vector, normal,
+// radial, spiral, tunnel, loop, field), law_speed, law_direction, law_spread, law_sign, law_depth, detach;
+// lattice V,U, steps V,U (hundredths), flip_u, flip_v; curve X,Y,X,Y..., track_speed, pingpong, depth (tenths),
+// reverse, start_pause, end_pause (hundredths), hide_start, hide_end. False for another key or a bad value.
+bool SetSourceOrTrackValue(GraphSourceSpec& source, GraphTrackSpec& track, const std::string& key,
+                           const std::string& value);

@@ -70,6 +70,22 @@ void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
       w.U32(10).U32(0);  // a life of 1 s, cycling
       WritePointsBase(w, p.figure);
       return;
+    case GraphPhysicsKind::kSource:
+    case GraphPhysicsKind::kLattice: {
+      GraphSourceSpec source = p.source;
+      source.lattice = p.physics == GraphPhysicsKind::kLattice;
+      WriteSourceLevels(w, source);
+      WritePointsBase(w, p.figure);
+      return;
+    }
+    case GraphPhysicsKind::kTrack:
+    case GraphPhysicsKind::kPerspective: {
+      GraphTrackSpec track = p.track;
+      track.perspective = p.physics == GraphPhysicsKind::kPerspective;
+      WriteTrackLevels(w, track);
+      WriteConstGroup(w, p);
+      return;
+    }
   }
 }
 
@@ -129,9 +145,21 @@ void WriteRootPoint(ArchiveWriter& w, const ParticleGraphSpec& graph) {
   WritePointsBase(w, GraphFigureSpec{});
 }
 
+// An emitter node, or a track node over its emitter level, holding the physics and the children.
+void WriteGraphEmitter(ArchiveWriter& w, const GraphPictureSpec& p) {
+  if (p.node == GraphNodeKind::kTrack) w.Class(u"SVI_PtclSysNode_Track", 1);
+  w.Class(u"SVI_PtclSysNode_Emitter", 1);
+  WritePhysics(w, p);
+  WriteNodeBlock(w, nullptr, p.children);
+}
+
 }  // namespace
 
 void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
+  if (p.node != GraphNodeKind::kPicture) {
+    WriteGraphEmitter(w, p);
+    return;
+  }
   w.Class(u"SVI_PtclSysNode_Picture", 12).WString(u"assetpack.dll").I32(306).I32(0);
   WriteImageSource(w, p.imageName, p.imageId, p.atlasColumns, p.atlasRows, p.cellMode);
   w.U32(100).I32(0);  // frame speed, not reversed
@@ -174,6 +202,13 @@ bool Numbers(const std::string& s, std::vector<long long>* out, std::size_t coun
 
 bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::string& value,
                      const GraphImageLinker& link) {
+  if (SetSourceOrTrackValue(p.source, p.track, key, value)) return true;
+  if (key == "node") {
+    static const std::map<std::string, GraphNodeKind> nodes = {
+        {"picture", GraphNodeKind::kPicture}, {"emitter", GraphNodeKind::kEmitter}, {"track", GraphNodeKind::kTrack}};
+    const auto it = nodes.find(value);
+    return it != nodes.end() && (p.node = it->second, true);
+  }
   if (key == "radial_image") {
     p.radialGlow.on = 1;
     return link(value, &p.radialGlow.imageName, &p.radialGlow.imageId);
@@ -231,7 +266,9 @@ bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::str
 bool ParsePhysicsKind(const std::string& word, GraphPhysicsKind* out) {
   static const std::map<std::string, GraphPhysicsKind> kinds = {
       {"group", GraphPhysicsKind::kGroup}, {"nest", GraphPhysicsKind::kNest}, {"swarm", GraphPhysicsKind::kSwarm},
-      {"flow", GraphPhysicsKind::kFlow}, {"spots", GraphPhysicsKind::kFixedSpots}};
+      {"flow", GraphPhysicsKind::kFlow}, {"spots", GraphPhysicsKind::kFixedSpots},
+      {"source", GraphPhysicsKind::kSource}, {"lattice", GraphPhysicsKind::kLattice},
+      {"track", GraphPhysicsKind::kTrack}, {"perspective", GraphPhysicsKind::kPerspective}};
   const auto it = kinds.find(word);
   if (it == kinds.end()) return false;
   *out = it->second;
@@ -264,7 +301,8 @@ bool ParseGraphLine(const std::vector<std::string>& w, std::vector<ParticleGraph
   if (key == "child" && pictures.empty()) return (*why = "child before the first picture", false);
   GraphPictureSpec p;
   if (w.size() < 3 || w.size() % 2 != 1 || !ParsePhysicsKind(w[1], &p.physics))
-    return (*why = key + " needs a physics (group, nest, swarm, flow, spots), IMAGE and KEY VALUE pairs", false);
+    return (*why = key + " needs a physics (group, nest, swarm, flow, spots, source, lattice, track, perspective), "
+                         "IMAGE and KEY VALUE pairs", false);
   if (!link(w[2], &p.imageName, &p.imageId)) return (*why = "cannot read image " + w[2], false);
   for (std::size_t i = 3; i + 1 < w.size(); i += 2)
     if (!SetPictureValue(p, w[i], w[i + 1], link)) return (*why = key + ": bad setting '" + w[i] + "'", false);

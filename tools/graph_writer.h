@@ -9,12 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/graph_physics_writer.h"
+
 class ArchiveWriter;
 
 // The physics of a picture node: a constant group per parent particle, particles scattered over the figure, a
-// swarm or a flow inside it, or a grid of fixed spots on it.
-enum class GraphPhysicsKind { kGroup, kNest, kSwarm, kFlow, kFixedSpots };
+// swarm or a flow inside it, or a grid of fixed spots on it; sources that emit through a motion law or sweep
+// a lattice over the figure; a track along a polyline, flat or in perspective.
+enum class GraphPhysicsKind { kGroup, kNest, kSwarm, kFlow, kFixedSpots, kSource, kLattice, kTrack, kPerspective };
 enum class GraphFigureKind { kNone, kRect, kSector };
+
+// The node that holds the physics: a picture drawing its particles, or an emitter or track node that only
+// makes particles for its children to draw.
+enum class GraphNodeKind { kPicture, kEmitter, kTrack };
 
 struct GraphFigureSpec {
   GraphFigureKind kind = GraphFigureKind::kNone;
@@ -59,6 +66,9 @@ struct GraphPictureSpec {
   GraphRadialGlowSpec radialGlow;
   GraphShadowSpec shadow;
   std::vector<GraphPictureSpec> children;
+  GraphSourceSpec source;  // source and lattice
+  GraphTrackSpec track;    // track and perspective
+  GraphNodeKind node = GraphNodeKind::kPicture;  // an emitter or track node draws nothing (its image unused)
 };
 
 struct ParticleGraphSpec {

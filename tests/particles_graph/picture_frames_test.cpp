@@ -169,3 +169,78 @@ TEST(GraphFrames, RadialGlowDrawsHalfSizeQuadsOverAHiddenPicture) {
   EXPECT_NEAR(p.Green(160 + 18, 90), 64, 3);  // 32 wide: edges at 144 and 176
   EXPECT_NEAR(p.Red(160 + 25, 90), 64, 3);    // the 64-wide picture itself is not drawn
 }
+
+// ---- Sources, lattices and tracks --------------------------------------------------------------------------
+
+namespace {
+
+// The frames of the project at the given whole tenths of a second.
+std::vector<Picture> RenderAt(const std::string& name, const ProjectSpec& project, const std::vector<int>& tenths) {
+  const auto dir = app_test::TestFolder("graph_" + name);
+  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  std::string at;
+  for (int t : tenths) at += (at.empty() ? "" : ",") + std::to_string(t / 10) + "." + std::to_string(t % 10);
+  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
+                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + at);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  std::vector<Picture> pictures;
+  for (int t : tenths) pictures.push_back(ReadPicture(dir / "out" / ("at-" + std::to_string(t * 100) + ".png")));
+  std::filesystem::remove_all(dir);
+  return pictures;
+}
+
+}  // namespace
+
+TEST(GraphFrames, LatticeAppearsColumnByColumn) {
+  // Four columns across a 200-wide rectangle about (160, 90): x 85, 135, 185, 235, one every 0.5 s.
+  GraphPictureSpec lattice = Single(u"white.bmp", kWhiteId);
+  lattice.physics = GraphPhysicsKind::kLattice;
+  lattice.figure.kind = GraphFigureKind::kRect;
+  lattice.figure.width = 200;
+  lattice.figure.height = 40;
+  lattice.size = 10;
+  lattice.source.vCount = 1;
+  lattice.source.uCount = 4;
+  lattice.source.uStep = 50;
+  lattice.source.emission = 1;
+  lattice.source.window = 0.05f;  // one sweep, begun in the first frame
+  lattice.source.pause = 100.0f;
+  lattice.source.life = 100;
+  const std::vector<Picture> frames =
+      RenderAt("lattice", GraphProject(64, {Graph(160.0f, 90.0f, lattice)}), {3, 8, 13, 18});
+  const int columns[] = {85, 135, 185, 235};
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    ASSERT_EQ(frames[f].w, kWidth);
+    for (std::size_t c = 0; c < 4; ++c) {
+      if (c <= f)
+        EXPECT_GT(frames[f].Red(columns[c], 90), 240) << "frame " << f << " column " << c;
+      else
+        EXPECT_NEAR(frames[f].Red(columns[c], 90), 64, 3) << "frame " << f << " column " << c;
+    }
+  }
+}
+
+TEST(GraphFrames, PerspectiveTrackDrawsItsFarEndAtASixthOfTheSize) {
+  // A 240-unit track from x 40 to x 280 at depth 5: 60 pixels wide at the start, 10 at the far end, where it
+  // waits from 2.5 s (start pause 0.5 s, a 2 s pass) to 4.5 s.
+  GraphPictureSpec track = Single(u"white.bmp", kWhiteId);
+  track.physics = GraphPhysicsKind::kPerspective;
+  track.size = 60;
+  track.track.points = {-120.0f, 0.0f, 120.0f, 0.0f};
+  track.track.pingPong = 0;
+  track.track.startPause = 50;
+  track.track.endPause = 200;
+  const std::vector<Picture> frames = RenderAt("perspective", GraphProject(64, {Graph(160.0f, 90.0f, track)}), {2, 35});
+  ASSERT_EQ(frames[0].w, kWidth);
+  ASSERT_EQ(frames[1].w, kWidth);
+  auto whiteRun = [](const Picture& p, int y) {
+    int n = 0;
+    for (int x = 0; x < kWidth; ++x) n += p.Red(x, y) > 128 ? 1 : 0;
+    return n;
+  };
+  EXPECT_NEAR(whiteRun(frames[0], 90), 60, 2);
+  EXPECT_GT(frames[0].Red(40, 90), 240);
+  EXPECT_NEAR(whiteRun(frames[1], 90), 10, 2);
+  EXPECT_GT(frames[1].Red(280, 90), 240);
+  EXPECT_NEAR(frames[1].Red(280, 98), 64, 3);
+}
