@@ -1,5 +1,7 @@
 #include "particles/graph/particle_graph.h"
 
+#include "particles/graph/picture.h"
+
 namespace {
 
 void RegisterPointGroupReaders() {
@@ -17,10 +19,12 @@ void RegisterPointGroupReaders() {
 void RegisterParticleGraphReaders() {
   RegisterPointGroupReaders();
   RegisterNodeReaders();
+  RegisterPictureNodeReaders();
   RegisterMotionLawReaders();
   RegisterSourcePhysicsReaders();
   RegisterTrackPhysicsReaders();
   RegisterMotionLawEffectReader();
+  RegisterTrackNodeReader();
 }
 
 void RegisterNodeReaders() {

@@ -10,6 +10,7 @@
 #include "particles/graph/motion_laws.h"
 #include "particles/graph/source_physics.h"
 #include "particles/graph/track.h"
+#include "particles/graph/track_node.h"
 #include "player/document/family.h"
 
 // Registers every reader of the family under its stored class name. Calling it again changes nothing.

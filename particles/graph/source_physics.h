@@ -75,11 +75,9 @@ class SVI_PtclSysPhys_Source : public SVI_PtclSysPhys_LifeLimit {
   // The "SVI_PtclSysPhys_Source" block with its header and the levels below it.
   void ReadSourceLevel(DS_IOF_Archive& ar);
   void WriteSourceLevel(DS_IOF_Archive& ar) const;
-  bool HoldsParticles() const override { return SVI_PtclSysPhys_Points::HoldsParticles() || !sources.empty(); }
 
  private:
   void ReadScheduleFields(DS_IOF_Archive& ar, std::uint32_t version);
-  float& WindowE() { return schedule.second.value; }
 };
 
 // Sources whose particles a motion law places on the physics' shape and sets moving.
@@ -133,9 +131,6 @@ class SVI_PtclSysPhys_Lattice : public SVI_PtclSysPhys_Source {
   TimeParam vStep;
   TimeParam uStep;
   std::vector<DS_SafePtr<LatticeWalker>> walkers;
-
- protected:
-  bool HoldsParticles() const override { return SVI_PtclSysPhys_Source::HoldsParticles() || !walkers.empty(); }
 };
 
 void RegisterSourcePhysicsReaders();

@@ -149,6 +149,10 @@ TEST_F(SourcePhysics, SourceFigureWithAndWithoutALaw) {
 
   placed.law = DS_SafePtr<SVI_PtclSys_MotionLaw>(new SVI_PtclSysMLCentred_Tunel);
   EXPECT_TRUE(placed.QueryOption()) << "a law that moves in depth asks for sorting";
+  ParticleCells newborn;
+  placed.SetGeometry(Square());
+  placed.Update(newborn, nullptr, 0.1f);
+  EXPECT_EQ(placed.law->Reference(), placed.Geometry()) << "the law follows a replaced shape";
 }
 
 TEST_F(SourcePhysics, LatticeSweepsColumnByColumnEachPointOnce) {

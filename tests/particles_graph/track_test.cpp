@@ -150,3 +150,40 @@ TEST_F(TrackPhysics, WithoutACurveNothingIsEmitted) {
   EXPECT_TRUE(newborn.empty());
   EXPECT_TRUE(track->particles.empty());
 }
+
+TEST_F(TrackPhysics, TrackNodeBornOnlyWhenSeeded) {
+  SVI_PtclSysNode_Track node;
+  ASSERT_NE(dynamic_cast<SVI_PtclSysPhys_Track*>(node.physics.get()), nullptr) << "a track from the start";
+  auto* child = new SVI_PtclSysNode_Track;
+  node.AppendChild(child);
+  EXPECT_EQ(node.Update(0.1f, nullptr), 0);
+  EXPECT_TRUE(node.Particles()->empty()) << "never seeded: no particles";
+
+  auto& track = static_cast<SVI_PtclSysPhys_Track&>(*node.physics);
+  track.SetCurve(StraightCurve(200.0f));
+  ParticleCells parents{ParticleCell(new ParticleRecord())};
+  node.Seed(&parents);
+  ASSERT_EQ(node.Particles()->size(), 1u);
+  EXPECT_EQ(child->Particles()->size(), 1u) << "seeding reaches the children";
+  for (int i = 0; i < 4; ++i) node.Update(0.25f, nullptr);
+  EXPECT_NEAR((*node.Particles())[0]->position().x, 50.0f, 1e-2f);
+  EXPECT_EQ(node.Particles()->size(), 1u) << "an update bears no newborn";
+}
+
+TEST_F(TrackPhysics, StoredTrackNodeTakesItsPhysics) {
+  ArchiveWriter w;
+  w.Class(u"SVI_PtclSysNode_Track", 1).Class(u"SVI_PtclSysNode_Emitter", 1);
+  Polyline(w.Class(u"SVI_PtclSysPhys_TrackPerspective", 1).Class(u"SVI_PtclSysPhys_Track", 1), 0, 0, 100, 0);
+  w.I32(1).U32(50).I32(1).I32(0).I32(0);
+  ConstGroupLevel(w, 3);
+  w.Class(u"SVI_PtclSys_Node", 2).WString(u"track").U32(0).WString(u"").U32(0);
+  MemoryArchive in(w);
+  std::unique_ptr<SVI_PtclSys_Node> node = ReadPolymorphic<SVI_PtclSys_Node>(in.ar());
+  auto* track = dynamic_cast<SVI_PtclSysNode_Track*>(node.get());
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(in.Remaining(), 0u);
+  auto* physics = dynamic_cast<SVI_PtclSysPhys_TrackPerspective*>(track->physics.get());
+  ASSERT_NE(physics, nullptr) << "the stored physics replaces the default";
+  EXPECT_EQ(physics->countPerParent.value, 3u);
+  EXPECT_EQ(track->name, u"track");
+}
