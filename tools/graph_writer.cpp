@@ -37,6 +37,7 @@ void WriteConstGroup(ArchiveWriter& w, const GraphPictureSpec& p) {
   WritePointsBase(w, p.figure);
 }
 
+// The scattering level of the swarm and the flow.
 void WriteNest(ArchiveWriter& w, const GraphPictureSpec& p) {
   w.Class(u"SVI_PtclSysPhys_PntNest", 2);
   WriteConstGroup(w, p);
@@ -46,9 +47,6 @@ void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
   switch (p.physics) {
     case GraphPhysicsKind::kGroup:
       WriteConstGroup(w, p);
-      return;
-    case GraphPhysicsKind::kNest:
-      WriteNest(w, p);
       return;
     case GraphPhysicsKind::kSwarm:
       // Speed scale, vertical scale, change rate, steering time.
@@ -230,7 +228,7 @@ bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::str
 
 bool ParsePhysicsKind(const std::string& word, GraphPhysicsKind* out) {
   static const std::map<std::string, GraphPhysicsKind> kinds = {
-      {"group", GraphPhysicsKind::kGroup}, {"nest", GraphPhysicsKind::kNest}, {"swarm", GraphPhysicsKind::kSwarm},
+      {"group", GraphPhysicsKind::kGroup}, {"swarm", GraphPhysicsKind::kSwarm},
       {"flow", GraphPhysicsKind::kFlow}, {"spots", GraphPhysicsKind::kFixedSpots}};
   const auto it = kinds.find(word);
   if (it == kinds.end()) return false;
@@ -264,7 +262,7 @@ bool ParseGraphLine(const std::vector<std::string>& w, std::vector<ParticleGraph
   if (key == "child" && pictures.empty()) return (*why = "child before the first picture", false);
   GraphPictureSpec p;
   if (w.size() < 3 || w.size() % 2 != 1 || !ParsePhysicsKind(w[1], &p.physics))
-    return (*why = key + " needs a physics (group, nest, swarm, flow, spots), IMAGE and KEY VALUE pairs", false);
+    return (*why = key + " needs a physics (group, swarm, flow, spots), IMAGE and KEY VALUE pairs", false);
   if (!link(w[2], &p.imageName, &p.imageId)) return (*why = "cannot read image " + w[2], false);
   for (std::size_t i = 3; i + 1 < w.size(); i += 2)
     if (!SetPictureValue(p, w[i], w[i + 1], link)) return (*why = key + ": bad setting '" + w[i] + "'", false);

@@ -11,9 +11,9 @@
 
 class ArchiveWriter;
 
-// The physics of a picture node: a constant group per parent particle, particles scattered over the figure, a
-// swarm or a flow inside it, or a grid of fixed spots on it.
-enum class GraphPhysicsKind { kGroup, kNest, kSwarm, kFlow, kFixedSpots };
+// The physics of a picture node: a constant group per parent particle, a swarm or a flow inside the figure, or a
+// grid of fixed spots on it.
+enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots };
 enum class GraphFigureKind { kNone, kRect, kSector };
 
 struct GraphFigureSpec {
@@ -43,7 +43,7 @@ struct GraphShadowSpec {
 struct GraphPictureSpec {
   GraphPhysicsKind physics = GraphPhysicsKind::kGroup;
   GraphFigureSpec figure;
-  std::uint32_t count = 1;                // per parent particle (group, nest, swarm, flow)
+  std::uint32_t count = 1;                // per parent particle (group, swarm, flow)
   std::uint32_t columns = 3, rows = 3;    // fixed spots
   std::uint32_t speed = 100;              // swarm speed scale, flow speed
   std::uint32_t direction = 0;            // flow direction, degrees
