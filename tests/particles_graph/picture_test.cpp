@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "particles/graph/particle_graph.h"
+#include "particles/core/transforms.h"
 #include "particles/graph/picture.h"
 #include "player/document/family.h"
 #include "player/document/slide_renderer.h"
@@ -179,6 +180,35 @@ TEST_F(PictureTest, ColourAndTransparencyClampEachChannel) {
     std::size_t index = 0;
     picture->BuildDrawRecords(object, index);
     EXPECT_EQ(Vertices(object.records[0]).at(0).color, c.expect);
+  }
+}
+
+TEST_F(PictureTest, AtlasCellModesAtBirth) {
+  struct Case {
+    std::int32_t columns, rows, mode;
+    bool animated;
+  } cases[] = {{1, 1, 0, false}, {2, 3, 0, true}, {2, 3, 1, false}, {2, 3, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SVI_PtclSys_Obj& object = Start(SpotsGraph(8), 40);
+    SVI_PtclSysNode_Picture* picture = PictureAt(*object.description->Root(), 0);
+    SVI_TextureSRC* source = picture->texture.source();
+    source->setting1 = c.columns;
+    source->setting2 = c.rows;
+    source->frames.value = c.mode;
+    picture->Reseed();
+    ASSERT_EQ(picture->Particles()->size(), 8u);
+    bool varied = false;
+    for (const ParticleCell& cell : *picture->Particles()) {
+      bool animation = false;
+      for (SVI_PtclTransform* t : cell->transforms) animation |= dynamic_cast<PtclTr_TexAtlasAnimation*>(t) != nullptr;
+      EXPECT_EQ(animation, c.animated);
+      const float column = cell->atlasCell[0], row = cell->atlasCell[2];
+      EXPECT_TRUE(column >= 0.0f && column < static_cast<float>(c.columns) && column == std::floor(column));
+      EXPECT_TRUE(row >= 0.0f && row < static_cast<float>(c.rows) && row == std::floor(row));
+      varied |= column != 0.0f || row != 0.0f;
+    }
+    EXPECT_EQ(varied, c.mode == 1) << "only the random mode picks cells at birth";
   }
 }
 
