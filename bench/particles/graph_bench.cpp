@@ -1,5 +1,5 @@
 // A node-graph particle system of 10,000 picture particles (100 fixed spots, a picture swarm of 100 about each,
-// every swarm particle with two effects), stepped and filled into its draw records every frame: the CPU time
+// every swarm particle with a spin and a colour effect), stepped and filled into its draw records every frame: the CPU time
 // per frame and the allocations per frame at the steady particle count.
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,7 @@
 
 #include "bench/particles/allocation_count.h"
 #include "object_model/archive/registry.h"
-#include "particles/core/orientation_effects.h"
+#include "particles/core/colour_effects.h"
 #include "particles/graph/particle_graph.h"
 #include "particles/graph/picture.h"
 #include "platform/d3d9/d3d9.h"
@@ -71,8 +71,7 @@ struct GraphObject {
     auto* spots = dynamic_cast<SVI_PtclSysNode_Picture*>(description->Root()->children.value.at(0).get());
     swarm = spots != nullptr ? dynamic_cast<SVI_PtclSysNode_Picture*>(spots->children.value.at(0).get()) : nullptr;
     if (swarm == nullptr) return false;
-    auto* turn = new SVI_PtclSysEffect<SVI_PtclSysEffect_AngleBase>();  // the second effect
-    swarm->AppendEffect(turn);
+    swarm->AppendEffect(new SVI_PtclSysEffect<SVI_PtclSysEffect_ColorD>());  // the second effect
     object.reset(description->CreateRenderObject());
     GiveImage(*spots);
     GiveImage(*swarm);
