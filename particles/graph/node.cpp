@@ -1,6 +1,6 @@
 #include "particles/graph/node.h"
 
-#include <utility>
+#include <memory>
 
 #include "particles/core/transforms.h"
 

@@ -1,6 +1,9 @@
 #include "particles/graph/physics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
 
 // ---- Origin handles --------------------------------------------------------------------------------------
 
@@ -116,19 +119,46 @@ void SVI_PtclSysPhys_Points::WritePointsBase(DS_IOF_Archive& ar) const {
 
 namespace {
 
-float DepthOf(const ParticleCell& cell) {
+// The depth of a particle, with its parent's world position taken from `view`. A NaN depth counts as the
+// shallowest, so that the order stays a strict one whatever the stored positions hold.
+float DepthIn(const ParticleCell& cell, ParentView& view) {
   const ParticleRecord* p = cell.get();
-  if (p == nullptr) return 0.0f;
+  if (p == nullptr) return -std::numeric_limits<float>::infinity();
   float z = p->position().z;
-  if ((p->flags & kPtclParentRelative) != 0 && p->Parent() != nullptr) z += p->Parent()->GetWorldPosition().z;
-  return z;
+  if ((p->flags & kPtclParentRelative) != 0 && p->Parent() != nullptr) {
+    view.Use(p->Parent());
+    z += view.WorldPosition().z;
+  }
+  return std::isnan(z) ? -std::numeric_limits<float>::infinity() : z;
 }
 
 }  // namespace
 
-bool DepthGreater(const ParticleCell& a, const ParticleCell& b) { return DepthOf(a) > DepthOf(b); }
+bool DepthGreater(const ParticleCell& a, const ParticleCell& b) {
+  ParentView view;
+  return DepthIn(a, view) > DepthIn(b, view);
+}
 
-void SortByDepth(ParticleCells& points) { std::sort(points.begin(), points.end(), DepthGreater); }
+void SortByDepth(ParticleCells& points) {
+  // Each depth is worked out once (a run of siblings walks their parent's chain once), the keys are sorted,
+  // then the cells follow. The buffers are kept between calls, so a list of steady size sorts without
+  // allocating.
+  thread_local std::vector<std::pair<float, std::uint32_t>> keys;
+  thread_local ParticleCells sorted;
+  const std::size_t n = points.size();
+  if (n < 2) return;
+  keys.clear();
+  keys.reserve(n);
+  ParentView view;
+  for (std::size_t i = 0; i < n; ++i) keys.emplace_back(DepthIn(points[i], view), static_cast<std::uint32_t>(i));
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  sorted.clear();
+  sorted.reserve(n);
+  for (const auto& key : keys) sorted.push_back(std::move(points[key.second]));
+  // Moved back rather than swapped, so each list keeps its own storage and the buffer its size.
+  std::move(sorted.begin(), sorted.end(), points.begin());
+  sorted.clear();  // only emptied cells are left there
+}
 
 void AppendParticles(ParticleCells& points, const ParticleCell* first, const ParticleCell* last) {
   points.reserve(points.size() + static_cast<std::size_t>(last - first));

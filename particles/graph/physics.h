@@ -138,7 +138,9 @@ class SVI_PtclSysPhys_Points : public SVI_PtclSys_Physics {
   void WritePointsBase(DS_IOF_Archive& ar) const;
   bool HoldsParticles() const override { return !particles.empty(); }
   // Room left under kMaxPhysicsParticles.
-  std::size_t Room() const { return particles.size() < kMaxPhysicsParticles ? kMaxPhysicsParticles - particles.size() : 0; }
+  std::size_t Room() const {
+    return particles.size() < kMaxPhysicsParticles ? kMaxPhysicsParticles - particles.size() : 0;
+  }
 };
 
 // Depth of a particle: the z of its position, plus its parent's world z when it is parent-relative.
