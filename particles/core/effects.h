@@ -76,7 +76,7 @@ using EffectCell = DS_SafePtr<SVI_ParticlSystem_Effect>;
 using EffectList = std::vector<EffectCell>;
 
 // The concrete effects (orientation_effects.h, colour_effects.h, time_effects.h, force_effects.h,
-// multiplicator_effects.h).
+// multiplicator_effects.h here; the motion-law effect with the motion laws, particles/graph/motion_law_effect.h).
 class SVI_PtclSysEffect_Rotation;
 class SVI_PtclSysEffect_AngleBase;
 class SVI_PtclSysEffect_AngleDyn;

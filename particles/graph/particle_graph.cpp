@@ -19,6 +19,10 @@ void RegisterPointGroupReaders() {
 void RegisterParticleGraphReaders() {
   RegisterPointGroupReaders();
   RegisterNodeReaders();
+  RegisterMotionLawReaders();
+  RegisterSourcePhysicsReaders();
+  RegisterTrackPhysicsReaders();
+  RegisterMotionLawEffectReader();
   RegisterPictureNodeReaders();
 }
 

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "geometry/geometry.h"
 #include "particles/core/particle_core.h"
 #include "tests/support/archive_writer.h"
 
@@ -23,6 +24,7 @@ inline ArchiveWriter& WriteEffectBase(ArchiveWriter& w, std::int32_t version = 3
 
 // Reads an effect block by class name, with the family's readers registered.
 inline std::unique_ptr<SVI_ParticlSystem_Effect> ReadEffect(MemoryArchive& in) {
+  RegisterGeometryReaders();
   RegisterParticleCoreReaders();
   return ReadPolymorphic<SVI_ParticlSystem_Effect>(in.ar());
 }

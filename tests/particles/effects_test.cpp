@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 
 #include "geometry/figures_2d.h"
 #include "particles/core/particle_core.h"
@@ -308,4 +309,35 @@ TEST(OrientationEffects, RotationDrawsPerCloneAndSavesItsAngles) {
   EXPECT_FLOAT_EQ(read.angles->value.scaled, 45.0f * kPi / 180.0f);
   EXPECT_FLOAT_EQ(read.angles->jitter.scaled, 10.0f * kPi / 180.0f);
   EXPECT_EQ(read.name, u"turn");
+}
+
+TEST(ParticleEffects, AcceptCallsTheOperationOfTheEffectsFamily) {
+  struct Recorder final : EffectVisitor {
+    void Visit(SVI_PtclSysEffect_Spin&) override { seen = "spin"; }
+    void Visit(SVI_PtclSysEffect_ColorD&) override { seen = "colour"; }
+    void Visit(SVI_PtclSysEffect_Vibration&) override { seen = "vibration"; }
+    void Visit(SVI_PtclSysEffect_TimeFunc&) override { seen = "time function"; }
+    void Visit(SVI_PtclSysEff_VariatorMF&) override { seen = "variator"; }
+    void Visit(SVI_PtclSysEffect_Rotation&) override { seen = "rotation"; }
+    std::string seen;
+  };
+  SVI_PtclSysEffect<SVI_PtclSysEffect_Spin> spin;
+  SVI_PtclSysEffect<SVI_PtclSysEffect_Spiner> spiner;
+  SVI_PtclSysEffect<SVI_PtclSysEffect_ColorV> colourV;
+  SVI_PtclSysEffect<SVI_PtclSysEffect_Deformation> deformation;
+  SVI_PtclSysEffect<SVI_PtclSysEffect_Pulsation> pulsation;
+  SVI_PtclSysEffect<SVI_PtclSysEffect_Swinging> swinging;
+  SVI_PtclSysEffect<SVI_PtclSysEff_VariatorMF> variator;
+  SVI_PtclSysEffect<SVI_PtclSysEffect_Rotation> rotation;
+  const std::pair<SVI_ParticlSystem_Effect*, const char*> cases[] = {
+      {&spin, "spin"},          {&spiner, "spin"},           {&colourV, "colour"},
+      {&deformation, "vibration"}, {&pulsation, "time function"}, {&swinging, "time function"},
+      {&variator, "variator"},  {&rotation, "rotation"},
+  };
+  for (const auto& [effect, expected] : cases) {
+    Recorder recorder;
+    std::unique_ptr<SVI_ParticlSystem_Effect> clone(effect->Clone());
+    clone->Accept(recorder);
+    EXPECT_EQ(recorder.seen, expected);
+  }
 }
