@@ -37,6 +37,7 @@ void WriteConstGroup(ArchiveWriter& w, const GraphPictureSpec& p) {
   WritePointsBase(w, p.figure);
 }
 
+// The scattering level of the swarm and the flow.
 void WriteNest(ArchiveWriter& w, const GraphPictureSpec& p) {
   w.Class(u"SVI_PtclSysPhys_PntNest", 2);
   WriteConstGroup(w, p);
@@ -46,9 +47,6 @@ void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
   switch (p.physics) {
     case GraphPhysicsKind::kGroup:
       WriteConstGroup(w, p);
-      return;
-    case GraphPhysicsKind::kNest:
-      WriteNest(w, p);
       return;
     case GraphPhysicsKind::kSwarm:
       // Speed scale, vertical scale, change rate, steering time.
@@ -265,7 +263,7 @@ bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::str
 
 bool ParsePhysicsKind(const std::string& word, GraphPhysicsKind* out) {
   static const std::map<std::string, GraphPhysicsKind> kinds = {
-      {"group", GraphPhysicsKind::kGroup}, {"nest", GraphPhysicsKind::kNest}, {"swarm", GraphPhysicsKind::kSwarm},
+      {"group", GraphPhysicsKind::kGroup}, {"swarm", GraphPhysicsKind::kSwarm},
       {"flow", GraphPhysicsKind::kFlow}, {"spots", GraphPhysicsKind::kFixedSpots},
       {"source", GraphPhysicsKind::kSource}, {"lattice", GraphPhysicsKind::kLattice},
       {"track", GraphPhysicsKind::kTrack}, {"perspective", GraphPhysicsKind::kPerspective}};
@@ -301,7 +299,7 @@ bool ParseGraphLine(const std::vector<std::string>& w, std::vector<ParticleGraph
   if (key == "child" && pictures.empty()) return (*why = "child before the first picture", false);
   GraphPictureSpec p;
   if (w.size() < 3 || w.size() % 2 != 1 || !ParsePhysicsKind(w[1], &p.physics))
-    return (*why = key + " needs a physics (group, nest, swarm, flow, spots, source, lattice, track, perspective), "
+    return (*why = key + " needs a physics (group, swarm, flow, spots, source, lattice, track, perspective), "
                          "IMAGE and KEY VALUE pairs", false);
   if (!link(w[2], &p.imageName, &p.imageId)) return (*why = "cannot read image " + w[2], false);
   for (std::size_t i = 3; i + 1 < w.size(); i += 2)

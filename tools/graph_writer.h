@@ -13,10 +13,10 @@
 
 class ArchiveWriter;
 
-// The physics of a picture node: a constant group per parent particle, particles scattered over the figure, a
-// swarm or a flow inside it, or a grid of fixed spots on it; sources that emit through a motion law or sweep
-// a lattice over the figure; a track along a polyline, flat or in perspective.
-enum class GraphPhysicsKind { kGroup, kNest, kSwarm, kFlow, kFixedSpots, kSource, kLattice, kTrack, kPerspective };
+// The physics of a picture node: a constant group per parent particle, a swarm or a flow inside the figure,
+// or a grid of fixed spots on it; sources that emit through a motion law or sweep a lattice over the figure;
+// a track along a polyline, flat or in perspective.
+enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots, kSource, kLattice, kTrack, kPerspective };
 enum class GraphFigureKind { kNone, kRect, kSector };
 
 // The node that holds the physics: a picture drawing its particles, or an emitter or track node that only
@@ -50,7 +50,7 @@ struct GraphShadowSpec {
 struct GraphPictureSpec {
   GraphPhysicsKind physics = GraphPhysicsKind::kGroup;
   GraphFigureSpec figure;
-  std::uint32_t count = 1;                // per parent particle (group, nest, swarm, flow)
+  std::uint32_t count = 1;                // per parent particle (group, swarm, flow)
   std::uint32_t columns = 3, rows = 3;    // fixed spots
   std::uint32_t speed = 100;              // swarm speed scale, flow speed
   std::uint32_t direction = 0;            // flow direction, degrees

@@ -224,8 +224,9 @@ void SVI_PtclSysOption_RadialGlow::Build(DrawBatchRecord* record, const Particle
 }
 
 void SVI_PtclSysOption_RadialGlow::Draw(DrawBatchRecord& record) {
-  if (effect == nullptr) return;
   IDirect3DTexture9* frame = texture->textures.empty() ? nullptr : texture->textures.front().CurrentTexture();
+  // Without a frame (a source that makes no image) the quads would sample nothing: they are not drawn.
+  if (effect == nullptr || frame == nullptr) return;
   effect->SetTexture("Texture0", frame);
   record.DrawWithEffect(effect, Technique(), 0, false);
 }

@@ -106,7 +106,8 @@ class SVI_PtclSysOption_RadialGlow : public SVI_PtclSys_Option {
   void PrepareTextures();
   // One quad of size × pictureSize per particle into `record` (nothing when off or without a record).
   void Build(DrawBatchRecord* record, const ParticleCells& particles, float pictureSize);
-  // Draws the record filled by Build with the option's texture and the technique of its blend mode.
+  // Draws the record filled by Build with the option's texture and the technique of its blend mode; nothing
+  // without a frame texture.
   void Draw(DrawBatchRecord& record);
   const char* Technique() const { return blendMode.value == 1 ? "BlendSum" : "BlendNormal_AlphaPM"; }
 

@@ -50,12 +50,13 @@ D3DCOLOR QuadColour(const QuadFrame& f, const ParticleRecord& p, float worldAlph
 }
 
 // The four vertices of one particle's quad.
-void FillQuad(const QuadFrame& f, const ParticleRecord& p, const D3DXMATRIX& world, float worldAlpha, Vertex* out,
-              std::uint32_t& frameFlags) {
+void FillQuad(const QuadFrame& f, const ParticleRecord& p, ParentView& view, Vertex* out, std::uint32_t& frameFlags) {
   const D3DXVECTOR3& factors = p.vec[kPtclSizeFactors];
+  const D3DXMATRIX world = p.WorldMatrixIn(view);
   const D3DXVECTOR3 a = Point(f.anchor, world);
-  const D3DXVECTOR3 h = Direction(f.right * (f.size * factors.x), world) * 0.5f;
-  const D3DXVECTOR3 v = Direction(f.up * (f.size * factors.y), world) * 0.5f;
+  const D3DXVECTOR3 h = Direction(f.right * (f.size * factors.x * 0.5f), world);
+  const D3DXVECTOR3 v = Direction(f.up * (f.size * factors.y * 0.5f), world);
+  const float worldAlpha = p.WorldAlphaIn(view);
   const D3DCOLOR colour = QuadColour(f, p, worldAlpha);
   const float colU = p.atlasCell[0] * f.cellWidth, rowV = p.atlasCell[2] * f.cellHeight;
   float uLeft = colU + p.cellRect[0] * f.cellWidth, uRight = colU + p.cellRect[1] * f.cellWidth;
@@ -210,7 +211,10 @@ void SVI_PtclSysNode_Picture::SetupParticle(const ParticleCell& particle) {
   SVI_PtclSysNode_Emitter::SetupParticle(particle);
   ParticleRecord& p = *particle;
   AddTransform<PtclTr_InheritAge>(p);
-  if (rotation) p.transforms.push_back(TransformCell(TransformSide(rotation->Clone())));
+  // A rotation of angle 0 and spread 0 turns nothing: it is not run every frame for nothing.
+  const AnglePairParam* angles = rotation ? rotation->angles.get() : nullptr;
+  if (angles != nullptr && (angles->value.value != 0 || angles->jitter.value != 0))
+    p.transforms.push_back(TransformCell(TransformSide(rotation->Clone())));
   const std::int32_t columns = AtlasColumns(), rows = AtlasRows();
   const SVI_TextureSRC* source = texture.source();
   if (!texture.textures.empty() && source != nullptr && static_cast<std::int64_t>(columns) * rows > 1) {
@@ -269,7 +273,7 @@ void SVI_PtclSysNode_Picture::FillQuads(DrawBatchRecord& record, const ParticleC
   for (std::size_t i = 0; i < n; ++i, out += 4) {
     PrefetchAhead(particles, i, false);
     const ParticleRecord& p = *particles[i];
-    FillQuad(f, p, p.WorldMatrixIn(view), p.WorldAlphaIn(view), out, frameFlags);
+    FillQuad(f, p, view, out, frameFlags);
   }
   record.vertices.buffer->Unlock();
 }

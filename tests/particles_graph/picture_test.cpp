@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "particles/graph/particle_graph.h"
+#include "particles/core/transforms.h"
 #include "particles/graph/picture.h"
 #include "player/document/family.h"
 #include "player/document/slide_renderer.h"
@@ -16,6 +19,7 @@
 #include "tests/support/archive_writer.h"
 #include "tests/support/headless_device.h"
 #include "tools/graph_writer.h"
+#include "tools/project_writer.h"
 
 namespace {
 
@@ -179,6 +183,35 @@ TEST_F(PictureTest, ColourAndTransparencyClampEachChannel) {
     std::size_t index = 0;
     picture->BuildDrawRecords(object, index);
     EXPECT_EQ(Vertices(object.records[0]).at(0).color, c.expect);
+  }
+}
+
+TEST_F(PictureTest, AtlasCellModesAtBirth) {
+  struct Case {
+    std::int32_t columns, rows, mode;
+    bool animated;
+  } cases[] = {{1, 1, 0, false}, {2, 3, 0, true}, {2, 3, 1, false}, {2, 3, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SVI_PtclSys_Obj& object = Start(SpotsGraph(8), 40);
+    SVI_PtclSysNode_Picture* picture = PictureAt(*object.description->Root(), 0);
+    SVI_TextureSRC* source = picture->texture.source();
+    source->setting1 = c.columns;
+    source->setting2 = c.rows;
+    source->frames.value = c.mode;
+    picture->Reseed();
+    ASSERT_EQ(picture->Particles()->size(), 8u);
+    bool varied = false;
+    for (const ParticleCell& cell : *picture->Particles()) {
+      bool animation = false;
+      for (SVI_PtclTransform* t : cell->transforms) animation |= dynamic_cast<PtclTr_TexAtlasAnimation*>(t) != nullptr;
+      EXPECT_EQ(animation, c.animated);
+      const float column = cell->atlasCell[0], row = cell->atlasCell[2];
+      EXPECT_TRUE(column >= 0.0f && column < static_cast<float>(c.columns) && column == std::floor(column));
+      EXPECT_TRUE(row >= 0.0f && row < static_cast<float>(c.rows) && row == std::floor(row));
+      varied |= column != 0.0f || row != 0.0f;
+    }
+    EXPECT_EQ(varied, c.mode == 1) << "only the random mode picks cells at birth";
   }
 }
 
@@ -356,4 +389,49 @@ TEST(PictureBlocks, AtlasOfNoColumnsCountsAsOne) {
   picture.texture.source()->setting2 = -3;
   EXPECT_EQ(picture.AtlasColumns(), 1);
   EXPECT_EQ(picture.AtlasRows(), 1);
+}
+
+TEST(PictureBlocks, ProjectDescriptionLinesMakeGraphsAndNameMistakes) {
+  const auto dir = std::filesystem::temp_directory_path() / "graph_description";
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir / "dot.png") << "image bytes"; }
+  const std::string head = "slide S\n  image dot.png\n  graph 10 20 speed 50\n";
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(head +
+                                          "    picture spots dot.png rect 200,100 at 5,-5 grid 4,3 size 40 "
+                                          "glow 1 radial 80 shadow 12 spin 90 atlas 2,2 cells 1\n"
+                                          "    child swarm dot.png sector 60,10,90,180 count 7 order 1\n",
+                                      dir, &project, &error))
+      << error;
+  const ParticleGraphSpec& graph = project.slides.at(0).graphs.at(0);
+  EXPECT_FLOAT_EQ(graph.y, 20.0f);
+  EXPECT_EQ(graph.speed, 50u);
+  const GraphPictureSpec& p = graph.pictures.at(0);
+  EXPECT_EQ(p.physics, GraphPhysicsKind::kFixedSpots);
+  EXPECT_EQ(p.figure.kind, GraphFigureKind::kRect);
+  EXPECT_FLOAT_EQ(p.figure.y, -5.0f);
+  EXPECT_EQ(p.rows, 3u);
+  EXPECT_EQ(p.glow.on, 1);
+  EXPECT_EQ(p.glow.blend, 1);
+  EXPECT_EQ(p.radialGlow.size, 80u);
+  EXPECT_EQ(p.shadow.distance, 12u);
+  EXPECT_EQ(p.atlasRows, 2);
+  EXPECT_EQ(p.cellMode, 1);
+  EXPECT_EQ(p.imageId, project.slides[0].imageId) << "one image, one store record";
+  const GraphPictureSpec& child = p.children.at(0);
+  EXPECT_EQ(child.figure.span, 180u);
+  EXPECT_EQ(child.count, 7u);
+  EXPECT_EQ(child.childrenOrder, 1);
+
+  for (const char* bad : {"    picture nest dot.png\n", "    picture spots dot.png grid 3\n",
+                          "    picture spots missing.png\n", "    picture spots dot.png glitter 1\n"}) {
+    EXPECT_FALSE(ParseProjectDescription(head + bad, dir, &project, &error)) << bad;
+    EXPECT_NE(error.find("line 4"), std::string::npos) << bad << error;
+  }
+  EXPECT_FALSE(ParseProjectDescription("slide S\n  picture spots dot.png\n", dir, &project, &error));
+  EXPECT_EQ(error, "line 2: picture before the first graph");
+  EXPECT_FALSE(ParseProjectDescription("slide S\n  graph 1 2\n  child spots dot.png\n", dir, &project, &error));
+  EXPECT_EQ(error, "line 3: child before the first picture");
+  std::filesystem::remove_all(dir);
 }
