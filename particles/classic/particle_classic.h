@@ -2,7 +2,9 @@
 // counters, the engine block, the system descriptions and their runtime object.
 #pragma once
 
+#include "particles/classic/description.h"
 #include "particles/classic/emitter_shapes.h"
+#include "particles/classic/engine.h"
 #include "particles/classic/routine_particle.h"
 #include "particles/classic/routines.h"
 #include "player/document/family.h"

@@ -6,10 +6,12 @@
 
 RoutineParticle::RoutineParticle(const D3DXVECTOR3& position) : position(position) {
   D3DXMatrixIdentity(&orientation);
+  // The usual set of a new particle (colour, motion, an oscillation or two) in one allocation.
+  routines.reserve(4);
 }
 
-// Holders release their routines here, where the life routine's type is complete.
-RoutineParticle::~RoutineParticle() = default;
+// The routine list goes first, then the life routine; here the life routine's type is complete.
+RoutineParticle::~RoutineParticle() { routines.clear(); }
 
 void RoutineParticle::AddRoutine(const RoutineHolder& routine, bool runNow) {
   routines.push_back(routine);

@@ -196,7 +196,7 @@ IPR_ArrayPtclDeath::~IPR_ArrayPtclDeath() {
 
 bool IPR_ArrayPtclDeath::Step(float, RoutineParticle&) { return !detached; }
 
-// ---- Oscillation builders -----------------------------------------------------------------------------------
+// ---- Builders -----------------------------------------------------------------------------------------------
 
 namespace {
 

@@ -251,4 +251,87 @@ TEST(InnerRoutines, PathPointsOnAShortOrMissingPathEndTheParticle) {
   EXPECT_EQ(p.velocity, D3DXVECTOR3(1.0f, 0.0f, 0.0f));
   EXPECT_FLOAT_EQ(tracker.LifeSpan(), 10.0f);
 }
+// ---- Standard set-up ----------------------------------------------------------------------------------------
+
+TEST(ParticleSetup, DrawsInItsFixedOrder) {
+  ClassicParticleEngine engine;
+  engine.image.value.setting1 = 4;
+  engine.image.value.setting2 = 2;
+  engine.colors.first.value = 2;   // palette
+  engine.colors.second.value = 1;  // by the routine's phase
+  engine.colors.colours.value = {0x10, 0x20, 0x30, 0x40};
+  engine.spinJitter.Set(50, nullptr);  // magnitude in [0.5, 1]
+  engine.spinDirection.value = 2;
+  engine.angle.value = 30;
+  engine.angleJitter.value = 10;
+  engine.opacityOscillation.mode.value = 1;
+  engine.alongOscillation.mode.value = 1;
+  engine.flags.value = kEngineMotion | kEngineOscillations;
+  engine.gravityDirection.value = 1;
+  engine.gravity.Set(4, nullptr);         // 20 px/s^2
+  engine.airResistance.Set(10, nullptr);  // 0.1
+
+  svi_srand(1234);
+  int r[11];
+  for (int& v : r) v = svi_rand();
+  auto unit = [&r](int i) { return static_cast<float>(r[i]) / 32767.0f; };
+
+  svi_srand(1234);
+  ParticleHolder p = NewParticle();
+  InitRoutineParticle(engine, p, LifeRoutineHolder(new IPR_ConstantAge(3.0f)));
+  EXPECT_FLOAT_EQ(p->atlasCell.left, static_cast<float>(r[0] % 4) * 0.25f);
+  EXPECT_FLOAT_EQ(p->atlasCell.top, static_cast<float>(r[1] % 2) * 0.5f);
+  ASSERT_TRUE(p->lifeRoutine);
+  EXPECT_FLOAT_EQ(p->LifeSpan(), 3.0f);
+  EXPECT_EQ(p->color, engine.colors.colours.value[static_cast<std::size_t>(std::nearbyint(3.0f * unit(2)))]);
+  const float magnitude = unit(3) * 0.5f + 0.5f;
+  EXPECT_FLOAT_EQ(p->random0, unit(4));
+  EXPECT_FLOAT_EQ(p->random1, unit(5));
+  EXPECT_FLOAT_EQ(p->spin, (r[6] & 1) ? -magnitude : magnitude);
+  const float a = (30.0f + unit(7) * 20.0f - 10.0f) * 3.14159265358979f / 180.0f;
+  EXPECT_NEAR(p->orientation._11, std::cos(a), 1e-5f);
+  EXPECT_NEAR(p->orientation._12, -std::sin(a), 1e-5f);
+  EXPECT_EQ(p->acceleration, D3DXVECTOR3(0.0f, 20.0f, 0.0f));
+
+  // Colour, opacity harmonic, along harmonic (size and across have kind 0), drag.
+  ASSERT_EQ(p->routines.size(), 4u);
+  EXPECT_NE(dynamic_cast<IPR_Color*>(p->routines[0].get()), nullptr);
+  auto* opacity = dynamic_cast<IPR_Harmonic*>(p->routines[1].get());
+  auto* along = dynamic_cast<IPR_Harmonic*>(p->routines[2].get());
+  auto* drag = dynamic_cast<IPR_AirResist*>(p->routines[3].get());
+  ASSERT_TRUE(opacity && along && drag);
+  EXPECT_EQ(opacity->factorIndex, RoutineParticle::kOpacityFactor);
+  EXPECT_FLOAT_EQ(opacity->phase, unit(8) * 6.2831855f);
+  EXPECT_FLOAT_EQ(opacity->offset, 0.5f);
+  EXPECT_EQ(along->factorIndex, RoutineParticle::kAlongFactor);
+  EXPECT_FLOAT_EQ(along->phase, unit(9) * 6.2831855f);
+  EXPECT_FLOAT_EQ(along->offset, 0.0f);
+  EXPECT_FLOAT_EQ(drag->k, 0.1f);
+  EXPECT_EQ(svi_rand(), r[10]);  // ten draws, no more
+}
+
+TEST(ParticleSetup, SpinDirections) {
+  ClassicParticleEngine engine;  // spin jitter 0: every magnitude is 1
+  const struct {
+    int direction;
+    float low, high;
+  } cases[] = {{0, 1, 1}, {1, -1, -1}, {2, -1, 1}, {7, 0, 0}};
+  for (const auto& c : cases) {
+    engine.spinDirection.value = c.direction;
+    int negative = 0;
+    for (int i = 0; i < 400; ++i) {
+      ParticleHolder p = NewParticle();
+      InitRoutineParticle(engine, p, LifeRoutineHolder());
+      EXPECT_TRUE(p->spin == c.low || p->spin == c.high) << c.direction << " " << p->spin;
+      negative += p->spin < 0.0f;
+      EXPECT_EQ(p->routines.size(), 1u);  // the colour only
+      EXPECT_FALSE(p->lifeRoutine);
+    }
+    if (c.direction == 2) {
+      EXPECT_GT(negative, 150);
+      EXPECT_LT(negative, 250);
+    }
+  }
+}
+
 }  // namespace
