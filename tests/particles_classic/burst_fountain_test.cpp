@@ -150,6 +150,14 @@ void WriteSystemLevel(ArchiveWriter& w) {
   w.Class(u"DS_ABObj_Constructor", 1).WString(u"system");
 }
 
+// The oldest description level (version 1): the engine inline without gravity or envelopes, so the values
+// the burst level gives them stay.
+void WriteLegacySystemLevel(ArchiveWriter& w) {
+  w.Class(u"SVI_ParticleSystemCtrl", 1).U32(1).WString(u"dot.bmp").I64(3).I32(-1);
+  w.WString(u"assetpack.dll").I64(185).U32(100).U32(8).U32(0xFFFFFF).U32(0);
+  w.Class(u"DS_ABObj_Constructor", 1).WString(u"system");
+}
+
 std::unique_ptr<SVI_BurstPtclSys> ReadSystem(const ArchiveWriter& w) {
   RegisterClassicParticleReaders();
   MemoryArchive in(w);
@@ -205,7 +213,7 @@ TEST(BurstBlocks, OlderFormsBringGravityAndTheirEnvelopes) {
   ArchiveWriter burst;
   burst.Class(u"SVI_BurstPtclSys", 1).Float(1.0f).Float(2.0f).Float(0.0f).U32(5).U32(10).U32(100).I32(0).U32(45).U32(20);
   burst.U32(3).I32(1);
-  WriteSystemLevel(burst);
+  WriteLegacySystemLevel(burst);
   std::unique_ptr<SVI_BurstPtclSys> b = ReadSystem(burst);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->count.value, 5u);
@@ -222,7 +230,7 @@ TEST(BurstBlocks, OlderFormsBringGravityAndTheirEnvelopes) {
   ArchiveWriter fountain;
   fountain.Class(u"SVI_FontainPtclSys", 1).U32(150).Float(5.0f).Float(6.0f).Float(0.0f).U32(20).U32(300).I32(0);
   fountain.U32(270).U32(10).U32(2).I32(0);
-  WriteSystemLevel(fountain);
+  WriteLegacySystemLevel(fountain);
   std::unique_ptr<SVI_BurstPtclSys> f = ReadSystem(fountain);
   auto* read = dynamic_cast<SVI_FontainPtclSys*>(f.get());
   ASSERT_NE(read, nullptr);

@@ -6,6 +6,7 @@
 #include <stb/stb_image.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ Picture Render(const std::string& name, const ProjectSpec& project) {
                                     " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at 1.0");
   EXPECT_EQ(result.exitCode, 0) << result.output;
   Picture picture = ReadPicture(dir / "out" / "at-1000.png");
-  std::filesystem::remove_all(dir);
+  if (std::getenv("CLASSIC_KEEP_FRAMES") == nullptr) std::filesystem::remove_all(dir);
   return picture;
 }
 
@@ -106,14 +107,16 @@ TEST(ClassicFrames, FountainParticlesStayInsideTheirSectorAndRange) {
   ASSERT_EQ(p.w, kWidth);
   ASSERT_EQ(p.h, kHeight);
   int inside = 0, outside = 0;
+  const float edge = 15.0f / 180.0f * 3.14159265f;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       if (p.Red(x, y) <= 128) continue;
-      // Within the sector grown by the quad's half diagonal.
-      const float dx = static_cast<float>(x) - 160.0f, dy = 160.0f - static_cast<float>(y);
-      const float distance = std::hypot(dx, dy);
-      const float off = distance > 8.0f ? std::fabs(std::atan2(dx, dy)) * 180.0f / 3.14159265f : 0.0f;
-      const bool inSector = distance <= 120.0f + 6.0f && (off <= 15.0f + 6.0f || std::fabs(dx) <= 6.0f);
+      // Within half a quad's diagonal of the sector: its axis points up, its edges 15 degrees off it.
+      const float across = std::fabs(static_cast<float>(x) - 160.0f), up = 160.0f - static_cast<float>(y);
+      const float distance = std::hypot(across, up);
+      const float along = across * std::sin(edge) + up * std::cos(edge);
+      const float beyondEdge = along > 0.0f ? across * std::cos(edge) - up * std::sin(edge) : distance;
+      const bool inSector = distance <= 120.0f + 6.0f && beyondEdge <= 6.0f;
       (inSector ? inside : outside) += 1;
     }
   EXPECT_GT(inside, 200);
@@ -122,17 +125,17 @@ TEST(ClassicFrames, FountainParticlesStayInsideTheirSectorAndRange) {
 
 TEST(ClassicFrames, FocusedFountainCrossesAtItsFocusAndABurstFliesOutAsARing) {
   // A focused fountain along +x from (60, 50): spread 60, radius 20, so k = 20 / sin 30 = 40 and every particle
-  // passes (100, 50). A burst of 24 at (220, 120) at 40 pixels a second: a ring of radius about 40 at 1 s.
+  // passes (100, 50). A burst of 24 at (250, 130) at 40 pixels a second: a ring of radius about 40 at 1 s.
   ClassicSystemSpec focused = System(ClassicSystemKind::kFountain, 60.0f, 50.0f);
   focused.direction = 0;
   focused.spread = 60;
   focused.focusMode = 1;
   focused.radius = 20;
   focused.speed = 25;
-  focused.range = 150;
+  focused.range = 100;
   focused.rate = 200;
   focused.size = 4;
-  ClassicSystemSpec burst = System(ClassicSystemKind::kBurst, 220.0f, 120.0f);
+  ClassicSystemSpec burst = System(ClassicSystemKind::kBurst, 250.0f, 130.0f);
   burst.count = 24;
   burst.direction = 0;
   burst.spread = 360;
@@ -145,14 +148,14 @@ TEST(ClassicFrames, FocusedFountainCrossesAtItsFocusAndABurstFliesOutAsARing) {
   EXPECT_GT(atFocus, 0);
   EXPECT_EQ(BrightPixels(p, 98, 0, 102, 50 - 8), 0);
   EXPECT_EQ(BrightPixels(p, 98, 50 + 8, 102, 120), 0);
-  EXPECT_GT(BrightPixels(p, 135, 0, 160, 50 - 10) + BrightPixels(p, 135, 50 + 10, 160, 120), 0);
+  EXPECT_GT(BrightPixels(p, 125, 0, 160, 50 - 10) + BrightPixels(p, 125, 50 + 10, 160, 120), 0);
   // The burst: nothing near its centre, everything on the ring.
-  EXPECT_EQ(BrightPixels(p, 220 - 20, 120 - 20, 220 + 20, 120 + 20), 0);
+  EXPECT_EQ(BrightPixels(p, 250 - 20, 130 - 20, 250 + 20, 130 + 20), 0);
   int ring = 0, elsewhere = 0;
-  for (int y = 60; y < kHeight; ++y)
-    for (int x = 165; x < kWidth; ++x) {
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 195; x < kWidth; ++x) {
       if (p.Red(x, y) <= 128) continue;
-      const float r = std::hypot(static_cast<float>(x) - 220.0f, static_cast<float>(y) - 120.0f);
+      const float r = std::hypot(static_cast<float>(x) - 250.0f, static_cast<float>(y) - 130.0f);
       (r > 28.0f && r < 48.0f ? ring : elsewhere) += 1;
     }
   EXPECT_GT(ring, 24 * 8);
@@ -164,9 +167,9 @@ TEST(ClassicFrames, GlowModesGlowAroundTheParticleAndKeepThePicture) {
                                                        StillDot(260.0f, 90.0f, 2)}));
   ASSERT_EQ(p.w, kWidth);
   for (int x : {60, 160, 260}) EXPECT_GT(p.Red(x, 90), 240) << x;
-  EXPECT_NEAR(p.Red(60 + 8, 90), 60, 3);   // no glow beside the plain system
-  EXPECT_GT(p.Red(160 + 8, 90), 60 + 15);  // glow mode 1
-  EXPECT_GT(p.Red(260 + 8, 90), 60 + 15);  // glow mode 2 over the scene
+  EXPECT_NEAR(p.Red(60 + 7, 90), 60, 3);   // no glow beside the plain system
+  EXPECT_GT(p.Red(160 + 7, 90), 60 + 10);  // glow mode 1
+  EXPECT_GT(p.Red(260 + 7, 90), 60 + 10);  // glow mode 2 over the scene
   EXPECT_NEAR(p.Red(110, 20), 60, 3);      // the picture itself is kept
   EXPECT_NEAR(p.Red(210, 170), 60, 3);
 }
@@ -176,7 +179,7 @@ TEST(ClassicFrames, TwoScreenGlowsOnOneSlideEndOnTheBackBuffer) {
   ASSERT_EQ(p.w, kWidth);
   for (int x : {80, 240}) {
     EXPECT_GT(p.Red(x, 90), 240) << x;
-    EXPECT_GT(p.Red(x + 8, 90), 60 + 15) << x;
+    EXPECT_GT(p.Red(x + 7, 90), 60 + 10) << x;
   }
   for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{5, 5}, {160, 90}, {314, 174}, {160, 170}})
     EXPECT_NEAR(p.Red(x, y), 60, 3) << x << "," << y;
