@@ -247,6 +247,35 @@ void ClassicParticleEngine::BuildQuads(RoutineParticleList& particles, SVI_Parti
   mech->UnlockLayer(layer);
 }
 
+void SVI_ParticleSystemCtrl::BuildPlainQuads(RoutineParticleList& list, float sizeFactor) {
+  if (mech == nullptr || mech->layers.empty()) return;
+  const ImageTexture* record = engine.FirstTexture();
+  const float w = record != nullptr ? static_cast<float>(record->imageWidth) * sizeFactor : 0.0f;
+  const float h = record != nullptr ? static_cast<float>(record->imageHeight) * sizeFactor : 0.0f;
+  const auto n = static_cast<std::uint32_t>(std::min(list.size(), kMaxLayerQuads));
+  const bool remade = mech->SetLayerQuads(0, n, record, engine);
+  QuadMeshLayer::Vertex* v = mech->LockLayer(0);
+  if (v == nullptr) {
+    if (remade) mech->quadCounts[0] = 0;
+    return;
+  }
+  std::uint32_t k = 0;
+  for (auto it = list.begin(); it != list.end() && k < n; ++it, ++k, v += 4) {
+    const RoutineParticle* p = it->get();
+    if (p == nullptr) continue;
+    const float hw = p->random0 * w / 2.0f, hh = p->random0 * h / 2.0f;
+    const D3DXVECTOR3& c = p->position;
+    const float corners[4][2] = {{c.x - hw, c.y + hh}, {c.x - hw, c.y - hh}, {c.x + hw, c.y + hh}, {c.x + hw, c.y - hh}};
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = corners[i][0];
+      v[i].y = corners[i][1];
+      v[i].z = c.z;
+    }
+    mech->WriteQuadColor(v, p->random1);
+  }
+  mech->UnlockLayer(0);
+}
+
 // ---- Drawing --------------------------------------------------------------------------------------------------
 
 namespace {

@@ -139,17 +139,6 @@ TEST(FountainSystem, BirthsBeyondOneLayerOfQuadsAreDropped) {
 
 // ---- Stored blocks ----
 
-// The description level after a burst or fountain level: the system block with an engine of version 11.
-void WriteSystemLevel(ArchiveWriter& w) {
-  ClassicSystemSpec engine;
-  engine.imageName = u"dot.bmp";
-  engine.imageId = 3;
-  w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
-  WriteClassicEngine(w, engine);
-  w.U32(100);
-  w.Class(u"DS_ABObj_Constructor", 1).WString(u"system");
-}
-
 // The oldest description level (version 1): the engine inline without gravity or envelopes, so the values
 // the burst level gives them stay.
 void WriteLegacySystemLevel(ArchiveWriter& w) {

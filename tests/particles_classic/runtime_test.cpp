@@ -134,6 +134,23 @@ TEST_F(ClassicRuntime, QuadScaleFollowsTheSizeEnvelope) {
   EXPECT_FLOAT_EQ(v[2].x - v[0].x, 4.0f);  // 8 x 0.5
 }
 
+TEST(ClassicRuntimeWithoutBuffers, ALayerWhoseBuffersCannotBeMadeDrawsNothing) {
+  // Without a device the grown buffers are never made: the frame's quads cannot be written, so none are
+  // counted for drawing.
+  ASSERT_EQ(GetPlayerDevice(), nullptr);
+  auto* system = new SVI_FontainPtclSys();
+  SVI_ParticleSystemMech mech(system);
+  system->mech = &mech;
+  mech.ResizeLayers(1);
+  for (int i = 0; i < 3; ++i) system->particles.push_back(ParticleHolder(new RoutineParticle(D3DXVECTOR3(1, 2, 0))));
+  system->engine.BuildQuads(system->particles, &mech, 8, 0);
+  EXPECT_EQ(mech.layers[0].vertexBuffer, nullptr);
+  EXPECT_EQ(mech.quadCounts[0], 0u);
+  // A layer index beyond the list is left alone.
+  system->engine.BuildQuads(system->particles, &mech, 8, 3);
+  EXPECT_EQ(mech.quadCounts.size(), 1u);
+}
+
 TEST(ClassicEnvelope, WorkedValues) {
   struct Case {
     unsigned g, s, a, b;
@@ -174,6 +191,28 @@ TEST_F(ClassicRuntime, MirrorUExchangesTheLeftAndRightTextureCoordinates) {
   v = Vertices();
   EXPECT_FLOAT_EQ(v[0].u, 1.0f);
   EXPECT_FLOAT_EQ(v[2].u, 0.5f);
+}
+
+TEST_F(ClassicRuntime, PlainQuadsTakeTheImageSizeAndTheRandomShares) {
+  // A 20 x 10 image at size factor 0.5; the particle's shares 0.8 (size) and 0.5 (opacity).
+  ImageTexture record;
+  record.imageWidth = 20;
+  record.imageHeight = 10;
+  system_->engine.textures.push_back(record);
+  RoutineParticle& p = Add(30.0f, 20.0f);
+  p.random0 = 0.8f;
+  p.random1 = 0.5f;
+  p.orientation._11 = -1.0f;  // neither orientation nor atlas cell applies
+  system_->BuildPlainQuads(system_->particles, 0.5f);
+  EXPECT_EQ(mech_->quadCounts[0], 1u);
+  const std::vector<QuadMeshLayer::Vertex> v = Vertices();
+  ASSERT_GE(v.size(), 4u);
+  const float expected[4][2] = {{26.0f, 22.0f}, {26.0f, 18.0f}, {34.0f, 22.0f}, {34.0f, 18.0f}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(v[i].x, expected[i][0]) << i;
+    EXPECT_FLOAT_EQ(v[i].y, expected[i][1]) << i;
+    EXPECT_EQ(v[i].color, QuadVertexColor(0xFFFFFF, 0.5f * 255.0f)) << i;
+  }
 }
 
 TEST_F(ClassicRuntime, MotionRotationTurnsTheQuadTowardsItsDirection) {
