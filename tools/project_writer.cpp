@@ -393,6 +393,11 @@ bool SetLeafValue(ParticleLeafSpec& leaf, const std::string& key, const std::str
 
 }  // namespace
 
+namespace {
+// A classic system's setting by its key (defined with the classic systems' writer below).
+bool SetClassicValue(ClassicSystemSpec& system, const std::string& key, const std::string& value);
+}  // namespace
+
 bool ParseProjectDescription(std::string_view text, const std::filesystem::path& baseDir, ProjectSpec* out,
                              std::string* error) {
   ProjectSpec project;
@@ -543,6 +548,20 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
         return true;
       };
       if (std::string why; !ParseGraphLine(w, slide->graphs, link, &why)) return fail(why);
+    } else if (key == "burst" || key == "fountain") {
+      ClassicSystemSpec system;
+      system.kind = key == "burst" ? ClassicSystemKind::kBurst : ClassicSystemKind::kFountain;
+      system.colours.clear();
+      if (n < 4 || n % 2 != 0 || !ToFloat(w[1], &system.x) || !ToFloat(w[2], &system.y) || !ToUInt(w[4], &system.size))
+        return fail(key + " needs X Y IMAGE SIZE and KEY VALUE pairs");
+      for (std::size_t i = 5; i + 1 < w.size(); i += 2)
+        if (!SetClassicValue(system, w[i], w[i + 1])) return fail(key + ": bad setting '" + w[i] + "'");
+      if (system.colours.empty()) system.colours.push_back(0xFFFFFF);
+      ImageLinkSpec link;
+      if (!linkImage(w[3], &link)) return fail("cannot read image " + w[3]);
+      system.imageName = link.name;
+      system.imageId = link.id;
+      slide->descriptions.push_back(ClassicSystemBytes(system));
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -550,3 +569,76 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
   *out = std::move(project);
   return true;
 }
+
+// ---- Classic particle systems ---------------------------------------------------------------------------------
+
+void WriteClassicEngine(ArchiveWriter& w, const ClassicSystemSpec& s) {
+  // The image link data (version 5): one link, a 1 x 1 grid, the link current.
+  w.WString(s.imageName).U32(1).WString(s.imageName).I64(s.imageId);
+  w.U32(5).I32(1).I32(1).WString(s.imageName).I64(s.imageId).U8(0).Float(0.0f).Float(0.0f).Float(0.0f).I32(-1);
+  w.WString(u"assetpack.dll").I64(185);
+  w.U32(100).I32(0).I32(0).I32(0).U32(s.size);  // frame speed, forward, not mirrored, size
+  w.U32(0).U32(static_cast<std::uint32_t>(s.colours.size()));
+  for (std::uint32_t c : s.colours) w.U32(c);
+  w.I32(s.colourMode).I32(0).U32(s.transparency);
+  w.U32(s.growEnd).U32(s.shrinkStart).U32(s.fadeInEnd).U32(s.fadeOutStart);
+  w.U32(0).U32(0);          // size and opacity jitter
+  w.I32(0).U32(0).U32(0);   // spin direction, speed, jitter
+  w.I32(s.blend);
+  w.U32(s.startSize).U32(s.endSize).U32(s.startOpacity).U32(s.startOpacity);
+  w.I32(0).U32(0).U32(0);   // rotation mode, angle, angle jitter
+  w.I32(s.glowMode).U32(s.blurQuality).U32(s.glowColour).U32(s.glowBrightness).I32(s.blurPasses);
+  w.WString(u"assetpack.dll").I64(202);
+  for (int i = 0; i < 2; ++i) w.U32(100).U32(50).I32(0);  // opacity and size oscillations: none
+  w.U32(s.flags).I32(s.gravityDirection).U32(s.gravity).U32(0);
+  for (int i = 0; i < 2; ++i) w.U32(50).U32(50).I32(0);  // along and across oscillations: none
+}
+
+void WriteClassicSystem(ArchiveWriter& w, const ClassicSystemSpec& s) {
+  if (s.kind == ClassicSystemKind::kFountain) w.Class(u"SVI_FontainPtclSys", 2).U32(s.rate);
+  w.Class(u"SVI_BurstPtclSys", 4).Float(s.x).Float(s.y).Float(0.0f);
+  w.U32(s.count).U32(s.speed).U32(s.range).I32(s.spreadInDepth).U32(s.direction).U32(s.spread);
+  w.I32(s.focusMode).U32(s.radius);
+  w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
+  WriteClassicEngine(w, s);
+  w.U32(s.systemSpeed);
+  w.Class(u"DS_ABObj_Constructor", 1).WString(s.kind == ClassicSystemKind::kBurst ? u"burst" : u"fountain");
+}
+
+std::vector<std::uint8_t> ClassicSystemBytes(const ClassicSystemSpec& system) {
+  ArchiveWriter w;
+  WriteClassicSystem(w, system);
+  return w.Bytes();
+}
+
+namespace {
+
+bool SetClassicValue(ClassicSystemSpec& s, const std::string& key, const std::string& value) {
+  if (key == "colour") {
+    std::uint32_t c = 0;
+    if (!ToUInt(value, &c)) return false;
+    s.colours.push_back(c);
+    return true;
+  }
+  const std::map<std::string, std::int32_t*> ints = {
+      {"focus", &s.focusMode}, {"depth", &s.spreadInDepth},   {"blend", &s.blend},
+      {"glow", &s.glowMode},   {"glow_blur", &s.blurPasses}, {"colour_mode", &s.colourMode},
+      {"gravity_direction", &s.gravityDirection}};
+  if (const auto it = ints.find(key); it != ints.end()) return ToInt(value, it->second);
+  const std::map<std::string, std::uint32_t*> values = {
+      {"count", &s.count},           {"speed", &s.speed},
+      {"range", &s.range},           {"rate", &s.rate},
+      {"direction", &s.direction},   {"spread", &s.spread},
+      {"radius", &s.radius},         {"grow_end", &s.growEnd},
+      {"shrink_start", &s.shrinkStart}, {"start_size", &s.startSize},
+      {"end_size", &s.endSize},      {"fade_in", &s.fadeInEnd},
+      {"fade_out", &s.fadeOutStart}, {"start_opacity", &s.startOpacity},
+      {"transparency", &s.transparency}, {"glow_quality", &s.blurQuality},
+      {"glow_colour", &s.glowColour}, {"glow_brightness", &s.glowBrightness},
+      {"gravity", &s.gravity},       {"flags", &s.flags},
+      {"system_speed", &s.systemSpeed}};
+  const auto it = values.find(key);
+  return it != values.end() && ToUInt(value, it->second);
+}
+
+}  // namespace

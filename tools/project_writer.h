@@ -160,3 +160,39 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
 
 // The whole file; false when it cannot be read.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>* out);
+
+// Classic particle systems as the editor stores them: a burst throwing `count` particles each time it is
+// shown, or a fountain throwing rate / 5 particles a second, from (x, y) into the sector `direction` +-
+// `spread` / 2 degrees at speed x 4 pixels a second until they have flown `range` pixels. They draw with the
+// engine effect link "assetpack.dll" 185 and glow through the blur 202.
+enum class ClassicSystemKind { kBurst, kFountain };
+
+struct ClassicSystemSpec {
+  ClassicSystemKind kind = ClassicSystemKind::kFountain;
+  float x = 0.0f, y = 0.0f;
+  std::u16string imageName;  // an image stored in the project (ProjectSpec::images)
+  std::int64_t imageId = 0;
+  std::uint32_t size = 16;  // quad width in pixels
+  std::vector<std::uint32_t> colours{0xFFFFFF};
+  std::int32_t colourMode = 0;
+  std::uint32_t transparency = 0;
+  std::uint32_t count = 10, speed = 25, range = 200, rate = 100;
+  std::uint32_t direction = 90, spread = 30, radius = 0;
+  std::int32_t focusMode = 0, spreadInDepth = 0;
+  // Percent of the life: size grows until growEnd from startSize and shrinks from shrinkStart to endSize;
+  // the opacity fades in until fadeInEnd and out from fadeOutStart.
+  std::uint32_t growEnd = 0, shrinkStart = 100, startSize = 0, endSize = 0;
+  std::uint32_t fadeInEnd = 0, fadeOutStart = 100, startOpacity = 0;
+  std::int32_t blend = 0;  // 1 additive
+  std::int32_t glowMode = 0, blurPasses = 2;
+  std::uint32_t blurQuality = 50, glowColour = 0x00FFFF, glowBrightness = 100;
+  std::int32_t gravityDirection = 0;  // 1 down, 2 up (with flags bit 0)
+  std::uint32_t gravity = 0, flags = 0;
+  std::uint32_t systemSpeed = 100;  // percent
+};
+
+// The engine block (version 11), without a class name or version of its own.
+void WriteClassicEngine(ArchiveWriter& w, const ClassicSystemSpec& system);
+// The whole description: the burst or fountain block, the system block and the object block.
+void WriteClassicSystem(ArchiveWriter& w, const ClassicSystemSpec& system);
+std::vector<std::uint8_t> ClassicSystemBytes(const ClassicSystemSpec& system);

@@ -80,6 +80,10 @@ class SVI_ParticleSystemCtrl : public DS_ABObj_Constructor {
   void OnImageChanged();
   // How many more particles the system may hold (one layer's quads in all).
   std::size_t BirthRoom() const;
+  // Unrotated quads of the image's pixel size x sizeFactor x each particle's first random share, coloured
+  // by the first colour of the list at its second random share, into layer 0 (defined with the runtime
+  // object).
+  void BuildPlainQuads(RoutineParticleList& list, float sizeFactor);
 
   ClassicParticleEngine engine;
   MediaSpeedParam speed;

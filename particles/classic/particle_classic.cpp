@@ -1,5 +1,7 @@
 #include "particles/classic/particle_classic.h"
 
-void RegisterClassicParticleReaders() {}
+#include "particles/classic/burst_fountain.h"
+
+void RegisterClassicParticleReaders() { RegisterBurstFountainReaders(); }
 
 extern const SceneFamily kClassicParticleFamily{"classic particles", RegisterClassicParticleReaders, nullptr};
