@@ -1,4 +1,4 @@
-// The records that say how a text looks: its body font and colour (TextStyleFill), the whole style of a
+// The records that say how a text looks: a font description (FontData), its body font and colour (TextStyleFill), the whole style of a
 // text object (TextStyle) and one decoration such as a shadow (TextEffectLayer). Text objects, text
 // figures, text particles and the text texture source hold, copy, read and write them.
 //
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "object_model/archive/svi_string.h"
 #include "object_model/params/colour_params.h"
@@ -57,4 +58,27 @@ struct TextEffectLayer {
   UINTSclaleTo<unsigned char> transparency{-2.55f, 255.0f};
   // Size of the decoration in pixels; for a shadow its distance from the text.
   MediaParamT<unsigned int> amount{0u};
+};
+
+// A font description held by the text sprite constructors. Its owners store it inline: int32 height,
+// uint32 weight, int32 third integer, wide-string face name.
+struct FontData {
+  std::int32_t height = 32;
+  std::uint32_t weight = 700;
+  std::int32_t third = 0;
+  svi_string face = u"Arial";
+
+  void swap(FontData& other) noexcept {
+    std::swap(height, other.height);
+    std::swap(weight, other.weight);
+    std::swap(third, other.third);
+    face.swap(other.face);
+  }
+  friend bool operator==(const FontData&, const FontData&) = default;
+};
+
+// The font parameter of a text sprite constructor: setting an equal font changes nothing.
+class FontMediaParam : public MediaParamT<FontData> {
+ public:
+  using MediaParamT<FontData>::MediaParamT;
 };

@@ -87,4 +87,23 @@ TEST(TextStyle, CopiesAreIndependent) {
   EXPECT_TRUE(copy.text.HasControl(&copy.text.undo));
 }
 
+TEST(FontData, SettingAnEqualFontChangesNothing) {
+  FontMediaParam font;
+  EXPECT_EQ(font.value.face, u"Arial");
+  EXPECT_EQ(font.value.height, 32);
+  EXPECT_EQ(font.value.weight, 700u);
+  Counter listener(font);
+  font.Set(FontData{});
+  EXPECT_EQ(listener.calls, 0);
+  FontData bold;
+  bold.face = u"Arial Black";
+  font.Set(bold);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(font.undo.current.face, u"Arial Black");
+  FontData other;
+  other.swap(font.value);
+  EXPECT_EQ(other.face, u"Arial Black");
+  EXPECT_EQ(font.value.face, u"Arial");
+}
+
 }  // namespace
