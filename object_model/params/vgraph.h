@@ -1,5 +1,6 @@
 // Value graphs: serialisable maps from one number to another, held by custom-graph
-// parameters. The base and the constant graph live here; the other graphs build on them.
+// parameters. The base and the constant graph live here; the other graphs build on them. A value
+// pair shaped by a graph (GraphedFloatPair) is shared by figures and particle blocks.
 #pragma once
 
 #include <cstdint>

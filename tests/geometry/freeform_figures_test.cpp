@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
 #include "geometry/geometry.h"
 #include "platform/base/random.h"
 #include "tests/geometry/expect_near.h"
