@@ -10,12 +10,14 @@
 // - straight_skeleton.h, stripe_mesh.h: the straight-skeleton offsetter and the stripe mesh it writes.
 // - placement_figures.h: the placement figures of particle geometries and their parameter.
 // - figures_2d.h: the flat-figure family: its curve-defined and parametric figures.
+// - freeform_figures.h: the flat figures given by stored rectangles (free form, text) and the stripe.
 //
 // RegisterGeometryReaders registers the readers under their class names; start-up calls it before any
 // project is read.
 #pragma once
 
 #include "geometry/figures_2d.h"
+#include "geometry/freeform_figures.h"
 #include "geometry/noise.h"
 #include "geometry/placement_figures.h"
 #include "geometry/straight_skeleton.h"

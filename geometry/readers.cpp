@@ -18,6 +18,9 @@ void RegisterGeometryReaders() {
     RegisterStandardReader<SVI_VGeom2D, SVI_VGeom2D_Sector>(u"SVI_VGeom2D_Sector");
     RegisterStandardReader<SVI_VGeom2D, SVI_VGeom2D_Spiral>(u"SVI_VGeom2D_Spiral");
     RegisterStandardReader<SVI_VGeom2D, SVI_VGeom2D_Sphere>(u"SVI_VGeom2D_Sphere");
+    RegisterStandardReader<SVI_VGeom2D, SVI_VGeom2D_Freeform>(u"SVI_VGeom2D_Freeform");
+    RegisterStandardReader<SVI_VGeom2D, SVI_VGeom2D_Text>(u"SVI_VGeom2D_Text");
+    RegisterStandardReader<SVI_VGeom2D, SVI_VGeom2D_Stripe>(u"SVI_VGeom2D_Stripe");
     RegisterStandardReader<SVI_VGraph, SVI_VGraph_Line>(u"SVI_VGraph_Line");
     RegisterStandardReader<SVI_VGraph, SVI_VGraph_StraightLine>(u"SVI_VGraph_StraightLine");
     RegisterStandardReader<SVI_VGraph, SVI_VGraph_GradientLine>(u"SVI_VGraph_GradientLine");

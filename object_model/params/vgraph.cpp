@@ -33,3 +33,20 @@ SVI_CustomGraph& SVI_CustomGraph::operator=(const SVI_CustomGraph& other) {
   MediaObjectParam<SVI_VGraph>::operator=(other);
   return *this;
 }
+
+void ReadCustomGraph(DS_IOF_Archive& ar, SVI_CustomGraph& graph) {
+  std::unique_ptr<SVI_VGraph> read = ReadPolymorphic<SVI_VGraph>(ar);
+  if (!read) return;
+  DS_SafePtr<SVI_VGraph> cell(read.release());
+  graph.forward.Watch(cell->ChangeParam());
+  graph.Set(cell, nullptr);
+}
+
+void ReadGraphedValues(DS_IOF_Archive& ar, SVI_CustomGraph& graph, UINTSclaleTo<float>& value,
+                       UINTSclaleTo<float>& jitter) {
+  ReadCustomGraph(ar, graph);
+  ReadSet(ar, value);
+  ReadSet(ar, jitter);
+}
+
+void GraphedFloatPair::Read(DS_IOF_Archive& ar) { ReadGraphedValues(ar, graph, pair.value, pair.jitter); }

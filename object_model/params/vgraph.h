@@ -1,5 +1,6 @@
 // Value graphs: serialisable maps from one number to another, held by custom-graph
-// parameters. The base and the constant graph live here; the other graphs build on them.
+// parameters. The base and the constant graph live here; the other graphs build on them. A value
+// pair shaped by a graph (GraphedFloatPair) is shared by figures and particle blocks.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "object_model/archive/registry.h"
 #include "object_model/params/collection_params.h"
 #include "object_model/params/listeners.h"
+#include "object_model/params/scaled_params.h"
 
 class SVI_VGraph : public DS_IOF_Item {
  public:
@@ -62,3 +64,19 @@ class SVI_CustomGraph : public MediaObjectParam<SVI_VGraph> {
 
   SVI_SmartCalbackCtrl<SVI_CustomGraph> forward{&SVI_CustomGraph::Forward, this, nullptr};
 };
+
+// A value with jitter shaped by a graph.
+struct GraphedFloatPair {
+  // The graph block, then the u32 value and the u32 jitter percent.
+  void Read(DS_IOF_Archive& ar);
+
+  ScaledFloatPair pair;
+  SVI_CustomGraph graph;
+};
+
+// Reads a graph block by class name into `graph` (listeners told when the graph changes). A class without a
+// reader keeps the previous graph.
+void ReadCustomGraph(DS_IOF_Archive& ar, SVI_CustomGraph& graph);
+// The graph block, then the two u32 values of the pair that goes with it (each set).
+void ReadGraphedValues(DS_IOF_Archive& ar, SVI_CustomGraph& graph, UINTSclaleTo<float>& value,
+                       UINTSclaleTo<float>& jitter);

@@ -28,23 +28,6 @@ void Rescale(UINTSclaleTo<float>& param, float factor, float offset) {
   param.Recompute();
 }
 
-void ReadCustomGraph(DS_IOF_Archive& ar, SVI_CustomGraph& graph) {
-  std::unique_ptr<SVI_VGraph> read = ReadPolymorphic<SVI_VGraph>(ar);
-  if (!read) return;
-  DS_SafePtr<SVI_VGraph> cell(read.release());
-  graph.forward.Watch(cell->ChangeParam());
-  graph.Set(cell, nullptr);
-}
-
-void ReadGraphedValues(DS_IOF_Archive& ar, SVI_CustomGraph& graph, UINTSclaleTo<float>& value,
-                       UINTSclaleTo<float>& jitter) {
-  ReadCustomGraph(ar, graph);
-  ReadSet(ar, value);
-  ReadSet(ar, jitter);
-}
-
-void GraphedFloatPair::Read(DS_IOF_Archive& ar) { ReadGraphedValues(ar, graph, pair.value, pair.jitter); }
-
 AnglePairParam::AnglePairParam() {
   Rescale(value, kDegreesToRadians, 0.0f);
   Rescale(jitter, kDegreesToRadians, 0.0f);

@@ -20,22 +20,6 @@ class DS_IOF_Archive;
 // New factor and offset, the derived value recomputed.
 void Rescale(UINTSclaleTo<float>& param, float factor, float offset);
 
-// A value with jitter shaped by a graph.
-struct GraphedFloatPair {
-  // The graph block, then the u32 value and the u32 jitter percent.
-  void Read(DS_IOF_Archive& ar);
-
-  ScaledFloatPair pair;
-  SVI_CustomGraph graph;
-};
-
-// Reads a graph block by class name into `graph` (listeners told when the graph changes). A class without a
-// reader keeps the previous graph.
-void ReadCustomGraph(DS_IOF_Archive& ar, SVI_CustomGraph& graph);
-// The graph block, then the two u32 values of the pair that goes with it (each set).
-void ReadGraphedValues(DS_IOF_Archive& ar, SVI_CustomGraph& graph, UINTSclaleTo<float>& value,
-                       UINTSclaleTo<float>& jitter);
-
 // Both members in degrees (derived radians): a base angle and its spread.
 struct AnglePairParam : ScaledFloatPair {
   AnglePairParam();

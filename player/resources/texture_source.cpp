@@ -21,32 +21,6 @@ void RegisterTextureSourceReaders() {
 
 namespace {
 
-void ReadFill(DS_IOF_Archive& ar, TextTextureFill& fill) {
-  ar.ReadVersion();
-  ar.ReadWString(fill.face);
-  ar.ReadUInt32(fill.height);
-  ar.ReadInt32(fill.style1);
-  ar.ReadInt32(fill.style2);
-  ar.ReadUInt32(fill.colour);
-  ar.ReadUInt32(fill.transparency);
-}
-
-void ReadStyle(DS_IOF_Archive& ar, TextTextureStyle& style) {
-  const std::uint32_t version = ar.ReadVersion();
-  ar.ReadWString(style.text);
-  ReadFill(ar, style.fill);
-  ar.ReadInt32(style.vertical);
-  ar.ReadInt32(style.horizontal);
-  if (version >= 2) ar.ReadInt32(style.third);
-}
-
-void ReadLayer(DS_IOF_Archive& ar, TextTextureLayer& layer) {
-  ar.ReadInt32(layer.mode);
-  ar.ReadUInt32(layer.colour);
-  ar.ReadUInt32(layer.transparency);
-  ar.ReadUInt32(layer.amount);
-}
-
 void WriteHeader(DS_IOF_Archive& ar, std::u16string_view name) {
   ar.WriteWString(svi_string(name));
   ar.WriteInt32(1);
@@ -141,30 +115,19 @@ bool SVI_PolygonTex::Write(DS_IOF_Archive& ar) const {
 
 void SVI_TextTexure::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadWString(text.value);
-  ReadStyle(ar, style);
-  ReadLayer(ar, layer);
+  TextStyle::Read(ar, style);
+  TextEffectLayer::Read(ar, layer);
   ReadBase(ar);
 }
 
 bool SVI_TextTexure::Write(DS_IOF_Archive& ar) const {
   WriteHeader(ar, u"SVI_TextTexure");
   ar.WriteWString(text.value);
-  ar.WriteInt32(2);
-  ar.WriteWString(style.text);
-  ar.WriteInt32(1);
-  ar.WriteWString(style.fill.face);
-  ar.WriteUInt32(style.fill.height);
-  ar.WriteInt32(style.fill.style1);
-  ar.WriteInt32(style.fill.style2);
-  ar.WriteUInt32(style.fill.colour);
-  ar.WriteUInt32(style.fill.transparency);
-  ar.WriteInt32(style.vertical);
-  ar.WriteInt32(style.horizontal);
-  ar.WriteInt32(style.third);
-  ar.WriteInt32(layer.mode);
-  ar.WriteUInt32(layer.colour);
-  ar.WriteUInt32(layer.transparency);
-  ar.WriteUInt32(layer.amount);
+  TextStyle::Write(ar, style);
+  ar.WriteInt32(layer.mode.value);
+  ar.WriteDWord(layer.colour.value);
+  ar.WriteUInt32(layer.transparency.value);
+  ar.WriteUInt32(layer.amount.value);
   WriteBase(ar);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "object_model/params/scaled_params.h"
 #include "player/resources/file_link.h"
 #include "player/resources/resource_cache.h"
+#include "text/text_style.h"
 
 class SVI_TextureSRC : public DS_IOF_Item, public DS_NamedFileLinkData {
  public:
@@ -82,29 +83,6 @@ class SVI_PolygonTex final : public SVI_TextureSRC {
   MediaParamTB<int> value5;
 };
 
-// The text look carried by a text source; read so the archive stays in step, never drawn with.
-struct TextTextureFill {
-  svi_string face;
-  std::uint32_t height = 0;
-  std::int32_t style1 = 0;
-  std::int32_t style2 = 0;
-  std::uint32_t colour = 0xFFFFFF;
-  std::uint32_t transparency = 0;
-};
-struct TextTextureStyle {
-  svi_string text;
-  TextTextureFill fill;
-  std::int32_t vertical = 0;
-  std::int32_t horizontal = 0;
-  std::int32_t third = 0;
-};
-struct TextTextureLayer {
-  std::int32_t mode = 0;
-  std::uint32_t colour = 0;
-  std::uint32_t transparency = 0;
-  std::uint32_t amount = 0;
-};
-
 class SVI_TextTexure final : public SVI_TextureSRC {
  public:
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
@@ -112,8 +90,9 @@ class SVI_TextTexure final : public SVI_TextureSRC {
   SVI_TextureSRC* Clone() const override { return new SVI_TextTexure(*this); }
 
   MediaParamTB<svi_string> text;
-  TextTextureStyle style;
-  TextTextureLayer layer;
+  // The look of the text, read so the archive stays in step; the image is drawn as stored.
+  TextStyle style;
+  TextEffectLayer layer;
 };
 
 // The parameter holding an object's texture source, with the frame clock of its images.
