@@ -1,5 +1,7 @@
 #include "particles/graph/particle_graph.h"
 
+#include "particles/graph/curve_physics.h"
+
 namespace {
 
 void RegisterPointGroupReaders() {
@@ -14,6 +16,9 @@ void RegisterPointGroupReaders() {
 
 }  // namespace
 
-void RegisterParticleGraphReaders() { RegisterPointGroupReaders(); }
+void RegisterParticleGraphReaders() {
+  RegisterPointGroupReaders();
+  RegisterCurvePhysicsReaders();
+}
 
 extern const SceneFamily kParticleGraphFamily{"particle graph", RegisterParticleGraphReaders, nullptr};
