@@ -89,6 +89,12 @@ class SVI_PtclSysPhys_Curves : public SVI_PtclSysPhys_PntStripes {
   // The "SVI_PtclSysPhys_Curves" header and fields, then the stripes level.
   void ReadCurvesLevel(DS_IOF_Archive& ar);
 
+  // The first three stored blocks as the stripe-line nodes use them: the size of the whole curve and the
+  // width and opacity profiles along it.
+  const GraphedFloatPair& SizeBlock() const { return shape1; }
+  const GraphedFloatPair& WidthBlock() const { return shape0; }
+  const GraphedFloatPair& OpacityBlock() const { return alpha; }
+
   GeomSharedParams spin;
   GraphedFloatPair shape1;  // line-shape value 1: length factor
   GraphedFloatPair shape0;  // line-shape value 0: width factor
