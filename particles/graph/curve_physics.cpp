@@ -65,6 +65,13 @@ void SVI_PtclSysPhys_PntStripes::EraseStripe(std::size_t position) {
   if (stripes.empty()) ReleaseRetiredGeometry();
 }
 
+std::size_t SVI_PtclSysPhys_PntStripes::HeldPoints() const {
+  std::size_t held = 0;
+  for (const StripeEntry& entry : stripes)
+    if (entry.stripe) held += entry.stripe->particles.size();
+  return held;
+}
+
 void SVI_PtclSysPhys_PntStripes::ReadStripesBase(DS_IOF_Archive& ar) {
   ar.ReadBaseHeader();
   ReadPhysicsBase(ar);
@@ -130,24 +137,27 @@ void SVI_PtclSysPhys_TraceLine::RenewTrailPoint(ParticleRecord& p, const D3DXVEC
   p.Update(0.0f);
 }
 
-void SVI_PtclSysPhys_TraceLine::AddTrailPoint(StripeEntry& entry) {
+void SVI_PtclSysPhys_TraceLine::AddTrailPoint(StripeEntry& entry, std::size_t& held) {
   const ParticleRecord& head = *entry.head;
   ParticleCells& points = entry.stripe->particles;
   const D3DXVECTOR3 origin = head.GetWorldOrigin();
   const std::size_t n = points.size();
   if (n > 1) {
     // The last point follows the head; it stays behind once the head is 3 units from the point before it.
-    // A trail at its cap keeps dragging its last point.
     RenewTrailPoint(*points[n - 1], origin, head);
     const D3DXVECTOR3 gap = points[n - 2]->GetWorldPosition() - origin;
-    if (D3DXVec3LengthSq(&gap) < 9.0f || n >= kMaxTrailPoints) return;
+    if (D3DXVec3LengthSq(&gap) < 9.0f) return;
   }
+  // Past the cap the trail keeps dragging its last point.
+  if (held >= kMaxStripePoints) return;
   points.push_back(MakeTrailPoint(origin, head));
+  ++held;
 }
 
 void SVI_PtclSysPhys_TraceLine::Update(ParticleCells& newborn, const ParticleCells*, float dt) {
   newborn.clear();
   ParticleCells unused;
+  std::size_t held = HeldPoints();
   // Entries added during the walk are visited in the same walk.
   for (std::size_t i = 0; i < stripes.size();) {
     stripes[i].stripe->Update(unused, nullptr, dt);
@@ -168,7 +178,7 @@ void SVI_PtclSysPhys_TraceLine::Update(ParticleCells& newborn, const ParticleCel
       AddStripe(cell);
       stripes[i].head = ParticleCell();
     } else {
-      AddTrailPoint(stripes[i]);
+      AddTrailPoint(stripes[i], held);
     }
     ++i;
   }
@@ -197,12 +207,11 @@ void SVI_PtclSysPhys_Curves::AttachCurveTransforms(ParticleCell& cell) {
 void SVI_PtclSysPhys_Curves::Emit(ParticleCells& newborn, const ParticleCells* parents) {
   newborn.clear();
   if (parents == nullptr) return;
-  std::size_t held = 0;
-  for (const StripeEntry& entry : stripes) held += entry.stripe->particles.size();
+  std::size_t held = HeldPoints();
   const std::size_t perCurve = StripePointCount();
   for (const ParticleCell& parent : *parents) {
     // Past the caps a parent gets no curve.
-    if (stripes.size() >= kMaxStripes || held + perCurve > kMaxHeldCurvePoints) return;
+    if (stripes.size() >= kMaxStripes || held + perCurve > kMaxStripePoints) return;
     ParticleCell head(new ParticleRecord(parent));
     AttachCurveTransforms(head);
     head->flags |= kPtclParentRelative | kPtclDiesWithParent;

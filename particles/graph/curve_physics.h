@@ -16,10 +16,10 @@
 // Most points one curve holds (a fractal of depth 12); larger stored counts are cut to fit.
 constexpr std::size_t kMaxCurvePoints = 4097;
 constexpr std::uint32_t kMaxFractalDepth = 12;
-// Most stripes one physics keeps, points all its curves hold together, and points one trail holds.
+// Most stripes one physics keeps, and points its stripes hold together: past them no curve or trail point
+// is made.
 constexpr std::size_t kMaxStripes = kMaxPhysicsParticles;
-constexpr std::size_t kMaxHeldCurvePoints = std::size_t{1} << 20;
-constexpr std::size_t kMaxTrailPoints = kMaxPhysicsParticles;
+constexpr std::size_t kMaxStripePoints = std::size_t{1} << 17;
 
 using StripeCell = DS_SafePtr<SVI_PtclSysPhys_Points>;
 
@@ -40,6 +40,8 @@ class SVI_PtclSysPhys_PntStripes : public SVI_PtclSys_Physics {
 
   // The "SVI_PtclSysPhys_PntStripes" header (skipped), then the base block.
   void ReadStripesBase(DS_IOF_Archive& ar);
+  // Points all stripes hold.
+  std::size_t HeldPoints() const;
 
   std::vector<StripeEntry> stripes;
 
@@ -63,7 +65,8 @@ class SVI_PtclSysPhys_TraceLine : public SVI_PtclSysPhys_PntStripes {
   GraphedFloatPair alpha;  // opacity of the points (factor 0.01)
 
  private:
-  void AddTrailPoint(StripeEntry& entry);
+  // Drags the last point to the head or leaves a new one; a new point is made while `held` is under the cap.
+  void AddTrailPoint(StripeEntry& entry, std::size_t& held);
   ParticleCell MakeTrailPoint(const D3DXVECTOR3& at, const ParticleRecord& head) const;
   // Makes `p` what MakeTrailPoint makes, in place.
   void RenewTrailPoint(ParticleRecord& p, const D3DXVECTOR3& at, const ParticleRecord& head) const;

@@ -104,6 +104,20 @@ TEST(CurvePhysics, HeadsFollowTheirParents) {
   EXPECT_FALSE(parents[1]->IsDead());
 }
 
+TEST(CurvePhysics, CurvesStopAtThePointCap) {
+  SVI_PtclSysPhys_FractalCurv curves;
+  curves.count.value = 12;
+  const ParticleCells parents = Parents(40);
+  ParticleCells newborn;
+  curves.Emit(newborn, &parents);
+  const std::size_t fit = kMaxStripePoints / kMaxCurvePoints;
+  EXPECT_EQ(newborn.size(), fit);
+  EXPECT_EQ(curves.stripes.size(), fit);
+  EXPECT_EQ(curves.HeldPoints(), fit * kMaxCurvePoints);
+  curves.Emit(newborn, &parents);
+  EXPECT_TRUE(newborn.empty());
+}
+
 TEST(CurvePhysics, LineShapeValues) {
   SVI_PtclSysPhys_FractalCurv curves;
   curves.shape0.pair.value.Set(3, nullptr);
