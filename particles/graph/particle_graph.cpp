@@ -1,5 +1,6 @@
 #include "particles/graph/particle_graph.h"
 
+#include "particles/graph/curve_physics.h"
 #include "particles/graph/picture.h"
 
 namespace {
@@ -25,6 +26,7 @@ void RegisterParticleGraphReaders() {
   RegisterTrackPhysicsReaders();
   RegisterMotionLawEffectReader();
   RegisterTrackNodeReader();
+  RegisterCurvePhysicsReaders();
 }
 
 void RegisterNodeReaders() {
