@@ -211,9 +211,10 @@ void WriteSlide(ArchiveWriter& w, const SlideSpec& slide) {
   w.U32(0).WString(slide.name);
   w.Class(u"DS_2D_Light", 3).WString(slide.imageName).I64(slide.imageId);
   WriteCamera(w, slide.camera);
-  w.I32(static_cast<std::int32_t>(slide.descriptions.size() + slide.trees.size()));
+  w.I32(static_cast<std::int32_t>(slide.descriptions.size() + slide.trees.size() + slide.graphs.size()));
   for (const auto& block : slide.descriptions) w.Raw(block);
   for (const ParticleTreeSpec& tree : slide.trees) WriteParticleTree(w, tree);
+  for (const ParticleGraphSpec& graph : slide.graphs) WriteParticleGraph(w, graph);
   w.I32(0);  // no second object list
 }
 
@@ -532,6 +533,16 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       leaf.imageName = link.name;
       leaf.imageId = link.id;
       slide->trees.back().leaves.push_back(std::move(leaf));
+    } else if (IsGraphWord(key)) {
+      // Node-graph particle systems: their pictures link images as the leaves do.
+      const GraphImageLinker link = [&](const std::string& file, std::u16string* name, std::int64_t* id) {
+        ImageLinkSpec spec;
+        if (!linkImage(file, &spec)) return false;
+        *name = spec.name;
+        *id = spec.id;
+        return true;
+      };
+      if (std::string why; !ParseGraphLine(w, slide->graphs, link, &why)) return fail(why);
     } else {
       return fail("unknown word '" + key + "'");
     }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/graph_writer.h"
+
 class ArchiveWriter;
 
 struct CameraPointSpec {
@@ -120,6 +122,8 @@ struct SlideSpec {
   std::vector<std::vector<std::uint8_t>> descriptions;
   // Particle trees, drawn after the descriptions.
   std::vector<ParticleTreeSpec> trees;
+  // Node-graph particle systems, drawn after the trees.
+  std::vector<ParticleGraphSpec> graphs;
 };
 
 struct TrackSpec {

@@ -144,4 +144,48 @@ void BM_DrawFilledRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFilledRecord)->Unit(benchmark::kMillisecond);
 
+// 10,000 particles, each with an effects vector of four effects (colour over life, pulsation, gravitation, a
+// random scale factor) and a kinematic transform, stepped every frame: CPU time and allocations per frame.
+void BM_EffectsStep(benchmark::State& state) {
+  EffectList effects;
+  auto* colour = new SVI_PtclSysEffect<SVI_PtclSysEffect_ColorD>();
+  colour->colours->mode.value = 1;
+  effects.emplace_back(colour);
+  effects.emplace_back(new SVI_PtclSysEffect<SVI_PtclSysEffect_Pulsation>());
+  auto* gravitation = new SVI_PtclSysEffect<SVI_PtclSysEffect_ForceGravitation>();
+  gravitation->strength->Set(10);
+  effects.emplace_back(gravitation);
+  auto* variator = new SVI_PtclSysEffect<SVI_PtclSysEff_VariatorMF>();
+  variator->level->jitter.Set(50);
+  variator->channel = kPtclScale;
+  effects.emplace_back(variator);
+  std::vector<ParticleCell> particles;
+  particles.reserve(kParents * kChildren);
+  for (std::uint32_t i = 0; i < kParents * kChildren; ++i) {
+    ParticleCell cell(new ParticleRecord(D3DXVECTOR3(RandomUnit() * 1000.0f, RandomUnit() * 500.0f, 0.0f)));
+    ParticleRecord& p = *cell;
+    AddTransform<PtclTr_EffectsVector>(p, &effects, nullptr);
+    for (SVI_PtclTransform* transform : p.transforms) {
+      transform->Init(p);
+      transform->Apply(0.0f, p);
+    }
+    AddTransform<PtclTr_Kinematic>(p);
+    particles.push_back(std::move(cell));
+  }
+  ParentView view;
+  for (int i = 0; i < 3; ++i)
+    for (ParticleCell& p : particles) p->Update(kFrame, view);
+  const std::uint64_t before = AllocationCount();
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    for (ParticleCell& p : particles) p->Update(kFrame, view);
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(AllocationCount() - before) / static_cast<double>(frames);
+  state.counters["ns_per_particle"] = benchmark::Counter(static_cast<double>(frames) * kParents * kChildren,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EffectsStep)->Unit(benchmark::kMillisecond);
+
 }  // namespace

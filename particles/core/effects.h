@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "object_model/archive/registry.h"
@@ -75,7 +76,7 @@ using EffectCell = DS_SafePtr<SVI_ParticlSystem_Effect>;
 using EffectList = std::vector<EffectCell>;
 
 // The concrete effects (orientation_effects.h, colour_effects.h, time_effects.h, force_effects.h,
-// multiplicator_effects.h).
+// multiplicator_effects.h here; the motion-law effect with the motion laws, particles/graph/motion_law_effect.h).
 class SVI_PtclSysEffect_Rotation;
 class SVI_PtclSysEffect_AngleBase;
 class SVI_PtclSysEffect_AngleDyn;
@@ -129,6 +130,9 @@ class SVI_PtclSysEffect final : public T, public SVI_PtclTransform {
  public:
   SVI_PtclSysEffect() = default;
   SVI_PtclSysEffect(const SVI_PtclSysEffect& other) : T(other), SVI_PtclTransform() {}
+  // T built from `args` (for example a spiner from a spin's parameters).
+  template <class... Args>
+  explicit SVI_PtclSysEffect(std::in_place_t, Args&&... args) : T(std::forward<Args>(args)...) {}
 
   using T::Apply;
   using T::Init;

@@ -50,8 +50,23 @@ AnglePairParam::AnglePairParam() {
   Rescale(jitter, kDegreesToRadians, 0.0f);
 }
 
-AngularSpeedParams::AngularSpeedParams()
-    : turningMode(new MediaParamT<int>(0)), sign((svi_rand() & 1) != 0 ? -1.0f : 1.0f) {}
+namespace {
+
+float RandomTurnSign() { return (svi_rand() & 1) != 0 ? -1.0f : 1.0f; }
+
+}  // namespace
+
+AngularSpeedParams::AngularSpeedParams() : turningMode(new MediaParamT<int>(0)), sign(RandomTurnSign()) {}
+
+AngularSpeedParams::AngularSpeedParams(const AngularSpeedParams& other)
+    : turningMode(other.turningMode), sign(RandomTurnSign()) {}
+
+float AngularSpeedParams::TurnSign() const {
+  const int mode = turningMode ? turningMode->value : 0;
+  if (mode == 1) return -1.0f;
+  if (mode == 2) return sign;
+  return 1.0f;
+}
 
 void TimeFuncParams::Read(DS_IOF_Archive& ar) {
   SkipVersion(ar);
@@ -161,4 +176,47 @@ void ReadAnglePairCell(DS_IOF_Archive& ar, DS_SafePtr<AnglePairParam>& cell) {
   AnglePairParam& pair = EnsureCell(cell);
   ReadSet(ar, pair.value);
   ReadSet(ar, pair.jitter);
+}
+
+void ReadColorChoiceCell(DS_IOF_Archive& ar, DS_SafePtr<ColorChoiceParams>& cell) {
+  ColorChoiceParams& colours = EnsureCell(cell);
+  SkipVersion(ar);
+  ar.ReadInt32(colours.mode.value);
+  const std::uint32_t n = ar.ReadCount(4);
+  std::vector<COLORREF>& list = colours.colours.value.second;
+  list.clear();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t colour = 0;
+    ar.ReadUInt32(colour);
+    list.push_back(colour);
+  }
+  SkipVersion(ar);
+  const std::uint32_t m = ar.ReadCount(8);
+  auto& stops = colours.gradient.value.second;
+  stops.clear();
+  for (std::uint32_t i = 0; i < m; ++i) {
+    float position = 0.0f;
+    std::uint32_t colour = 0;
+    ar.ReadFloat(position);
+    ar.ReadUInt32(colour);
+    stops.emplace_back(position, colour);
+  }
+}
+
+void WriteColorChoice(DS_IOF_Archive& ar, const ColorChoiceParams& colours) {
+  ar.WriteInt32(1);
+  ar.WriteInt32(colours.mode.value);
+  ar.WriteInt32(static_cast<std::int32_t>(colours.colours.items().size()));
+  for (COLORREF colour : colours.colours.items()) ar.WriteUInt32(colour);
+  ar.WriteInt32(1);
+  ar.WriteInt32(static_cast<std::int32_t>(colours.gradient.items().size()));
+  for (const auto& [position, colour] : colours.gradient.items()) {
+    ar.WriteFloat(position);
+    ar.WriteUInt32(colour);
+  }
+}
+
+void ReadCustomGradient(DS_IOF_Archive& ar, SVI_CustomGradient& gradient) {
+  std::unique_ptr<SVI_VGradient> read = ReadPolymorphic<SVI_VGradient>(ar);
+  gradient.Set(DS_SafePtr<SVI_VGradient>(read.release()), nullptr);
 }

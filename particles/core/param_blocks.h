@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "object_model/params/collection_params.h"
+#include "object_model/params/colour_params.h"
 #include "object_model/params/geometric_params.h"
 #include "object_model/params/safe_ptr.h"
 #include "object_model/params/scaled_params.h"
 #include "object_model/params/vgraph.h"
+#include "geometry/value_graphs.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 class DS_IOF_Archive;
@@ -42,6 +44,11 @@ struct AnglePairParam : ScaledFloatPair {
 // Turning of the angle effects: a mode in a cell of its own and a random sign drawn at construction.
 struct AngularSpeedParams {
   AngularSpeedParams();
+  // Shares the mode cell and draws a new sign.
+  AngularSpeedParams(const AngularSpeedParams& other);
+  AngularSpeedParams& operator=(const AngularSpeedParams&) = delete;
+  // The sign of a turn: mode 1 turns back (-1), mode 2 by the random sign, any other mode forward (+1).
+  float TurnSign() const;
 
   DS_SafePtr<MediaParamT<int>> turningMode;
   float sign;
@@ -165,3 +172,11 @@ void ReadIntParamCell(DS_IOF_Archive& ar, DS_SafePtr<MediaParamT<int>>& cell);
 void ReadFloatPairCell(DS_IOF_Archive& ar, DS_SafePtr<ScaledFloatPair>& cell);
 // u32 base angle and u32 spread in degrees, each set.
 void ReadAnglePairCell(DS_IOF_Archive& ar, DS_SafePtr<AnglePairParam>& cell);
+// The colour block: i32 version (unused), i32 mode, i32 n and n COLORREF, i32 stop-list version (unused),
+// i32 m and m (f32 position, COLORREF) stops. Values are placed without notification; both lists are
+// replaced.
+void ReadColorChoiceCell(DS_IOF_Archive& ar, DS_SafePtr<ColorChoiceParams>& cell);
+void WriteColorChoice(DS_IOF_Archive& ar, const ColorChoiceParams& colours);
+// A gradient block by class name, installed with notification when it differs from the current gradient;
+// a class without a reader leaves the parameter holding an empty cell.
+void ReadCustomGradient(DS_IOF_Archive& ar, SVI_CustomGradient& gradient);

@@ -2,16 +2,21 @@
 // geometries and the particle trees (root description, stems, leaves and their runtime mesh object).
 #pragma once
 
+#include "particles/core/colour_effects.h"
 #include "particles/core/effects.h"
 #include "particles/core/emitters.h"
+#include "particles/core/force_effects.h"
 #include "particles/core/forces.h"
 #include "particles/core/geometry_base.h"
 #include "particles/core/leaf.h"
+#include "particles/core/multiplicator_effects.h"
+#include "particles/core/orientation_effects.h"
 #include "particles/core/param_blocks.h"
 #include "particles/core/particle_record.h"
 #include "particles/core/path_transforms.h"
 #include "particles/core/presets.h"
 #include "particles/core/spawning_geometries.h"
+#include "particles/core/time_effects.h"
 #include "particles/core/trace_leaf.h"
 #include "particles/core/transforms.h"
 #include "particles/core/tree.h"

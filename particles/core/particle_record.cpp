@@ -167,6 +167,11 @@ float ParticleRecord::WorldAlphaIn(ParentView& view) const {
   return std::min(a, 1.0f);
 }
 
+D3DXMATRIX ParticleRecord::WorldMatrixIn(ParentView& view) const {
+  view.Use(Parent());
+  return WorldMatrixUnder(Parent() != nullptr ? &view.WorldMatrix() : nullptr);
+}
+
 const D3DXMATRIX& ParentView::WorldMatrix() {
   if ((kept_ & kMatrix) == 0) {
     matrix_ = parent_->GetWorldMatrix();

@@ -82,6 +82,8 @@ struct ParticleRecord {
   // The world position and alpha with the parent's taken from `view` (pointed at this particle's parent here).
   D3DXVECTOR3 WorldPositionIn(ParentView& view) const;
   float WorldAlphaIn(ParentView& view) const;
+  // The world matrix with the parent's taken from `view` (pointed at this particle's parent here).
+  D3DXMATRIX WorldMatrixIn(ParentView& view) const;
   D3DXVECTOR3 GetWorldOrigin() const;
   D3DXVECTOR3 GetWorldVelocity() const;
   float GetWorldScale() const;

@@ -153,8 +153,7 @@ float PtclTr_FollowCurve::Advance(float dt, ParticleRecord& p) {
   }
 }
 
-void PtclTr_FollowCurve::PlaceAt(float s, ParticleRecord& p) const {
-  const SVI_VGeom2D_Curve* figure = *curve;
+void PtclTr_FollowCurve::PlaceOn(const SVI_VGeom2D_Curve* figure, float s, ParticleRecord& p) const {
   if (figure == nullptr) return;
   D3DXVECTOR3 tangent(1.0f, 0.0f, 0.0f);
   figure->PointAtLength(s, 0.0f, &p.position(), &tangent);
@@ -206,13 +205,13 @@ bool PtclTr_PerspectivePath::Apply(float dt, ParticleRecord& p) {
   const bool reverse = q.reverse.value != 0;
   float f = q.fixedOn.value == 0 ? Advance(dt, p) : q.fixedPosition.scaled;
   if (reverse) f = 1.0f - f;
-  const SVI_VGeom2D_Curve* figure = *curve;
+  const SVI_VGeom2D_Curve* figure = trackCurve != nullptr ? *trackCurve : *curve;
   const float length = figure != nullptr ? figure->Length() : 0.0f;
   float distance = 0.0f, scale = 1.0f;
   Project(f, length, q.perspectiveDepth.scaled, &distance, &scale);
   if (reverse) distance = length - distance;
   p.scale() *= scale;
-  PlaceAt(distance, p);
+  PlaceOn(figure, distance, p);
   return true;
 }
 

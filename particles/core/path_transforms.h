@@ -75,8 +75,10 @@ class PtclTr_FollowCurve : public SVI_PtclTransform {
   bool Apply(float dt, ParticleRecord& p) override;
   // Steps the state and distance; the eased parameter f (the raw one goes to the life fraction).
   float Advance(float dt, ParticleRecord& p);
-  // Position and tangent at arc length s, and the orientation of the track's mode.
-  void PlaceAt(float s, ParticleRecord& p) const;
+  // Position and tangent at arc length s of the followed curve, and the orientation of the track's mode.
+  void PlaceAt(float s, ParticleRecord& p) const { PlaceOn(*curve, s, p); }
+  // The same on another curve (none: nothing).
+  void PlaceOn(const SVI_VGeom2D_Curve* figure, float s, ParticleRecord& p) const;
 
   const SVI_VGeom2D_Curve* const* curve;
   const TrackParams* track;
@@ -88,16 +90,19 @@ class PtclTr_FollowCurve : public SVI_PtclTransform {
 };
 
 // A follow-curve seen in perspective: with depth D the far end of the curve is drawn at 1 / (1 + D) of the
-// size, and the particle slows as it recedes.
+// size, and the particle slows as it recedes. The progress comes from following `curve` (a track physics gives
+// it a 100-unit segment of its own, so a pass takes 100 / speed seconds); the particle is placed on
+// `trackCurve` (none: on `curve` itself).
 class PtclTr_PerspectivePath final : public PtclTr_FollowCurve {
  public:
   PtclTr_PerspectivePath(const SVI_VGeom2D_Curve* const* curve, const TrackParams* track, const TrackTiming* timing,
-                         const TrackParams* perspective)
-      : PtclTr_FollowCurve(curve, track, timing), perspective(perspective) {}
+                         const TrackParams* perspective, const SVI_VGeom2D_Curve* const* trackCurve = nullptr)
+      : PtclTr_FollowCurve(curve, track, timing), perspective(perspective), trackCurve(trackCurve) {}
   bool Apply(float dt, ParticleRecord& p) override;
   // Distance along the curve and scale at parameter f for a curve of length L.
   static void Project(float f, float length, float depth, float* distance, float* scale);
   const TrackParams* perspective;  // depth, fixed position and reverse flag
+  const SVI_VGeom2D_Curve* const* trackCurve;
 };
 
 

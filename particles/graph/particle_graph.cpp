@@ -1,5 +1,7 @@
 #include "particles/graph/particle_graph.h"
 
+#include "particles/graph/picture.h"
+
 namespace {
 
 void RegisterPointGroupReaders() {
@@ -17,6 +19,11 @@ void RegisterPointGroupReaders() {
 void RegisterParticleGraphReaders() {
   RegisterPointGroupReaders();
   RegisterNodeReaders();
+  RegisterMotionLawReaders();
+  RegisterSourcePhysicsReaders();
+  RegisterTrackPhysicsReaders();
+  RegisterMotionLawEffectReader();
+  RegisterPictureNodeReaders();
 }
 
 void RegisterNodeReaders() {

@@ -6,6 +6,10 @@
 #include "particles/graph/node.h"
 #include "particles/graph/physics.h"
 #include "particles/graph/point_groups.h"
+#include "particles/graph/motion_law_effect.h"
+#include "particles/graph/motion_laws.h"
+#include "particles/graph/source_physics.h"
+#include "particles/graph/track.h"
 #include "player/document/family.h"
 
 // Registers every reader of the family under its stored class name. Calling it again changes nothing.

@@ -24,6 +24,10 @@ class SVI_PtclSysPhys_Swarm;
 class SVI_PtclSysPhys_Flow;
 class SVI_PtclSysPhys_LifeEndless;
 class SVI_PtclSysPhys_FixedSpots;
+class SVI_PtclSysPhys_SourceFig;
+class SVI_PtclSysPhys_Lattice;
+class SVI_PtclSysPhys_Track;
+class SVI_PtclSysPhys_TrackPerspective;
 
 // Most particles one physics holds: what one draw record draws. Further births are dropped.
 constexpr std::size_t kMaxPhysicsParticles = kMaxGeometryParticles;
@@ -69,6 +73,10 @@ class PhysicsVisitor {
   virtual bool VisitFlow(SVI_PtclSysPhys_Flow&, void*, void*) { return false; }
   virtual bool VisitLifeEndless(SVI_PtclSysPhys_LifeEndless&, void*, void*) { return false; }
   virtual bool VisitFixedSpots(SVI_PtclSysPhys_FixedSpots&, void*, void*) { return false; }
+  virtual bool VisitSourceFig(SVI_PtclSysPhys_SourceFig&, void*, void*) { return false; }
+  virtual bool VisitLattice(SVI_PtclSysPhys_Lattice&, void*, void*) { return false; }
+  virtual bool VisitTrack(SVI_PtclSysPhys_Track&, void*, void*) { return false; }
+  virtual bool VisitTrackPerspective(SVI_PtclSysPhys_TrackPerspective&, void*, void*) { return false; }
 };
 
 class SVI_PtclSys_Physics : public SVI_IOF_Item {

@@ -560,6 +560,42 @@ TEST_F(D3DXEffect, LibraryParticleBlends) {
   below->Release();
 }
 
+// The picture blends: the coverage from "Texture0", the colour from "Texture1" (the scene, straight, for the
+// plain techniques; the same premultiplied frame for the "_PMTexture" ones).
+TEST_F(D3DXEffect, LibraryPictureBlends) {
+  ID3DXEffect* e = Create(ReadEffectFile("picture_blend.fxt"));
+  ASSERT_NE(e, nullptr);
+  IDirect3DTexture9* frame = Texture(1, 1, {0x80800000});  // red at half coverage, premultiplied
+  IDirect3DTexture9* mask = Texture(1, 1, {0x80FFFFFF});
+  IDirect3DTexture9* scene = Texture(1, 1, {0xFF0000FF});  // opaque blue
+  struct Case {
+    const char* technique;
+    IDirect3DTexture9* coverage;
+    IDirect3DTexture9* colour;
+    D3DCOLOR expect;  // over an opaque 0x404040 picture
+  };
+  const Case cases[] = {
+      {"BlendNormal_PMTexture", frame, frame, 0xFFA02020},
+      {"BlendSum_PMTexture", frame, frame, 0xFFC04040},
+      {"BlendNormal", mask, scene, 0xBF2020A0},
+      {"BlendSum", mask, scene, 0xFF4040BF},
+      {"BlendNormal_AlphaPM", mask, scene, 0xFF2020A0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.technique);
+    Frame(0xFF404040);
+    e->SetTexture("Texture0", c.coverage);
+    e->SetTexture("Texture1", c.colour);
+    ASSERT_EQ(e->SetTechnique(c.technique), D3D_OK);
+    Draw(e, -1, -1, 1, 1);
+    EXPECT_TRUE(Near(Capture().Pixel(16, 16), c.expect, 3)) << std::hex << Capture().Pixel(16, 16);
+  }
+  e->Release();
+  frame->Release();
+  mask->Release();
+  scene->Release();
+}
+
 // The balloon technique, appended to the particle blends: the base image plus two light maps, each at its
 // opacity from "LightMapsOpacity".
 TEST_F(D3DXEffect, LibraryPartyBalloon) {

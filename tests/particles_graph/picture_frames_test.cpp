@@ -1,0 +1,171 @@
+// Node-graph particle systems drawn by the player: render_frames plays projects written here and the frames are
+// checked by pixel. The pictures are 320 x 180 image pixels drawn at that size, so image and frame pixels
+// coincide.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/player/app_fixture.h"
+#include "tools/project_writer.h"
+
+namespace {
+
+using app_test::Quoted;
+
+constexpr int kWidth = 320, kHeight = 180;
+constexpr std::int64_t kRedId = 100, kGreenId = 101, kWhiteId = 102, kStripId = 103, kSquareId = 104;
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * w + x) * 3]; }
+  int Red(int x, int y) const { return At(x, y)[0]; }
+  int Green(int x, int y) const { return At(x, y)[1]; }
+  int Blue(int x, int y) const { return At(x, y)[2]; }
+};
+
+Picture ReadPicture(const std::filesystem::path& png) {
+  Picture p;
+  int n = 0;
+  unsigned char* data = stbi_load(png.string().c_str(), &p.w, &p.h, &n, 3);
+  if (data == nullptr) return p;
+  p.rgb.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 3);
+  stbi_image_free(data);
+  return p;
+}
+
+// One held slide of a solid grey level with the given systems; the images are solid squares and a 256 x 16 red
+// strip.
+ProjectSpec GraphProject(std::uint8_t grey, std::vector<ParticleGraphSpec> graphs) {
+  ProjectSpec project;
+  SlideSpec slide;
+  slide.imageName = u"ground.bmp";
+  slide.imageBytes = app_test::SolidBmp(kWidth, kHeight, grey, grey, grey);
+  slide.mode = 1;
+  slide.graphs = std::move(graphs);
+  project.slides.push_back(std::move(slide));
+  project.images.push_back({u"red.bmp", kRedId, app_test::SolidBmp(20, 20, 255, 0, 0)});
+  project.images.push_back({u"green.bmp", kGreenId, app_test::SolidBmp(20, 20, 0, 255, 0)});
+  project.images.push_back({u"white.bmp", kWhiteId, app_test::SolidBmp(20, 20, 255, 255, 255)});
+  project.images.push_back({u"strip.bmp", kStripId, app_test::SolidBmp(256, 16, 255, 0, 0)});
+  project.images.push_back({u"square.bmp", kSquareId, app_test::SolidBmp(32, 32, 255, 255, 255)});
+  return project;
+}
+
+// A picture of one particle on each parent particle.
+GraphPictureSpec Single(std::u16string image, std::int64_t id) {
+  GraphPictureSpec p;
+  p.physics = GraphPhysicsKind::kGroup;
+  p.imageName = std::move(image);
+  p.imageId = id;
+  return p;
+}
+
+ParticleGraphSpec Graph(float x, float y, GraphPictureSpec picture) {
+  ParticleGraphSpec graph;
+  graph.x = x;
+  graph.y = y;
+  graph.pictures.push_back(std::move(picture));
+  return graph;
+}
+
+// The frame at 1 s of the project.
+Picture Render(const std::string& name, const ProjectSpec& project) {
+  const auto dir = app_test::TestFolder("graph_" + name);
+  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
+                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at 1.0");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  Picture p = ReadPicture(dir / "out" / "at-1000.png");
+  std::filesystem::remove_all(dir);
+  return p;
+}
+
+}  // namespace
+
+TEST(GraphFrames, SpotsStandOnTheRectangleAndAnAutomaticSizeIsOneAtlasCell) {
+  // Two spots on a 160-wide rectangle about (160, 90): x 120 and 200. The 256-pixel strip in 4 columns makes
+  // 64 x 16 quads.
+  GraphPictureSpec spots = Single(u"strip.bmp", kStripId);
+  spots.physics = GraphPhysicsKind::kFixedSpots;
+  spots.figure.kind = GraphFigureKind::kRect;
+  spots.figure.width = 160;
+  spots.figure.height = 20;
+  spots.columns = 2;
+  spots.rows = 1;
+  spots.atlasColumns = 4;
+  const Picture p = Render("spots", GraphProject(64, {Graph(160.0f, 90.0f, spots)}));
+  ASSERT_EQ(p.w, kWidth);
+  for (int x : {90, 120, 150, 170, 200, 230}) EXPECT_GT(p.Red(x, 90), 240) << x;
+  for (int x : {85, 160, 235}) EXPECT_NEAR(p.Red(x, 90), 64, 3) << x;
+  EXPECT_GT(p.Red(120, 84), 240);
+  EXPECT_NEAR(p.Red(120, 78), 64, 3);  // 16 high: 82 to 98
+  EXPECT_NEAR(p.Red(120, 102), 64, 3);
+  EXPECT_NEAR(p.Green(120, 90), 0, 3);
+}
+
+TEST(GraphFrames, ChildOrderPutsChildrenBelowOrAbove) {
+  GraphPictureSpec below = Single(u"red.bmp", kRedId);
+  below.children.push_back(Single(u"green.bmp", kGreenId));
+  GraphPictureSpec above = below;
+  above.childrenOrder = 1;
+  const Picture p = Render("order", GraphProject(64, {Graph(100.0f, 90.0f, below), Graph(220.0f, 90.0f, above)}));
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_GT(p.Red(100, 90), 240);  // order 0: the picture over its children
+  EXPECT_LT(p.Green(100, 90), 10);
+  EXPECT_GT(p.Green(220, 90), 240);  // order 1: the children over the picture
+  EXPECT_LT(p.Red(220, 90), 10);
+}
+
+TEST(GraphFrames, ShadowFallsDownRightAndThePictureStaysInPlace) {
+  GraphPictureSpec shadowed = Single(u"white.bmp", kWhiteId);
+  shadowed.shadow.on = 1;
+  shadowed.shadow.quality = 0;
+  shadowed.shadow.opacity = 100;
+  const Picture p = Render("shadow", GraphProject(128, {Graph(160.0f, 90.0f, shadowed)}));
+  ASSERT_EQ(p.w, kWidth);
+  // The quad covers 150..170 x 80..100; its shadow copy 10 units along 315 degrees: about 7 right, 7 down.
+  EXPECT_GT(p.Red(151, 81), 240);  // the picture's own corner is where it was
+  EXPECT_GT(p.Red(169, 99), 240);
+  EXPECT_LT(p.Red(173, 103), 128 - 30);   // shadow beyond the lower right corner
+  EXPECT_NEAR(p.Red(147, 77), 128, 4);    // none beyond the upper left one
+  EXPECT_NEAR(p.Red(160, 20), 128, 3);    // the picture elsewhere is kept
+}
+
+TEST(GraphFrames, GlowsSpreadPastTheQuadAndAScreenGlowBelowANormalOneEndsOnTheBackBuffer) {
+  GraphPictureSpec normal = Single(u"red.bmp", kRedId);
+  normal.glow = {1, 0, 1, 0xFF0000, 100, 0};  // normal blend, blue
+  GraphPictureSpec screen = Single(u"green.bmp", kGreenId);
+  screen.glow = {1, 1, 1, 0xFF0000, 100, 0};  // screen blend, blue
+  screen.physics = GraphPhysicsKind::kFixedSpots;  // one spot 40 to the right of its parent
+  screen.columns = screen.rows = 1;
+  screen.figure = {GraphFigureKind::kRect, 40.0f, 0.0f};
+  normal.children.push_back(screen);
+  const Picture p = Render("glow", GraphProject(64, {Graph(120.0f, 90.0f, normal)}));
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_GT(p.Red(120, 90), 240);  // both pictures
+  EXPECT_GT(p.Green(160, 90), 240);
+  EXPECT_GT(p.Blue(120, 90 - 13), 64 + 20);  // glow above each quad's top edge
+  EXPECT_GT(p.Blue(160, 90 - 13), 64 + 20);
+  EXPECT_NEAR(p.Red(260, 30), 64, 3);  // and the background around them
+  EXPECT_NEAR(p.Blue(260, 30), 64, 3);
+}
+
+TEST(GraphFrames, RadialGlowDrawsHalfSizeQuadsOverAHiddenPicture) {
+  GraphPictureSpec hidden = Single(u"red.bmp", kRedId);
+  hidden.size = 64;
+  hidden.transparency = 100;
+  hidden.radialGlow.on = 1;
+  hidden.radialGlow.size = 50;
+  hidden.radialGlow.imageName = u"square.bmp";  // a whole texture: the glow's quads span it from 0 to 1
+  hidden.radialGlow.imageId = kSquareId;
+  const Picture p = Render("radial", GraphProject(64, {Graph(160.0f, 90.0f, hidden)}));
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_GT(p.Green(160, 90), 240);  // the white quad, not the red picture
+  EXPECT_GT(p.Green(160 + 14, 90 + 14), 240);
+  EXPECT_NEAR(p.Green(160 + 18, 90), 64, 3);  // 32 wide: edges at 144 and 176
+  EXPECT_NEAR(p.Red(160 + 25, 90), 64, 3);    // the 64-wide picture itself is not drawn
+}

@@ -1,0 +1,271 @@
+#include "tools/graph_writer.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "tests/support/archive_writer.h"
+
+namespace {
+
+void WriteConstGraph(ArchiveWriter& w) { w.Class(u"SVI_VGraph_Const", 1).Class(u"SVI_VGraph", 1); }
+
+// The default chrono controller: constant, full amplitude.
+void WriteChrono(ArchiveWriter& w) {
+  w.Class(u"SVI_Chrono_Default", 1).I32(0).Float(1.0f).Float(0.0f);
+  WriteConstGraph(w);
+  w.U32(100).U32(0).Class(u"SVI_ChronoCtrl", 1);
+}
+
+void WriteFigure(ArchiveWriter& w, const GraphFigureSpec& f) {
+  if (f.kind == GraphFigureKind::kRect) {
+    w.Class(u"SVI_VGeom2D_Rect", 1).U32(f.width).U32(f.height);
+  } else {
+    w.Class(u"SVI_VGeom2D_Sector", 1).U32(f.outer).U32(f.inner).U32(f.direction).U32(f.span);
+  }
+  w.Class(u"SVI_VGeom2D_Figure", 1).Float(f.x).Float(f.y).Float(0.0f).Class(u"SVI_VGeom2D", 1);
+}
+
+// The point-list level and the physics base with the figure, when there is one.
+void WritePointsBase(ArchiveWriter& w, const GraphFigureSpec& figure) {
+  w.Class(u"SVI_PtclSysPhys_Points", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"");
+  w.U32(figure.kind != GraphFigureKind::kNone ? 1 : 0);
+  if (figure.kind != GraphFigureKind::kNone) WriteFigure(w, figure);
+}
+
+void WriteConstGroup(ArchiveWriter& w, const GraphPictureSpec& p) {
+  w.Class(u"SVI_PtclSysPhys_ConstPntGroup", 1).U32(p.count);
+  WritePointsBase(w, p.figure);
+}
+
+// The scattering level of the swarm and the flow.
+void WriteNest(ArchiveWriter& w, const GraphPictureSpec& p) {
+  w.Class(u"SVI_PtclSysPhys_PntNest", 2);
+  WriteConstGroup(w, p);
+}
+
+void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
+  switch (p.physics) {
+    case GraphPhysicsKind::kGroup:
+      WriteConstGroup(w, p);
+      return;
+    case GraphPhysicsKind::kSwarm:
+      // Speed scale, vertical scale, change rate, steering time.
+      w.Class(u"SVI_PtclSysPhys_Swarm", 2).I32(1).U32(p.speed).U32(100).U32(50).U32(20);
+      WriteNest(w, p);
+      return;
+    case GraphPhysicsKind::kFlow:
+      // Speed, speed jitter, direction, waviness.
+      w.Class(u"SVI_PtclSysPhys_Flow", 2).I32(1).U32(p.speed).U32(0).U32(p.direction).U32(0);
+      WriteNest(w, p);
+      return;
+    case GraphPhysicsKind::kFixedSpots:
+      // No loop: the loop record's step (graph, value, jitter), direction and mode follow unused.
+      w.Class(u"SVI_PtclSysPhys_FixedSpots", 2).U32(p.columns).U32(p.rows).I32(0).I32(2);
+      WriteConstGraph(w);
+      w.U32(0).U32(0).U32(0).I32(0);
+      w.Class(u"SVI_PtclSysPhys_LifeEndless", 1);
+      WriteConstGraph(w);
+      w.U32(10).U32(0);  // a life of 1 s, cycling
+      WritePointsBase(w, p.figure);
+      return;
+  }
+}
+
+// The effect base level: name, no attachment, the use-effect-time flag.
+void WriteEffectBase(ArchiveWriter& w, std::u16string_view name, bool effectTime) {
+  w.Class(u"SVI_ParticlSystem_Effect", 3).WString(name).WString(u"").Bool(effectTime);
+}
+
+void WriteNodeBlock(ArchiveWriter& w, const GraphPictureSpec* owner, const std::vector<GraphPictureSpec>& children) {
+  w.Class(u"SVI_PtclSys_Node", 2).WString(u"node").U32(static_cast<std::uint32_t>(children.size()));
+  for (const GraphPictureSpec& child : children) WriteGraphPicture(w, child);
+  w.WString(u"");
+  const bool spin = owner != nullptr && owner->spin != 0;
+  w.U32(spin ? 1 : 0);
+  if (spin) {
+    // Degrees per second of effect time.
+    w.Class(u"SVI_PtclSysEffect_Spin", 1).U32(owner->spin).U32(0).I32(0).Class(u"SVI_PtclSysEffect_Angle", 1);
+    WriteEffectBase(w, u"spin", true);
+  }
+}
+
+// An image-file source of one stored image, its atlas grid and cell mode, then frame speed and direction.
+void WriteImageSource(ArchiveWriter& w, std::u16string_view name, std::int64_t id, std::int32_t columns,
+                      std::int32_t rows, std::int32_t cellMode) {
+  w.Class(u"SVI_ImgFileTex", 1).Class(u"SVI_TextureSRC", 1).WString(name).U32(1).WString(name).I64(id);
+  w.U32(5).I32(columns).I32(rows).WString(name).I64(id).U8(0).Float(0.0f).Float(0.0f).Float(0.0f).I32(cellMode);
+}
+
+void WriteSoftCircle(ArchiveWriter& w) {
+  w.Class(u"SVI_SoftCircleTex", 1).U32(64).U32(64).I32(50).Class(u"SVI_TextureSRC", 1).WString(u"").U32(0);
+  w.U32(5).I32(1).I32(1).WString(u"").I64(0).U8(0).Float(0.0f).Float(0.0f).Float(0.0f).I32(-1);
+}
+
+void WriteOptions(ArchiveWriter& w, const GraphPictureSpec& p) {
+  const GraphGlowSpec& g = p.glow;
+  w.I32(1).I32(g.on).WString(u"Outer Glow").I32(2).I32(g.blend).I32(g.passes).U32(g.colour).U32(g.brightness);
+  w.U32(g.quality);
+  const GraphRadialGlowSpec& r = p.radialGlow;
+  w.I32(1).I32(r.on).WString(u"Radial Glow").I32(1).U32(r.size).I32(r.blend).U32(r.colour).U32(r.transparency);
+  if (r.imageName.empty())
+    WriteSoftCircle(w);
+  else
+    WriteImageSource(w, r.imageName, r.imageId, 1, 1, -1);
+  const GraphShadowSpec& s = p.shadow;
+  w.I32(1).I32(1).I32(1).I32(s.on).WString(u"Shadow").U32(s.quality).U32(s.colour).I32(s.passes).U32(s.opacity);
+  WriteConstGraph(w);
+  w.U32(s.distance).U32(0).U32(s.direction);
+}
+
+void WriteRootPoint(ArchiveWriter& w, const ParticleGraphSpec& graph) {
+  // Offset, sub-version 2, no spin, angle 0; scale 100 % and transparency 0 with constant controllers.
+  w.Class(u"SVI_PtclSysPhys_RootPnt", 3).Float(graph.x).Float(graph.y).Float(0.0f).I32(2).I32(0).U32(0).U32(0);
+  w.I32(1).U32(100);
+  WriteChrono(w);
+  w.I32(1).U32(0);
+  WriteChrono(w);
+  WritePointsBase(w, GraphFigureSpec{});
+}
+
+}  // namespace
+
+void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
+  w.Class(u"SVI_PtclSysNode_Picture", 12).WString(u"assetpack.dll").I32(306).I32(0);
+  WriteImageSource(w, p.imageName, p.imageId, p.atlasColumns, p.atlasRows, p.cellMode);
+  w.U32(100).I32(0);  // frame speed, not reversed
+  w.U32(p.size).I32(0).I32(0).U32(p.colour).U32(p.transparency).I32(p.additive).U32(0).U32(0);
+  WriteOptions(w, p);
+  w.Class(u"SVI_PtclSysEffect_Rotation", 1).U32(p.rotation).U32(p.rotationSpread);
+  WriteEffectBase(w, u"rotation", false);
+  w.I32(1).I32(p.childrenOrder);
+  w.Class(u"SVI_PtclSysNode_Emitter", 1);
+  WritePhysics(w, p);
+  WriteNodeBlock(w, &p, p.children);
+}
+
+void WriteParticleGraph(ArchiveWriter& w, const ParticleGraphSpec& graph) {
+  w.Class(u"SVI_PtclSys_Constructor", 2).Class(u"SVI_PtclSysNode_Root", 1);
+  WriteRootPoint(w, graph);
+  WriteNodeBlock(w, nullptr, graph.pictures);
+  w.U32(graph.speed);
+  w.Class(u"DS_ABObj_Constructor", 1).WString(u"particle graph");
+}
+
+// ---- The project description's lines -----------------------------------------------------------------------
+
+namespace {
+
+bool Numbers(const std::string& s, std::vector<long long>* out, std::size_t count) {
+  out->clear();
+  std::size_t at = 0;
+  while (at <= s.size()) {
+    const std::size_t comma = std::min(s.find(',', at), s.size());
+    const std::string part = s.substr(at, comma - at);
+    char* end = nullptr;
+    const long long v = std::strtoll(part.c_str(), &end, 0);
+    if (part.empty() || *end != '\0' || v < INT32_MIN || v > UINT32_MAX) return false;
+    out->push_back(v);
+    at = comma + 1;
+  }
+  return out->size() == count;
+}
+
+bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::string& value,
+                     const GraphImageLinker& link) {
+  if (key == "radial_image") {
+    p.radialGlow.on = 1;
+    return link(value, &p.radialGlow.imageName, &p.radialGlow.imageId);
+  }
+  std::vector<long long> v;
+  if (key == "rect" && Numbers(value, &v, 2)) {
+    p.figure.kind = GraphFigureKind::kRect;
+    p.figure.width = static_cast<std::uint32_t>(v[0]);
+    p.figure.height = static_cast<std::uint32_t>(v[1]);
+    return true;
+  }
+  if (key == "sector" && Numbers(value, &v, 4)) {
+    p.figure.kind = GraphFigureKind::kSector;
+    p.figure.outer = static_cast<std::uint32_t>(v[0]);
+    p.figure.inner = static_cast<std::uint32_t>(v[1]);
+    p.figure.direction = static_cast<std::uint32_t>(v[2]);
+    p.figure.span = static_cast<std::uint32_t>(v[3]);
+    return true;
+  }
+  if ((key == "at" || key == "grid" || key == "atlas") && Numbers(value, &v, 2)) {
+    if (key == "at") {
+      p.figure.x = static_cast<float>(v[0]);
+      p.figure.y = static_cast<float>(v[1]);
+    } else if (key == "grid") {
+      p.columns = static_cast<std::uint32_t>(v[0]);
+      p.rows = static_cast<std::uint32_t>(v[1]);
+    } else {
+      p.atlasColumns = static_cast<std::int32_t>(v[0]);
+      p.atlasRows = static_cast<std::int32_t>(v[1]);
+    }
+    return true;
+  }
+  if (!Numbers(value, &v, 1)) return false;
+  const auto u = static_cast<std::uint32_t>(v[0]);
+  const auto i = static_cast<std::int32_t>(v[0]);
+  // Settings that also switch their option on.
+  if (key == "glow") return (p.glow.on = 1, p.glow.blend = i, true);
+  if (key == "radial") return (p.radialGlow.on = 1, p.radialGlow.size = u, true);
+  if (key == "shadow") return (p.shadow.on = 1, p.shadow.distance = u, true);
+  const std::map<std::string, std::uint32_t*> unsignedKeys = {
+      {"count", &p.count}, {"speed", &p.speed}, {"direction", &p.direction}, {"size", &p.size},
+      {"colour", &p.colour}, {"fade", &p.transparency}, {"rotation", &p.rotation}, {"spread", &p.rotationSpread},
+      {"spin", &p.spin}, {"glow_colour", &p.glow.colour}, {"glow_brightness", &p.glow.brightness},
+      {"radial_colour", &p.radialGlow.colour}, {"radial_fade", &p.radialGlow.transparency},
+      {"shadow_direction", &p.shadow.direction}, {"shadow_opacity", &p.shadow.opacity},
+      {"shadow_colour", &p.shadow.colour}};
+  const std::map<std::string, std::int32_t*> signedKeys = {
+      {"cells", &p.cellMode}, {"additive", &p.additive}, {"order", &p.childrenOrder},
+      {"glow_passes", &p.glow.passes}, {"radial_blend", &p.radialGlow.blend}, {"shadow_passes", &p.shadow.passes}};
+  if (const auto it = unsignedKeys.find(key); it != unsignedKeys.end()) return (*it->second = u, true);
+  if (const auto it = signedKeys.find(key); it != signedKeys.end()) return (*it->second = i, true);
+  return false;
+}
+
+bool ParsePhysicsKind(const std::string& word, GraphPhysicsKind* out) {
+  static const std::map<std::string, GraphPhysicsKind> kinds = {
+      {"group", GraphPhysicsKind::kGroup}, {"swarm", GraphPhysicsKind::kSwarm},
+      {"flow", GraphPhysicsKind::kFlow}, {"spots", GraphPhysicsKind::kFixedSpots}};
+  const auto it = kinds.find(word);
+  if (it == kinds.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+}  // namespace
+
+bool IsGraphWord(std::string_view key) { return key == "graph" || key == "picture" || key == "child"; }
+
+bool ParseGraphLine(const std::vector<std::string>& w, std::vector<ParticleGraphSpec>& graphs,
+                    const GraphImageLinker& link, std::string* why) {
+  const std::string& key = w[0];
+  if (key == "graph") {
+    ParticleGraphSpec graph;
+    std::vector<long long> v;
+    if ((w.size() != 3 && w.size() != 5) || !Numbers(w[1], &v, 1)) return (*why = "graph needs X Y [speed P]", false);
+    graph.x = static_cast<float>(v[0]);
+    if (!Numbers(w[2], &v, 1)) return (*why = "graph needs X Y [speed P]", false);
+    graph.y = static_cast<float>(v[0]);
+    if (w.size() == 5) {
+      if (w[3] != "speed" || !Numbers(w[4], &v, 1)) return (*why = "graph: unknown setting '" + w[3] + "'", false);
+      graph.speed = static_cast<std::uint32_t>(v[0]);
+    }
+    graphs.push_back(std::move(graph));
+    return true;
+  }
+  if (graphs.empty()) return (*why = key + " before the first graph", false);
+  std::vector<GraphPictureSpec>& pictures = graphs.back().pictures;
+  if (key == "child" && pictures.empty()) return (*why = "child before the first picture", false);
+  GraphPictureSpec p;
+  if (w.size() < 3 || w.size() % 2 != 1 || !ParsePhysicsKind(w[1], &p.physics))
+    return (*why = key + " needs a physics (group, swarm, flow, spots), IMAGE and KEY VALUE pairs", false);
+  if (!link(w[2], &p.imageName, &p.imageId)) return (*why = "cannot read image " + w[2], false);
+  for (std::size_t i = 3; i + 1 < w.size(); i += 2)
+    if (!SetPictureValue(p, w[i], w[i + 1], link)) return (*why = key + ": bad setting '" + w[i] + "'", false);
+  (key == "child" ? pictures.back().children : pictures).push_back(std::move(p));
+  return true;
+}

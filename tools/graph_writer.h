@@ -1,0 +1,81 @@
+// Node-graph particle systems as the authoring tool stores them: a description holding a root node with its
+// root point, and picture nodes whose point-group physics place particles on a rectangle or a sector, each
+// picture with its glow, radial glow and shadow. Used by the project writer and the tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ArchiveWriter;
+
+// The physics of a picture node: a constant group per parent particle, a swarm or a flow inside the figure, or a
+// grid of fixed spots on it.
+enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots };
+enum class GraphFigureKind { kNone, kRect, kSector };
+
+struct GraphFigureSpec {
+  GraphFigureKind kind = GraphFigureKind::kNone;
+  float x = 0.0f, y = 0.0f;  // the centre, relative to the parent particle
+  std::uint32_t width = 100, height = 100;                          // rectangle
+  std::uint32_t outer = 100, inner = 0, direction = 90, span = 90;  // sector (degrees)
+};
+
+struct GraphGlowSpec {
+  std::int32_t on = 0, blend = 3, passes = 1;
+  std::uint32_t colour = 0x00FFFF, brightness = 100, quality = 50;
+};
+
+struct GraphRadialGlowSpec {
+  std::int32_t on = 0, blend = 0;
+  std::uint32_t size = 50, colour = 0xFFFFFF, transparency = 0;
+  std::u16string imageName;  // a stored image; none: the generated soft circle
+  std::int64_t imageId = 0;
+};
+
+struct GraphShadowSpec {
+  std::int32_t on = 0, passes = 0;
+  std::uint32_t colour = 0, opacity = 50, distance = 10, direction = 315, quality = 50;
+};
+
+struct GraphPictureSpec {
+  GraphPhysicsKind physics = GraphPhysicsKind::kGroup;
+  GraphFigureSpec figure;
+  std::uint32_t count = 1;                // per parent particle (group, swarm, flow)
+  std::uint32_t columns = 3, rows = 3;    // fixed spots
+  std::uint32_t speed = 100;              // swarm speed scale, flow speed
+  std::uint32_t direction = 0;            // flow direction, degrees
+  std::u16string imageName;               // an image stored in the project
+  std::int64_t imageId = 0;
+  std::int32_t atlasColumns = 1, atlasRows = 1, cellMode = -1;  // cell mode 0 animates, 1 picks at random
+  std::uint32_t size = 0;                 // 0: the image's width
+  std::uint32_t colour = 0xFFFFFF, transparency = 0;
+  std::int32_t additive = 0, childrenOrder = 0;
+  std::uint32_t rotation = 0, rotationSpread = 0;  // degrees
+  std::uint32_t spin = 0;                          // degrees per second; 0 adds no spin effect
+  GraphGlowSpec glow;
+  GraphRadialGlowSpec radialGlow;
+  GraphShadowSpec shadow;
+  std::vector<GraphPictureSpec> children;
+};
+
+struct ParticleGraphSpec {
+  float x = 0.0f, y = 0.0f;  // the root point
+  std::uint32_t speed = 100;
+  std::vector<GraphPictureSpec> pictures;
+};
+
+// The "SVI_PtclSys_Constructor" block of a whole system.
+void WriteParticleGraph(ArchiveWriter& w, const ParticleGraphSpec& graph);
+// One "SVI_PtclSysNode_Picture" block with its subtree.
+void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& picture);
+
+// Stores an image beside the description in the project; false when it cannot be read.
+using GraphImageLinker = std::function<bool(const std::string& file, std::u16string* name, std::int64_t* id)>;
+// Whether `key` starts a line of the node-graph systems: graph, picture, child.
+bool IsGraphWord(std::string_view key);
+// One such line of the project description, added to `graphs`; false with a reason when it cannot be used.
+bool ParseGraphLine(const std::vector<std::string>& words, std::vector<ParticleGraphSpec>& graphs,
+                    const GraphImageLinker& link, std::string* why);
