@@ -46,19 +46,24 @@ PtclTr_EffectsVector::PtclTr_EffectsVector(const EffectList* effects, const SVI_
 
 void PtclTr_EffectsVector::Init(ParticleRecord& p) {
   instances_.clear();
+  walk_.clear();
   if (effects_ == nullptr) return;
   instances_.reserve(effects_->size());
+  walk_.reserve(effects_->size());
   for (const EffectCell& effect : *effects_) {
     if (!effect) continue;
     SVI_ParticlSystem_Effect* clone = effect->Clone();
-    clone->Init(&p);
     instances_.emplace_back(clone);
+    walk_.push_back(clone);
+    clone->Init(&p);
   }
 }
 
 bool PtclTr_EffectsVector::Apply(float dt, ParticleRecord& p) {
   time_.step = time_.speed * std::min(dt, kMaxEffectStep);
   time_.time += time_.step;
-  for (const EffectCell& instance : instances_) instance->Apply(time_, &p);
+  // The instances were allocated one by one at birth: ask for all of them before the first is used.
+  for (SVI_ParticlSystem_Effect* instance : walk_) __builtin_prefetch(instance);
+  for (SVI_ParticlSystem_Effect* instance : walk_) instance->Apply(time_, &p);
   return true;
 }

@@ -195,6 +195,8 @@ class PtclTr_EffectsVector final : public SVI_PtclTransform {
 
  private:
   std::vector<EffectCell> instances_;
+  // The same instances for the frame walk, one pointer hop shorter than through their cells.
+  std::vector<SVI_ParticlSystem_Effect*> walk_;
   const EffectList* effects_;
   EffectTimeState time_;
 };
