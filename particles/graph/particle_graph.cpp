@@ -1,5 +1,6 @@
 #include "particles/graph/particle_graph.h"
 
+#include "particles/graph/exploding.h"
 #include "particles/graph/picture.h"
 
 namespace {
@@ -24,6 +25,7 @@ void RegisterParticleGraphReaders() {
   RegisterTrackPhysicsReaders();
   RegisterMotionLawEffectReader();
   RegisterPictureNodeReaders();
+  RegisterExplodingReaders();
 }
 
 void RegisterNodeReaders() {
