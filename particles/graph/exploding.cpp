@@ -120,6 +120,7 @@ void SVI_PtclSysPhys_ExplodingPic::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadPair(ar, pieceSpeed);
   ar.ReadClassName();
   spinner.Read(ar, ar.ReadVersion());
+  ar.ReadBaseHeader();
   ReadGroupLevel(ar);
   // The first whole phase lasts what the stored range says, not what the defaults said.
   phaseLength = wholeTime.Draw();

@@ -1,6 +1,7 @@
 #include "particles/graph/particle_graph.h"
 
 #include "particles/graph/exploding.h"
+#include "particles/graph/group.h"
 #include "particles/graph/picture.h"
 
 namespace {
@@ -26,6 +27,7 @@ void RegisterParticleGraphReaders() {
   RegisterMotionLawEffectReader();
   RegisterPictureNodeReaders();
   RegisterExplodingReaders();
+  RegisterGroupReaders();
 }
 
 void RegisterNodeReaders() {
