@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "particles/graph/graph_object.h"
 #include "particles/graph/group.h"
+#include "tests/particles_graph/graph_blocks.h"
 #include "tests/particles_graph/graph_fixture.h"
 
 namespace {
@@ -181,5 +183,65 @@ TEST(Group, OffsetInBothModes) {
     const D3DXVECTOR3 offset = group.GroupOffset();
     EXPECT_NEAR(offset.x, c.x, 1e-3f) << c.mode << " " << c.travel;
     EXPECT_NEAR(offset.y, c.y, 1e-3f) << c.mode << " " << c.travel;
+  }
+}
+
+namespace {
+
+// A root node block at (x, y) without children.
+ArchiveWriter& RootNodeBlock(ArchiveWriter& w, float x, float y) {
+  w.Class(u"SVI_PtclSysNode_Root", 1);
+  w.Class(u"SVI_PtclSysPhys_RootPnt", 1).Float(x).Float(y).Float(0.0f).I32(2).I32(0).U32(0).U32(0);
+  graph_fixture::PointsBase(w, nullptr, 1);
+  return w.Class(u"SVI_PtclSys_Node", 2).WString(u"node").U32(0).WString(u"").U32(0);
+}
+
+// A node-graph particle object whose root stands at (x, y).
+ArchiveWriter& ParticleObjectBlock(ArchiveWriter& w, float x, float y) {
+  RootNodeBlock(w.Class(u"SVI_PtclSys_Constructor", 2), x, y).U32(100);
+  return w.Class(u"DS_ABObj_Constructor", 1).WString(u"member");
+}
+
+}  // namespace
+
+TEST(Group, ReadsItsStoredBlockAndMovesParticleObjectsAlongTheCurve) {
+  ArchiveWriter w;
+  w.Class(u"SVI_Group_Constructor", 2).U8(0);
+  w.Class(u"SVI_GroupNode", 2).Float(100.0f).Float(50.0f).Float(0.0f);
+  graph_blocks::Polyline(w, 10.0f, 20.0f, 110.0f, 20.0f);
+  w.I32(1).U32(0).U32(0).Class(u"SVI_Chrono_Default", 1).I32(0).Float(1.0f).Float(1.0f);
+  graph_fixture::ConstGraph(w).U32(100).U32(0).Class(u"SVI_ChronoCtrl", 1);
+  RootNodeBlock(w, 100.0f, 50.0f);
+  w.U32(3);
+  ParticleObjectBlock(w, 200.0f, 100.0f);
+  w.Class(u"SVI_NotAClass", 1);  // an unregistered member: an empty entry
+  ParticleObjectBlock(w, 300.0f, 100.0f);
+  w.Class(u"DS_ABObj_Constructor", 1).WString(u"group");
+
+  RegisterSceneFamilies();
+  MemoryArchive in(w);
+  auto read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+  auto* description = dynamic_cast<SVI_Group_Constructor*>(read.get());
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(in.Remaining(), 0u);
+  EXPECT_FALSE(description->detached.value);
+  ASSERT_NE(description->GroupNode(), nullptr);
+  EXPECT_EQ(description->GroupNode()->mode.value, 1);
+  EXPECT_FLOAT_EQ(description->GroupNode()->reference.x, 100.0f);
+  EXPECT_EQ(description->storedMembers->size(), 3u);
+
+  RuntimeObjectList out;
+  SVI_Group_Obj* group = Instantiate(*description, out);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->Members().size(), 2u);
+  description->GroupNode()->travel.SetChronoFactor(1.0f);  // as the clock does every frame
+  group->Tick(0.0f);
+  // Travel 0: the group point is the curve's start, so every member moves by start - reference.
+  for (const auto& member : group->Members()) {
+    auto* object = dynamic_cast<SVI_PtclSys_Obj*>(member.get());
+    ASSERT_NE(object, nullptr);
+    const D3DXVECTOR3& moved = object->Description()->Root()->physics->inputPosition;
+    EXPECT_NEAR(moved.x, -90.0f, 1e-3f);
+    EXPECT_NEAR(moved.y, -30.0f, 1e-3f);
   }
 }
