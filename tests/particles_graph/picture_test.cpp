@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "particles/graph/particle_graph.h"
@@ -17,6 +19,7 @@
 #include "tests/support/archive_writer.h"
 #include "tests/support/headless_device.h"
 #include "tools/graph_writer.h"
+#include "tools/project_writer.h"
 
 namespace {
 
@@ -386,4 +389,49 @@ TEST(PictureBlocks, AtlasOfNoColumnsCountsAsOne) {
   picture.texture.source()->setting2 = -3;
   EXPECT_EQ(picture.AtlasColumns(), 1);
   EXPECT_EQ(picture.AtlasRows(), 1);
+}
+
+TEST(PictureBlocks, ProjectDescriptionLinesMakeGraphsAndNameMistakes) {
+  const auto dir = std::filesystem::temp_directory_path() / "graph_description";
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir / "dot.png") << "image bytes"; }
+  const std::string head = "slide S\n  image dot.png\n  graph 10 20 speed 50\n";
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(head +
+                                          "    picture spots dot.png rect 200,100 at 5,-5 grid 4,3 size 40 "
+                                          "glow 1 radial 80 shadow 12 spin 90 atlas 2,2 cells 1\n"
+                                          "    child swarm dot.png sector 60,10,90,180 count 7 order 1\n",
+                                      dir, &project, &error))
+      << error;
+  const ParticleGraphSpec& graph = project.slides.at(0).graphs.at(0);
+  EXPECT_FLOAT_EQ(graph.y, 20.0f);
+  EXPECT_EQ(graph.speed, 50u);
+  const GraphPictureSpec& p = graph.pictures.at(0);
+  EXPECT_EQ(p.physics, GraphPhysicsKind::kFixedSpots);
+  EXPECT_EQ(p.figure.kind, GraphFigureKind::kRect);
+  EXPECT_FLOAT_EQ(p.figure.y, -5.0f);
+  EXPECT_EQ(p.rows, 3u);
+  EXPECT_EQ(p.glow.on, 1);
+  EXPECT_EQ(p.glow.blend, 1);
+  EXPECT_EQ(p.radialGlow.size, 80u);
+  EXPECT_EQ(p.shadow.distance, 12u);
+  EXPECT_EQ(p.atlasRows, 2);
+  EXPECT_EQ(p.cellMode, 1);
+  EXPECT_EQ(p.imageId, project.slides[0].imageId) << "one image, one store record";
+  const GraphPictureSpec& child = p.children.at(0);
+  EXPECT_EQ(child.figure.span, 180u);
+  EXPECT_EQ(child.count, 7u);
+  EXPECT_EQ(child.childrenOrder, 1);
+
+  for (const char* bad : {"    picture nest dot.png\n", "    picture spots dot.png grid 3\n",
+                          "    picture spots missing.png\n", "    picture spots dot.png glitter 1\n"}) {
+    EXPECT_FALSE(ParseProjectDescription(head + bad, dir, &project, &error)) << bad;
+    EXPECT_NE(error.find("line 4"), std::string::npos) << bad << error;
+  }
+  EXPECT_FALSE(ParseProjectDescription("slide S\n  picture spots dot.png\n", dir, &project, &error));
+  EXPECT_EQ(error, "line 2: picture before the first graph");
+  EXPECT_FALSE(ParseProjectDescription("slide S\n  graph 1 2\n  child spots dot.png\n", dir, &project, &error));
+  EXPECT_EQ(error, "line 3: child before the first picture");
+  std::filesystem::remove_all(dir);
 }
