@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "tests/support/archive_writer.h"
 
@@ -43,6 +44,8 @@ void WriteNest(ArchiveWriter& w, const GraphPictureSpec& p) {
   WriteConstGroup(w, p);
 }
 
+void WriteEffectBase(ArchiveWriter& w, std::u16string_view name, bool effectTime);
+
 void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
   switch (p.physics) {
     case GraphPhysicsKind::kGroup:
@@ -57,6 +60,15 @@ void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
       // Speed, speed jitter, direction, waviness.
       w.Class(u"SVI_PtclSysPhys_Flow", 2).I32(1).U32(p.speed).U32(0).U32(p.direction).U32(0);
       WriteNest(w, p);
+      return;
+    case GraphPhysicsKind::kExplode:
+      // Whole and burst ranges, pieces; scale 8 %, life 0.5 s and speed 600 each with half jitter; a spin of
+      // 100 (ten degrees a second each) either way; one whole picture per parent.
+      w.Class(u"SVI_PtclSysPhys_ExplodingPic", 1).U32(p.wholeTime).U32(p.wholeTime).U32(p.burstTime);
+      w.U32(p.burstTime).U32(p.pieces).U32(8).U32(50).U32(50).U32(50).U32(60).U32(50);
+      w.Class(u"SVI_PtclSysEffect_Spin", 1).U32(100).U32(100).I32(2).Class(u"SVI_PtclSysEffect_Angle", 1);
+      WriteEffectBase(w, u"spin", false);
+      WriteConstGroup(w, p);
       return;
     case GraphPhysicsKind::kFixedSpots:
       // No loop: the loop record's step (graph, value, jitter), direction and mode follow unused.
@@ -130,6 +142,7 @@ void WriteRootPoint(ArchiveWriter& w, const ParticleGraphSpec& graph) {
 }  // namespace
 
 void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
+  if (p.physics == GraphPhysicsKind::kExplode) w.Class(u"SVI_PtclSysNodePic_Explode", 1);
   w.Class(u"SVI_PtclSysNode_Picture", 12).WString(u"assetpack.dll").I32(306).I32(0);
   WriteImageSource(w, p.imageName, p.imageId, p.atlasColumns, p.atlasRows, p.cellMode);
   w.U32(100).I32(0);  // frame speed, not reversed
@@ -149,6 +162,27 @@ void WriteParticleGraph(ArchiveWriter& w, const ParticleGraphSpec& graph) {
   WriteNodeBlock(w, nullptr, graph.pictures);
   w.U32(graph.speed);
   w.Class(u"DS_ABObj_Constructor", 1).WString(u"particle graph");
+}
+
+void WriteGraphGroup(ArchiveWriter& w, const GraphGroupSpec& group) {
+  w.Class(u"SVI_Group_Constructor", 2).U8(group.detached ? 1 : 0);
+  w.Class(u"SVI_GroupNode", 2).Float(group.x).Float(group.y).Float(0.0f);
+  // A straight polyline: two corner nodes, then the curve and root levels.
+  w.Class(u"SVI_VGeom2D_Polyline", 1).I32(2);
+  for (const auto& [x, y] : {std::pair{group.x0, group.y0}, std::pair{group.x1, group.y1}})
+    w.I32(1).Float(x).Float(y).Float(0).Float(1).Float(1).Float(0).Float(-1).Float(0).Float(0);
+  w.Class(u"SVI_VGeom2D_Curve", 1).U32(0).Class(u"SVI_VGeom2D", 1);
+  w.I32(group.mode).I32(1).U32(group.travel);
+  WriteChrono(w);
+  ParticleGraphSpec root;
+  root.x = group.x;
+  root.y = group.y;
+  w.Class(u"SVI_PtclSysNode_Root", 1);
+  WriteRootPoint(w, root);
+  WriteNodeBlock(w, nullptr, {});
+  w.U32(static_cast<std::uint32_t>(group.members.size()));
+  for (const ParticleGraphSpec& member : group.members) WriteParticleGraph(w, member);
+  w.Class(u"DS_ABObj_Constructor", 1).WString(u"group");
 }
 
 // ---- The project description's lines -----------------------------------------------------------------------
@@ -214,7 +248,7 @@ bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::str
   const std::map<std::string, std::uint32_t*> unsignedKeys = {
       {"count", &p.count}, {"speed", &p.speed}, {"direction", &p.direction}, {"size", &p.size},
       {"colour", &p.colour}, {"fade", &p.transparency}, {"rotation", &p.rotation}, {"spread", &p.rotationSpread},
-      {"spin", &p.spin}, {"glow_colour", &p.glow.colour}, {"glow_brightness", &p.glow.brightness},
+      {"spin", &p.spin}, {"whole", &p.wholeTime}, {"burst", &p.burstTime}, {"pieces", &p.pieces}, {"glow_colour", &p.glow.colour}, {"glow_brightness", &p.glow.brightness},
       {"radial_colour", &p.radialGlow.colour}, {"radial_fade", &p.radialGlow.transparency},
       {"shadow_direction", &p.shadow.direction}, {"shadow_opacity", &p.shadow.opacity},
       {"shadow_colour", &p.shadow.colour}};
@@ -229,7 +263,8 @@ bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::str
 bool ParsePhysicsKind(const std::string& word, GraphPhysicsKind* out) {
   static const std::map<std::string, GraphPhysicsKind> kinds = {
       {"group", GraphPhysicsKind::kGroup}, {"swarm", GraphPhysicsKind::kSwarm},
-      {"flow", GraphPhysicsKind::kFlow}, {"spots", GraphPhysicsKind::kFixedSpots}};
+      {"flow", GraphPhysicsKind::kFlow}, {"spots", GraphPhysicsKind::kFixedSpots},
+      {"explode", GraphPhysicsKind::kExplode}};
   const auto it = kinds.find(word);
   if (it == kinds.end()) return false;
   *out = it->second;
@@ -262,7 +297,7 @@ bool ParseGraphLine(const std::vector<std::string>& w, std::vector<ParticleGraph
   if (key == "child" && pictures.empty()) return (*why = "child before the first picture", false);
   GraphPictureSpec p;
   if (w.size() < 3 || w.size() % 2 != 1 || !ParsePhysicsKind(w[1], &p.physics))
-    return (*why = key + " needs a physics (group, swarm, flow, spots), IMAGE and KEY VALUE pairs", false);
+    return (*why = key + " needs a physics (group, swarm, flow, spots, explode), IMAGE and KEY VALUE pairs", false);
   if (!link(w[2], &p.imageName, &p.imageId)) return (*why = "cannot read image " + w[2], false);
   for (std::size_t i = 3; i + 1 < w.size(); i += 2)
     if (!SetPictureValue(p, w[i], w[i + 1], link)) return (*why = key + ": bad setting '" + w[i] + "'", false);

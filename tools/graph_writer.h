@@ -13,7 +13,7 @@ class ArchiveWriter;
 
 // The physics of a picture node: a constant group per parent particle, a swarm or a flow inside the figure, or a
 // grid of fixed spots on it.
-enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots };
+enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots, kExplode };
 enum class GraphFigureKind { kNone, kRect, kSector };
 
 struct GraphFigureSpec {
@@ -47,6 +47,9 @@ struct GraphPictureSpec {
   std::uint32_t columns = 3, rows = 3;    // fixed spots
   std::uint32_t speed = 100;              // swarm speed scale, flow speed
   std::uint32_t direction = 0;            // flow direction, degrees
+  // Exploding pictures: how long the picture stays whole and how long it is in pieces (hundredths of a
+  // second), and the pieces per parent particle.
+  std::uint32_t wholeTime = 100, burstTime = 100, pieces = 100;
   std::u16string imageName;               // an image stored in the project
   std::int64_t imageId = 0;
   std::int32_t atlasColumns = 1, atlasRows = 1, cellMode = -1;  // cell mode 0 animates, 1 picks at random
@@ -67,8 +70,21 @@ struct ParticleGraphSpec {
   std::vector<GraphPictureSpec> pictures;
 };
 
+// A group moving node-graph systems together: its group point runs along a straight line from (x0, y0) to
+// (x1, y1) in mode 1; the members stand where they were authored while the group point is at (x, y).
+struct GraphGroupSpec {
+  float x = 0.0f, y = 0.0f;
+  float x0 = 0.0f, y0 = 0.0f, x1 = 100.0f, y1 = 0.0f;
+  std::int32_t mode = 1;
+  std::uint32_t travel = 0;  // percent of the line
+  bool detached = false;
+  std::vector<ParticleGraphSpec> members;
+};
+
 // The "SVI_PtclSys_Constructor" block of a whole system.
 void WriteParticleGraph(ArchiveWriter& w, const ParticleGraphSpec& graph);
+// The "SVI_Group_Constructor" block of a group and its members.
+void WriteGraphGroup(ArchiveWriter& w, const GraphGroupSpec& group);
 // One "SVI_PtclSysNode_Picture" block with its subtree.
 void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& picture);
 
