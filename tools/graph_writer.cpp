@@ -304,3 +304,41 @@ bool ParseGraphLine(const std::vector<std::string>& w, std::vector<ParticleGraph
   (key == "child" ? pictures.back().children : pictures).push_back(std::move(p));
   return true;
 }
+
+bool ParseGroupLine(const std::vector<std::string>& w, std::vector<GraphGroupSpec>& groups, std::string* why) {
+  std::vector<long long> v;
+  auto number = [&v](const std::string& s, float* out) {
+    if (!Numbers(s, &v, 1)) return false;
+    *out = static_cast<float>(v[0]);
+    return true;
+  };
+  if (w[0] == "member") {
+    if (groups.empty()) return (*why = "member before the first group", false);
+    ParticleGraphSpec member;
+    if (w.size() != 3 || !number(w[1], &member.x) || !number(w[2], &member.y)) return (*why = "member needs X Y", false);
+    groups.back().members.push_back(std::move(member));
+    return true;
+  }
+  GraphGroupSpec group;
+  if (w.size() < 3 || w.size() % 2 != 1 || !number(w[1], &group.x) || !number(w[2], &group.y))
+    return (*why = "group needs X Y and KEY VALUE pairs", false);
+  for (std::size_t i = 3; i + 1 < w.size(); i += 2) {
+    const std::string& key = w[i];
+    if (key == "line" && Numbers(w[i + 1], &v, 4)) {
+      group.x0 = static_cast<float>(v[0]);
+      group.y0 = static_cast<float>(v[1]);
+      group.x1 = static_cast<float>(v[2]);
+      group.y1 = static_cast<float>(v[3]);
+    } else if (key == "travel" && Numbers(w[i + 1], &v, 1)) {
+      group.travel = static_cast<std::uint32_t>(v[0]);
+    } else if (key == "mode" && Numbers(w[i + 1], &v, 1)) {
+      group.mode = static_cast<std::int32_t>(v[0]);
+    } else if (key == "detached" && Numbers(w[i + 1], &v, 1)) {
+      group.detached = v[0] != 0;
+    } else {
+      return (*why = "group: bad setting '" + key + "'", false);
+    }
+  }
+  groups.push_back(std::move(group));
+  return true;
+}

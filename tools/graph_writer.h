@@ -93,5 +93,9 @@ using GraphImageLinker = std::function<bool(const std::string& file, std::u16str
 // Whether `key` starts a line of the node-graph systems: graph, picture, child.
 bool IsGraphWord(std::string_view key);
 // One such line of the project description, added to `graphs`; false with a reason when it cannot be used.
+// A "group X Y line X0,Y0,X1,Y1 [travel P] [mode M] [detached 0|1]" line adds a group; a "member X Y" line
+// adds a member system with its root point at (X, Y) to the last group. False with a reason when it cannot be
+// used.
+bool ParseGroupLine(const std::vector<std::string>& words, std::vector<GraphGroupSpec>& groups, std::string* why);
 bool ParseGraphLine(const std::vector<std::string>& words, std::vector<ParticleGraphSpec>& graphs,
                     const GraphImageLinker& link, std::string* why);

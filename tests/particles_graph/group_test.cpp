@@ -3,6 +3,8 @@
 // make a group carry itself.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "particles/graph/group.h"
 #include "tests/particles_graph/graph_blocks.h"
 #include "tests/particles_graph/graph_fixture.h"
+#include "tools/project_writer.h"
 
 namespace {
 
@@ -244,4 +247,44 @@ TEST(Group, ReadsItsStoredBlockAndMovesParticleObjectsAlongTheCurve) {
     EXPECT_NEAR(moved.x, -90.0f, 1e-3f);
     EXPECT_NEAR(moved.y, -30.0f, 1e-3f);
   }
+}
+
+TEST(Group, ProjectDescriptionLinesMakeGroupsAndExplodingPictures) {
+  const auto dir = std::filesystem::temp_directory_path() / "group_description";
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir / "dot.png") << "image bytes"; }
+  const std::string head = "slide S\n  image dot.png\n";
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(head +
+                                          "  graph 10 20\n"
+                                          "    picture explode dot.png whole 150 burst 50 pieces 30\n"
+                                          "  group 100 50 line 0,0,200,0 travel 25 detached 1\n"
+                                          "  member 90 40\n"
+                                          "    picture group dot.png\n"
+                                          "  member 110 60\n"
+                                          "    picture group dot.png\n"
+                                          "    child group dot.png\n",
+                                      dir, &project, &error))
+      << error;
+  const SlideSpec& slide = project.slides.at(0);
+  ASSERT_EQ(slide.graphs.size(), 1u);
+  const GraphPictureSpec& explode = slide.graphs[0].pictures.at(0);
+  EXPECT_EQ(explode.physics, GraphPhysicsKind::kExplode);
+  EXPECT_EQ(explode.wholeTime, 150u);
+  EXPECT_EQ(explode.pieces, 30u);
+  ASSERT_EQ(slide.groups.size(), 1u);
+  const GraphGroupSpec& group = slide.groups[0];
+  EXPECT_FLOAT_EQ(group.x1, 200.0f);
+  EXPECT_EQ(group.travel, 25u);
+  EXPECT_TRUE(group.detached);
+  ASSERT_EQ(group.members.size(), 2u);
+  EXPECT_FLOAT_EQ(group.members[1].y, 60.0f);
+  EXPECT_EQ(group.members[1].pictures.at(0).children.size(), 1u);
+
+  for (const char* bad : {"  member 1 2\n", "  group 1\n", "  group 1 2 line 1,2,3\n", "  group 1 2 glitter 1\n"}) {
+    EXPECT_FALSE(ParseProjectDescription(head + bad, dir, &project, &error)) << bad;
+    EXPECT_NE(error.find("line 3"), std::string::npos) << bad << error;
+  }
+  std::filesystem::remove_all(dir);
 }
