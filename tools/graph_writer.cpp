@@ -173,7 +173,14 @@ void WriteGraphGroup(ArchiveWriter& w, const GraphGroupSpec& group) {
     w.I32(1).Float(x).Float(y).Float(0).Float(1).Float(1).Float(0).Float(-1).Float(0).Float(0);
   w.Class(u"SVI_VGeom2D_Curve", 1).U32(0).Class(u"SVI_VGeom2D", 1);
   w.I32(group.mode).I32(1).U32(group.travel);
-  WriteChrono(w);
+  if (group.glide > 0.0f) {
+    // Active for the glide time, no pause, rising from 0 to 1 while active.
+    w.Class(u"SVI_Chrono_Default", 1).I32(1).Float(group.glide).Float(0.0f);
+    w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(0.0f).Float(1.0f).Float(1.0f).Class(u"SVI_VGraph", 1);
+    w.U32(100).U32(0).Class(u"SVI_ChronoCtrl", 1);
+  } else {
+    WriteChrono(w);
+  }
   ParticleGraphSpec root;
   root.x = group.x;
   root.y = group.y;
@@ -331,6 +338,8 @@ bool ParseGroupLine(const std::vector<std::string>& w, std::vector<GraphGroupSpe
       group.y1 = static_cast<float>(v[3]);
     } else if (key == "travel" && Numbers(w[i + 1], &v, 1)) {
       group.travel = static_cast<std::uint32_t>(v[0]);
+    } else if (key == "glide" && Numbers(w[i + 1], &v, 1)) {
+      group.glide = static_cast<float>(v[0]);
     } else if (key == "mode" && Numbers(w[i + 1], &v, 1)) {
       group.mode = static_cast<std::int32_t>(v[0]);
     } else if (key == "detached" && Numbers(w[i + 1], &v, 1)) {

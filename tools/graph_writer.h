@@ -77,6 +77,7 @@ struct GraphGroupSpec {
   float x0 = 0.0f, y0 = 0.0f, x1 = 100.0f, y1 = 0.0f;
   std::int32_t mode = 1;
   std::uint32_t travel = 0;  // percent of the line
+  float glide = 0.0f;        // seconds in which the point runs the travel from the start, over and over; 0 stays
   bool detached = false;
   std::vector<ParticleGraphSpec> members;
 };
@@ -93,7 +94,7 @@ using GraphImageLinker = std::function<bool(const std::string& file, std::u16str
 // Whether `key` starts a line of the node-graph systems: graph, picture, child.
 bool IsGraphWord(std::string_view key);
 // One such line of the project description, added to `graphs`; false with a reason when it cannot be used.
-// A "group X Y line X0,Y0,X1,Y1 [travel P] [mode M] [detached 0|1]" line adds a group; a "member X Y" line
+// A "group X Y line X0,Y0,X1,Y1 [travel P] [glide S] [mode M] [detached 0|1]" line adds a group; a "member X Y" line
 // adds a member system with its root point at (X, Y) to the last group. False with a reason when it cannot be
 // used.
 bool ParseGroupLine(const std::vector<std::string>& words, std::vector<GraphGroupSpec>& groups, std::string* why);

@@ -259,7 +259,7 @@ TEST(Group, ProjectDescriptionLinesMakeGroupsAndExplodingPictures) {
   ASSERT_TRUE(ParseProjectDescription(head +
                                           "  graph 10 20\n"
                                           "    picture explode dot.png whole 150 burst 50 pieces 30\n"
-                                          "  group 100 50 line 0,0,200,0 travel 25 detached 1\n"
+                                          "  group 100 50 line 0,0,200,0 travel 25 glide 4 detached 1\n"
                                           "  member 90 40\n"
                                           "    picture group dot.png\n"
                                           "  member 110 60\n"
@@ -277,6 +277,7 @@ TEST(Group, ProjectDescriptionLinesMakeGroupsAndExplodingPictures) {
   const GraphGroupSpec& group = slide.groups[0];
   EXPECT_FLOAT_EQ(group.x1, 200.0f);
   EXPECT_EQ(group.travel, 25u);
+  EXPECT_FLOAT_EQ(group.glide, 4.0f);
   EXPECT_TRUE(group.detached);
   ASSERT_EQ(group.members.size(), 2u);
   EXPECT_FLOAT_EQ(group.members[1].y, 60.0f);
