@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "tests/support/archive_writer.h"
 
@@ -43,6 +44,8 @@ void WriteNest(ArchiveWriter& w, const GraphPictureSpec& p) {
   WriteConstGroup(w, p);
 }
 
+void WriteEffectBase(ArchiveWriter& w, std::u16string_view name, bool effectTime);
+
 void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
   switch (p.physics) {
     case GraphPhysicsKind::kGroup:
@@ -57,6 +60,15 @@ void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
       // Speed, speed jitter, direction, waviness.
       w.Class(u"SVI_PtclSysPhys_Flow", 2).I32(1).U32(p.speed).U32(0).U32(p.direction).U32(0);
       WriteNest(w, p);
+      return;
+    case GraphPhysicsKind::kExplode:
+      // Whole and burst ranges, pieces; scale 8 %, life 0.5 s and speed 600 each with half jitter; a spin of
+      // 100 (ten degrees a second each) either way; one whole picture per parent.
+      w.Class(u"SVI_PtclSysPhys_ExplodingPic", 1).U32(p.wholeTime).U32(p.wholeTime).U32(p.burstTime);
+      w.U32(p.burstTime).U32(p.pieces).U32(8).U32(50).U32(50).U32(50).U32(60).U32(50);
+      w.Class(u"SVI_PtclSysEffect_Spin", 1).U32(100).U32(100).I32(2).Class(u"SVI_PtclSysEffect_Angle", 1);
+      WriteEffectBase(w, u"spin", false);
+      WriteConstGroup(w, p);
       return;
     case GraphPhysicsKind::kFixedSpots:
       // No loop: the loop record's step (graph, value, jitter), direction and mode follow unused.
@@ -158,6 +170,7 @@ void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
     WriteGraphEmitter(w, p);
     return;
   }
+  if (p.physics == GraphPhysicsKind::kExplode) w.Class(u"SVI_PtclSysNodePic_Explode", 1);
   w.Class(u"SVI_PtclSysNode_Picture", 12).WString(u"assetpack.dll").I32(306).I32(0);
   WriteImageSource(w, p.imageName, p.imageId, p.atlasColumns, p.atlasRows, p.cellMode);
   w.U32(100).I32(0);  // frame speed, not reversed
@@ -177,6 +190,34 @@ void WriteParticleGraph(ArchiveWriter& w, const ParticleGraphSpec& graph) {
   WriteNodeBlock(w, nullptr, graph.pictures);
   w.U32(graph.speed);
   w.Class(u"DS_ABObj_Constructor", 1).WString(u"particle graph");
+}
+
+void WriteGraphGroup(ArchiveWriter& w, const GraphGroupSpec& group) {
+  w.Class(u"SVI_Group_Constructor", 2).U8(group.detached ? 1 : 0);
+  w.Class(u"SVI_GroupNode", 2).Float(group.x).Float(group.y).Float(0.0f);
+  // A straight polyline: two corner nodes, then the curve and root levels.
+  w.Class(u"SVI_VGeom2D_Polyline", 1).I32(2);
+  for (const auto& [x, y] : {std::pair{group.x0, group.y0}, std::pair{group.x1, group.y1}})
+    w.I32(1).Float(x).Float(y).Float(0).Float(1).Float(1).Float(0).Float(-1).Float(0).Float(0);
+  w.Class(u"SVI_VGeom2D_Curve", 1).U32(0).Class(u"SVI_VGeom2D", 1);
+  w.I32(group.mode).I32(1).U32(group.travel);
+  if (group.glide > 0.0f) {
+    // Active for the glide time, no pause, rising from 0 to 1 while active.
+    w.Class(u"SVI_Chrono_Default", 1).I32(1).Float(group.glide).Float(0.0f);
+    w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(0.0f).Float(1.0f).Float(1.0f).Class(u"SVI_VGraph", 1);
+    w.U32(100).U32(0).Class(u"SVI_ChronoCtrl", 1);
+  } else {
+    WriteChrono(w);
+  }
+  ParticleGraphSpec root;
+  root.x = group.x;
+  root.y = group.y;
+  w.Class(u"SVI_PtclSysNode_Root", 1);
+  WriteRootPoint(w, root);
+  WriteNodeBlock(w, nullptr, {});
+  w.U32(static_cast<std::uint32_t>(group.members.size()));
+  for (const ParticleGraphSpec& member : group.members) WriteParticleGraph(w, member);
+  w.Class(u"DS_ABObj_Constructor", 1).WString(u"group");
 }
 
 // ---- The project description's lines -----------------------------------------------------------------------
@@ -249,7 +290,7 @@ bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::str
   const std::map<std::string, std::uint32_t*> unsignedKeys = {
       {"count", &p.count}, {"speed", &p.speed}, {"direction", &p.direction}, {"size", &p.size},
       {"colour", &p.colour}, {"fade", &p.transparency}, {"rotation", &p.rotation}, {"spread", &p.rotationSpread},
-      {"spin", &p.spin}, {"glow_colour", &p.glow.colour}, {"glow_brightness", &p.glow.brightness},
+      {"spin", &p.spin}, {"whole", &p.wholeTime}, {"burst", &p.burstTime}, {"pieces", &p.pieces}, {"glow_colour", &p.glow.colour}, {"glow_brightness", &p.glow.brightness},
       {"radial_colour", &p.radialGlow.colour}, {"radial_fade", &p.radialGlow.transparency},
       {"shadow_direction", &p.shadow.direction}, {"shadow_opacity", &p.shadow.opacity},
       {"shadow_colour", &p.shadow.colour}};
@@ -266,7 +307,8 @@ bool ParsePhysicsKind(const std::string& word, GraphPhysicsKind* out) {
       {"group", GraphPhysicsKind::kGroup}, {"swarm", GraphPhysicsKind::kSwarm},
       {"flow", GraphPhysicsKind::kFlow}, {"spots", GraphPhysicsKind::kFixedSpots},
       {"source", GraphPhysicsKind::kSource}, {"lattice", GraphPhysicsKind::kLattice},
-      {"track", GraphPhysicsKind::kTrack}, {"perspective", GraphPhysicsKind::kPerspective}};
+      {"track", GraphPhysicsKind::kTrack}, {"perspective", GraphPhysicsKind::kPerspective},
+      {"explode", GraphPhysicsKind::kExplode}};
   const auto it = kinds.find(word);
   if (it == kinds.end()) return false;
   *out = it->second;
@@ -299,11 +341,51 @@ bool ParseGraphLine(const std::vector<std::string>& w, std::vector<ParticleGraph
   if (key == "child" && pictures.empty()) return (*why = "child before the first picture", false);
   GraphPictureSpec p;
   if (w.size() < 3 || w.size() % 2 != 1 || !ParsePhysicsKind(w[1], &p.physics))
-    return (*why = key + " needs a physics (group, swarm, flow, spots, source, lattice, track, perspective), "
+    return (*why = key + " needs a physics (group, swarm, flow, spots, source, lattice, track, perspective, explode), "
                          "IMAGE and KEY VALUE pairs", false);
   if (!link(w[2], &p.imageName, &p.imageId)) return (*why = "cannot read image " + w[2], false);
   for (std::size_t i = 3; i + 1 < w.size(); i += 2)
     if (!SetPictureValue(p, w[i], w[i + 1], link)) return (*why = key + ": bad setting '" + w[i] + "'", false);
   (key == "child" ? pictures.back().children : pictures).push_back(std::move(p));
+  return true;
+}
+
+bool ParseGroupLine(const std::vector<std::string>& w, std::vector<GraphGroupSpec>& groups, std::string* why) {
+  std::vector<long long> v;
+  auto number = [&v](const std::string& s, float* out) {
+    if (!Numbers(s, &v, 1)) return false;
+    *out = static_cast<float>(v[0]);
+    return true;
+  };
+  if (w[0] == "member") {
+    if (groups.empty()) return (*why = "member before the first group", false);
+    ParticleGraphSpec member;
+    if (w.size() != 3 || !number(w[1], &member.x) || !number(w[2], &member.y)) return (*why = "member needs X Y", false);
+    groups.back().members.push_back(std::move(member));
+    return true;
+  }
+  GraphGroupSpec group;
+  if (w.size() < 3 || w.size() % 2 != 1 || !number(w[1], &group.x) || !number(w[2], &group.y))
+    return (*why = "group needs X Y and KEY VALUE pairs", false);
+  for (std::size_t i = 3; i + 1 < w.size(); i += 2) {
+    const std::string& key = w[i];
+    if (key == "line" && Numbers(w[i + 1], &v, 4)) {
+      group.x0 = static_cast<float>(v[0]);
+      group.y0 = static_cast<float>(v[1]);
+      group.x1 = static_cast<float>(v[2]);
+      group.y1 = static_cast<float>(v[3]);
+    } else if (key == "travel" && Numbers(w[i + 1], &v, 1)) {
+      group.travel = static_cast<std::uint32_t>(v[0]);
+    } else if (key == "glide" && Numbers(w[i + 1], &v, 1)) {
+      group.glide = static_cast<float>(v[0]);
+    } else if (key == "mode" && Numbers(w[i + 1], &v, 1)) {
+      group.mode = static_cast<std::int32_t>(v[0]);
+    } else if (key == "detached" && Numbers(w[i + 1], &v, 1)) {
+      group.detached = v[0] != 0;
+    } else {
+      return (*why = "group: bad setting '" + key + "'", false);
+    }
+  }
+  groups.push_back(std::move(group));
   return true;
 }

@@ -15,8 +15,8 @@ class ArchiveWriter;
 
 // The physics of a picture node: a constant group per parent particle, a swarm or a flow inside the figure,
 // or a grid of fixed spots on it; sources that emit through a motion law or sweep a lattice over the figure;
-// a track along a polyline, flat or in perspective.
-enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots, kSource, kLattice, kTrack, kPerspective };
+// a track along a polyline, flat or in perspective; a picture that bursts into pieces.
+enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots, kSource, kLattice, kTrack, kPerspective, kExplode };
 enum class GraphFigureKind { kNone, kRect, kSector };
 
 // The node that holds the physics: a picture drawing its particles, or an emitter or track node that only
@@ -54,6 +54,9 @@ struct GraphPictureSpec {
   std::uint32_t columns = 3, rows = 3;    // fixed spots
   std::uint32_t speed = 100;              // swarm speed scale, flow speed
   std::uint32_t direction = 0;            // flow direction, degrees
+  // Exploding pictures: how long the picture stays whole and how long it is in pieces (hundredths of a
+  // second), and the pieces per parent particle.
+  std::uint32_t wholeTime = 100, burstTime = 100, pieces = 100;
   std::u16string imageName;               // an image stored in the project
   std::int64_t imageId = 0;
   std::int32_t atlasColumns = 1, atlasRows = 1, cellMode = -1;  // cell mode 0 animates, 1 picks at random
@@ -77,8 +80,22 @@ struct ParticleGraphSpec {
   std::vector<GraphPictureSpec> pictures;
 };
 
+// A group moving node-graph systems together: its group point runs along a straight line from (x0, y0) to
+// (x1, y1) in mode 1; the members stand where they were authored while the group point is at (x, y).
+struct GraphGroupSpec {
+  float x = 0.0f, y = 0.0f;
+  float x0 = 0.0f, y0 = 0.0f, x1 = 100.0f, y1 = 0.0f;
+  std::int32_t mode = 1;
+  std::uint32_t travel = 0;  // percent of the line
+  float glide = 0.0f;        // seconds in which the point runs the travel from the start, over and over; 0 stays
+  bool detached = false;
+  std::vector<ParticleGraphSpec> members;
+};
+
 // The "SVI_PtclSys_Constructor" block of a whole system.
 void WriteParticleGraph(ArchiveWriter& w, const ParticleGraphSpec& graph);
+// The "SVI_Group_Constructor" block of a group and its members.
+void WriteGraphGroup(ArchiveWriter& w, const GraphGroupSpec& group);
 // One "SVI_PtclSysNode_Picture" block with its subtree.
 void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& picture);
 
@@ -87,5 +104,9 @@ using GraphImageLinker = std::function<bool(const std::string& file, std::u16str
 // Whether `key` starts a line of the node-graph systems: graph, picture, child.
 bool IsGraphWord(std::string_view key);
 // One such line of the project description, added to `graphs`; false with a reason when it cannot be used.
+// A "group X Y line X0,Y0,X1,Y1 [travel P] [glide S] [mode M] [detached 0|1]" line adds a group; a "member X Y" line
+// adds a member system with its root point at (X, Y) to the last group. False with a reason when it cannot be
+// used.
+bool ParseGroupLine(const std::vector<std::string>& words, std::vector<GraphGroupSpec>& groups, std::string* why);
 bool ParseGraphLine(const std::vector<std::string>& words, std::vector<ParticleGraphSpec>& graphs,
                     const GraphImageLinker& link, std::string* why);

@@ -211,10 +211,12 @@ void WriteSlide(ArchiveWriter& w, const SlideSpec& slide) {
   w.U32(0).WString(slide.name);
   w.Class(u"DS_2D_Light", 3).WString(slide.imageName).I64(slide.imageId);
   WriteCamera(w, slide.camera);
-  w.I32(static_cast<std::int32_t>(slide.descriptions.size() + slide.trees.size() + slide.graphs.size()));
+  w.I32(static_cast<std::int32_t>(slide.descriptions.size() + slide.trees.size() + slide.graphs.size() +
+                                  slide.groups.size()));
   for (const auto& block : slide.descriptions) w.Raw(block);
   for (const ParticleTreeSpec& tree : slide.trees) WriteParticleTree(w, tree);
   for (const ParticleGraphSpec& graph : slide.graphs) WriteParticleGraph(w, graph);
+  for (const GraphGroupSpec& group : slide.groups) WriteGraphGroup(w, group);
   w.I32(0);  // no second object list
 }
 
@@ -422,6 +424,8 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
     project.images.push_back(std::move(image));
     return true;
   };
+  // Where picture lines go: the slide's systems, or the members of the last group.
+  std::vector<ParticleGraphSpec>* graphList = nullptr;
   while (std::getline(lines, line)) {
     ++lineNo;
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -434,6 +438,7 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
     SlideSpec* slide = project.slides.empty() ? nullptr : &project.slides.back();
     auto needSlide = [&]() { return slide != nullptr; };
     if (key == "slide") {
+      graphList = nullptr;
       SlideSpec s;
       std::string name;
       for (std::size_t i = 1; i < w.size(); ++i) name += (i > 1 ? " " : "") + w[i];
@@ -538,7 +543,14 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       leaf.imageName = link.name;
       leaf.imageId = link.id;
       slide->trees.back().leaves.push_back(std::move(leaf));
+    } else if (key == "group" || key == "member") {
+      // A group and its members: each member is a system whose pictures follow it.
+      if (!needSlide()) return fail(key + " before the first slide");
+      if (std::string why; !ParseGroupLine(w, slide->groups, &why)) return fail(why);
+      graphList = key == "member" ? &slide->groups.back().members : nullptr;
     } else if (IsGraphWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      if (key == "graph" || graphList == nullptr) graphList = &slide->graphs;
       // Node-graph particle systems: their pictures link images as the leaves do.
       const GraphImageLinker link = [&](const std::string& file, std::u16string* name, std::int64_t* id) {
         ImageLinkSpec spec;
@@ -547,7 +559,7 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
         *id = spec.id;
         return true;
       };
-      if (std::string why; !ParseGraphLine(w, slide->graphs, link, &why)) return fail(why);
+      if (std::string why; !ParseGraphLine(w, *graphList, link, &why)) return fail(why);
     } else if (key == "burst" || key == "fountain") {
       ClassicSystemSpec system;
       system.kind = key == "burst" ? ClassicSystemKind::kBurst : ClassicSystemKind::kFountain;

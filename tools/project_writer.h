@@ -124,6 +124,8 @@ struct SlideSpec {
   std::vector<ParticleTreeSpec> trees;
   // Node-graph particle systems, drawn after the trees.
   std::vector<ParticleGraphSpec> graphs;
+  // Groups moving node-graph systems together, drawn after the systems.
+  std::vector<GraphGroupSpec> groups;
 };
 
 struct TrackSpec {

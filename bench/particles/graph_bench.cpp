@@ -110,3 +110,62 @@ void BM_GraphStepAndFill(benchmark::State& state) {
 BENCHMARK(BM_GraphStepAndFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Ten exploding pictures of 100 pieces each: whole for 0.1 s, in pieces for 0.4 s, over and over.
+namespace {
+
+// Ten exploding nodes under the root: their phases restart on the root particle.
+ParticleGraphSpec ExplodingSpec() {
+  GraphPictureSpec explode;
+  explode.physics = GraphPhysicsKind::kExplode;
+  explode.wholeTime = 10;
+  explode.burstTime = 40;
+  explode.pieces = 100;
+  explode.size = 64;
+  ParticleGraphSpec graph;
+  graph.x = 640.0f;
+  graph.y = 360.0f;
+  graph.pictures.assign(10, explode);
+  return graph;
+}
+
+void BM_ExplodingPictures(benchmark::State& state) {
+  IDirect3DDevice9* device = CreateHeadlessDevice(kWidth, kHeight);
+  if (device == nullptr) {
+    state.SkipWithError("no device");
+    return;
+  }
+  SetPlayerDevice(device);
+  {
+    RegisterSceneFamilies();
+    ArchiveWriter w;
+    WriteParticleGraph(w, ExplodingSpec());
+    MemoryArchive in(w);
+    std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    auto* description = dynamic_cast<SVI_PtclSys_Constructor*>(read.get());
+    SVI_PtclSysNode_Root* root = description != nullptr ? description->Root() : nullptr;
+    if (root == nullptr || root->children.value.size() != 10) {
+      state.SkipWithError("no graph");
+    } else {
+      std::unique_ptr<DS_ABObj> object(description->CreateRenderObject());
+      root->ForEachChild([](SVI_PtclSys_Node& node) { GiveImage(static_cast<SVI_PtclSysNode_Picture&>(node)); });
+      float t = 0.0f;
+      for (int i = 0; i < 60; ++i) object->Update(t += kFrame);
+      const std::uint64_t before = AllocationCount();
+      std::uint64_t frames = 0, pieces = 0;
+      for (auto _ : state) {
+        object->Update(t += kFrame);
+        root->ForEachChild([&pieces](SVI_PtclSys_Node& node) { pieces += node.Particles()->size(); });
+        ++frames;
+      }
+      state.counters["particles"] = static_cast<double>(pieces) / static_cast<double>(frames);
+      state.counters["allocs_per_frame"] =
+          static_cast<double>(AllocationCount() - before) / static_cast<double>(frames);
+    }
+  }
+  SetPlayerDevice(nullptr);
+  device->Release();
+}
+BENCHMARK(BM_ExplodingPictures)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "particles/graph/particle_graph.h"
 
 #include "particles/graph/curve_physics.h"
+#include "particles/graph/exploding.h"
+#include "particles/graph/group.h"
 #include "particles/graph/picture.h"
 
 namespace {
@@ -27,6 +29,8 @@ void RegisterParticleGraphReaders() {
   RegisterMotionLawEffectReader();
   RegisterTrackNodeReader();
   RegisterCurvePhysicsReaders();
+  RegisterExplodingReaders();
+  RegisterGroupReaders();
 }
 
 void RegisterNodeReaders() {

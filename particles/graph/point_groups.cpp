@@ -4,14 +4,13 @@
 
 #include "particles/core/path_transforms.h"
 
-namespace {
-
-// How many of `perParent` x `parents` births fit under the cap, worked out in 64 bits.
 std::size_t BirthsThatFit(std::uint64_t perParent, std::size_t parents, std::size_t room) {
   const std::uint64_t wanted = perParent * static_cast<std::uint64_t>(parents);
   if (perParent != 0 && wanted / perParent != parents) return room;  // the product overflows 64 bits
   return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, room));
 }
+
+namespace {
 
 void WriteGraphed(DS_IOF_Archive& ar, const GraphedFloatPair& g) {
   if (const SVI_VGraph* graph = g.graph.object()) graph->Write(ar);

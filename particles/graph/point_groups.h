@@ -13,6 +13,9 @@
 #include "particles/core/transforms.h"
 #include "particles/graph/physics.h"
 
+// How many of `perParent` x `parents` births fit under the cap `room`, worked out in 64 bits.
+std::size_t BirthsThatFit(std::uint64_t perParent, std::size_t parents, std::size_t room);
+
 // The one particle that stands for a whole particle system at the root of its node tree.
 class SVI_PtclSysPhys_RootPnt : public SVI_PtclSysPhys_Points {
  public:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/player/app_fixture.h"
+#include "tests/support/archive_writer.h"
 #include "tools/project_writer.h"
 
 namespace {
@@ -187,6 +188,30 @@ std::vector<Picture> RenderAt(const std::string& name, const ProjectSpec& projec
   for (int t : tenths) pictures.push_back(ReadPicture(dir / "out" / ("at-" + std::to_string(t * 100) + ".png")));
   std::filesystem::remove_all(dir);
   return pictures;
+// ---- Exploding pictures and groups ------------------------------------------------------------------------
+
+namespace {
+
+// The frame at `seconds` of the project.
+Picture RenderAt(const std::string& name, const ProjectSpec& project, double seconds) {
+  const auto dir = app_test::TestFolder("graph_" + name);
+  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  const std::string at = std::to_string(seconds);
+  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
+                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + at);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const int ms = static_cast<int>(seconds * 1000.0 + 0.5);
+  Picture p = ReadPicture(dir / "out" / ("at-" + std::to_string(ms) + ".png"));
+  std::filesystem::remove_all(dir);
+  return p;
+}
+
+int RedPixelsOutside(const Picture& p, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      if ((x < left || x >= right || y < top || y >= bottom) && p.Red(x, y) > 200 && p.Green(x, y) < 60) ++count;
+  return count;
 }
 
 }  // namespace
@@ -243,4 +268,49 @@ TEST(GraphFrames, PerspectiveTrackDrawsItsFarEndAtASixthOfTheSize) {
   EXPECT_NEAR(whiteRun(frames[1], 90), 10, 2);
   EXPECT_GT(frames[1].Red(280, 90), 240);
   EXPECT_NEAR(frames[1].Red(280, 98), 64, 3);
+TEST(GraphFrames, AnExplodingPictureStandsWholeThenFliesOutInPieces) {
+  // A 32-pixel white square made red, whole for 0.45 s, then in pieces for 3 s.
+  GraphPictureSpec explode = Single(u"square.bmp", kSquareId);
+  explode.physics = GraphPhysicsKind::kExplode;
+  explode.colour = 0x0000FF;
+  explode.wholeTime = 45;
+  explode.burstTime = 300;
+  explode.pieces = 200;
+  explode.size = 64;
+  const ProjectSpec project = GraphProject(64, {Graph(160.0f, 90.0f, explode)});
+  const Picture whole = RenderAt("explode_whole", project, 0.3);
+  ASSERT_EQ(whole.w, kWidth);
+  EXPECT_GT(whole.Red(160, 90), 200);
+  EXPECT_GT(whole.Red(135, 70), 200);
+  EXPECT_EQ(RedPixelsOutside(whole, 126, 56, 194, 124), 0);
+  const Picture burst = RenderAt("explode_burst", project, 0.6);
+  ASSERT_EQ(burst.w, kWidth);
+  // The whole picture is gone and its pieces have flown out past where it stood.
+  EXPECT_NEAR(burst.Red(160, 90), 64, 3);
+  EXPECT_GT(RedPixelsOutside(burst, 126, 56, 194, 124), 20);
+}
+
+TEST(GraphFrames, AGroupMovesItsMembersTogetherAlongItsCurve) {
+  // Members authored at (100, 120) and (200, 120) with the group point at (160, 90); the group point half way
+  // along (60, 40) to (160, 40) is (110, 40): both move by (-50, -50).
+  GraphGroupSpec group;
+  group.x = 160.0f;
+  group.y = 90.0f;
+  group.x0 = 60.0f;
+  group.y0 = 40.0f;
+  group.x1 = 160.0f;
+  group.y1 = 40.0f;
+  group.travel = 50;
+  group.members = {Graph(100.0f, 120.0f, Single(u"red.bmp", kRedId)), Graph(200.0f, 120.0f, Single(u"red.bmp", kRedId))};
+  ProjectSpec project = GraphProject(64, {});
+  ArchiveWriter block;
+  WriteGraphGroup(block, group);
+  project.slides.front().descriptions.push_back(block.Bytes());
+  const Picture p = RenderAt("group", project, 1.0);
+  ASSERT_EQ(p.w, kWidth);
+  for (int x : {50, 150}) {
+    EXPECT_GT(p.Red(x, 70), 240) << x;
+    EXPECT_LT(p.Green(x, 70), 10) << x;
+  }
+  for (int x : {100, 200}) EXPECT_NEAR(p.Red(x, 120), 64, 3) << x;  // not where they were authored
 }
