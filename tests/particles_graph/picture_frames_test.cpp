@@ -188,30 +188,6 @@ std::vector<Picture> RenderAt(const std::string& name, const ProjectSpec& projec
   for (int t : tenths) pictures.push_back(ReadPicture(dir / "out" / ("at-" + std::to_string(t * 100) + ".png")));
   std::filesystem::remove_all(dir);
   return pictures;
-// ---- Exploding pictures and groups ------------------------------------------------------------------------
-
-namespace {
-
-// The frame at `seconds` of the project.
-Picture RenderAt(const std::string& name, const ProjectSpec& project, double seconds) {
-  const auto dir = app_test::TestFolder("graph_" + name);
-  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
-  const std::string at = std::to_string(seconds);
-  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
-                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + at);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  const int ms = static_cast<int>(seconds * 1000.0 + 0.5);
-  Picture p = ReadPicture(dir / "out" / ("at-" + std::to_string(ms) + ".png"));
-  std::filesystem::remove_all(dir);
-  return p;
-}
-
-int RedPixelsOutside(const Picture& p, int left, int top, int right, int bottom) {
-  int count = 0;
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x)
-      if ((x < left || x >= right || y < top || y >= bottom) && p.Red(x, y) > 200 && p.Green(x, y) < 60) ++count;
-  return count;
 }
 
 }  // namespace
@@ -268,6 +244,36 @@ TEST(GraphFrames, PerspectiveTrackDrawsItsFarEndAtASixthOfTheSize) {
   EXPECT_NEAR(whiteRun(frames[1], 90), 10, 2);
   EXPECT_GT(frames[1].Red(280, 90), 240);
   EXPECT_NEAR(frames[1].Red(280, 98), 64, 3);
+}
+
+// ---- Exploding pictures and groups ------------------------------------------------------------------------
+
+namespace {
+
+// The frame at `seconds` of the project.
+Picture RenderAt(const std::string& name, const ProjectSpec& project, double seconds) {
+  const auto dir = app_test::TestFolder("graph_" + name);
+  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  const std::string at = std::to_string(seconds);
+  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
+                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + at);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const int ms = static_cast<int>(seconds * 1000.0 + 0.5);
+  Picture p = ReadPicture(dir / "out" / ("at-" + std::to_string(ms) + ".png"));
+  std::filesystem::remove_all(dir);
+  return p;
+}
+
+int RedPixelsOutside(const Picture& p, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      if ((x < left || x >= right || y < top || y >= bottom) && p.Red(x, y) > 200 && p.Green(x, y) < 60) ++count;
+  return count;
+}
+
+}  // namespace
+
 TEST(GraphFrames, AnExplodingPictureStandsWholeThenFliesOutInPieces) {
   // A 32-pixel white square made red, whole for 0.45 s, then in pieces for 3 s.
   GraphPictureSpec explode = Single(u"square.bmp", kSquareId);
