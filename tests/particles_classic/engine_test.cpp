@@ -291,3 +291,18 @@ TEST(ClassicEngine, AtlasCellsWithZeroGridCountAsOne) {
   EXPECT_FLOAT_EQ(whole.left, 0.0f);
   EXPECT_FLOAT_EQ(whole.top, 0.0f);
 }
+
+// A block cut anywhere reads what is there and keeps the rest; the colour list never ends up empty.
+TEST(ClassicEngine, TruncatedBlocksReadWhatIsThere) {
+  ArchiveWriter w;
+  WriteEngine(w, Unusual(), 11);
+  const std::vector<std::uint8_t>& bytes = w.Bytes();
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    MemoryArchive in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
+    ClassicParticleEngine e;
+    e.Read(in.ar(), 11);
+    ASSERT_FALSE(e.colors.colours.value.empty()) << n;
+    EXPECT_GE(e.Columns(), 1) << n;
+    EXPECT_GE(e.Rows(), 1) << n;
+  }
+}
