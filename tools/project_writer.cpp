@@ -579,7 +579,7 @@ void WriteClassicEngine(ArchiveWriter& w, const ClassicSystemSpec& s) {
   w.I32(s.glowMode).U32(s.blurQuality).U32(s.glowColour).U32(s.glowBrightness).I32(s.blurPasses);
   w.WString(u"assetpack.dll").I64(202);
   for (int i = 0; i < 2; ++i) w.U32(100).U32(50).I32(0);  // opacity and size oscillations: none
-  w.U32(s.flags).I32(s.gravityDirection).U32(s.gravity).U32(0);
+  w.U32(s.flags).I32(s.gravityDirection).U32(s.gravity).U32(s.airResistance);
   for (int i = 0; i < 2; ++i) w.U32(50).U32(50).I32(0);  // along and across oscillations: none
 }
 

@@ -185,6 +185,7 @@ struct ClassicSystemSpec {
   std::int32_t gravityDirection = 0;  // 1 down, 2 up (with flags bit 0)
   std::uint32_t gravity = 0, flags = 0;
   std::uint32_t systemSpeed = 100;  // percent
+  std::uint32_t airResistance = 0;  // percent of the velocity taken away each second
 };
 
 // The engine block (version 11), without a class name or version of its own.
