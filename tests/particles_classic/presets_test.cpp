@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <functional>
+#include <typeinfo>
 
+#include "particles/classic/field.h"
 #include "particles/classic/presets.h"
+#include "particles/classic/vortex.h"
 #include "particles/classic/routines.h"
 #include "player/render/render_context.h"
 #include "tests/particles_classic/engine_blocks.h"
@@ -189,6 +192,39 @@ TEST(RisingSmokePreset, AnUnplacedOneStreamsFromTheBottomEdgeUp) {
     EXPECT_NEAR(p->velocity.y, -100.0f, 1e-3f);
     EXPECT_LE(p->position.y, 540.0f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every class the project writer writes reads back whole, as the class it names.
+TEST(ClassicVariantWriter, EveryClassReadsBackWhole) {
+  const struct {
+    std::u16string name;
+    const std::type_info& type;
+  } cases[] = {{u"SVI_SplashPtclSys", typeid(SVI_SplashPtclSys)}, {u"SVI_SprayPtclSys", typeid(SVI_SprayPtclSys)},
+               {u"DS_StreamPtclSys", typeid(DS_StreamPtclSys)},   {u"DS_PtclSmoke2", typeid(DS_PtclSmoke2)},
+               {u"SVI_VortexPtclSys", typeid(SVI_VortexPtclSys)}, {u"SVI_FieldPtclSys", typeid(SVI_FieldPtclSys)},
+               {u"DS_PtclFire", typeid(DS_PtclFire)},             {u"DS_PtclFireStream", typeid(DS_PtclFireStream)},
+               {u"DS_PtclSmoke", typeid(DS_PtclSmoke)},           {u"DS_WaterJet", typeid(DS_WaterJet)},
+               {u"DS_LightBeams", typeid(DS_LightBeams)},         {u"DS_PtclFog", typeid(DS_PtclFog)},
+               {u"DS_PtclSmoke3", typeid(DS_PtclSmoke3)},         {u"DS_BokehLights", typeid(DS_BokehLights)},
+               {u"DS_Shimmer", typeid(DS_Shimmer)}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(IsClassicVariantClass(c.name));
+    ClassicVariantSpec variant;
+    variant.className = c.name;
+    variant.base.x = 100.0f;
+    variant.base.y = 50.0f;
+    variant.points = {{0.0f, 0.0f}, {10.0f, 5.0f}};
+    ArchiveWriter w;
+    WriteClassicVariant(w, variant);
+    std::unique_ptr<SVI_ParticleSystemCtrl> read = classic_test::ReadClassic<SVI_ParticleSystemCtrl>(w);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(typeid(*read) == c.type) << c.type.name();
+  }
+  EXPECT_FALSE(IsClassicVariantClass(u"SVI_BurstPtclSys"));
 }
 
 }  // namespace
