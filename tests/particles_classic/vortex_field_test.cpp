@@ -7,6 +7,8 @@
 
 #include "particles/classic/field.h"
 #include "particles/classic/routines.h"
+#include "particles/classic/runtime.h"
+#include "particles/classic/splash_stream.h"
 #include "particles/classic/vortex.h"
 #include "platform/base/random.h"
 #include "tests/particles_classic/engine_blocks.h"
@@ -239,6 +241,30 @@ TEST(FieldBlocks, SlotsAreReadFreeAndBoundedByTheData) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->slots.slots.size(), count > 0 ? 1u : 0u);
     EXPECT_EQ(f->slots.freeSlots.size(), f->slots.slots.size());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// However high the rate, a system holds no more particles than one layer draws.
+TEST(ClassicParticleCap, ContinuousSystemsStopAtOneLayer) {
+  SVI_SprayPtclSys spray;
+  DS_StreamPtclSys stream;
+  SVI_VortexPtclSys vortex;
+  SVI_ParticleSystemCtrl* systems[] = {&spray, &stream, &vortex};
+  spray.counter.rate.Set(200000, nullptr);
+  stream.counter.rate.Set(200000, nullptr);
+  vortex.counter.rate.Set(200000, nullptr);
+  spray.life.Set(1000, nullptr);
+  stream.life.Set(1000, nullptr);
+  vortex.range.value = 100;
+  vortex.radialSpeed.Set(1, nullptr);
+  for (SVI_ParticleSystemCtrl* system : systems) {
+    LineOf(*system).presence = 1.0f;
+    for (int i = 0; i < 3; ++i) system->EmitStep(0.5f);
+    EXPECT_EQ(system->particles.size(), kMaxLayerQuads);
   }
 }
 
