@@ -1,9 +1,11 @@
 #include "tools/project_writer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <span>
 #include <sstream>
 
 #include "platform/base/utf16.h"
@@ -398,6 +400,8 @@ bool SetLeafValue(ParticleLeafSpec& leaf, const std::string& key, const std::str
 namespace {
 // A classic system's setting by its key (defined with the classic systems' writer below).
 bool SetClassicValue(ClassicSystemSpec& system, const std::string& key, const std::string& value);
+// The words of a "classic" line (defined with the other classic systems' writer below).
+bool ParseClassicVariant(const std::vector<std::string>& words, ClassicVariantSpec* out);
 }  // namespace
 
 bool ParseProjectDescription(std::string_view text, const std::filesystem::path& baseDir, ProjectSpec* out,
@@ -574,6 +578,16 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.imageName = link.name;
       system.imageId = link.id;
       slide->descriptions.push_back(ClassicSystemBytes(system));
+    } else if (key == "classic") {
+      ClassicVariantSpec variant;
+      if (!ParseClassicVariant(w, &variant)) return fail("classic needs CLASS X Y IMAGE SIZE and KEY VALUE pairs");
+      ImageLinkSpec link;
+      if (!linkImage(w[4], &link)) return fail("cannot read image " + w[4]);
+      variant.base.imageName = link.name;
+      variant.base.imageId = link.id;
+      ArchiveWriter bytes;
+      WriteClassicVariant(bytes, variant);
+      slide->descriptions.push_back(bytes.Bytes());
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -602,7 +616,7 @@ void WriteClassicEngine(ArchiveWriter& w, const ClassicSystemSpec& s) {
   w.I32(s.glowMode).U32(s.blurQuality).U32(s.glowColour).U32(s.glowBrightness).I32(s.blurPasses);
   w.WString(u"assetpack.dll").I64(202);
   for (int i = 0; i < 2; ++i) w.U32(100).U32(50).I32(0);  // opacity and size oscillations: none
-  w.U32(s.flags).I32(s.gravityDirection).U32(s.gravity).U32(0);
+  w.U32(s.flags).I32(s.gravityDirection).U32(s.gravity).U32(s.airResistance);
   for (int i = 0; i < 2; ++i) w.U32(50).U32(50).I32(0);  // along and across oscillations: none
 }
 
@@ -654,3 +668,130 @@ bool SetClassicValue(ClassicSystemSpec& s, const std::string& key, const std::st
 }
 
 }  // namespace
+
+// ---- Other classic systems ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::u16string_view kFountainPresets[] = {u"DS_PtclFire", u"DS_PtclFireStream", u"DS_PtclSmoke",
+                                                    u"DS_WaterJet", u"DS_LightBeams"};
+constexpr std::u16string_view kSprayPresets[] = {u"DS_PtclFog", u"DS_PtclSmoke3", u"DS_BokehLights", u"DS_Shimmer"};
+
+bool IsIn(std::u16string_view name, std::span<const std::u16string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The corners of a w by h rectangle about (x, y): left top, left bottom, right top, right bottom.
+void WriteCentredQuad(ArchiveWriter& w, float x, float y, float width, float height, bool upward) {
+  const float l = x - width / 2.0f, r = x + width / 2.0f, t = y - height / 2.0f, b = y + height / 2.0f;
+  const float top = upward ? b : t, bottom = upward ? t : b;
+  w.Float(l).Float(top).Float(0.0f).Float(l).Float(bottom).Float(0.0f);
+  w.Float(r).Float(top).Float(0.0f).Float(r).Float(bottom).Float(0.0f);
+}
+
+void WriteVariantLevel(ArchiveWriter& w, const ClassicSystemSpec& s) {
+  w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
+  WriteClassicEngine(w, s);
+  w.U32(s.systemSpeed);
+  w.Class(u"DS_ABObj_Constructor", 1).WString(u"classic");
+}
+
+void WriteSpray(ArchiveWriter& w, const ClassicVariantSpec& v, bool spray) {
+  const ClassicSystemSpec& s = v.base;
+  if (spray) w.Class(u"SVI_SprayPtclSys", 2).U32(s.rate);
+  w.Class(u"SVI_SplashPtclSys", 2);
+  WriteCentredQuad(w, s.x, s.y, v.width, v.height, false);
+  w.Float(s.x).Float(s.y).Float(0.0f).U32(s.radius).U32(s.direction).U32(s.spread).I32(0).U32(s.count);
+  w.U32(v.life).U32(s.direction).U32(s.spread).U32(s.speed);
+  WriteVariantLevel(w, s);
+}
+
+void WriteStream(ArchiveWriter& w, const ClassicVariantSpec& v, bool upward) {
+  const ClassicSystemSpec& s = v.base;
+  w.Class(u"DS_StreamPtclSys", 1).U32(s.rate);
+  WriteCentredQuad(w, s.x, s.y, v.width, v.height, upward);
+  w.U32(v.life).U32(s.speed).U32(0).U32(s.speed).U32(0).U32(0);
+  WriteVariantLevel(w, s);
+}
+
+void WriteVortex(ArchiveWriter& w, const ClassicVariantSpec& v) {
+  const ClassicSystemSpec& s = v.base;
+  w.Class(u"SVI_VortexPtclSys", 1).U32(s.rate).Float(s.x).Float(s.y).Float(0.0f).U32(s.speed).U32(v.angular);
+  w.I32(0).U32(s.direction).U32(s.spread).U32(v.arms).U32(v.pattern).I32(0).U32(s.range);
+  WriteVariantLevel(w, s);
+}
+
+void WriteField(ArchiveWriter& w, const ClassicVariantSpec& v) {
+  const ClassicSystemSpec& s = v.base;
+  w.Class(u"SVI_FieldPtclSys", 1).U32(v.life).U32(v.fill).I32(static_cast<std::int32_t>(v.points.size()));
+  for (const auto& [x, y] : v.points) w.Float(s.x + x).Float(s.y + y).Float(0.0f);
+  w.U32(s.direction).U32(s.spread).U32(s.speed);
+  WriteVariantLevel(w, s);
+}
+
+// The preset's own stored values (all 0 but the smoke's wind).
+void WritePresetHead(ArchiveWriter& w, const ClassicVariantSpec& v) {
+  const std::u16string& name = v.className;
+  w.Class(name, name == u"DS_WaterJet" ? 0 : 1);
+  if (name == u"DS_PtclFire") w.I32(0).U32(0).U32(0).U32(0);
+  if (name == u"DS_PtclFireStream" || name == u"DS_PtclFog" || name == u"DS_PtclSmoke3") w.U32(0);
+  if (name == u"DS_PtclSmoke") w.U32(0).U32(v.wind);
+  if (name == u"DS_BokehLights") w.I32(0);
+  if (name == u"DS_PtclSmoke2") w.U32(0).U32(0).I32(0);
+}
+
+bool SetVariantValue(ClassicVariantSpec& v, const std::string& key, const std::string& value) {
+  if (key == "width") return ToFloat(value, &v.width);
+  if (key == "height") return ToFloat(value, &v.height);
+  if (key == "points") return ToPoints(value, &v.points);
+  const std::map<std::string, std::uint32_t*> values = {{"life", &v.life},     {"wind", &v.wind},
+                                                        {"arms", &v.arms},     {"angular", &v.angular},
+                                                        {"pattern", &v.pattern}, {"fill", &v.fill},
+                                                        {"air", &v.base.airResistance}};
+  if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
+  return SetClassicValue(v.base, key, value);
+}
+
+bool ParseClassicVariant(const std::vector<std::string>& w, ClassicVariantSpec* out) {
+  ClassicVariantSpec v;
+  if (w.size() < 6 || w.size() % 2 != 0) return false;
+  v.className.assign(w[1].begin(), w[1].end());
+  if (!IsClassicVariantClass(v.className)) return false;
+  if (!ToFloat(w[2], &v.base.x) || !ToFloat(w[3], &v.base.y) || !ToUInt(w[5], &v.base.size)) return false;
+  v.base.colours.clear();
+  for (std::size_t i = 6; i + 1 < w.size(); i += 2)
+    if (!SetVariantValue(v, w[i], w[i + 1])) return false;
+  if (v.base.colours.empty()) v.base.colours.push_back(0xFFFFFF);
+  *out = std::move(v);
+  return true;
+}
+
+}  // namespace
+
+bool IsClassicVariantClass(std::u16string_view name) {
+  constexpr std::u16string_view kSystems[] = {u"SVI_SplashPtclSys", u"SVI_SprayPtclSys", u"DS_StreamPtclSys",
+                                              u"DS_PtclSmoke2",     u"SVI_VortexPtclSys", u"SVI_FieldPtclSys"};
+  return IsIn(name, kSystems) || IsIn(name, kFountainPresets) || IsIn(name, kSprayPresets);
+}
+
+void WriteClassicVariant(ArchiveWriter& w, const ClassicVariantSpec& v) {
+  const std::u16string& name = v.className;
+  if (IsIn(name, kFountainPresets)) {
+    WritePresetHead(w, v);
+    ClassicSystemSpec fountain = v.base;
+    fountain.kind = ClassicSystemKind::kFountain;
+    WriteClassicSystem(w, fountain);
+  } else if (IsIn(name, kSprayPresets)) {
+    WritePresetHead(w, v);
+    WriteSpray(w, v, true);
+  } else if (name == u"SVI_SplashPtclSys" || name == u"SVI_SprayPtclSys") {
+    WriteSpray(w, v, name == u"SVI_SprayPtclSys");
+  } else if (name == u"DS_StreamPtclSys" || name == u"DS_PtclSmoke2") {
+    if (name == u"DS_PtclSmoke2") WritePresetHead(w, v);
+    WriteStream(w, v, name == u"DS_PtclSmoke2");
+  } else if (name == u"SVI_VortexPtclSys") {
+    WriteVortex(w, v);
+  } else if (name == u"SVI_FieldPtclSys") {
+    WriteField(w, v);
+  }
+}

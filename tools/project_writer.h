@@ -191,6 +191,7 @@ struct ClassicSystemSpec {
   std::int32_t gravityDirection = 0;  // 1 down, 2 up (with flags bit 0)
   std::uint32_t gravity = 0, flags = 0;
   std::uint32_t systemSpeed = 100;  // percent
+  std::uint32_t airResistance = 0;  // percent of the velocity taken away each second
 };
 
 // The engine block (version 11), without a class name or version of its own.
@@ -198,3 +199,22 @@ void WriteClassicEngine(ArchiveWriter& w, const ClassicSystemSpec& system);
 // The whole description: the burst or fountain block, the system block and the object block.
 void WriteClassicSystem(ArchiveWriter& w, const ClassicSystemSpec& system);
 std::vector<std::uint8_t> ClassicSystemBytes(const ClassicSystemSpec& system);
+
+// The other classic systems, named by their stored class: splash, spray and stream systems, the vortex, the
+// field and the ready-made presets over fountains, sprays and streams. `base` gives the engine look and the
+// shared values (position, rate, speed value, range, direction, spread, count, radius); the rest are below.
+struct ClassicVariantSpec {
+  std::u16string className;
+  ClassicSystemSpec base;
+  std::uint32_t life = 200;                  // hundredths of a second (splash, spray, stream, field)
+  float width = 200.0f, height = 100.0f;     // the area or stream quad, centred on the position
+  std::uint32_t wind = 50;                   // smoke: value x 10 - 500 pixels a second
+  std::uint32_t arms = 1, angular = 0, pattern = 0;  // vortex
+  std::uint32_t fill = 50;                   // field: percent of the slots occupied
+  std::vector<std::pair<float, float>> points;  // field slots
+};
+
+// True for a class name WriteClassicVariant writes.
+bool IsClassicVariantClass(std::u16string_view className);
+// The whole description of the variant: its own blocks, the system block and the object block.
+void WriteClassicVariant(ArchiveWriter& w, const ClassicVariantSpec& variant);

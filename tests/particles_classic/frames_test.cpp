@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/player/app_fixture.h"
+#include "tests/support/archive_writer.h"
 #include "tools/project_writer.h"
 
 namespace {
@@ -183,4 +184,29 @@ TEST(ClassicFrames, TwoScreenGlowsOnOneSlideEndOnTheBackBuffer) {
   }
   for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{5, 5}, {160, 90}, {314, 174}, {160, 170}})
     EXPECT_NEAR(p.Red(x, y), 60, 3) << x << "," << y;
+}
+
+TEST(ClassicFrames, SmokeDriftsWithItsWind) {
+  // Smoke thrown up from (60, 160) at 20 pixels a second into its wind (value 60: +100 pixels a second) at
+  // air resistance 1: the wind takes the rise away and carries the puffs right. After t seconds a puff is
+  // 20 (1 - e^-t) up and 100 (t - 1 + e^-t) right.
+  ClassicSystemSpec base = System(ClassicSystemKind::kFountain, 60.0f, 160.0f);
+  base.direction = 90;
+  base.spread = 0;
+  base.speed = 5;
+  base.range = 1000;
+  base.rate = 100;
+  base.airResistance = 100;
+  ArchiveWriter smoke;
+  smoke.Class(u"DS_PtclSmoke", 1).U32(0).U32(60);
+  WriteClassicSystem(smoke, base);
+  ProjectSpec project = SystemsProject(0, {});
+  project.slides[0].descriptions.push_back(smoke.Bytes());
+  const Picture p = Render("smoke", project);
+  ASSERT_EQ(p.w, kWidth);
+  // Nothing goes left or rises more than 20 pixels; the puffs reach the right edge.
+  EXPECT_EQ(BrightPixels(p, 0, 0, 60 - 6, kHeight), 0);
+  EXPECT_EQ(BrightPixels(p, 0, 0, kWidth, 160 - 20 - 6), 0);
+  EXPECT_GT(BrightPixels(p, 60 - 6, 160 - 10, 60 + 20, 160 + 6), 0);
+  EXPECT_GT(BrightPixels(p, 280, 160 - 20 - 6, kWidth, 160 - 20 + 6), 20);
 }
