@@ -78,6 +78,8 @@ PRA_RainMerge& PRA_RainMerge::Shared() {
 
 bool IPR_RainFall::Step(float dt, RoutineParticle& p) {
   if (dt >= remaining) {
+    // The slide ends at the landing point, however much of it the last step had left.
+    if (remaining > 0.0f) p.position = landing;
     remaining = 0.0f;
     p.stateFlags &= ~static_cast<std::uint32_t>(kDropLanding);
     if ((p.stateFlags & kDropMerging) == 0) p.random1 = 1.0f;
