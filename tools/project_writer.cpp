@@ -396,6 +396,8 @@ namespace {
 // A classic system's setting by its key (defined with the classic systems' writer below).
 bool SetClassicValue(ClassicSystemSpec& system, const std::string& key, const std::string& value);
 }  // namespace
+// A rain or rays line split into words (defined with their writer below); false with the reason.
+bool ParseClassicAreaLine(const std::vector<std::string>& words, ClassicAreaSpec* out, std::string* why);
 
 bool ParseProjectDescription(std::string_view text, const std::filesystem::path& baseDir, ProjectSpec* out,
                              std::string* error) {
@@ -551,6 +553,15 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.imageName = link.name;
       system.imageId = link.id;
       slide->descriptions.push_back(ClassicSystemBytes(system));
+    } else if (key == "rain" || key == "rays") {
+      ClassicAreaSpec system;
+      std::string why;
+      if (!ParseClassicAreaLine(w, &system, &why)) return fail(why);
+      ImageLinkSpec link;
+      if (!linkImage(w[5], &link)) return fail("cannot read image " + w[5]);
+      system.look.imageName = link.name;
+      system.look.imageId = link.id;
+      slide->descriptions.push_back(ClassicAreaSystemBytes(system));
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -631,3 +642,71 @@ bool SetClassicValue(ClassicSystemSpec& s, const std::string& key, const std::st
 }
 
 }  // namespace
+
+// ---- Rain on glass and rays of light --------------------------------------------------------------------------
+
+namespace {
+
+// The four corners of a quad block: left top, left bottom, right top, right bottom.
+void WriteAreaCorners(ArchiveWriter& w, float topLeft, float topRight, float left, float right, float top,
+                      float bottom) {
+  for (const auto& [x, y] : {std::pair{topLeft, top}, {left, bottom}, {topRight, top}, {right, bottom}})
+    w.Float(x).Float(y).Float(0.0f);
+}
+
+bool SetAreaValue(ClassicAreaSpec& s, const std::string& key, const std::string& value) {
+  const std::map<std::string, std::uint32_t*> values = {
+      {"rate", &s.rate},          {"gravity", &s.gravity},       {"direction", &s.direction},
+      {"top_width", &s.topWidth}, {"count", &s.count},           {"life", &s.life},
+      {"life_jitter", &s.lifeJitter}, {"width", &s.width},       {"width_jitter", &s.widthJitter},
+      {"drift", &s.drift},        {"drift_jitter", &s.driftJitter}, {"widening", &s.widening},
+      {"head_fade", &s.headFade}, {"tail_fade", &s.tailFade},    {"side_fade", &s.sideFade}};
+  const auto it = values.find(key);
+  if (it != values.end()) return ToUInt(value, it->second);
+  return SetClassicValue(s.look, key, value);
+}
+
+}  // namespace
+
+void WriteClassicAreaSystem(ArchiveWriter& w, const ClassicAreaSpec& s) {
+  if (s.kind == ClassicAreaKind::kRainOnGlass) {
+    w.Class(u"DS_RainOnGlass", 1).U32(s.rate);
+    WriteAreaCorners(w, s.left, s.right, s.left, s.right, s.top, s.bottom);
+    w.U32(s.gravity).U32(s.direction);
+  } else {
+    const float middle = (s.left + s.right) / 2.0f;
+    const float half = (s.right - s.left) * static_cast<float>(s.topWidth) / 200.0f;
+    w.Class(u"DS_RayOfLight", 1);
+    WriteAreaCorners(w, middle - half, middle + half, s.left, s.right, s.top, s.bottom);
+    w.U32(s.count).U32(s.life).U32(s.lifeJitter).U32(s.width).U32(s.widthJitter).U32(s.drift).U32(s.driftJitter);
+    w.U32(s.widening).U32(s.headFade).U32(s.tailFade).U32(s.sideFade).I32(0);
+  }
+  w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
+  WriteClassicEngine(w, s.look);
+  w.U32(s.look.systemSpeed);
+  w.Class(u"DS_ABObj_Constructor", 1).WString(s.kind == ClassicAreaKind::kRainOnGlass ? u"rain" : u"rays");
+}
+
+std::vector<std::uint8_t> ClassicAreaSystemBytes(const ClassicAreaSpec& system) {
+  ArchiveWriter w;
+  WriteClassicAreaSystem(w, system);
+  return w.Bytes();
+}
+
+bool ParseClassicAreaLine(const std::vector<std::string>& w, ClassicAreaSpec* out, std::string* why) {
+  ClassicAreaSpec& s = *out;
+  s.kind = w[0] == "rain" ? ClassicAreaKind::kRainOnGlass : ClassicAreaKind::kRayOfLight;
+  s.look.colours.clear();
+  if (w.size() < 7 || w.size() % 2 != 1 || !ToFloat(w[1], &s.left) || !ToFloat(w[2], &s.top) ||
+      !ToFloat(w[3], &s.right) || !ToFloat(w[4], &s.bottom) || !ToUInt(w[6], &s.look.size)) {
+    *why = w[0] + " needs LEFT TOP RIGHT BOTTOM IMAGE SIZE and KEY VALUE pairs";
+    return false;
+  }
+  for (std::size_t i = 7; i + 1 < w.size(); i += 2)
+    if (!SetAreaValue(s, w[i], w[i + 1])) {
+      *why = w[0] + ": bad setting '" + w[i] + "'";
+      return false;
+    }
+  if (s.look.colours.empty()) s.look.colours.push_back(0xFFFFFF);
+  return true;
+}
