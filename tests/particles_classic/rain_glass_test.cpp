@@ -9,6 +9,7 @@
 #include "particles/classic/rain_glass.h"
 #include "platform/base/random.h"
 #include "tests/particles_classic/engine_blocks.h"
+#include "tests/particles_classic/recording_stream.h"
 #include "tests/support/archive_writer.h"
 
 namespace {
@@ -53,6 +54,30 @@ TEST(RainOnGlass, RunningDropsArePulledAlongTheFallDirection) {
     EXPECT_NEAR(p.acceleration.x, 0.0f, 1e-3f);
     EXPECT_NEAR(p.acceleration.y, c.ay, 1e-3f) << c.direction;
   }
+}
+
+TEST(RainOnGlass, AGrownDropRunsDownTwiceEveryFrameAndEndsBelowThePane) {
+  DS_RainOnGlass rain;
+  rain.engine.size.value = 20;
+  rain.counter.rate.Set(0, nullptr);
+  rain.glass.area.SetCentredRect(D3DXVECTOR3(50.0f, 50.0f, 0.0f), 100.0f, 100.0f);
+  rain.MakeEdgeRoutine();
+  RoutineParticle& p = AddDrop(rain, 50.0f, 50.0f, 1.2f);
+  p.stateFlags = kDropRunning;
+  p.AddRoutine(RoutineHolder(new IPR_RainDynamic(D3DXVECTOR3(0.0f, 200.0f, 0.0f), 1.0f, 1.0f)), false);
+  p.AddRoutine(RoutineHolder(new IPR_Kinematic()), false);
+  p.AddRoutine(rain.edgeRoutine, false);
+  // One frame of 0.1 s is two updates of 0.1 s: 1 + 3 units down, at 40 units a second.
+  rain.EmitStep(0.1f);
+  EXPECT_NEAR(p.position.y, 54.0f, 1e-3f);
+  EXPECT_NEAR(p.velocity.y, 40.0f, 1e-3f);
+  int frames = 1;
+  while (!rain.particles.empty() && frames < 100) {
+    rain.EmitStep(0.1f);
+    ++frames;
+  }
+  EXPECT_TRUE(rain.particles.empty());
+  EXPECT_LT(frames, 10);
 }
 
 TEST(RainOnGlass, SmallRunningDropsAreBrakedAndZeroGravityLeavesThemStill) {
@@ -210,6 +235,14 @@ TEST(RainOnGlass, StoredBlockReadsAndWritesBack) {
   EXPECT_NEAR(rain->fallDirection.direction.y, -1.0f, 1e-6f);
   EXPECT_EQ(rain->engine.size.value, 32u);
   EXPECT_FALSE(rain->edgeRoutine);
+  // What it writes reads back the same.
+  std::unique_ptr<DS_RainOnGlass> back = classic_test::WrittenAndReadBack(*rain);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->counter.rate.value, 250u);
+  EXPECT_EQ(back->glass.area.corners[1].value, D3DXVECTOR3(10.0f, 220.0f, 0.0f));
+  EXPECT_EQ(back->dropGravity.value, 150u);
+  EXPECT_EQ(back->fallDirection.value, 270u);
+  EXPECT_EQ(back->engine.size.value, 32u);
 }
 
 }  // namespace
