@@ -124,7 +124,8 @@ bool IPR_RainMerge::Step(float dt, RoutineParticle& a) {
   RoutineParticle* t = target.get();
   if (t == nullptr) return false;
   if (dt <= remaining) {
-    const float k = 1.0f - dt / remaining;
+    // A still frame after the glide has used up its time leaves the drop on its target, not at 0 / 0.
+    const float k = remaining > 0.0f ? 1.0f - dt / remaining : 0.0f;
     remaining -= dt;
     a.random1 *= k;
     a.position = t->position - (t->position - a.position) * k;
@@ -161,8 +162,7 @@ DS_RainOnGlass::DS_RainOnGlass(const DS_RainOnGlass& other)
       fallDirection(other.fallDirection),
       edgeRoutine(other.edgeRoutine) {}
 
-// The drops go before the edge routine and the glass they point at.
-DS_RainOnGlass::~DS_RainOnGlass() { DestroyRoutineParticleList(particles); }
+DS_RainOnGlass::~DS_RainOnGlass() = default;
 
 SVI_ParticleSystemCtrl* DS_RainOnGlass::Clone() const { return new DS_RainOnGlass(*this); }
 

@@ -141,6 +141,10 @@ TEST(RainOnGlass, TwoDropsOfSizePoint8MergeIntoARunningDropOf1008) {
   EXPECT_NEAR(upper.position.y, 105.0f, 1e-4f);
   EXPECT_NEAR(upper.random1, 0.5f, 1e-6f);
   EXPECT_TRUE(upper.Update(0.05f));
+  // A still frame once the glide's time is used up: on the target, invisible, nothing undefined.
+  EXPECT_TRUE(upper.Update(0.0f));
+  EXPECT_FLOAT_EQ(upper.position.x, 104.0f);
+  EXPECT_FLOAT_EQ(upper.random1, 0.0f);
   EXPECT_FALSE(upper.Update(0.01f));
   EXPECT_NEAR(lower.random0, 1.008f, 5e-4f);
   EXPECT_FLOAT_EQ(lower.random0, MergedDropSize(0.8f, 0.8f));
