@@ -553,7 +553,7 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.imageName = link.name;
       system.imageId = link.id;
       slide->descriptions.push_back(ClassicSystemBytes(system));
-    } else if (key == "rain" || key == "rays") {
+    } else if (key == "rain" || key == "rays" || key == "space") {
       ClassicAreaSpec system;
       std::string why;
       if (!ParseClassicAreaLine(w, &system, &why)) return fail(why);
@@ -660,7 +660,9 @@ bool SetAreaValue(ClassicAreaSpec& s, const std::string& key, const std::string&
       {"top_width", &s.topWidth}, {"count", &s.count},           {"life", &s.life},
       {"life_jitter", &s.lifeJitter}, {"width", &s.width},       {"width_jitter", &s.widthJitter},
       {"drift", &s.drift},        {"drift_jitter", &s.driftJitter}, {"widening", &s.widening},
-      {"head_fade", &s.headFade}, {"tail_fade", &s.tailFade},    {"side_fade", &s.sideFade}};
+      {"head_fade", &s.headFade}, {"tail_fade", &s.tailFade},    {"side_fade", &s.sideFade},
+      {"turn", &s.turn},          {"reverse", &s.reverse},       {"outward", &s.outward},
+      {"flight", &s.flight}};
   const auto it = values.find(key);
   if (it != values.end()) return ToUInt(value, it->second);
   return SetClassicValue(s.look, key, value);
@@ -673,6 +675,12 @@ void WriteClassicAreaSystem(ArchiveWriter& w, const ClassicAreaSpec& s) {
     w.Class(u"DS_RainOnGlass", 1).U32(s.rate);
     WriteAreaCorners(w, s.left, s.right, s.left, s.right, s.top, s.bottom);
     w.U32(s.gravity).U32(s.direction);
+  } else if (s.kind == ClassicAreaKind::kThroughSpace) {
+    w.Class(u"SVI_ThroughSpaceCtrl", 3).U32(s.rate);
+    WriteAreaCorners(w, s.left, s.right, s.left, s.right, s.top, s.bottom);
+    w.U32(s.turn).I32(static_cast<std::int32_t>(s.reverse));
+    w.Float((s.left + s.right) / 2.0f).Float((s.top + s.bottom) / 2.0f).Float(0.0f);
+    w.U8(s.outward != 0 ? 1 : 0).U32(s.flight);
   } else {
     const float middle = (s.left + s.right) / 2.0f;
     const float half = (s.right - s.left) * static_cast<float>(s.topWidth) / 200.0f;
@@ -684,7 +692,8 @@ void WriteClassicAreaSystem(ArchiveWriter& w, const ClassicAreaSpec& s) {
   w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
   WriteClassicEngine(w, s.look);
   w.U32(s.look.systemSpeed);
-  w.Class(u"DS_ABObj_Constructor", 1).WString(s.kind == ClassicAreaKind::kRainOnGlass ? u"rain" : u"rays");
+  const char16_t* names[] = {u"rain", u"rays", u"space"};
+  w.Class(u"DS_ABObj_Constructor", 1).WString(names[static_cast<int>(s.kind)]);
 }
 
 std::vector<std::uint8_t> ClassicAreaSystemBytes(const ClassicAreaSpec& system) {
@@ -695,7 +704,9 @@ std::vector<std::uint8_t> ClassicAreaSystemBytes(const ClassicAreaSpec& system) 
 
 bool ParseClassicAreaLine(const std::vector<std::string>& w, ClassicAreaSpec* out, std::string* why) {
   ClassicAreaSpec& s = *out;
-  s.kind = w[0] == "rain" ? ClassicAreaKind::kRainOnGlass : ClassicAreaKind::kRayOfLight;
+  s.kind = w[0] == "rain"   ? ClassicAreaKind::kRainOnGlass
+           : w[0] == "rays" ? ClassicAreaKind::kRayOfLight
+                            : ClassicAreaKind::kThroughSpace;
   s.look.colours.clear();
   if (w.size() < 7 || w.size() % 2 != 1 || !ToFloat(w[1], &s.left) || !ToFloat(w[2], &s.top) ||
       !ToFloat(w[3], &s.right) || !ToFloat(w[4], &s.bottom) || !ToUInt(w[6], &s.look.size)) {

@@ -193,10 +193,10 @@ void WriteClassicEngine(ArchiveWriter& w, const ClassicSystemSpec& system);
 void WriteClassicSystem(ArchiveWriter& w, const ClassicSystemSpec& system);
 std::vector<std::uint8_t> ClassicSystemBytes(const ClassicSystemSpec& system);
 
-// Rain on glass over a pane, or a beam of soft rays, drawn with the engine of `look` (its image, quad size,
-// colours, blend and glow). The pane or the beam's bottom edge spans left..right; the beam's top edge is
-// `topWidth` percent of it, centred.
-enum class ClassicAreaKind { kRainOnGlass, kRayOfLight };
+// Rain on glass over a pane, a beam of soft rays, or a flight through a field born in the area, drawn with the
+// engine of `look` (its image, quad size, colours, blend and glow). The pane, the field or the beam's bottom
+// edge spans left..right; the beam's top edge is `topWidth` percent of it, centred.
+enum class ClassicAreaKind { kRainOnGlass, kRayOfLight, kThroughSpace };
 
 struct ClassicAreaSpec {
   ClassicAreaKind kind = ClassicAreaKind::kRainOnGlass;
@@ -210,6 +210,9 @@ struct ClassicAreaSpec {
   std::uint32_t topWidth = 100;
   std::uint32_t count = 8, life = 40, lifeJitter = 0, width = 40, widthJitter = 0, drift = 100, driftJitter = 0;
   std::uint32_t widening = 0, headFade = 20, tailFade = 30, sideFade = 20;
+  // Through-space (about the area's middle, with `rate`): turn (degrees a second x 2.5), reverse, outward,
+  // flight speed (percent).
+  std::uint32_t turn = 0, reverse = 0, outward = 0, flight = 100;
 };
 
 void WriteClassicAreaSystem(ArchiveWriter& w, const ClassicAreaSpec& system);

@@ -250,3 +250,25 @@ TEST(ClassicFrames, RaysAreFadedAtTheBeamsSidesAndEnds) {
   EXPECT_LT(MeanRed(p, 120, 200, 154, 160), middle * 0.5);
   EXPECT_EQ(BrightPixels(p, 0, 0, 50, kHeight) + BrightPixels(p, 270, 0, kWidth, kHeight), 0);
 }
+
+TEST(ClassicFrames, ThroughSpaceParticlesGrowTowardsTheEdges) {
+  // Born 2 pixels wide over the whole picture, they come nearer and are drawn larger the farther out from
+  // the middle they have moved.
+  ClassicAreaSpec space = Area(ClassicAreaKind::kThroughSpace, 0.0f, 0.0f, kWidth, kHeight);
+  space.look.size = 2;
+  space.rate = 2000;
+  const Picture p = Render("space", AreaProject(space));
+  ASSERT_EQ(p.w, kWidth);
+  // The longest bright run of a row in the picture's outer band and in its middle.
+  auto longestRun = [&p](int x0, int x1, int y0, int y1) {
+    int longest = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0, run = 0; x < x1; ++x) {
+        run = p.Red(x, y) > 128 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    return longest;
+  };
+  EXPECT_GE(std::max(longestRun(0, 40, 0, kHeight), longestRun(kWidth - 40, kWidth, 0, kHeight)), 8);
+  EXPECT_LE(longestRun(150, 170, 80, 100), 4);
+}
