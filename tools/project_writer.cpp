@@ -403,6 +403,8 @@ bool SetClassicValue(ClassicSystemSpec& system, const std::string& key, const st
 // The words of a "classic" line (defined with the other classic systems' writer below).
 bool ParseClassicVariant(const std::vector<std::string>& words, ClassicVariantSpec* out);
 }  // namespace
+// A rain or rays line split into words (defined with their writer below); false with the reason.
+bool ParseClassicAreaLine(const std::vector<std::string>& words, ClassicAreaSpec* out, std::string* why);
 
 bool ParseProjectDescription(std::string_view text, const std::filesystem::path& baseDir, ProjectSpec* out,
                              std::string* error) {
@@ -588,6 +590,15 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       ArchiveWriter bytes;
       WriteClassicVariant(bytes, variant);
       slide->descriptions.push_back(bytes.Bytes());
+    } else if (key == "rain" || key == "rays" || key == "space") {
+      ClassicAreaSpec system;
+      std::string why;
+      if (!ParseClassicAreaLine(w, &system, &why)) return fail(why);
+      ImageLinkSpec link;
+      if (!linkImage(w[5], &link)) return fail("cannot read image " + w[5]);
+      system.look.imageName = link.name;
+      system.look.imageId = link.id;
+      slide->descriptions.push_back(ClassicAreaSystemBytes(system));
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -794,4 +805,83 @@ void WriteClassicVariant(ArchiveWriter& w, const ClassicVariantSpec& v) {
   } else if (name == u"SVI_FieldPtclSys") {
     WriteField(w, v);
   }
+}
+
+// ---- Rain on glass and rays of light --------------------------------------------------------------------------
+
+namespace {
+
+// The four corners of a quad block: left top, left bottom, right top, right bottom.
+void WriteAreaCorners(ArchiveWriter& w, float topLeft, float topRight, float left, float right, float top,
+                      float bottom) {
+  for (const auto& [x, y] : {std::pair{topLeft, top}, {left, bottom}, {topRight, top}, {right, bottom}})
+    w.Float(x).Float(y).Float(0.0f);
+}
+
+bool SetAreaValue(ClassicAreaSpec& s, const std::string& key, const std::string& value) {
+  const std::map<std::string, std::uint32_t*> values = {
+      {"rate", &s.rate},          {"gravity", &s.gravity},       {"direction", &s.direction},
+      {"top_width", &s.topWidth}, {"count", &s.count},           {"life", &s.life},
+      {"life_jitter", &s.lifeJitter}, {"width", &s.width},       {"width_jitter", &s.widthJitter},
+      {"drift", &s.drift},        {"drift_jitter", &s.driftJitter}, {"widening", &s.widening},
+      {"head_fade", &s.headFade}, {"tail_fade", &s.tailFade},    {"side_fade", &s.sideFade},
+      {"turn", &s.turn},          {"reverse", &s.reverse},       {"outward", &s.outward},
+      {"flight", &s.flight}};
+  const auto it = values.find(key);
+  if (it != values.end()) return ToUInt(value, it->second);
+  return SetClassicValue(s.look, key, value);
+}
+
+}  // namespace
+
+void WriteClassicAreaSystem(ArchiveWriter& w, const ClassicAreaSpec& s) {
+  if (s.kind == ClassicAreaKind::kRainOnGlass) {
+    w.Class(u"DS_RainOnGlass", 1).U32(s.rate);
+    WriteAreaCorners(w, s.left, s.right, s.left, s.right, s.top, s.bottom);
+    w.U32(s.gravity).U32(s.direction);
+  } else if (s.kind == ClassicAreaKind::kThroughSpace) {
+    w.Class(u"SVI_ThroughSpaceCtrl", 3).U32(s.rate);
+    WriteAreaCorners(w, s.left, s.right, s.left, s.right, s.top, s.bottom);
+    w.U32(s.turn).I32(static_cast<std::int32_t>(s.reverse));
+    w.Float((s.left + s.right) / 2.0f).Float((s.top + s.bottom) / 2.0f).Float(0.0f);
+    w.U8(s.outward != 0 ? 1 : 0).U32(s.flight);
+  } else {
+    const float middle = (s.left + s.right) / 2.0f;
+    const float half = (s.right - s.left) * static_cast<float>(s.topWidth) / 200.0f;
+    w.Class(u"DS_RayOfLight", 1);
+    WriteAreaCorners(w, middle - half, middle + half, s.left, s.right, s.top, s.bottom);
+    w.U32(s.count).U32(s.life).U32(s.lifeJitter).U32(s.width).U32(s.widthJitter).U32(s.drift).U32(s.driftJitter);
+    w.U32(s.widening).U32(s.headFade).U32(s.tailFade).U32(s.sideFade).I32(0);
+  }
+  w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
+  WriteClassicEngine(w, s.look);
+  w.U32(s.look.systemSpeed);
+  const char16_t* names[] = {u"rain", u"rays", u"space"};
+  w.Class(u"DS_ABObj_Constructor", 1).WString(names[static_cast<int>(s.kind)]);
+}
+
+std::vector<std::uint8_t> ClassicAreaSystemBytes(const ClassicAreaSpec& system) {
+  ArchiveWriter w;
+  WriteClassicAreaSystem(w, system);
+  return w.Bytes();
+}
+
+bool ParseClassicAreaLine(const std::vector<std::string>& w, ClassicAreaSpec* out, std::string* why) {
+  ClassicAreaSpec& s = *out;
+  s.kind = w[0] == "rain"   ? ClassicAreaKind::kRainOnGlass
+           : w[0] == "rays" ? ClassicAreaKind::kRayOfLight
+                            : ClassicAreaKind::kThroughSpace;
+  s.look.colours.clear();
+  if (w.size() < 7 || w.size() % 2 != 1 || !ToFloat(w[1], &s.left) || !ToFloat(w[2], &s.top) ||
+      !ToFloat(w[3], &s.right) || !ToFloat(w[4], &s.bottom) || !ToUInt(w[6], &s.look.size)) {
+    *why = w[0] + " needs LEFT TOP RIGHT BOTTOM IMAGE SIZE and KEY VALUE pairs";
+    return false;
+  }
+  for (std::size_t i = 7; i + 1 < w.size(); i += 2)
+    if (!SetAreaValue(s, w[i], w[i + 1])) {
+      *why = w[0] + ": bad setting '" + w[i] + "'";
+      return false;
+    }
+  if (s.look.colours.empty()) s.look.colours.push_back(0xFFFFFF);
+  return true;
 }

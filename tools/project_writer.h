@@ -218,3 +218,28 @@ struct ClassicVariantSpec {
 bool IsClassicVariantClass(std::u16string_view className);
 // The whole description of the variant: its own blocks, the system block and the object block.
 void WriteClassicVariant(ArchiveWriter& w, const ClassicVariantSpec& variant);
+
+// Rain on glass over a pane, a beam of soft rays, or a flight through a field born in the area, drawn with the
+// engine of `look` (its image, quad size, colours, blend and glow). The pane, the field or the beam's bottom
+// edge spans left..right; the beam's top edge is `topWidth` percent of it, centred.
+enum class ClassicAreaKind { kRainOnGlass, kRayOfLight, kThroughSpace };
+
+struct ClassicAreaSpec {
+  ClassicAreaKind kind = ClassicAreaKind::kRainOnGlass;
+  ClassicSystemSpec look;
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+  // Rain: drops a second x 5, drop gravity (pixels a second squared), fall direction (degrees, 270 down).
+  std::uint32_t rate = 100, gravity = 0, direction = 270;
+  // Rays: how many, life (tenths of a second), top width (pixels), drift (beam widths a second x 5,000)
+  // with their jitter percentages, widening (x 0.05 + 1 at the bottom), head, tail fade (percent of the
+  // length) and side fade (beam widths x 200).
+  std::uint32_t topWidth = 100;
+  std::uint32_t count = 8, life = 40, lifeJitter = 0, width = 40, widthJitter = 0, drift = 100, driftJitter = 0;
+  std::uint32_t widening = 0, headFade = 20, tailFade = 30, sideFade = 20;
+  // Through-space (about the area's middle, with `rate`): turn (degrees a second x 2.5), reverse, outward,
+  // flight speed (percent).
+  std::uint32_t turn = 0, reverse = 0, outward = 0, flight = 100;
+};
+
+void WriteClassicAreaSystem(ArchiveWriter& w, const ClassicAreaSpec& system);
+std::vector<std::uint8_t> ClassicAreaSystemBytes(const ClassicAreaSpec& system);

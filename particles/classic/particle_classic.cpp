@@ -3,7 +3,10 @@
 #include "particles/classic/burst_fountain.h"
 #include "particles/classic/field.h"
 #include "particles/classic/presets.h"
+#include "particles/classic/rain_glass.h"
+#include "particles/classic/ray_of_light.h"
 #include "particles/classic/splash_stream.h"
+#include "particles/classic/through_space.h"
 #include "particles/classic/vortex.h"
 
 void RegisterClassicParticleReaders() {
@@ -12,6 +15,9 @@ void RegisterClassicParticleReaders() {
   RegisterVortexReader();
   RegisterPresetReaders();
   RegisterFieldReader();
+  RegisterRainOnGlassReader();
+  RegisterRayOfLightReader();
+  RegisterThroughSpaceReader();
 }
 
 extern const SceneFamily kClassicParticleFamily{"classic particles", RegisterClassicParticleReaders, nullptr};

@@ -210,3 +210,91 @@ TEST(ClassicFrames, SmokeDriftsWithItsWind) {
   EXPECT_GT(BrightPixels(p, 60 - 6, 160 - 10, 60 + 20, 160 + 6), 0);
   EXPECT_GT(BrightPixels(p, 280, 160 - 20 - 6, kWidth, 160 - 20 + 6), 20);
 }
+
+namespace {
+
+ClassicAreaSpec Area(ClassicAreaKind kind, float left, float top, float right, float bottom) {
+  ClassicAreaSpec s;
+  s.kind = kind;
+  s.left = left;
+  s.top = top;
+  s.right = right;
+  s.bottom = bottom;
+  s.look = System(ClassicSystemKind::kFountain, 0.0f, 0.0f);
+  return s;
+}
+
+ProjectSpec AreaProject(const ClassicAreaSpec& system) {
+  ProjectSpec project = SystemsProject(0, {});
+  project.slides.back().descriptions.push_back(ClassicAreaSystemBytes(system));
+  return project;
+}
+
+// The mean red level of the columns x0..x1 over the rows y0..y1.
+double MeanRed(const Picture& p, int x0, int x1, int y0, int y1) {
+  double sum = 0.0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += p.Red(x, y);
+  return sum / static_cast<double>((x1 - x0) * (y1 - y0));
+}
+
+}  // namespace
+
+TEST(ClassicFrames, RaindropsFillThePaneAndStayOnIt) {
+  // A pane 120 x 140 from (100, 20), pre-filled for 15 s; grown drops are pulled down at 400 pixels a second
+  // squared and end where they leave the pane.
+  ClassicAreaSpec rain = Area(ClassicAreaKind::kRainOnGlass, 100.0f, 20.0f, 220.0f, 160.0f);
+  rain.rate = 1000;
+  rain.gravity = 400;
+  const Picture p = Render("rain", AreaProject(rain));
+  ASSERT_EQ(p.w, kWidth);
+  const int inside = BrightPixels(p, 100, 20, 220, 160);
+  EXPECT_GT(inside, 500);
+  // Nothing beyond the pane's edges and half a grown drop's quad (1.3 x 8 / 2).
+  EXPECT_EQ(BrightPixels(p, 0, 0, 94, kHeight) + BrightPixels(p, 226, 0, kWidth, kHeight), 0);
+  EXPECT_EQ(BrightPixels(p, 0, 0, kWidth, 14) + BrightPixels(p, 0, 166, kWidth, kHeight), 0);
+}
+
+TEST(ClassicFrames, RaysAreFadedAtTheBeamsSidesAndEnds) {
+  // A 200 x 140 beam from (60, 20) of 40 still rays 12 wide; the sides fade over a fifth of the width and the
+  // ends over a fifth of the length.
+  ClassicAreaSpec rays = Area(ClassicAreaKind::kRayOfLight, 60.0f, 20.0f, 260.0f, 160.0f);
+  rays.count = 40;
+  rays.life = 40;
+  rays.width = 12;
+  rays.drift = 0;
+  rays.sideFade = 40;
+  rays.headFade = 20;
+  rays.tailFade = 20;
+  const Picture p = Render("rays", AreaProject(rays));
+  ASSERT_EQ(p.w, kWidth);
+  const double middle = MeanRed(p, 120, 200, 60, 120);
+  EXPECT_GT(middle, 20.0);
+  EXPECT_LT(MeanRed(p, 60, 70, 60, 120), middle * 0.5);
+  EXPECT_LT(MeanRed(p, 250, 260, 60, 120), middle * 0.5);
+  EXPECT_LT(MeanRed(p, 120, 200, 20, 26), middle * 0.5);
+  EXPECT_LT(MeanRed(p, 120, 200, 154, 160), middle * 0.5);
+  EXPECT_EQ(BrightPixels(p, 0, 0, 50, kHeight) + BrightPixels(p, 270, 0, kWidth, kHeight), 0);
+}
+
+TEST(ClassicFrames, ThroughSpaceParticlesGrowTowardsTheEdges) {
+  // Born 2 pixels wide over the whole picture, they come nearer and are drawn larger the farther out from
+  // the middle they have moved.
+  ClassicAreaSpec space = Area(ClassicAreaKind::kThroughSpace, 0.0f, 0.0f, kWidth, kHeight);
+  space.look.size = 2;
+  space.rate = 2000;
+  const Picture p = Render("space", AreaProject(space));
+  ASSERT_EQ(p.w, kWidth);
+  // The longest bright run of a row in the picture's outer band and in its middle.
+  auto longestRun = [&p](int x0, int x1, int y0, int y1) {
+    int longest = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0, run = 0; x < x1; ++x) {
+        run = p.Red(x, y) > 128 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    return longest;
+  };
+  EXPECT_GE(std::max(longestRun(0, 40, 0, kHeight), longestRun(kWidth - 40, kWidth, 0, kHeight)), 8);
+  EXPECT_LE(longestRun(150, 170, 80, 100), 4);
+}
