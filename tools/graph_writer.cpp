@@ -104,17 +104,60 @@ void WriteEffectBase(ArchiveWriter& w, std::u16string_view name, bool effectTime
   w.Class(u"SVI_ParticlSystem_Effect", 3).WString(name).WString(u"").Bool(effectTime);
 }
 
-void WriteNodeBlock(ArchiveWriter& w, const GraphPictureSpec* owner, const std::vector<GraphPictureSpec>& children) {
-  w.Class(u"SVI_PtclSys_Node", 2).WString(u"node").U32(static_cast<std::uint32_t>(children.size()));
-  for (const GraphPictureSpec& child : children) WriteGraphPicture(w, child);
-  w.WString(u"");
-  const bool spin = owner != nullptr && owner->spin != 0;
-  w.U32(spin ? 1 : 0);
+// A colour over life: gradient mode with the stops and an empty discrete list.
+void WriteLifeColours(ArchiveWriter& w, const std::vector<std::pair<float, std::uint32_t>>& stops) {
+  w.Class(u"SVI_PtclSysEffect_ColorD", 1).I32(1).I32(1).I32(0);
+  w.I32(1).I32(static_cast<std::int32_t>(stops.size()));
+  for (const auto& [place, colour] : stops) w.Float(place).U32(colour);
+  WriteEffectBase(w, u"colour", false);
+}
+
+// A cosine wave (no value pair, the oscillator's third value 100, a fixed phase of 0).
+void WritePulsation(ArchiveWriter& w, const GraphEffectsSpec& e) {
+  w.Class(u"SVI_PtclSysEffect_Pulsation", 1).I32(e.pulseChannel);
+  w.Class(u"SVI_PtclSysEffect_TimeFunc", 2).U32(0).U32(0);
+  w.I32(1).I32(0).U32(e.pulseFrequency).U32(e.pulseAmplitude).U32(100).I32(0).U32(0);
+  WriteEffectBase(w, u"pulsation", false);
+}
+
+void WriteGravitation(ArchiveWriter& w, const GraphEffectsSpec& e) {
+  w.Class(u"SVI_PtclSysEffect_ForceGravitation", 1).U32(e.gravityDirection).U32(e.gravity);
+  WriteEffectBase(w, u"gravitation", false);
+}
+
+// A factor per particle on a float parameter (mode 0: the weights are unused).
+void WriteVariator(ArchiveWriter& w, const GraphEffectsSpec& e) {
+  w.Class(u"SVI_PtclSysEff_VariatorMF", 1).U32(e.varyLevel).U32(e.varyJitter);
+  w.Class(u"SVI_PtclSysEff_Multiplicator", 2).I32(e.varyChannel).I32(0).Float(0.0f).Float(0.0f).Float(0.0f);
+  WriteEffectBase(w, u"multiplicator", false);
+}
+
+// The effect list of a picture: its spin, then the effects its settings ask for.
+void WriteNodeEffects(ArchiveWriter& w, const GraphPictureSpec* owner) {
+  if (owner == nullptr) {
+    w.U32(0);
+    return;
+  }
+  const GraphEffectsSpec& e = owner->effects;
+  const bool spin = owner->spin != 0, colours = !e.lifeColours.empty(), pulse = e.pulseFrequency != 0;
+  const bool gravity = e.gravity != 0, vary = e.varyLevel != 0;
+  w.U32(static_cast<std::uint32_t>(spin + colours + pulse + gravity + vary));
   if (spin) {
     // Degrees per second of effect time.
     w.Class(u"SVI_PtclSysEffect_Spin", 1).U32(owner->spin).U32(0).I32(0).Class(u"SVI_PtclSysEffect_Angle", 1);
     WriteEffectBase(w, u"spin", true);
   }
+  if (colours) WriteLifeColours(w, e.lifeColours);
+  if (pulse) WritePulsation(w, e);
+  if (gravity) WriteGravitation(w, e);
+  if (vary) WriteVariator(w, e);
+}
+
+void WriteNodeBlock(ArchiveWriter& w, const GraphPictureSpec* owner, const std::vector<GraphPictureSpec>& children) {
+  w.Class(u"SVI_PtclSys_Node", 2).WString(u"node").U32(static_cast<std::uint32_t>(children.size()));
+  for (const GraphPictureSpec& child : children) WriteGraphPicture(w, child);
+  w.WString(u"");
+  WriteNodeEffects(w, owner);
 }
 
 // An image-file source of one stored image, its atlas grid and cell mode, then frame speed and direction.
@@ -239,9 +282,32 @@ bool Numbers(const std::string& s, std::vector<long long>* out, std::size_t coun
   return out->size() == count;
 }
 
+// The effect settings: life_colour PLACE,COLOUR (repeatable, place in percent of the life), pulse
+// FREQUENCY,AMPLITUDE with pulse_channel, gravity STRENGTH with gravity_direction, vary LEVEL,JITTER with
+// vary_channel.
+bool SetEffectValue(GraphEffectsSpec& e, const std::string& key, const std::string& value) {
+  std::vector<long long> v;
+  if (key == "life_colour" && Numbers(value, &v, 2)) {
+    e.lifeColours.emplace_back(static_cast<float>(v[0]) / 100.0f, static_cast<std::uint32_t>(v[1]));
+    return true;
+  }
+  if ((key == "pulse" || key == "vary") && Numbers(value, &v, 2)) {
+    (key == "pulse" ? e.pulseFrequency : e.varyLevel) = static_cast<std::uint32_t>(v[0]);
+    (key == "pulse" ? e.pulseAmplitude : e.varyJitter) = static_cast<std::uint32_t>(v[1]);
+    return true;
+  }
+  if (!Numbers(value, &v, 1)) return false;
+  if (key == "gravity") return (e.gravity = static_cast<std::uint32_t>(v[0]), true);
+  if (key == "gravity_direction") return (e.gravityDirection = static_cast<std::uint32_t>(v[0]), true);
+  if (key == "pulse_channel") return (e.pulseChannel = static_cast<std::int32_t>(v[0]), true);
+  if (key == "vary_channel") return (e.varyChannel = static_cast<std::int32_t>(v[0]), true);
+  return false;
+}
+
 bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::string& value,
                      const GraphImageLinker& link) {
   if (SetSourceOrTrackValue(p.source, p.track, key, value)) return true;
+  if (SetEffectValue(p.effects, key, value)) return true;
   if (key == "node") {
     static const std::map<std::string, GraphNodeKind> nodes = {
         {"picture", GraphNodeKind::kPicture}, {"emitter", GraphNodeKind::kEmitter}, {"track", GraphNodeKind::kTrack}};

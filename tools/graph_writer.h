@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/graph_physics_writer.h"
@@ -47,6 +48,19 @@ struct GraphShadowSpec {
   std::uint32_t colour = 0, opacity = 50, distance = 10, direction = 315, quality = 50;
 };
 
+// Effects on the particles of a picture, in this order; each left at its default adds nothing.
+struct GraphEffectsSpec {
+  std::vector<std::pair<float, std::uint32_t>> lifeColours;  // stops (place 0..1, 0xBBGGRR) of a colour over life
+  std::uint32_t pulseFrequency = 0;  // a pulsation: 0 none; 50 is 2.5 radians a second of the particle's time
+  std::uint32_t pulseAmplitude = 50;  // percent of the value
+  std::int32_t pulseChannel = 1;      // 1 the size, 2 the opacity
+  std::uint32_t gravity = 0;          // a pull: 0 none; pixels a second squared
+  std::uint32_t gravityDirection = 270;  // degrees, 270 down
+  std::uint32_t varyLevel = 0;        // a factor drawn once per particle: 0 none; percent
+  std::uint32_t varyJitter = 0;       // the least factor, percent of the level
+  std::int32_t varyChannel = 1;       // 1 the size, 2 the opacity
+};
+
 struct GraphPictureSpec {
   GraphPhysicsKind physics = GraphPhysicsKind::kGroup;
   GraphFigureSpec figure;
@@ -68,6 +82,7 @@ struct GraphPictureSpec {
   GraphGlowSpec glow;
   GraphRadialGlowSpec radialGlow;
   GraphShadowSpec shadow;
+  GraphEffectsSpec effects;
   std::vector<GraphPictureSpec> children;
   GraphSourceSpec source;  // source and lattice
   GraphTrackSpec track;    // track and perspective

@@ -320,3 +320,35 @@ TEST(GraphFrames, AGroupMovesItsMembersTogetherAlongItsCurve) {
   }
   for (int x : {100, 200}) EXPECT_NEAR(p.Red(x, 120), 64, 3) << x;  // not where they were authored
 }
+
+// ---- Effects on pictures -----------------------------------------------------------------------------------
+
+TEST(GraphFrames, AColourOverLifeTurnsParticlesBornWhiteBlueAsTheyAge) {
+  // An emitter node sends out one still particle at (160, 90) living 3 s; its child picture, a 40-pixel quad,
+  // takes the particle's life and is white at birth, blue at the end of it: at 0.2 s nearly white, at 2.2 s
+  // (about 73 % of the life) mostly blue.
+  GraphPictureSpec emitter = Single(u"white.bmp", kWhiteId);
+  emitter.node = GraphNodeKind::kEmitter;
+  emitter.physics = GraphPhysicsKind::kSource;
+  emitter.figure.kind = GraphFigureKind::kRect;
+  emitter.figure.width = emitter.figure.height = 2;
+  emitter.source.emission = 1;
+  emitter.source.window = 0.05f;
+  emitter.source.pause = 100.0f;
+  emitter.source.life = 30;
+  emitter.source.law.kind = GraphLawKind::kVector;
+  emitter.source.law.speed = 0;
+  GraphPictureSpec quad = Single(u"white.bmp", kWhiteId);
+  quad.size = 40;
+  quad.effects.lifeColours = {{0.0f, 0xFFFFFF}, {1.0f, 0xFF0000}};
+  emitter.children.push_back(quad);
+  const std::vector<Picture> frames = RenderAt("life_colour", GraphProject(64, {Graph(160.0f, 90.0f, emitter)}), {2, 22});
+  for (const Picture& p : frames) {
+    ASSERT_EQ(p.w, kWidth);
+    EXPECT_GT(p.Blue(160, 90), 240);
+    EXPECT_NEAR(p.Red(160, 90), p.Green(160, 90), 3);
+    EXPECT_NEAR(p.Red(185, 90), 64, 3);  // the background beside the quad
+  }
+  EXPECT_GT(frames[0].Red(160, 90), 225);
+  EXPECT_NEAR(frames[1].Red(160, 90), 255 * (1.0 - 2.2 / 3.0), 20);
+}
