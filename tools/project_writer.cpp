@@ -559,10 +559,10 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       if (key == "graph" || graphList == nullptr) graphList = &slide->graphs;
       // Node-graph particle systems: their pictures link images as the leaves do.
       const GraphImageLinker link = [&](const std::string& file, std::u16string* name, std::int64_t* id) {
-        ImageLinkSpec spec;
-        if (!linkImage(file, &spec)) return false;
-        *name = spec.name;
-        *id = spec.id;
+        ImageLinkSpec linked;
+        if (!linkImage(file, &linked)) return false;
+        *name = linked.name;
+        *id = linked.id;
         return true;
       };
       if (std::string why; !ParseGraphLine(w, *graphList, link, &why)) return fail(why);

@@ -31,21 +31,21 @@ constexpr float kBirthsPerSecond = 2000.0f;
 
 // The fountain read back from its stored block, made into its runtime object (pre-run: 5 s of births).
 std::unique_ptr<DS_ABObj> MakeFountain() {
-  ClassicSystemSpec spec;
-  spec.kind = ClassicSystemKind::kFountain;
-  spec.x = kWidth / 2.0f;
-  spec.y = kHeight - 20.0f;
-  spec.rate = kRateValue;
-  spec.speed = 50;
-  spec.range = 1000;
-  spec.direction = 90;
-  spec.spread = 60;
-  spec.size = 6;
-  spec.fadeOutStart = 60;
-  spec.imageName = u"dot.png";
-  spec.imageId = 1;
+  ClassicSystemSpec settings;
+  settings.kind = ClassicSystemKind::kFountain;
+  settings.x = kWidth / 2.0f;
+  settings.y = kHeight - 20.0f;
+  settings.rate = kRateValue;
+  settings.speed = 50;
+  settings.range = 1000;
+  settings.direction = 90;
+  settings.spread = 60;
+  settings.size = 6;
+  settings.fadeOutStart = 60;
+  settings.imageName = u"dot.png";
+  settings.imageId = 1;
   ArchiveWriter w;
-  WriteClassicSystem(w, spec);
+  WriteClassicSystem(w, settings);
   MemoryArchive in(w);
   std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
   if (dynamic_cast<SVI_FontainPtclSys*>(object.get()) == nullptr) return nullptr;

@@ -2,12 +2,11 @@
 // pixel. The pictures are 320 x 180 image pixels drawn at that size, so image and frame pixels coincide.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
-
 #include <string>
 #include <vector>
 
 #include "tests/player/app_fixture.h"
+#include "tests/support/image_fixtures.h"
 
 
 namespace {
@@ -17,22 +16,9 @@ using app_test::Quoted;
 constexpr int kWidth = 320, kHeight = 180;
 constexpr std::int64_t kDotId = 100;
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  const unsigned char* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * w + x) * 3]; }
-  int Red(int x, int y) const { return At(x, y)[0]; }
-};
+using Picture = fixtures::RgbImage;
 
-Picture ReadPicture(const std::filesystem::path& png) {
-  Picture p;
-  int n = 0;
-  unsigned char* data = stbi_load(png.string().c_str(), &p.w, &p.h, &n, 3);
-  if (data == nullptr) return p;
-  p.rgb.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 3);
-  stbi_image_free(data);
-  return p;
-}
+Picture ReadPicture(const std::filesystem::path& png) { return fixtures::ReadRgbImage(png); }
 
 // One held slide of a solid grey level with the given trees; the particles are 8 x 8 white squares.
 ProjectSpec TreeProject(std::uint8_t grey, std::vector<ParticleTreeSpec> trees) {

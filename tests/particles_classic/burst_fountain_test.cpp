@@ -158,22 +158,22 @@ std::unique_ptr<SVI_BurstPtclSys> ReadSystem(const ArchiveWriter& w) {
 }
 
 TEST(BurstBlocks, CurrentFormsOfBurstAndFountain) {
-  ClassicSystemSpec spec;
-  spec.kind = ClassicSystemKind::kFountain;
-  spec.x = 12.5f;
-  spec.y = 40.0f;
-  spec.count = 7;
-  spec.speed = 50;
-  spec.range = 400;
-  spec.direction = 90;
-  spec.spread = 30;
-  spec.focusMode = 1;
-  spec.radius = 25;
-  spec.rate = 250;
-  spec.imageName = u"dot.bmp";
-  spec.imageId = 3;
+  ClassicSystemSpec settings;
+  settings.kind = ClassicSystemKind::kFountain;
+  settings.x = 12.5f;
+  settings.y = 40.0f;
+  settings.count = 7;
+  settings.speed = 50;
+  settings.range = 400;
+  settings.direction = 90;
+  settings.spread = 30;
+  settings.focusMode = 1;
+  settings.radius = 25;
+  settings.rate = 250;
+  settings.imageName = u"dot.bmp";
+  settings.imageId = 3;
   ArchiveWriter w;
-  WriteClassicSystem(w, spec);
+  WriteClassicSystem(w, settings);
   std::unique_ptr<SVI_BurstPtclSys> read = ReadSystem(w);
   auto* fountain = dynamic_cast<SVI_FontainPtclSys*>(read.get());
   ASSERT_NE(fountain, nullptr);

@@ -3,8 +3,6 @@
 // coincide.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "tests/player/app_fixture.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/image_fixtures.h"
 #include "tools/project_writer.h"
 
 namespace {
@@ -21,21 +20,9 @@ using app_test::Quoted;
 constexpr int kWidth = 320, kHeight = 180;
 constexpr std::int64_t kDotId = 100;
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  int Red(int x, int y) const { return rgb[(static_cast<std::size_t>(y) * w + x) * 3]; }
-};
+using Picture = fixtures::RgbImage;
 
-Picture ReadPicture(const std::filesystem::path& png) {
-  Picture p;
-  int n = 0;
-  unsigned char* data = stbi_load(png.string().c_str(), &p.w, &p.h, &n, 3);
-  if (data == nullptr) return p;
-  p.rgb.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 3);
-  stbi_image_free(data);
-  return p;
-}
+Picture ReadPicture(const std::filesystem::path& png) { return fixtures::ReadRgbImage(png); }
 
 // A held slide of a solid grey level showing the systems; the particles are 8 x 8 white squares.
 ProjectSpec SystemsProject(std::uint8_t grey, const std::vector<ClassicSystemSpec>& systems) {

@@ -25,10 +25,10 @@ enum class Base { kFountain, kSpray, kStream };
 // (rate 100, life 2 s).
 void WriteBaseLevel(ArchiveWriter& w, Base base) {
   if (base == Base::kFountain) {
-    ClassicSystemSpec spec;
-    spec.rate = 150;
-    spec.range = 300;
-    WriteClassicSystem(w, spec);
+    ClassicSystemSpec settings;
+    settings.rate = 150;
+    settings.range = 300;
+    WriteClassicSystem(w, settings);
     return;
   }
   if (base == Base::kSpray) {

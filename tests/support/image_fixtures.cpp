@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 namespace fixtures {
@@ -129,6 +130,16 @@ std::vector<BYTE> Dds(DWORD w, DWORD h, DWORD mips, DWORD pfFlags, DWORD fourcc,
   for (int i = 0; i < 4; ++i) Put32(out, 0);
   out.insert(out.end(), data.begin(), data.end());
   return out;
+}
+
+RgbImage ReadRgbImage(const std::filesystem::path& file) {
+  RgbImage image;
+  int channels = 0;
+  unsigned char* data = stbi_load(file.string().c_str(), &image.w, &image.h, &channels, 3);
+  if (data == nullptr) return RgbImage{};
+  image.rgb.assign(data, data + static_cast<std::size_t>(image.w) * image.h * 3);
+  stbi_image_free(data);
+  return image;
 }
 
 }  // namespace fixtures

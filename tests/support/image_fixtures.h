@@ -1,6 +1,8 @@
 // Small image files written in memory for the tests.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -21,5 +23,18 @@ std::vector<BYTE> Gif(const std::vector<BYTE>& rgba, int w, int h);
 // DDS with a header for the given pixel format, followed by data as given.
 std::vector<BYTE> Dds(DWORD w, DWORD h, DWORD mips, DWORD pfFlags, DWORD fourcc, DWORD bits, DWORD r, DWORD g,
                       DWORD b, DWORD a, const std::vector<BYTE>& data);
+
+// An image read back as 8-bit RGB rows, such as a frame the player wrote; empty (w = h = 0) when the file
+// cannot be read.
+struct RgbImage {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * w + x) * 3]; }
+  int Red(int x, int y) const { return At(x, y)[0]; }
+  int Green(int x, int y) const { return At(x, y)[1]; }
+  int Blue(int x, int y) const { return At(x, y)[2]; }
+};
+
+RgbImage ReadRgbImage(const std::filesystem::path& file);
 
 }  // namespace fixtures
