@@ -12,7 +12,7 @@
 #include "particles/classic/emitter_shapes.h"
 #include "platform/base/random.h"
 #include "tests/particles_classic/engine_blocks.h"
-#include "tests/particles_classic/recording_stream.h"
+#include "tests/particles_classic/read_back.h"
 #include "tests/support/archive_writer.h"
 
 using classic_test::EngineBlock;
@@ -283,7 +283,6 @@ TEST(ClassicDescription, ImageChangeDrawsNewAtlasCells) {
   }
 }
 
-using classic_test::RecordingStream;
 
 // The written form is the one the reader takes: version 5 with engine version 11, every field in place.
 TEST(ClassicDescription, ReadsBackWhatItWrites) {

@@ -9,7 +9,7 @@
 #include "particles/classic/rain_glass.h"
 #include "platform/base/random.h"
 #include "tests/particles_classic/engine_blocks.h"
-#include "tests/particles_classic/recording_stream.h"
+#include "tests/particles_classic/read_back.h"
 #include "tests/support/archive_writer.h"
 
 namespace {

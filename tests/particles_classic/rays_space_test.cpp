@@ -14,7 +14,7 @@
 #include "particles/classic/runtime.h"
 #include "particles/classic/through_space.h"
 #include "tests/particles_classic/engine_blocks.h"
-#include "tests/particles_classic/recording_stream.h"
+#include "tests/particles_classic/read_back.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/archive_writer.h"
 

@@ -3,12 +3,11 @@
 // coincide.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
-
 #include <string>
 #include <vector>
 
 #include "tests/player/app_fixture.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/archive_writer.h"
 #include "tools/project_writer.h"
 
@@ -19,24 +18,9 @@ using app_test::Quoted;
 constexpr int kWidth = 320, kHeight = 180;
 constexpr std::int64_t kRedId = 100, kGreenId = 101, kWhiteId = 102, kStripId = 103, kSquareId = 104;
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  const unsigned char* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * w + x) * 3]; }
-  int Red(int x, int y) const { return At(x, y)[0]; }
-  int Green(int x, int y) const { return At(x, y)[1]; }
-  int Blue(int x, int y) const { return At(x, y)[2]; }
-};
+using Picture = fixtures::RgbImage;
 
-Picture ReadPicture(const std::filesystem::path& png) {
-  Picture p;
-  int n = 0;
-  unsigned char* data = stbi_load(png.string().c_str(), &p.w, &p.h, &n, 3);
-  if (data == nullptr) return p;
-  p.rgb.assign(data, data + static_cast<std::size_t>(p.w) * p.h * 3);
-  stbi_image_free(data);
-  return p;
-}
+Picture ReadPicture(const std::filesystem::path& png) { return fixtures::ReadRgbImage(png); }
 
 // One held slide of a solid grey level with the given systems; the images are solid squares and a 256 x 16 red
 // strip.

@@ -1,18 +1,12 @@
-// A write stream for the classic systems' tests: what a block writes, kept in the stored encodings.
+// A write stream for the tests: what an object's writer writes, kept in the stored encodings, so a test can
+// read it back through the readers.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "object_model/archive/archive.h"
-#include "object_model/archive/registry.h"
-#include "player/document/objects.h"
 #include "tests/support/archive_writer.h"
-
-namespace classic_test {
 
 // A stream that keeps what is written, in the stored encodings.
 class RecordingStream final : public DS_IOF_Virtual {
@@ -48,22 +42,3 @@ class RecordingStream final : public DS_IOF_Virtual {
  private:
   ArchiveWriter& out_;
 };
-
-// The system written, then read back through the readers' registry as a new object; null when it does not
-// read back as an S or leaves bytes unread.
-template <class S>
-std::unique_ptr<S> WrittenAndReadBack(const S& system) {
-  ArchiveWriter written;
-  {
-    DS_IOF_Archive out(std::make_unique<RecordingStream>(written));
-    EXPECT_TRUE(system.Write(out));
-  }
-  MemoryArchive in(written);
-  std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-  EXPECT_EQ(in.Remaining(), 0u);
-  auto* read = dynamic_cast<S*>(object.get());
-  if (read != nullptr) object.release();
-  return std::unique_ptr<S>(read);
-}
-
-}  // namespace classic_test
