@@ -237,10 +237,14 @@ void SVI_PtclSysNode_Picture::BuildDrawRecords(SVI_PtclSys_Obj& object, std::siz
   DrawBatchRecord* record = object.Record(index++);
   const ParticleCells* particles = Particles();
   const ParticleCells& list = particles != nullptr ? *particles : NoParticles();
-  // Without a first image there is nothing to size the quads by: the record is taken and left as it is.
-  if (record != nullptr && !texture.textures.empty()) FillQuads(*record, list);
+  if (record != nullptr) FillOwnRecord(*record, list);
   if (options.radialGlow.IsOn()) options.radialGlow.Build(object.Record(index++), list, static_cast<float>(size.value));
   ChildrenInOrder(1, [&](SVI_PtclSys_Node& child) { child.BuildDrawRecords(object, index); });
+}
+
+void SVI_PtclSysNode_Picture::FillOwnRecord(DrawBatchRecord& record, const ParticleCells& particles) {
+  // Without a first image there is nothing to size the quads by: the record is taken and left as it is.
+  if (!texture.textures.empty()) FillQuads(record, particles);
 }
 
 void SVI_PtclSysNode_Picture::FillQuads(DrawBatchRecord& record, const ParticleCells& particles) {

@@ -78,6 +78,10 @@ class SVI_PtclSysNode_Picture : public SVI_PtclSysNode_Emitter {
  protected:
   // The picture block after the header, options and rotation included.
   void ReadPictureFields(DS_IOF_Archive& ar, std::uint32_t version);
+  // Fills the node's own record from its particles: the picture's quads. Nodes drawing other shapes (lines,
+  // stripes, glyphs) replace this only, so the children's and the radial glow's records are still filled in
+  // the order Render draws them.
+  virtual void FillOwnRecord(DrawBatchRecord& record, const ParticleCells& particles);
 
  private:
   void ReadOptions(DS_IOF_Archive& ar, std::uint32_t version);
