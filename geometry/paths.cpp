@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/cubic_spline.h"
+#include "object_model/archive/archive.h"
 
 SVI_PathCtrlPoints::SVI_PathCtrlPoints(const SVI_PathCtrlPoints& other)
     : SVI_Curve(other),
@@ -84,6 +85,29 @@ void SVI_PathCtrlPoints::StepPingPong(D3DXVECTOR3* position) {
     currentIndex = next;
     if (next == 0 || next == size - 1) forward = !forward;
     walkedDistance -= len;
+  }
+}
+
+void ReadSmartPntList(DS_IOF_Archive& ar, std::vector<DS_SafePtr<DX_SmartPnt>>& points) {
+  points.clear();
+  const std::uint32_t count = ar.ReadCount(3 * sizeof(float));
+  points.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    D3DXVECTOR3 v;
+    ar.ReadFloat(v.x);
+    ar.ReadFloat(v.y);
+    ar.ReadFloat(v.z);
+    points.emplace_back(new DX_SmartPnt(v));
+  }
+}
+
+void WriteSmartPntList(DS_IOF_Archive& ar, const std::vector<DS_SafePtr<DX_SmartPnt>>& points) {
+  ar.WriteInt32(static_cast<std::int32_t>(points.size()));
+  for (const auto& point : points) {
+    const D3DXVECTOR3 v = point ? point->value : D3DXVECTOR3(0, 0, 0);
+    ar.WriteFloat(v.x);
+    ar.WriteFloat(v.y);
+    ar.WriteFloat(v.z);
   }
 }
 

@@ -62,6 +62,12 @@ class SmartPath : public SVI_PathCtrlPoints {
   D3DXVECTOR3 ControlPosition(std::size_t index) const override { return points[index]->value; }
 };
 
+// Reads an int32 count, then that many points of three floats (x, y, z), each into a new shared point; the
+// vector is cleared first and the count is bounded by the archive.
+void ReadSmartPntList(DS_IOF_Archive& archive, std::vector<DS_SafePtr<DX_SmartPnt>>& points);
+// Writes what ReadSmartPntList reads.
+void WriteSmartPntList(DS_IOF_Archive& archive, const std::vector<DS_SafePtr<DX_SmartPnt>>& points);
+
 // The slide camera's path.
 class CameraPath : public SmartPath<DX_CamPathPnt> {};
 

@@ -405,6 +405,8 @@ bool ParseClassicVariant(const std::vector<std::string>& words, ClassicVariantSp
 }  // namespace
 // A rain or rays line split into words (defined with their writer below); false with the reason.
 bool ParseClassicAreaLine(const std::vector<std::string>& words, ClassicAreaSpec* out, std::string* why);
+// A static or object_path line split into words (defined with their writer below); false with the reason.
+bool ParseClassicQuadLine(const std::vector<std::string>& words, ClassicQuadSpec* out, std::string* why);
 
 bool ParseProjectDescription(std::string_view text, const std::filesystem::path& baseDir, ProjectSpec* out,
                              std::string* error) {
@@ -599,6 +601,18 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.look.imageName = link.name;
       system.look.imageId = link.id;
       slide->descriptions.push_back(ClassicAreaSystemBytes(system));
+    } else if (key == "static" || key == "object_path") {
+      ClassicQuadSpec system;
+      std::string why;
+      if (!ParseClassicQuadLine(w, &system, &why)) return fail(why);
+      ImageLinkSpec link;
+      const std::string& image = key == "static" ? w[5] : w[1];
+      if (!linkImage(image, &link)) return fail("cannot read image " + image);
+      system.look.imageName = link.name;
+      system.look.imageId = link.id;
+      ArchiveWriter bytes;
+      WriteClassicQuadSystem(bytes, system);
+      slide->descriptions.push_back(bytes.Bytes());
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -882,6 +896,68 @@ bool ParseClassicAreaLine(const std::vector<std::string>& w, ClassicAreaSpec* ou
       *why = w[0] + ": bad setting '" + w[i] + "'";
       return false;
     }
+  if (s.look.colours.empty()) s.look.colours.push_back(0xFFFFFF);
+  return true;
+}
+
+// ---- Static objects and objects on a path ---------------------------------------------------------------------
+
+void WriteClassicQuadSystem(ArchiveWriter& w, const ClassicQuadSpec& s) {
+  if (s.onPath) {
+    w.Class(u"SVI_SigleObjectPath", 1).U32(s.travel).I32(s.orientation);
+    w.Class(u"SVI_ParticlePathCtrl", 1).I32(static_cast<std::int32_t>(s.points.size()));
+    for (const auto& [x, y] : s.points) w.Float(x).Float(y).Float(0.0f);
+  } else {
+    w.Class(u"SVI_StaticObject", 1).U32(s.rotation).I32(s.reverse);
+    // Corners 1 to 4: left top, left bottom, right top, right bottom.
+    w.Class(u"SVI_SingleParticle", 1);
+    WriteAreaCorners(w, s.left, s.right, s.left, s.right, s.top, s.bottom);
+  }
+  w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
+  WriteClassicEngine(w, s.look);
+  w.U32(s.look.systemSpeed);
+  w.Class(u"DS_ABObj_Constructor", 1).WString(s.onPath ? u"object path" : u"static object");
+}
+
+bool ParseClassicQuadLine(const std::vector<std::string>& w, ClassicQuadSpec* out, std::string* why) {
+  ClassicQuadSpec& s = *out;
+  s.onPath = w[0] == "object_path";
+  s.look.colours.clear();
+  std::size_t first = 0;
+  if (s.onPath) {
+    first = 3;
+    if (w.size() < 3 || w.size() % 2 != 1 || !ToUInt(w[2], &s.look.size)) {
+      *why = "object_path needs IMAGE SIZE and KEY VALUE pairs (points X,Y;X,Y;... among them)";
+      return false;
+    }
+  } else {
+    first = 6;
+    if (w.size() < 6 || w.size() % 2 != 0 || !ToFloat(w[1], &s.left) || !ToFloat(w[2], &s.top) ||
+        !ToFloat(w[3], &s.right) || !ToFloat(w[4], &s.bottom)) {
+      *why = "static needs LEFT TOP RIGHT BOTTOM IMAGE and KEY VALUE pairs";
+      return false;
+    }
+  }
+  for (std::size_t i = first; i + 1 < w.size(); i += 2) {
+    const std::string& key = w[i];
+    const std::string& value = w[i + 1];
+    bool ok = false;
+    if (key == "points") {
+      ok = ToPoints(value, &s.points);
+    } else if (key == "rotation" || key == "travel") {
+      ok = ToUInt(value, key == "rotation" ? &s.rotation : &s.travel);
+    } else if (key == "reverse" || key == "orientation") {
+      std::uint32_t v = 0;
+      ok = ToUInt(value, &v);
+      (key == "reverse" ? s.reverse : s.orientation) = static_cast<std::int32_t>(v);
+    } else {
+      ok = SetClassicValue(s.look, key, value);
+    }
+    if (!ok) {
+      *why = w[0] + ": bad setting '" + key + "'";
+      return false;
+    }
+  }
   if (s.look.colours.empty()) s.look.colours.push_back(0xFFFFFF);
   return true;
 }

@@ -243,3 +243,21 @@ struct ClassicAreaSpec {
 
 void WriteClassicAreaSystem(ArchiveWriter& w, const ClassicAreaSpec& system);
 std::vector<std::uint8_t> ClassicAreaSystemBytes(const ClassicAreaSpec& system);
+
+// A single quad drawn with the engine of `look` (its image, size, first colour, transparency, blend and glow):
+// a static object over the rectangle left..right, top..bottom turning at rotation x 0.4 degrees a second
+// (the other way with reverse), or an object travelling along `points` and back, travel x 0.1 pixels a
+// frame, sized by the engine size in percent of the image and oriented by `orientation` (0 upright, 1 along
+// the travel, 2 mirrored going left, 3 mirrored going down).
+struct ClassicQuadSpec {
+  bool onPath = false;
+  ClassicSystemSpec look;
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+  std::uint32_t rotation = 0;
+  std::int32_t reverse = 0;
+  std::vector<std::pair<float, float>> points;
+  std::uint32_t travel = 10;
+  std::int32_t orientation = 0;
+};
+
+void WriteClassicQuadSystem(ArchiveWriter& w, const ClassicQuadSpec& system);

@@ -6,6 +6,7 @@
 #include "particles/classic/rain_glass.h"
 #include "particles/classic/ray_of_light.h"
 #include "particles/classic/splash_stream.h"
+#include "particles/classic/single_particle.h"
 #include "particles/classic/through_space.h"
 #include "particles/classic/vortex.h"
 
@@ -18,6 +19,7 @@ void RegisterClassicParticleReaders() {
   RegisterRainOnGlassReader();
   RegisterRayOfLightReader();
   RegisterThroughSpaceReader();
+  RegisterSingleParticleReaders();
 }
 
 extern const SceneFamily kClassicParticleFamily{"classic particles", RegisterClassicParticleReaders, nullptr};
