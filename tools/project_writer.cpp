@@ -10,6 +10,7 @@
 
 #include "platform/base/utf16.h"
 #include "tests/support/archive_writer.h"
+#include "tools/shot_writer.h"
 
 namespace {
 
@@ -599,6 +600,18 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.look.imageName = link.name;
       system.look.imageId = link.id;
       slide->descriptions.push_back(ClassicAreaSystemBytes(system));
+    } else if (IsClassicLineWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      ClassicLineSpec system;
+      if (std::string why; !ParseClassicLine(w, &system, &why)) return fail(why);
+      ImageLinkSpec look, ribbon;
+      if (!linkImage(system.lookFile, &look)) return fail("cannot read image " + system.lookFile);
+      if (!linkImage(system.lineFile, &ribbon)) return fail("cannot read image " + system.lineFile);
+      system.look.imageName = look.name;
+      system.look.imageId = look.id;
+      system.line.imageName = ribbon.name;
+      system.line.imageId = ribbon.id;
+      slide->descriptions.push_back(ClassicLineBytes(system));
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -884,4 +897,8 @@ bool ParseClassicAreaLine(const std::vector<std::string>& w, ClassicAreaSpec* ou
     }
   if (s.look.colours.empty()) s.look.colours.push_back(0xFFFFFF);
   return true;
+}
+
+bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, const std::string& value) {
+  return SetClassicValue(system, key, value);
 }

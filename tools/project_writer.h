@@ -243,3 +243,7 @@ struct ClassicAreaSpec {
 
 void WriteClassicAreaSystem(ArchiveWriter& w, const ClassicAreaSpec& system);
 std::vector<std::uint8_t> ClassicAreaSystemBytes(const ClassicAreaSpec& system);
+
+// A classic system's setting by its description key, as the fountain line takes it; false for an unknown key
+// or a bad value. The line systems' writer shares it for their engines.
+bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, const std::string& value);

@@ -5,9 +5,11 @@
 #include "particles/classic/presets.h"
 #include "particles/classic/rain_glass.h"
 #include "particles/classic/ray_of_light.h"
+#include "particles/classic/shooting_lines.h"
 #include "particles/classic/splash_stream.h"
 #include "particles/classic/through_space.h"
 #include "particles/classic/vortex.h"
+#include "particles/classic/waving_lines.h"
 
 void RegisterClassicParticleReaders() {
   RegisterBurstFountainReaders();
@@ -18,6 +20,8 @@ void RegisterClassicParticleReaders() {
   RegisterRainOnGlassReader();
   RegisterRayOfLightReader();
   RegisterThroughSpaceReader();
+  RegisterShootingLineReaders();
+  RegisterWavingLineReader();
 }
 
 extern const SceneFamily kClassicParticleFamily{"classic particles", RegisterClassicParticleReaders, nullptr};
