@@ -261,14 +261,15 @@ TEST_F(ShootingLineRun, SpeedZeroRunsNoPreRunAndItsShotsStayAtTheStart) {
 }
 
 TEST_F(ShootingLineRun, PreRunFillsThePathUpToTheFirstShotsArrival) {
-  // 300 px at 100 px/s: 3 s of pre-run in 0.1 s steps, a shot every 0.5 s, none past the end yet.
-  Make();
+  // 300 px at 80 px/s: 3.75 s of pre-run, 38 steps of 0.1 s and a shot every 0.5 s. The first shot has just
+  // passed the end (304 px) and is gone; its trail stays.
+  ShotFields f;
+  f.speed = 80;
+  Make(f);
   system_->Reset();
-  EXPECT_GE(system_->particles.size(), 6u);
-  EXPECT_LE(system_->particles.size(), 7u);
-  EXPECT_EQ(system_->trails.size(), system_->particles.size());
-  EXPECT_GT(system_->trails.front().head->age, 280.0f);
-  EXPECT_LE(system_->trails.front().head->age, 300.0f);
+  EXPECT_EQ(system_->trails.size(), 8u);
+  EXPECT_EQ(system_->particles.size(), 7u);
+  EXPECT_NEAR(system_->trails.front().head->age, 304.0f, 0.01f);
 }
 
 TEST(LinePrePass, ShotsAndHeadsCountTheirGlowOnlyWhenDrawn) {
