@@ -138,7 +138,7 @@ void WriteQuad(QuadMeshLayer::Vertex* quad, const RibbonNode& previous, const Ri
 bool MitredEdges(const RibbonNode& previous, RibbonNode& current, float width) {
   const D3DXVECTOR3 d = current.position - previous.position;
   const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (!(length > 0.0f)) return false;
+  if (!(length >= kRibbonEpsilon)) return false;
   const D3DXVECTOR3 n = NormalOf(current.tangent);
   const float k = (d.x * n.x + d.y * n.y) / length;
   // A chord across the tangent would make the mitre endless: it is held at kMaxRibbonMitre.

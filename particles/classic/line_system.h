@@ -81,10 +81,13 @@ void SetRibbonEdges(RibbonNode& node, float width);
 // The vertex colour of a node: each channel as a byte (clamped), alpha in the top byte.
 D3DCOLOR RibbonNodeColour(const RibbonNode& node);
 
+// Distances below this (in pixels) are rounding noise: nodes so close count as one, a path so short has no length.
+inline constexpr float kRibbonEpsilon = 1e-3f;
+
 // The quad between two nodes (four vertices: current left, previous left, current right, previous right).
 // The edges of `current` are found here. A mitred quad keeps the ribbon's width across bends; the mitre is
-// limited to kMaxRibbonMitre x the half width. A current node on the previous one's position becomes a copy
-// of it.
+// limited to kMaxRibbonMitre x the half width. A current node within kRibbonEpsilon of the previous one
+// becomes a copy of it.
 inline constexpr float kMaxRibbonMitre = 4.0f;
 void BuildRibbonQuad(QuadMeshLayer::Vertex* quad, const RibbonNode& previous, RibbonNode& current, float width);
 // Edges from the current tangent, half width width / 2.
@@ -115,8 +118,9 @@ class SVI_LineCtrl : public SVI_ParticleSystemCtrl {
 
   // The path's samples, 100 a segment, from the last control point when reversed.
   void RebuildSamples();
-  // The path's total length as the last sample build found it.
-  float PathLength() const { return path.totalLength; }
+  // The path's total length as the last sample build found it; a path of coinciding points has none, though
+  // its samples add up rounding noise.
+  float PathLength() const { return path.totalLength >= kRibbonEpsilon ? path.totalLength : 0.0f; }
 
   SplinePath path;
   MediaParamT<int> withParticles{0};
