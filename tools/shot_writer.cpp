@@ -27,8 +27,8 @@ void WriteSystemLevel(ArchiveWriter& w, const ClassicSystemSpec& look, std::u16s
   w.Class(u"DS_ABObj_Constructor", 1).WString(name);
 }
 
-void WriteShooting(ArchiveWriter& w, const ClassicLineSpec& s) {
-  if (s.kind == ClassicLineKind::kTears) w.Class(u"SVI_Tears", 1);
+void WriteShooting(ArchiveWriter& w, const ShotLineSpec& s) {
+  if (s.kind == ShotLineKind::kTears) w.Class(u"SVI_Tears", 1);
   w.Class(u"SVI_ShootingLine", 2);
   WriteSmoothPoints(w, s.points);
   w.I32(11).WString(u"");
@@ -36,10 +36,10 @@ void WriteShooting(ArchiveWriter& w, const ClassicLineSpec& s) {
   w.Float(s.minInterval).Float(s.maxInterval).U32(s.speed).U32(s.wobble).U32(s.trailLength).U32(s.width);
   for (std::uint32_t e : s.envelope) w.U32(e);
   w.U32(s.wobbleFrequency).I32(s.particles).Float(0.0f).Float(0.0f);
-  WriteSystemLevel(w, s.look, s.kind == ClassicLineKind::kTears ? u"tears" : u"shooting line");
+  WriteSystemLevel(w, s.look, s.kind == ShotLineKind::kTears ? u"tears" : u"shooting line");
 }
 
-void WriteWaving(ArchiveWriter& w, const ClassicLineSpec& s) {
+void WriteWaving(ArchiveWriter& w, const ShotLineSpec& s) {
   w.Class(u"SVI_WavingLine", 1).U32(s.width);
   for (std::uint32_t e : s.envelope) w.U32(e);
   w.I32(11).WString(u"");
@@ -97,7 +97,7 @@ bool SetLineEngineValue(ClassicSystemSpec& line, const std::string& key, const s
   return SetClassicSystemValue(line, key.substr(5), value);
 }
 
-bool SetLineValue(ClassicLineSpec& s, const std::string& key, const std::string& value) {
+bool SetLineValue(ShotLineSpec& s, const std::string& key, const std::string& value) {
   std::vector<float> f;
   if (key == "intervals" && Floats(value, &f, 2)) {
     s.minInterval = f[0];
@@ -129,32 +129,32 @@ bool SetLineValue(ClassicLineSpec& s, const std::string& key, const std::string&
 
 }  // namespace
 
-void WriteClassicLine(ArchiveWriter& w, const ClassicLineSpec& line) {
-  if (line.kind == ClassicLineKind::kWaving)
+void WriteShotLine(ArchiveWriter& w, const ShotLineSpec& line) {
+  if (line.kind == ShotLineKind::kWaving)
     WriteWaving(w, line);
   else
     WriteShooting(w, line);
 }
 
-std::vector<std::uint8_t> ClassicLineBytes(const ClassicLineSpec& line) {
+std::vector<std::uint8_t> ShotLineBytes(const ShotLineSpec& line) {
   ArchiveWriter w;
-  WriteClassicLine(w, line);
+  WriteShotLine(w, line);
   return w.Bytes();
 }
 
-bool IsClassicLineWord(std::string_view key) { return key == "shooting" || key == "tears" || key == "waving"; }
+bool IsShotLineWord(std::string_view key) { return key == "shooting" || key == "tears" || key == "waving"; }
 
-bool ParseClassicLine(const std::vector<std::string>& w, ClassicLineSpec* out, std::string* why) {
-  ClassicLineSpec& s = *out;
-  s.kind = w[0] == "tears" ? ClassicLineKind::kTears : w[0] == "waving" ? ClassicLineKind::kWaving
-                                                                         : ClassicLineKind::kShooting;
+bool ParseShotLine(const std::vector<std::string>& w, ShotLineSpec* out, std::string* why) {
+  ShotLineSpec& s = *out;
+  s.kind = w[0] == "tears" ? ShotLineKind::kTears : w[0] == "waving" ? ShotLineKind::kWaving
+                                                                         : ShotLineKind::kShooting;
   s.look.colours.clear();
   s.line.colours.clear();
   if (w.size() < 5 || w.size() % 2 != 1 || !Points(w[1], &s.points) || !Whole(w[3], &s.look.size)) {
     *why = w[0] + " needs POINTS IMAGE SIZE LINE_IMAGE and KEY VALUE pairs";
     return false;
   }
-  if (s.kind == ClassicLineKind::kWaving && s.points.size() != 2) {
+  if (s.kind == ShotLineKind::kWaving && s.points.size() != 2) {
     *why = "waving needs its two ends: X0,Y0;X1,Y1";
     return false;
   }

@@ -13,10 +13,10 @@
 
 class ArchiveWriter;
 
-enum class ClassicLineKind { kShooting, kTears, kWaving };
+enum class ShotLineKind { kShooting, kTears, kWaving };
 
-struct ClassicLineSpec {
-  ClassicLineKind kind = ClassicLineKind::kShooting;
+struct ShotLineSpec {
+  ShotLineKind kind = ShotLineKind::kShooting;
   // The shots or the head particle (the system's own engine), and the trails or the ribbon (the line
   // engine): image, quad size, colours, transparency, blend, glow.
   ClassicSystemSpec look;
@@ -35,10 +35,10 @@ struct ClassicLineSpec {
   float offsetAcross = 0.0f, offsetAlong = 0.0f;   // waving: the head particle's offsets
 };
 
-void WriteClassicLine(ArchiveWriter& w, const ClassicLineSpec& line);
-std::vector<std::uint8_t> ClassicLineBytes(const ClassicLineSpec& line);
+void WriteShotLine(ArchiveWriter& w, const ShotLineSpec& line);
+std::vector<std::uint8_t> ShotLineBytes(const ShotLineSpec& line);
 
 // True for the description words of these systems: shooting, tears, waving.
-bool IsClassicLineWord(std::string_view key);
+bool IsShotLineWord(std::string_view key);
 // A line's words, its image files left for linking; false with the reason.
-bool ParseClassicLine(const std::vector<std::string>& words, ClassicLineSpec* out, std::string* why);
+bool ParseShotLine(const std::vector<std::string>& words, ShotLineSpec* out, std::string* why);

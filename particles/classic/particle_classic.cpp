@@ -2,6 +2,7 @@
 
 #include "particles/classic/burst_fountain.h"
 #include "particles/classic/field.h"
+#include "particles/classic/growing_lines.h"
 #include "particles/classic/presets.h"
 #include "particles/classic/rain_glass.h"
 #include "particles/classic/ray_of_light.h"
@@ -20,6 +21,7 @@ void RegisterClassicParticleReaders() {
   RegisterRainOnGlassReader();
   RegisterRayOfLightReader();
   RegisterThroughSpaceReader();
+  RegisterGrowingLineReaders();
   RegisterShootingLineReaders();
   RegisterWavingLineReader();
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kShotSamplesPerSegment = 100;
 constexpr float kPrewarmStep = 0.1f;
 constexpr float kTwoPi = 6.2831855f;
 
@@ -34,15 +33,13 @@ float TileLength(const ClassicParticleEngine& engine, unsigned int width) {
   return static_cast<float>(width) * (record != nullptr ? record->aspect : 1.0f);
 }
 
-// Edges for a node whose next node is known: across the direction towards it.
+// Edges for a node whose next node is known: across the direction towards it. The node keeps its tangent.
 void MakeEdgesTowards(RibbonNode& node, const RibbonNode& next, float width) {
-  D3DXVECTOR3 dir;
+  const D3DXVECTOR3 tangent = node.tangent;
   const D3DXVECTOR3 d = next.position - node.position;
-  D3DXVec3Normalize(&dir, &d);
-  const D3DXVECTOR3 across(-dir.y * width / 2.0f, dir.x * width / 2.0f, 0.0f);
-  node.left = node.position + across;
-  node.right = node.position - across;
-  node.edgesValid = 1.0f;
+  D3DXVec3Normalize(&node.tangent, &d);
+  SetRibbonEdges(node, width);
+  node.tangent = tangent;
 }
 
 }  // namespace
@@ -97,9 +94,7 @@ void SVI_ShootingLine::WriteShootingBlock(DS_IOF_Archive& ar) const {
   ar.WriteWString(svi_string(u"SVI_ShootingLine"));
   ar.WriteInt32(2);
   WriteBSplinePntVector(ar, path.points);
-  ar.WriteInt32(static_cast<std::int32_t>(kClassicEngineVersion));
-  ar.WriteWString(line.engine.imageName.value);
-  line.engine.Write(ar);
+  WriteLineEngine(ar, line);
   ar.WriteFloat(counter.minInterval.value);
   ar.WriteFloat(counter.maxInterval.value);
   ar.WriteUInt32(shotSpeed.value);
@@ -120,10 +115,8 @@ bool SVI_ShootingLine::Write(DS_IOF_Archive& ar) const {
 
 bool SVI_ShootingLine::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadBSplinePntVector(ar, path.points);
-  if (path.points.size() > kMaxShotPathPoints) path.points.resize(kMaxShotPathPoints);
-  const std::uint32_t engineVersion = ar.ReadVersion();
-  ar.ReadWString(line.engine.imageName.value);
-  line.engine.Read(ar, engineVersion);
+  if (path.points.size() > kMaxLinePathPoints) path.points.resize(kMaxLinePathPoints);
+  ReadLineEngine(ar, line);
   ar.ReadFloat(counter.minInterval.value);
   ar.ReadFloat(counter.maxInterval.value);
   ReadSet(ar, shotSpeed);
@@ -137,14 +130,11 @@ bool SVI_ShootingLine::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ar.ReadFloat(storedFloats[1].value);
   const bool read = ReadLevelAs<SVI_ParticleSystemCtrl>(*this, ar);
   // The oldest blocks stored the two engines the other way round.
-  if (version <= 1) SwapEngineValues(engine, line.engine);
+  if (version <= 1) ExchangeEngines(line.engine, engine);
   return read;
 }
 
-std::uint32_t SVI_ShootingLine::PrePassCount() const {
-  const std::uint32_t shots = withParticles.value != 0 && engine.glowMode.value == 2 ? 1u : 0u;
-  return line.PrePassCount() + shots;
-}
+std::uint32_t SVI_ShootingLine::PrePassCount() const { return LinePrePassCount(line, withParticles.value, engine); }
 
 void SVI_ShootingLine::BindMech(SVI_ParticleSystemMech* runtime) {
   SVI_ParticleSystemCtrl::BindMech(runtime);
@@ -155,7 +145,7 @@ void SVI_ShootingLine::BindMech(SVI_ParticleSystemMech* runtime) {
 }
 
 void SVI_ShootingLine::RebuildCursor() {
-  samples = path.BuildSamples(kShotSamplesPerSegment, false);
+  samples = path.BuildSamples(kLineSamplesPerSegment, false);
   cursor = DS_SafePtr<CurveCursor>(new CurveCursor(&samples));
 }
 
@@ -312,13 +302,8 @@ RibbonNode SVI_ShootingLine::MakeTrailNode(const RoutineParticle& q, const ShotT
   node.position = q.position;
   D3DXVec3Normalize(&node.tangent, &q.velocity);
   const ClassicParticleEngine& e = line.engine;
-  const float alpha = static_cast<float>(e.colors.alpha.scaled) *
-                      EnvelopeFactor(e.opacityEnvelope, TrailFraction(q, trail, trailLength.value));
-  const COLORREF c = e.colors.colours.value.empty() ? 0xFFFFFFu : e.colors.colours.value.front();
-  node.red = static_cast<float>(c & 0xFFu) / 255.0f;
-  node.green = static_cast<float>((c >> 8) & 0xFFu) / 255.0f;
-  node.blue = static_cast<float>((c >> 16) & 0xFFu) / 255.0f;
-  node.alpha = alpha / 255.0f;
+  const float alpha = TransparencyByte(e) * EnvelopeFactor(e.opacityEnvelope, TrailFraction(q, trail, trailLength.value));
+  SetRibbonNodeColour(node, e.colors.colours.value.empty() ? 0xFFFFFFu : e.colors.colours.value.front(), alpha);
   const float tile = TileLength(e, trailWidth.value);
   node.v = tile > 0.0f ? q.age / tile : 0.0f;
   return node;
@@ -344,13 +329,7 @@ bool SVI_Tears::Write(DS_IOF_Archive& ar) const {
 
 bool SVI_Tears::Read(DS_IOF_Archive& ar, std::uint32_t) { return ReadLevelAs<SVI_ShootingLine>(*this, ar); }
 
-// ---- Shared pieces --------------------------------------------------------------------------------------------
-
-void SwapEngineValues(ClassicParticleEngine& a, ClassicParticleEngine& b) {
-  const ClassicParticleEngine copy(b);
-  b.Assign(a);
-  a.Assign(copy);
-}
+// ---- Readers -------------------------------------------------------------------------------------------------
 
 void RegisterShootingLineReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, SVI_ShootingLine>(u"SVI_ShootingLine");

@@ -104,10 +104,4 @@ class SVI_Tears : public SVI_ShootingLine {
   SVI_ParticleSystemCtrl* Clone() const override;
 };
 
-// Most control points a line path keeps: 100 samples a segment stay within the particle core's bound.
-inline constexpr std::size_t kMaxShotPathPoints = 65536 / 100 + 1;
-
-// Exchanges the stored values of two engine blocks (blocks of the oldest versions held them the other way).
-void SwapEngineValues(ClassicParticleEngine& a, ClassicParticleEngine& b);
-
 void RegisterShootingLineReaders();

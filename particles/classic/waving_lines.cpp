@@ -7,7 +7,6 @@
 #include "object_model/archive/registry.h"
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
-#include "particles/classic/shooting_lines.h"
 #include "particles/classic/system_support.h"
 #include "player/document/slide_renderer.h"
 
@@ -71,9 +70,7 @@ bool SVI_WavingLine::Write(DS_IOF_Archive& ar) const {
   ar.WriteInt32(1);
   ar.WriteUInt32(maxWidth.value);
   for (const auto& p : widthEnvelope.p) ar.WriteUInt32(p.value);
-  ar.WriteInt32(static_cast<std::int32_t>(kClassicEngineVersion));
-  ar.WriteWString(line.engine.imageName.value);
-  line.engine.Write(ar);
+  WriteLineEngine(ar, line);
   ar.WriteUInt32(amplitude.value);
   ar.WriteUInt32(secondWave.value);
   ar.WriteInt32(withParticles.value);
@@ -85,9 +82,7 @@ bool SVI_WavingLine::Write(DS_IOF_Archive& ar) const {
 bool SVI_WavingLine::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSet(ar, maxWidth);
   widthEnvelope.Read(ar);
-  const std::uint32_t engineVersion = ar.ReadVersion();
-  ar.ReadWString(line.engine.imageName.value);
-  line.engine.Read(ar, engineVersion);
+  ReadLineEngine(ar, line);
   ar.ReadUInt32(amplitude.value);
   ReadSet(ar, secondWave);
   ar.ReadInt32(withParticles.value);
@@ -96,10 +91,7 @@ bool SVI_WavingLine::Read(DS_IOF_Archive& ar, std::uint32_t) {
   return ReadLevelAs<DS_StraightLine>(*this, ar);
 }
 
-std::uint32_t SVI_WavingLine::PrePassCount() const {
-  const std::uint32_t head = withParticles.value != 0 && engine.glowMode.value == 2 ? 1u : 0u;
-  return line.PrePassCount() + head;
-}
+std::uint32_t SVI_WavingLine::PrePassCount() const { return LinePrePassCount(line, withParticles.value, engine); }
 
 void SVI_WavingLine::BindMech(SVI_ParticleSystemMech* runtime) {
   SVI_ParticleSystemCtrl::BindMech(runtime);
@@ -147,11 +139,8 @@ float SVI_WavingLine::NodeWidth(float q) const { return maxWidth.scaled * Envelo
 
 void SVI_WavingLine::ShadeNode(RibbonNode& node, float q) const {
   const ClassicParticleEngine& e = line.engine;
-  const COLORREF c = e.colors.colours.value.empty() ? 0xFFFFFFu : e.colors.colours.value.front();
-  node.red = static_cast<float>(c & 0xFFu) / 255.0f;
-  node.green = static_cast<float>((c >> 8) & 0xFFu) / 255.0f;
-  node.blue = static_cast<float>((c >> 16) & 0xFFu) / 255.0f;
-  node.alpha = static_cast<float>(e.colors.alpha.scaled) * EnvelopeFactor(e.opacityEnvelope, q) / 255.0f;
+  SetRibbonNodeColour(node, e.colors.colours.value.empty() ? 0xFFFFFFu : e.colors.colours.value.front(),
+                      TransparencyByte(e) * EnvelopeFactor(e.opacityEnvelope, q));
 }
 
 void SVI_WavingLine::Advance(float t) {
@@ -174,7 +163,7 @@ void SVI_WavingLine::BuildWave() {
   const std::uint32_t n = segments > 0 ? static_cast<std::uint32_t>(segments) : 0u;
   RoutineParticle* head = Head();
   // A line whose ends coincide has no extent to wave along: no ribbon, the head on the point.
-  if (!(length > 0.0f) || n == 0) {
+  if (!(length >= kRibbonEpsilon) || n == 0) {
     mech->quadCounts[0] = 0;
     if (head != nullptr) head->position = start.value;
     return;
@@ -191,11 +180,7 @@ void SVI_WavingLine::BuildWave() {
   RibbonNode previous;
   previous.position = WavePoint(0);
   previous.tangent = WaveTangent(0);
-  const float w0 = NodeWidth(0.0f);
-  const D3DXVECTOR3 across(-previous.tangent.y * w0 / 2.0f, previous.tangent.x * w0 / 2.0f, 0.0f);
-  previous.left = previous.position + across;
-  previous.right = previous.position - across;
-  previous.edgesValid = 1.0f;
+  SetRibbonEdges(previous, NodeWidth(0.0f));
   ShadeNode(previous, 0.0f);
   float s = 0.0f;
   std::uint32_t written = 0;

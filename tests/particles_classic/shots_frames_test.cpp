@@ -31,21 +31,21 @@ std::vector<BYTE> CentreDotPng() {
 }
 
 // A held slide of a solid grey level showing the lines.
-ProjectSpec LinesProject(std::uint8_t grey, const std::vector<ClassicLineSpec>& lines) {
+ProjectSpec LinesProject(std::uint8_t grey, const std::vector<ShotLineSpec>& lines) {
   ProjectSpec project;
   SlideSpec slide;
   slide.imageName = u"ground.bmp";
   slide.imageBytes = app_test::SolidBmp(kWidth, kHeight, grey, grey, grey);
   slide.mode = 1;
-  for (const ClassicLineSpec& line : lines) slide.descriptions.push_back(ClassicLineBytes(line));
+  for (const ShotLineSpec& line : lines) slide.descriptions.push_back(ShotLineBytes(line));
   project.slides.push_back(std::move(slide));
   project.images.push_back({u"dot.png", kDotId, CentreDotPng()});
   project.images.push_back({u"ribbon.bmp", kRibbonId, app_test::SolidBmp(8, 8, 255, 255, 255)});
   return project;
 }
 
-ClassicLineSpec Line(ClassicLineKind kind, std::vector<std::pair<float, float>> points) {
-  ClassicLineSpec s;
+ShotLineSpec Line(ShotLineKind kind, std::vector<std::pair<float, float>> points) {
+  ShotLineSpec s;
   s.kind = kind;
   s.points = std::move(points);
   s.look.imageName = u"dot.png";
@@ -77,26 +77,35 @@ int BrightInRow(const Picture& p, int y, int x0, int x1, int level) {
 
 }  // namespace
 
-TEST(ShotFrames, ATrailCoversTheStretchBehindItsHeadAtTheEnd) {
-  // One shot along y 90 from x 20 to 300 at 100 pixels a second with a trail of 200: the pre-run takes it to
-  // the end (2.8 s), a second later its head waits at x 300 and its tail is 100 pixels past x 100.
-  ClassicLineSpec shot = Line(ClassicLineKind::kShooting, {{20.0f, 90.0f}, {300.0f, 90.0f}});
-  shot.minInterval = shot.maxInterval = 100.0f;
-  shot.trailLength = 200;
+TEST(ShotFrames, TrailsAreDashesOfTheirLengthAlongThePath) {
+  // Shots every second at 100 pixels a second with trails of 30 along y 90 from x 20 to 300: whatever the
+  // phase, every 100 pixels of the path hold one trail 30 long, 10 wide.
+  ShotLineSpec shot = Line(ShotLineKind::kShooting, {{20.0f, 90.0f}, {300.0f, 90.0f}});
+  shot.minInterval = shot.maxInterval = 1.0f;
+  shot.trailLength = 30;
   shot.width = 10;
   shot.particles = 0;
   const Picture p = Render("trail", LinesProject(40, {shot}));
   ASSERT_EQ(p.w, kWidth);
-  EXPECT_EQ(BrightInRow(p, 90, 220, 296, 200), 76);  // the ribbon
-  EXPECT_EQ(BrightInRow(p, 90, 20, 170, 60), 0);     // the stretch the tail has left
-  EXPECT_EQ(BrightInRow(p, 80, 220, 296, 60), 0);    // ten pixels wide: nothing five pixels off
+  const int bright = BrightInRow(p, 90, 20, 300, 200);
+  EXPECT_GE(bright, 55);
+  EXPECT_LE(bright, 100);
+  int longestGap = 0;
+  for (int x = 20, gap = 0; x < 300; ++x) {
+    gap = p.Red(x, 90) > 200 ? 0 : gap + 1;
+    longestGap = std::max(longestGap, gap);
+  }
+  EXPECT_GE(longestGap, 60);
+  EXPECT_EQ(BrightInRow(p, 82, 0, kWidth, 60), 0);  // ten pixels wide: nothing eight pixels off
+  EXPECT_EQ(BrightInRow(p, 98, 0, kWidth, 60), 0);
+  EXPECT_GT(BrightInRow(p, 87, 20, 300, 200), 0);
   EXPECT_NEAR(p.Red(160, 20), 40, 3);
 }
 
 TEST(ShotFrames, ScreenGlowingShotsKeepThePictureAroundThem) {
   // A shot standing on the path's start (speed 0) with glow mode 2: the transparent part of its quad shows
   // the picture (and the glow), never a hole.
-  ClassicLineSpec shot = Line(ClassicLineKind::kShooting, {{160.0f, 90.0f}, {300.0f, 90.0f}});
+  ShotLineSpec shot = Line(ShotLineKind::kShooting, {{160.0f, 90.0f}, {300.0f, 90.0f}});
   shot.speed = 0;
   shot.minInterval = shot.maxInterval = 100.0f;
   shot.look.glowMode = 2;
@@ -112,7 +121,7 @@ TEST(ShotFrames, ScreenGlowingShotsKeepThePictureAroundThem) {
 }
 
 TEST(ShotFrames, AStillWavingLineIsAStraightRibbonWithItsHeadAtTheEnd) {
-  ClassicLineSpec rope = Line(ClassicLineKind::kWaving, {{40.0f, 60.0f}, {280.0f, 60.0f}});
+  ShotLineSpec rope = Line(ShotLineKind::kWaving, {{40.0f, 60.0f}, {280.0f, 60.0f}});
   rope.amplitude = 0;
   rope.width = 12;
   const Picture p = Render("rope", LinesProject(30, {rope}));

@@ -274,16 +274,21 @@ TEST_F(ShootingLineRun, PreRunFillsThePathUpToTheFirstShotsArrival) {
 
 TEST(LinePrePass, ShotsAndHeadsCountTheirGlowOnlyWhenDrawn) {
   const struct {
-    int withParticles, glow;
-    std::uint32_t extra;
-  } cases[] = {{0, 2, 0}, {1, 2, 1}, {1, 1, 0}, {0, 0, 0}};
+    int withParticles, glow, lineBlend, lineGlow;
+    std::uint32_t steps;
+  } cases[] = {{0, 2, 0, 0, 0}, {1, 2, 0, 0, 1}, {1, 1, 0, 0, 0}, {1, 2, 1, 2, 3}, {0, 2, 1, 2, 2}, {0, 0, 5, 0, 0}};
   for (const auto& c : cases) {
     SVI_ShootingLine shots;
     SVI_WavingLine wave;
+    for (SVI_ParticleSystemCtrl* s : {static_cast<SVI_ParticleSystemCtrl*>(&shots), static_cast<SVI_ParticleSystemCtrl*>(&wave)})
+      s->engine.glowMode.value = c.glow;
+    for (LineEngineBlock* line : {&shots.line, &wave.line}) {
+      line->engine.blendMode.value = c.lineBlend;
+      line->engine.glowMode.value = c.lineGlow;
+    }
     shots.withParticles.value = wave.withParticles.value = c.withParticles;
-    shots.engine.glowMode.value = wave.engine.glowMode.value = c.glow;
-    EXPECT_EQ(shots.PrePassCount(), shots.line.PrePassCount() + c.extra) << c.withParticles << c.glow;
-    EXPECT_EQ(wave.PrePassCount(), wave.line.PrePassCount() + c.extra) << c.withParticles << c.glow;
+    EXPECT_EQ(shots.PrePassCount(), c.steps) << c.withParticles << c.glow << c.lineBlend << c.lineGlow;
+    EXPECT_EQ(wave.PrePassCount(), c.steps) << c.withParticles << c.glow << c.lineBlend << c.lineGlow;
   }
 }
 
