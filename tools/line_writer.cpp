@@ -61,6 +61,10 @@ void WriteClassicLine(ArchiveWriter& w, const ClassicLineSpec& s) {
   w.Float(0.0f).Float(0.0f);
   // The head particle's engine: the ribbon's image at the head's size and colour, drawn normally.
   ClassicSystemSpec head = s.ribbon;
+  if (!s.headImage.name.empty()) {
+    head.imageName = s.headImage.name;
+    head.imageId = s.headImage.id;
+  }
   head.size = s.head;
   head.colours = {s.headColour};
   head.blend = 0;

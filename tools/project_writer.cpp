@@ -608,6 +608,8 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       if (!linkImage(w[1], &link)) return fail("cannot read image " + w[1]);
       line.ribbon.imageName = link.name;
       line.ribbon.imageId = link.id;
+      if (!line.headImageFile.empty() && !linkImage(line.headImageFile, &line.headImage))
+        return fail("cannot read image " + line.headImageFile);
       slide->descriptions.push_back(ClassicLineBytes(line));
     } else if (IsShotLineWord(key)) {
       if (!needSlide()) return fail(key + " before the first slide");
@@ -929,6 +931,10 @@ bool SetLineValue(ClassicLineSpec& s, const std::string& key, const std::string&
   if (key == "hidden") return ToFloat(value, &s.hidden);
   if (key == "alternate") return ToInt(value, &s.alternate);
   if (key == "retract") return ToInt(value, &s.retract);
+  if (key == "head_image") {
+    s.headImageFile = value;
+    return true;
+  }
   const std::map<std::string, std::uint32_t*> values = {
       {"length", &s.length}, {"head", &s.head}, {"head_colour", &s.headColour}};
   if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);

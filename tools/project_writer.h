@@ -249,7 +249,7 @@ std::vector<std::uint8_t> ClassicAreaSystemBytes(const ClassicAreaSpec& system);
 // A growing line draws its path from the start while it fades in and withdraws while it fades out (towards
 // the end with `retract`); a sliding line moves a stretch of `length` pixels through the path once an
 // appearance (from the other end every second time with `alternate`). With `head` above 0 a head particle of
-// that size rides the front end, drawn with the ribbon's image in `headColour`. The line shows on a random time
+// that size rides the front end, drawn with `headImage` (else the ribbon's image) in `headColour`. The line shows on a random time
 // line: `shown` seconds between fades of `fade` seconds, hidden `hidden` seconds; shown 0 keeps it on the
 // continuous time line. Envelopes: ramp-in end, ramp-out start, start value, end value (percent).
 enum class ClassicLineKind { kGrowing, kSliding };
@@ -265,6 +265,9 @@ struct ClassicLineSpec {
   std::int32_t alternate = 0, retract = 0;
   std::uint32_t head = 0;
   std::uint32_t headColour = 0xFFFFFF;
+  // The head particle's image: the ribbon's when empty; the description names it by file.
+  ImageLinkSpec headImage;
+  std::string headImageFile;
   float fade = 0.0f, shown = 0.0f, hidden = 0.0f;
 };
 

@@ -321,6 +321,10 @@ void SVI_StaticLineCtrl::BuildRibbon(float s0, float s1) {
   if (mech == nullptr || mech->layers.size() < 2) return;
   CollectNodes(s0, s1);
   const auto n = static_cast<std::uint32_t>(nodes_.empty() ? 0 : nodes_.size() - 1);
+  // A stretch never has more quads than the path has samples (plus one): growing to that bound at once
+  // keeps a lengthening ribbon from making its buffers anew every frame.
+  if (n > 0 && 2u * n > mech->layers[0].TriangleCapacity())
+    mech->GrowLayer(0, static_cast<std::uint32_t>(std::max<std::size_t>(n, samples.size() + 1)));
   mech->GrowLayer(0, n);
   // No quads: the head particle stays where it was and layer 1 keeps its quads.
   if (n == 0) return;

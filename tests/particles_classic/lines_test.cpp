@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "object_model/timing/svi_timing.h"
+#include "object_model/timing/time_lines.h"
 #include "particles/classic/growing_lines.h"
 #include "particles/classic/line_system.h"
 #include "particles/classic/particle_classic.h"
@@ -440,6 +441,37 @@ TEST_F(SlidingLine, AlternateDirectionRunsEverySecondAppearanceFromTheEnd) {
   Frame(t += 0.1f, kStateHidden, 0.0f);
   Frame(t += 0.1f, kStateShown, 1.0f, 0.5f);
   EXPECT_NEAR(Stretch().first, 100.0f, 1e-2f);
+}
+
+TEST_F(SlidingLine, OnARandomTimeLineWithFadesItSlidesOnlyWhileShownAndItsHeadOutlivesTheRun) {
+  // Fade in 1 s, shown 2 s, fade out 1 s: the stretch moves during the 2 s shown, but the head's life is
+  // taken from the whole 4 s appearance.
+  auto* random = new SVI_RandomTimeLine();
+  random->params.fadeIn.Set(100, nullptr);
+  random->params.fadeOut.Set(100, nullptr);
+  random->params.shownMin.value = random->params.shownMax.value = 200;
+  system_->timing.SetTimeLine(random);
+  random->Reset();
+  system_->length.value = 100;
+  float hiddenAtAge = -1.0f;
+  for (int frame = 0; frame <= 60; ++frame) {
+    const float t = 0.05f * static_cast<float>(frame);
+    random->Advance(t);
+    system_->Advance(t);
+    if (random->GetState() != kStateShown) {
+      EXPECT_EQ(mech_->quadCounts[0], 0u) << t;
+      continue;
+    }
+    // 1.5 s into the 2 s shown phase the front passes the path's end (400 x 0.75 = 300).
+    if (std::fabs(t - 2.0f) < 1e-3f) {
+      EXPECT_NEAR(Stretch().first, 100.0f, 0.5f);
+      EXPECT_NEAR(Stretch().second, 200.0f, 0.5f);
+    }
+    if (hiddenAtAge < 0.0f && system_->headHidden) hiddenAtAge = system_->Head()->age;
+  }
+  EXPECT_FLOAT_EQ(system_->Head()->LifeSpan(), 3.0f);
+  // Hidden after about 1.5 s of its 3 s life: its life-long looks run at half the front's pace.
+  EXPECT_NEAR(hiddenAtAge, 1.5f, 0.06f);
 }
 
 }  // namespace
