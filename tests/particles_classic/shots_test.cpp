@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "tests/particles_classic/read_system.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/archive_writer.h"
+#include "tools/project_writer.h"
 
 namespace {
 
@@ -136,6 +139,51 @@ TEST(WavingLineBlock, ReadsItsFieldsThenTheStraightLineAndWritesBack) {
   EXPECT_FLOAT_EQ(again->headOffsetAcross.value, 3.0f);
 }
 
+TEST(ShotDescriptionWords, ShootingAndWavingLinesReadBackWithTheirValues) {
+  const auto dir = std::filesystem::temp_directory_path() / "shots_description";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"bg.png", "dot.png", "ribbon.png"}) std::ofstream(dir / name) << name;
+  const std::string head = "slide S\n  image bg.png\n";
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(
+      head + "  tears 10,20;100,20;200,80 dot.png 12 ribbon.png intervals 0.2,0.9 speed 150 trail 70 width 9 "
+             "envelope 50,100,0,0 particles 0 line_colour 0x00FF00 colour 0x0000FF\n"
+             "  waving 0,0;100,0 dot.png 20 ribbon.png amplitude 30 second_wave 40 offset 2,3 line_blend 1\n",
+      dir, &project, &error))
+      << error;
+  const auto& blocks = project.slides.at(0).descriptions;
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(project.images.size(), 2u) << "the dot and the ribbon, each stored once";
+  ArchiveWriter tearsBytes, waveBytes;
+  tearsBytes.Raw(blocks[0]);
+  waveBytes.Raw(blocks[1]);
+  auto tears = classic_test::ReadClassic<SVI_Tears>(tearsBytes);
+  ASSERT_NE(tears, nullptr);
+  EXPECT_EQ(tears->path.points.size(), 3u);
+  EXPECT_FLOAT_EQ(tears->counter.maxInterval.value, 0.9f);
+  EXPECT_FLOAT_EQ(tears->shotSpeed.scaled, 150.0f);
+  EXPECT_EQ(tears->trailLength.value, 70u);
+  EXPECT_FLOAT_EQ(tears->trailWidthEnvelope.p[0].scaled, 0.5f);
+  EXPECT_EQ(tears->withParticles.value, 0);
+  EXPECT_EQ(tears->line.engine.colors.colours.value.front(), 0x00FF00u);
+  EXPECT_EQ(tears->engine.colors.colours.value.front(), 0x0000FFu);
+  auto wave = classic_test::ReadClassic<SVI_WavingLine>(waveBytes);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->amplitude.value, 30u);
+  EXPECT_FLOAT_EQ(wave->secondWave.scaled, 0.4f);
+  EXPECT_FLOAT_EQ(wave->headOffsetAlong.value, 3.0f);
+  EXPECT_EQ(wave->line.engine.blendMode.value, 1);
+  EXPECT_FLOAT_EQ(wave->end.value.x, 100.0f);
+
+  for (const char* bad : {"  waving 0,0;1,1;2,2 dot.png 8 ribbon.png\n", "  shooting 0,0;9,9 dot.png 8 ribbon.png speed x\n",
+                          "  shooting 0,0;9,9 dot.png 8 none.png\n", "  tears 0,0 dot.png 8\n"}) {
+    EXPECT_FALSE(ParseProjectDescription(head + bad, dir, &project, &error)) << bad;
+    EXPECT_NE(error.find("line 3"), std::string::npos) << bad << error;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // ---- Running on a device --------------------------------------------------------------------------------
 
 template <class S>
@@ -223,6 +271,29 @@ TEST_F(ShootingLineRun, AShotRunsAlongThePathAndItsTrailStartsAtThePathsStart) {
   EXPECT_NEAR(trail.tail->position.x, 0.0f, 1e-3f);
   EXPECT_NEAR(trail.head->position.x, system_->particles.front()->position.x, 1e-3f);
   EXPECT_EQ(mech_->quadCounts[1], 1u + static_cast<std::uint32_t>(trail.head->pathIndex - trail.tail->pathIndex));
+}
+
+TEST_F(ShootingLineRun, ATrailsRibbonRunsFromItsTailToItsHeadWideningByItsEnvelope) {
+  // One shot at 100 px/s, trail 30 px, 8 px wide with the width ramping in over the whole trail: at 0.6 s the
+  // head is at 60, the tail at 30; the ribbon is 0 wide at the tail and 8 wide at the head.
+  ShotFields f;
+  f.minInterval = f.maxInterval = 100.0f;
+  f.wobbleWidth = 0;
+  f.trailLength = 30;
+  f.envelope[0] = 100;
+  Make(f);
+  RunTo(0.6f);
+  const std::uint32_t n = mech_->quadCounts[1];
+  ASSERT_GT(n, 2u);
+  const std::vector<QuadMeshLayer::Vertex> v = Vertices(1);
+  const QuadMeshLayer::Vertex* first = &v[0];
+  const QuadMeshLayer::Vertex* last = &v[4 * (n - 1)];
+  // Vertices: current left, previous left, current right, previous right.
+  EXPECT_NEAR((first[1].x + first[3].x) / 2.0f, 30.0f, 0.5f);
+  EXPECT_NEAR(first[1].y - first[3].y, 0.0f, 1e-3f);
+  EXPECT_NEAR((last[0].x + last[2].x) / 2.0f, 60.0f, 0.5f);
+  EXPECT_NEAR(std::fabs(last[0].y - last[2].y), 8.0f, 1e-3f);
+  for (std::uint32_t q = 1; q < n; ++q) EXPECT_NEAR(v[4 * q + 1].x, v[4 * (q - 1)].x, 1e-3f) << q;  // joined
 }
 
 TEST_F(ShootingLineRun, ATrailShrinksIntoTheEndOverTrailLengthOverSpeed) {
