@@ -308,6 +308,12 @@ void SVI_StaticLineCtrl::RestartHead(float lifeSpan) {
   if (p == nullptr) return;
   p->routines.clear();
   InitRoutineParticle(engine, head.front(), LifeRoutineHolder(new IPR_HeadAge(lifeSpan)));
+  // A life of no length has no fraction to take a colour from: such a head keeps the first colour.
+  if (!(lifeSpan > 0.0f)) {
+    std::erase_if(p->routines, [](const RoutineHolder& r) { return dynamic_cast<IPR_Color*>(r.get()) != nullptr; });
+    const auto& colours = engine.colors.colours.value;
+    p->color = colours.empty() ? 0xFFFFFFu : colours.front();
+  }
   p->age = 0.0f;
   headHidden = false;
 }

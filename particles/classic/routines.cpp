@@ -123,9 +123,7 @@ bool IPR_Color::Step(float, RoutineParticle& particle) {
     particle.color = colours.front();
     return true;
   }
-  // A life of no length has no fraction: such a particle keeps the first colour.
-  const float life = particle.LifeSpan();
-  const float t = block->second.value != 0 ? phase : (life > 0.0f ? particle.age / life : 0.0f);
+  const float t = block->second.value != 0 ? phase : particle.age / particle.LifeSpan();
   if (mode == 1) {
     // A list of one colour blends it with itself.
     const COLORREF c0 = colours.front();
