@@ -10,6 +10,7 @@
 
 #include "platform/base/utf16.h"
 #include "tests/support/archive_writer.h"
+#include "tools/shot_writer.h"
 
 namespace {
 
@@ -613,6 +614,29 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       ArchiveWriter bytes;
       WriteClassicQuadSystem(bytes, system);
       slide->descriptions.push_back(bytes.Bytes());
+    } else if (key == "growing" || key == "sliding") {
+      ClassicLineSpec line;
+      std::string why;
+      if (!ParseClassicLine(w, &line, &why)) return fail(why);
+      ImageLinkSpec link;
+      if (!linkImage(w[1], &link)) return fail("cannot read image " + w[1]);
+      line.ribbon.imageName = link.name;
+      line.ribbon.imageId = link.id;
+      if (!line.headImageFile.empty() && !linkImage(line.headImageFile, &line.headImage))
+        return fail("cannot read image " + line.headImageFile);
+      slide->descriptions.push_back(ClassicLineBytes(line));
+    } else if (IsShotLineWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      ShotLineSpec system;
+      if (std::string why; !ParseShotLine(w, &system, &why)) return fail(why);
+      ImageLinkSpec look, ribbon;
+      if (!linkImage(system.lookFile, &look)) return fail("cannot read image " + system.lookFile);
+      if (!linkImage(system.lineFile, &ribbon)) return fail("cannot read image " + system.lineFile);
+      system.look.imageName = look.name;
+      system.look.imageId = look.id;
+      system.line.imageName = ribbon.name;
+      system.line.imageId = ribbon.id;
+      slide->descriptions.push_back(ShotLineBytes(system));
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -960,4 +984,61 @@ bool ParseClassicQuadLine(const std::vector<std::string>& w, ClassicQuadSpec* ou
   }
   if (s.look.colours.empty()) s.look.colours.push_back(0xFFFFFF);
   return true;
+}
+// ---- Growing and sliding lines --------------------------------------------------------------------------------
+
+namespace {
+
+bool ToEnvelope(const std::string& s, std::uint32_t (&out)[4]) {
+  std::istringstream items(s);
+  int i = 0;
+  for (std::string item; std::getline(items, item, ',');)
+    if (i >= 4 || !ToUInt(item, &out[i++])) return false;
+  return i == 4;
+}
+
+bool SetLineValue(ClassicLineSpec& s, const std::string& key, const std::string& value) {
+  if (key == "points") return ToPoints(value, &s.points);
+  if (key == "width_envelope") return ToEnvelope(value, s.widthEnvelope);
+  if (key == "alpha_envelope") return ToEnvelope(value, s.alphaEnvelope);
+  if (key == "fade") return ToFloat(value, &s.fade);
+  if (key == "shown") return ToFloat(value, &s.shown);
+  if (key == "hidden") return ToFloat(value, &s.hidden);
+  if (key == "alternate") return ToInt(value, &s.alternate);
+  if (key == "retract") return ToInt(value, &s.retract);
+  if (key == "head_image") {
+    s.headImageFile = value;
+    return true;
+  }
+  const std::map<std::string, std::uint32_t*> values = {
+      {"length", &s.length}, {"head", &s.head}, {"head_colour", &s.headColour}};
+  if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
+  return SetClassicValue(s.ribbon, key, value);
+}
+
+}  // namespace
+
+bool ParseClassicLine(const std::vector<std::string>& w, ClassicLineSpec* out, std::string* why) {
+  ClassicLineSpec& s = *out;
+  s.kind = w[0] == "growing" ? ClassicLineKind::kGrowing : ClassicLineKind::kSliding;
+  s.ribbon.colours.clear();
+  if (w.size() < 3 || w.size() % 2 != 1 || !ToUInt(w[2], &s.width)) {
+    *why = w[0] + " needs IMAGE WIDTH and KEY VALUE pairs";
+    return false;
+  }
+  for (std::size_t i = 3; i + 1 < w.size(); i += 2)
+    if (!SetLineValue(s, w[i], w[i + 1])) {
+      *why = w[0] + ": bad setting '" + w[i] + "'";
+      return false;
+    }
+  if (s.points.size() < 2) {
+    *why = w[0] + " needs points X,Y;X,Y;...";
+    return false;
+  }
+  if (s.ribbon.colours.empty()) s.ribbon.colours.push_back(0xFFFFFF);
+  return true;
+}
+
+bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, const std::string& value) {
+  return SetClassicValue(system, key, value);
 }

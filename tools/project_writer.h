@@ -261,3 +261,39 @@ struct ClassicQuadSpec {
 };
 
 void WriteClassicQuadSystem(ArchiveWriter& w, const ClassicQuadSpec& system);
+
+// Growing and sliding lines: a ribbon `width` pixels wide along the path through `points`, drawn by the line
+// engine of `ribbon` (its image, colours, transparency, blend: 1 multiplies the ribbon over the scene, glow).
+// A growing line draws its path from the start while it fades in and withdraws while it fades out (towards
+// the end with `retract`); a sliding line moves a stretch of `length` pixels through the path once an
+// appearance (from the other end every second time with `alternate`). With `head` above 0 a head particle of
+// that size rides the front end, drawn with `headImage` (else the ribbon's image) in `headColour`. The line shows on a random time
+// line: `shown` seconds between fades of `fade` seconds, hidden `hidden` seconds; shown 0 keeps it on the
+// continuous time line. Envelopes: ramp-in end, ramp-out start, start value, end value (percent).
+enum class ClassicLineKind { kGrowing, kSliding };
+
+struct ClassicLineSpec {
+  ClassicLineKind kind = ClassicLineKind::kGrowing;
+  std::vector<std::pair<float, float>> points;
+  ClassicSystemSpec ribbon;
+  std::uint32_t width = 16;
+  std::uint32_t widthEnvelope[4] = {0, 100, 0, 0};
+  std::uint32_t alphaEnvelope[4] = {0, 100, 0, 0};
+  std::uint32_t length = 100;
+  std::int32_t alternate = 0, retract = 0;
+  std::uint32_t head = 0;
+  std::uint32_t headColour = 0xFFFFFF;
+  // The head particle's image: the ribbon's when empty; the description names it by file.
+  ImageLinkSpec headImage;
+  std::string headImageFile;
+  float fade = 0.0f, shown = 0.0f, hidden = 0.0f;
+};
+
+void WriteClassicLine(ArchiveWriter& w, const ClassicLineSpec& line);
+std::vector<std::uint8_t> ClassicLineBytes(const ClassicLineSpec& line);
+// A "growing" or "sliding" description line split into words; false with the reason.
+bool ParseClassicLine(const std::vector<std::string>& words, ClassicLineSpec* out, std::string* why);
+
+// A classic system's setting by its description key, as the fountain line takes it; false for an unknown key
+// or a bad value. The line systems' writer shares it for their engines.
+bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, const std::string& value);
