@@ -2,6 +2,7 @@
 
 #include "particles/classic/burst_fountain.h"
 #include "particles/classic/field.h"
+#include "particles/classic/particle_path.h"
 #include "particles/classic/presets.h"
 #include "particles/classic/rain_glass.h"
 #include "particles/classic/ray_of_light.h"
@@ -18,6 +19,7 @@ void RegisterClassicParticleReaders() {
   RegisterRainOnGlassReader();
   RegisterRayOfLightReader();
   RegisterThroughSpaceReader();
+  RegisterPathAndWandererReaders();
 }
 
 extern const SceneFamily kClassicParticleFamily{"classic particles", RegisterClassicParticleReaders, nullptr};
