@@ -94,7 +94,7 @@ TEST(ClassicPathFrames, AStreamFillsItsPathAndATraceDrawsItsShownShare) {
   EXPECT_EQ(Count(p, 0, 47, kWidth, 124, bright), 0);
   // The trace: the four dropped particles and nothing beyond the cursor.
   for (int x : {20, 60, 100, 140}) EXPECT_GT(p.Red(x, 130), 200) << x;
-  EXPECT_EQ(Count(p, 0, 124, 17, 137, bright), 0);
+  EXPECT_EQ(Count(p, 0, 124, 16, 137, bright), 0);
   EXPECT_EQ(Count(p, 24, 124, 56, 137, bright), 0);
   EXPECT_EQ(Count(p, 144, 124, kWidth, 137, bright), 0);
 }

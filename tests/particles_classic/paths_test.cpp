@@ -11,6 +11,7 @@
 #include "object_model/timing/svi_timing.h"
 #include "particles/classic/particle_path.h"
 #include "particles/classic/routines.h"
+#include "particles/core/emitters.h"
 #include "platform/base/random.h"
 #include "tests/particles_classic/engine_blocks.h"
 #include "tests/particles_classic/read_system.h"
