@@ -80,13 +80,16 @@ bool IPR_Brownian::Step(float dt, RoutineParticle& particle) {
       steeringLeft = steer;
     }
   }
+  // The steer acts for what is left of it within the step: a step longer than the steering time (the pre-run
+  // steps 0.1 s) still completes the turn instead of losing it.
+  const float active = std::clamp(steeringLeft, 0.0f, dt);
+  p += (acceleration * (active * (dt - 0.5f * active)) + velocity * dt) * motionScale->scaled;
+  velocity += acceleration * active;
   steeringLeft -= dt;
   if (steeringLeft < 0.0f) {
     acceleration = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     steeringLeft = 0.0f;
   }
-  p += (acceleration * (0.5f * dt * dt) + velocity * dt) * motionScale->scaled;
-  velocity += acceleration * dt;
   return true;
 }
 

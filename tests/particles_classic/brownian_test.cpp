@@ -38,10 +38,12 @@ TEST(Brownian, ALeavingParticleIsSteeredBackAtTheReturnSpeed) {
   p.position = D3DXVECTOR3(200.0f, 50.0f, 0.0f);
   b.velocity = D3DXVECTOR3(80.0f, 30.0f, 0.0f);
   b.changeLeft = 0.05f;
-  const float steer = f.system.steeringTime.scaled;
-  ASSERT_FLOAT_EQ(steer, 0.02f);
-  ASSERT_TRUE(b.Step(steer, p));
+  // The turn takes the steering time (0.02 s), also within a longer step (the pre-run's 0.1 s).
+  ASSERT_FLOAT_EQ(f.system.steeringTime.scaled, 0.02f);
+  ASSERT_TRUE(b.Step(0.01f, p));
   EXPECT_EQ(b.inside, 0);
+  EXPECT_NEAR(b.velocity.x, (80.0f - 100.0f) / 2.0f, 1e-3f);
+  ASSERT_TRUE(b.Step(0.1f, p));
   EXPECT_NEAR(b.velocity.x, -100.0f, 1e-3f);
   EXPECT_NEAR(b.velocity.y, 0.0f, 1e-3f);
   // Outside, the random changes wait: the velocity holds however long it stays out.
@@ -56,6 +58,28 @@ TEST(Brownian, ALeavingParticleIsSteeredBackAtTheReturnSpeed) {
   const float speed = D3DXVec3Length(&b.velocity);
   EXPECT_GE(speed, 75.0f - 1e-3f);
   EXPECT_LE(speed, 100.0f + 1e-3f);
+}
+
+TEST(Brownian, WanderersStayAboutTheirAreaWhateverTheStep) {
+  // 5 s of pre-run (0.1 s steps), then 10 s of frames of 1/60 s: a particle that leaves the area is turned
+  // back, so none strays further than about a second of travel.
+  svi_srand(8);
+  WanderFixture f(50);
+  f.system.motionScale.Set(25);
+  f.system.changeRate.Set(50);
+  const auto near = [&f](const char* when) {
+    for (const ParticleHolder& p : f.system.particles) {
+      EXPECT_GT(p->position.x, -110.0f) << when;
+      EXPECT_LT(p->position.x, 210.0f) << when;
+      EXPECT_GT(p->position.y, -110.0f) << when;
+      EXPECT_LT(p->position.y, 210.0f) << when;
+    }
+  };
+  f.system.SetParticleCount();  // as the binding does before the reset
+  f.system.Reset();
+  near("after the pre-run");
+  for (int frame = 0; frame < 600; ++frame) UpdateRoutineParticles(f.system.particles, 1.0f / 60.0f);
+  near("after the frames");
 }
 
 TEST(Brownian, ParticlesMoveByTheMotionScale) {
