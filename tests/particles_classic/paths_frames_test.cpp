@@ -127,3 +127,40 @@ TEST(ClassicPathFrames, FirefliesTakeTheirFirstColourAndShedTrailsOfTheTrailEngi
   // Trails of 12-pixel discs about the fireflies: nothing far from the area.
   EXPECT_EQ(Count(p, 170, 0, kWidth, kHeight, lit), 0);
 }
+
+TEST(ClassicPathFrames, ScreenGlowingFirefliesBlendOverThePicture) {
+  // Fireflies of a 16 x 16 image opaque only in its middle 4 x 4, both layers glowing over the scene (mode 2),
+  // on a grey picture: the clear part of every quad leaves the picture as it was, the glow only brightens it.
+  std::vector<BYTE> rgba(16 * 16 * 4, 0);
+  for (int y = 6; y < 10; ++y)
+    for (int x = 6; x < 10; ++x)
+      for (int c = 0; c < 4; ++c) rgba[(y * 16 + x) * 4 + c] = 255;
+  ClassicWandererSpec flies;
+  flies.kind = ClassicWandererKind::kFireflies;
+  flies.look = DotLook(0xFFFFFF);
+  flies.look.imageName = u"spot.png";
+  flies.look.imageId = kDotId + 1;
+  flies.look.size = 32;
+  flies.look.count = 6;
+  flies.look.glowMode = 2;
+  flies.look.glowColour = 0xFFFFFF;
+  flies.look.glowBrightness = 30;
+  flies.left = 40.0f;
+  flies.top = 40.0f;
+  flies.right = 280.0f;
+  flies.bottom = 140.0f;
+  flies.motion = 0;
+  flies.trail = flies.look;
+  flies.trail.size = 16;
+  flies.trailLife = 50;
+  flies.trailSpread = 50;
+  ProjectSpec project = WanderersProject({flies});
+  project.slides[0].imageBytes = app_test::SolidBmp(kWidth, kHeight, 90, 90, 90);
+  project.images.push_back({u"spot.png", kDotId + 1, fixtures::Png(rgba, 16, 16)});
+  const Picture p = Render("glowing_fireflies", project);
+  ASSERT_EQ(p.w, kWidth);
+  const auto white = [&p](int x, int y) { return p.Red(x, y) > 240; };
+  const auto darker = [&p](int x, int y) { return p.Red(x, y) < 86 || p.Green(x, y) < 86 || p.Blue(x, y) < 86; };
+  EXPECT_GE(Count(p, 0, 0, kWidth, kHeight, white), 100);
+  EXPECT_EQ(Count(p, 0, 0, kWidth, kHeight, darker), 0);
+}
