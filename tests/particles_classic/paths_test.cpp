@@ -259,7 +259,11 @@ TEST(ParticlePath, APathOfOnePointEmitsNothing) {
 
 void WritePoints(ArchiveWriter& w, const std::vector<std::pair<float, float>>& points) {
   w.I32(static_cast<std::int32_t>(points.size()));
-  for (const auto& [x, y] : points) w.I32(1).Float(x).Float(y).Float(0.0f).Float(0).Float(0).Float(0).Float(0).Float(0).Float(0);
+  // Each point: version, position, then zero handles.
+  for (const auto& [x, y] : points) {
+    w.I32(1).Float(x).Float(y).Float(0.0f);
+    for (int i = 0; i < 6; ++i) w.Float(0.0f);
+  }
 }
 
 TEST(ParticlePathBlocks, EveryFieldInOrder) {
