@@ -1,6 +1,7 @@
 #include "tools/project_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -637,6 +638,19 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.line.imageName = ribbon.name;
       system.line.imageId = ribbon.id;
       slide->descriptions.push_back(ShotLineBytes(system));
+    } else if (IsClassicWandererWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      ClassicWandererSpec system;
+      std::vector<std::size_t> images;
+      if (std::string why; !ParseClassicWandererLine(w, &system, &images, &why)) return fail(why);
+      for (std::size_t i = 0; i < images.size(); ++i) {
+        ImageLinkSpec link;
+        if (!linkImage(w[images[i]], &link)) return fail("cannot read image " + w[images[i]]);
+        ClassicSystemSpec& look = i == 0 ? system.look : system.trail;
+        look.imageName = link.name;
+        look.imageId = link.id;
+      }
+      slide->descriptions.push_back(ClassicWandererBytes(system));
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -1014,6 +1028,69 @@ bool SetLineValue(ClassicLineSpec& s, const std::string& key, const std::string&
       {"length", &s.length}, {"head", &s.head}, {"head_colour", &s.headColour}};
   if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
   return SetClassicValue(s.ribbon, key, value);
+// ---- Particle paths and wanderers -----------------------------------------------------------------------------
+
+namespace {
+
+// The description level and the object block; a trace with a period gets a manual time line showing it from
+// showStart to showEnd of every period.
+void WriteWandererLevel(ArchiveWriter& w, const ClassicWandererSpec& v) {
+  w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
+  WriteClassicEngine(w, v.look);
+  w.U32(v.look.systemSpeed);
+  if (!(v.period > 0.0f)) {
+    w.Class(u"DS_ABObj_Constructor", 1).WString(u"wanderer");
+    return;
+  }
+  w.Class(u"DS_ABObj_Constructor", 4).WString(u"wanderer").U32(100);
+  w.Class(u"SVI_RenderObjData", 2).Guid(GUID{});
+  w.Class(u"SVI_SmartTiming", 1).I32(2).I32(0).I32(0);
+  w.Class(u"SVI_ManualTimeLine", 1).U32(static_cast<std::uint32_t>(std::lround(v.period * 100.0f))).I32(1);
+  w.Float(v.showStart).Float(v.showEnd).Float(v.showStart).Float(v.showEnd);
+  w.Class(u"SVI_Timing", 1).U32(1);
+}
+
+void WriteWandererPoints(ArchiveWriter& w, const ClassicWandererSpec& v) {
+  w.I32(static_cast<std::int32_t>(v.points.size()));
+  for (const auto& [x, y] : v.points) {
+    w.I32(1).Float(x).Float(y).Float(0.0f);
+    for (int i = 0; i < 6; ++i) w.Float(0.0f);
+  }
+}
+
+void WriteBrownLevel(ArchiveWriter& w, const ClassicWandererSpec& v) {
+  w.Class(u"SVI_BrownAnimation", 1).U32(v.look.count).U32(v.motion).U32(v.change).U32(v.steering);
+  WriteAreaCorners(w, v.left, v.right, v.left, v.right, v.top, v.bottom);
+  WriteWandererLevel(w, v);
+}
+
+bool SetWandererValue(ClassicWandererSpec& v, const std::string& key, const std::string& value) {
+  if (key == "points") return ToPoints(value, &v.points);
+  if (key == "wave") return ToInt(value, &v.wave);
+  if (key == "trail_colour") {
+    std::uint32_t c = 0;
+    if (!ToUInt(value, &c)) return false;
+    v.trail.colours.push_back(c);
+    return true;
+  }
+  if (key == "trail_blend") return ToInt(value, &v.trail.blend);
+  if (key == "show") {
+    std::vector<std::pair<float, float>> range;
+    if (!ToPoints(value, &range) || range.size() != 1) return false;
+    v.showStart = range[0].first;
+    v.showEnd = range[0].second;
+    return true;
+  }
+  if (key == "period") return ToFloat(value, &v.period);
+  const std::map<std::string, std::uint32_t*> values = {
+      {"variation", &v.variation},   {"width", &v.width},           {"wave_frequency", &v.waveFrequency},
+      {"start_width", &v.startWidth}, {"end_width", &v.endWidth},   {"start_ramp", &v.startRamp},
+      {"end_ramp", &v.endRamp},      {"life", &v.life},             {"scatter", &v.scatter},
+      {"motion", &v.motion},         {"change", &v.change},         {"steering", &v.steering},
+      {"trail_rate", &v.trailRate},  {"trail_life", &v.trailLife},  {"trail_share", &v.trailShare},
+      {"trail_spread", &v.trailSpread}};
+  if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
+  return SetClassicValue(v.look, key, value);
 }
 
 }  // namespace
@@ -1041,4 +1118,74 @@ bool ParseClassicLine(const std::vector<std::string>& w, ClassicLineSpec* out, s
 
 bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, const std::string& value) {
   return SetClassicValue(system, key, value);
+bool IsClassicWandererWord(const std::string& word) {
+  return word == "particle_path" || word == "particle_trace" || word == "brownian" || word == "fireflies";
+}
+
+void WriteClassicWanderer(ArchiveWriter& w, const ClassicWandererSpec& v) {
+  switch (v.kind) {
+    case ClassicWandererKind::kPath:
+      w.Class(u"SVI_ParticlePath", 1);
+      WriteWandererPoints(w, v);
+      w.U32(v.look.rate).U32(v.look.speed).U32(v.variation).U32(v.width).I32(v.wave).U32(v.waveFrequency);
+      w.U32(v.startWidth).U32(v.endWidth).U32(v.startRamp).U32(v.endRamp);
+      WriteWandererLevel(w, v);
+      break;
+    case ClassicWandererKind::kTrace:
+      w.Class(u"SVI_ParticleTrace", 1);
+      WriteWandererPoints(w, v);
+      w.U32(v.look.count).U32(v.life).U32(v.scatter).U32(v.look.speed);
+      WriteWandererLevel(w, v);
+      break;
+    case ClassicWandererKind::kBrownian:
+      WriteBrownLevel(w, v);
+      break;
+    case ClassicWandererKind::kFireflies:
+      w.Class(u"SVI_Firefly", 2).I32(4).I32(11).WString(u"");
+      WriteClassicEngine(w, v.trail);
+      w.U32(v.trailRate).U32(v.trailLife).U32(v.trailShare).U32(v.trailSpread);
+      WriteBrownLevel(w, v);
+      break;
+  }
+}
+
+std::vector<std::uint8_t> ClassicWandererBytes(const ClassicWandererSpec& system) {
+  ArchiveWriter w;
+  WriteClassicWanderer(w, system);
+  return w.Bytes();
+}
+
+bool ParseClassicWandererLine(const std::vector<std::string>& w, ClassicWandererSpec* out,
+                              std::vector<std::size_t>* imageWords, std::string* why) {
+  ClassicWandererSpec& v = *out;
+  const std::string& key = w[0];
+  v.kind = key == "particle_path"    ? ClassicWandererKind::kPath
+           : key == "particle_trace" ? ClassicWandererKind::kTrace
+           : key == "brownian"       ? ClassicWandererKind::kBrownian
+                                     : ClassicWandererKind::kFireflies;
+  const bool onPath = v.kind == ClassicWandererKind::kPath || v.kind == ClassicWandererKind::kTrace;
+  // Words before the key-value pairs: IMAGE SIZE, the area first for wanderers, the trail's after fireflies.
+  const std::size_t head = onPath ? 3 : v.kind == ClassicWandererKind::kBrownian ? 7 : 9;
+  bool ok = w.size() >= head && (w.size() - head) % 2 == 0;
+  if (ok && !onPath)
+    ok = ToFloat(w[1], &v.left) && ToFloat(w[2], &v.top) && ToFloat(w[3], &v.right) && ToFloat(w[4], &v.bottom);
+  const std::size_t image = onPath ? 1 : 5;
+  if (ok) ok = ToUInt(w[image + 1], &v.look.size);
+  if (ok && v.kind == ClassicWandererKind::kFireflies) ok = ToUInt(w[8], &v.trail.size);
+  if (!ok) {
+    *why = key + (onPath ? " needs IMAGE SIZE" : " needs LEFT TOP RIGHT BOTTOM IMAGE SIZE") +
+           (v.kind == ClassicWandererKind::kFireflies ? " TRAIL_IMAGE TRAIL_SIZE" : "") + " and KEY VALUE pairs";
+    return false;
+  }
+  v.look.colours.clear();
+  for (std::size_t i = head; i + 1 < w.size(); i += 2)
+    if (!SetWandererValue(v, w[i], w[i + 1])) {
+      *why = key + ": bad setting '" + w[i] + "'";
+      return false;
+    }
+  if (v.look.colours.empty()) v.look.colours.push_back(0xFFFFFF);
+  if (v.trail.colours.size() > 1) v.trail.colours.erase(v.trail.colours.begin());
+  *imageWords = {image};
+  if (v.kind == ClassicWandererKind::kFireflies) imageWords->push_back(7);
+  return true;
 }

@@ -297,3 +297,39 @@ bool ParseClassicLine(const std::vector<std::string>& words, ClassicLineSpec* ou
 // A classic system's setting by its description key, as the fountain line takes it; false for an unknown key
 // or a bad value. The line systems' writer shares it for their engines.
 bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, const std::string& value);
+// Particles along a drawn path and wandering particles, drawn with the engine of `look`: a stream running the
+// path from its first point (particle path), a pen dropping `look.count` particles along the path while the
+// object is shown (particle trace), `look.count` particles wandering in the area (Brownian) and fireflies
+// shedding trails drawn with the engine of `trail`. The path's stream takes `look.rate` (x 0.2 a second) and
+// `look.speed` (pixels a second), the trace's particles drift off at `look.speed`.
+enum class ClassicWandererKind { kPath, kTrace, kBrownian, kFireflies };
+
+struct ClassicWandererSpec {
+  ClassicWandererKind kind = ClassicWandererKind::kPath;
+  ClassicSystemSpec look;
+  std::vector<std::pair<float, float>> points;      // path and trace: control points
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;  // Brownian and fireflies: the area
+  // Path: speed variation and band width (pixels), wave mode (0 harmonic, 1 noise) and frequency, start and
+  // end width and ramp (percent).
+  std::uint32_t variation = 0, width = 0, waveFrequency = 0, startWidth = 100, endWidth = 100;
+  std::uint32_t startRamp = 0, endRamp = 100;
+  std::int32_t wave = 0;
+  // Trace: particle life (hundredths of a second), scatter (pixels); a manual time line shows the object from
+  // showStart to showEnd seconds of every `period` seconds (period 0: continuous, which draws no trace).
+  std::uint32_t life = 100, scatter = 0;
+  float showStart = 0.0f, showEnd = 0.0f, period = 0.0f;
+  // Brownian and fireflies: motion scale, change rate, steering time (stored values).
+  std::uint32_t motion = 25, change = 0, steering = 0;
+  // Fireflies' trails: rate (x 0.2 a second per firefly), life (hundredths), disc (percent of the firefly's
+  // size), spread (0 in, 50 stay, 100 out).
+  std::uint32_t trailRate = 50, trailLife = 50, trailShare = 100, trailSpread = 100;
+  ClassicSystemSpec trail;
+};
+
+void WriteClassicWanderer(ArchiveWriter& w, const ClassicWandererSpec& system);
+std::vector<std::uint8_t> ClassicWandererBytes(const ClassicWandererSpec& system);
+// True for the first word of a particle_path, particle_trace, brownian or fireflies line.
+bool IsClassicWandererWord(const std::string& word);
+// The words of such a line, images not linked; `imageWords` gets the places of the image file words.
+bool ParseClassicWandererLine(const std::vector<std::string>& words, ClassicWandererSpec* out,
+                              std::vector<std::size_t>* imageWords, std::string* why);

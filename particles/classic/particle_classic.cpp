@@ -3,6 +3,7 @@
 #include "particles/classic/burst_fountain.h"
 #include "particles/classic/field.h"
 #include "particles/classic/growing_lines.h"
+#include "particles/classic/particle_path.h"
 #include "particles/classic/presets.h"
 #include "particles/classic/rain_glass.h"
 #include "particles/classic/ray_of_light.h"
@@ -26,6 +27,7 @@ void RegisterClassicParticleReaders() {
   RegisterGrowingLineReaders();
   RegisterShootingLineReaders();
   RegisterWavingLineReader();
+  RegisterPathAndWandererReaders();
 }
 
 extern const SceneFamily kClassicParticleFamily{"classic particles", RegisterClassicParticleReaders, nullptr};
