@@ -234,7 +234,7 @@ void WriteLineLevel(ArchiveWriter& w, const GraphLineSpec& line) {
 // The trace node's level: the trace physics (life, size, and an alpha fading from 1 to 0 over the life), the
 // colour and the option part; the picture block follows.
 void WriteTraceLevel(ArchiveWriter& w, const GraphTraceSpec& trace) {
-  w.Class(u"SVI_PtclSysPhys_TraceLine", 1);
+  w.Class(u"SVI_PtclSysNode_Trace", 2).Class(u"SVI_PtclSysPhys_TraceLine", 1);
   WriteConstGraph(w);
   w.U32(trace.life).U32(0);
   WriteConstGraph(w);
