@@ -4,6 +4,7 @@
 // tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -463,6 +464,31 @@ TEST_F(LineNodeTest, ATrailPassesAllButItsLastPointToTheOffsetter) {
     EXPECT_EQ(q.color, 0x7FFF0000u);
   }
   EXPECT_EQ(centre, 2);
+}
+
+TEST_F(LineNodeTest, TrailsStopBeforeTheRecordPassesSixteenBitCounts) {
+  // Forty straight trails of 800 points: together far more vertices than 16-bit indices reach.
+  TraceProbe node;
+  node.onOff.value = 1;
+  for (int t = 0; t < 40; ++t) {
+    StripeEntry entry;
+    entry.stripe = StripeCell(new SVI_PtclSysPhys_Points());
+    for (int i = 0; i < 800; ++i) {
+      ParticleCell point(new ParticleRecord(D3DXVECTOR3(3.0f * i, 10.0f * t, 0.0f)));
+      point->prm[kPtclScale] = 4.0f;
+      entry.stripe->particles.push_back(point);
+    }
+    node.trace->stripes.push_back(entry);
+  }
+  DrawBatchRecord record;
+  node.FillOwnRecord(record, ParticleCells());
+  ASSERT_GT(record.vertices.vertexCount, 30000);
+  EXPECT_LE(record.vertices.vertexCount, 65535);
+  const std::vector<std::uint16_t> idx = LineNodeTest::Indices(record);
+  ASSERT_EQ(idx.size(), 3u * record.primitiveCount());
+  std::uint16_t highest = 0;
+  for (std::uint16_t i : idx) highest = std::max(highest, i);
+  EXPECT_LT(highest, record.vertices.vertexCount);  // no index wrapped round to an earlier trail
 }
 
 TEST(TraceBlocks, TheTraceBlockIsReadAndAnotherPhysicsLeavesTheNodeWithoutTrails) {
