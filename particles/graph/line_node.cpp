@@ -166,9 +166,14 @@ void SVI_PtclSysNode_Line::FillOwnRecord(DrawBatchRecord& record, const Particle
   if (record.vertices.buffer == nullptr || record.indices.buffer == nullptr) return;
   void* vertexData = nullptr;
   void* indexData = nullptr;
-  if (FAILED(record.vertices.buffer->Lock(0, 0, &vertexData, 0)) || vertexData == nullptr) return;
+  // Buffers that cannot be written keep nothing worth drawing: the record draws nothing this frame.
+  if (FAILED(record.vertices.buffer->Lock(0, 0, &vertexData, 0)) || vertexData == nullptr) {
+    record.Allocate(0, 0);
+    return;
+  }
   if (FAILED(record.indices.buffer->Lock(0, 0, &indexData, 0)) || indexData == nullptr) {
     record.vertices.buffer->Unlock();
+    record.Allocate(0, 0);
     return;
   }
   RunMeshCursor cursor;
@@ -180,20 +185,23 @@ void SVI_PtclSysNode_Line::FillOwnRecord(DrawBatchRecord& record, const Particle
   ParentView view;
   for (std::size_t i = 0; i < count; ++i) {
     const ParticleRecord* p = particles[i].get();
-    if (p == nullptr) continue;
-    const D3DXVECTOR3& factors = p->vec[kPtclSizeFactors];
-    D3DXMATRIX scale;
-    D3DXMatrixScaling(&scale, windowMode.value == kWholeBand ? factors.x : 1.0f, factors.y, 1.0f);
-    const D3DXMATRIX world = p->WorldMatrixIn(view);
-    float tint[4];
-    ParticleTint(colour, *p, view, tint);
-    ClipWindow(samples, windowMode.value, factors.x, totalLength, clipped_);
-    const D3DXMATRIX matrix = shift * scale * world;
-    if (!WriteRunMesh(clipped_, cursor, matrix, tint, vScale)) break;
+    if (p != nullptr && !WriteBand(*p, view, shift, vScale, cursor)) break;
   }
   record.indices.buffer->Unlock();
   record.Allocate(static_cast<int>(cursor.vertexBase), static_cast<int>(cursor.indexCount / 3));
   record.vertices.buffer->Unlock();
+}
+
+bool SVI_PtclSysNode_Line::WriteBand(const ParticleRecord& p, ParentView& view, const D3DXMATRIX& shift,
+                                     float vScale, RunMeshCursor& cursor) {
+  const D3DXVECTOR3& factors = p.vec[kPtclSizeFactors];
+  D3DXMATRIX scale;
+  D3DXMatrixScaling(&scale, windowMode.value == kWholeBand ? factors.x : 1.0f, factors.y, 1.0f);
+  const D3DXMATRIX world = p.WorldMatrixIn(view);
+  float tint[4];
+  ParticleTint(colour, p, view, tint);
+  ClipWindow(samples, windowMode.value, factors.x, totalLength, clipped_);
+  return WriteRunMesh(clipped_, cursor, shift * scale * world, tint, vScale);
 }
 
 void RegisterLineNodeReader() {

@@ -63,6 +63,11 @@ class SVI_PtclSysNode_Line : public SVI_PtclSysNodePic_TexDynamic {
   void FillOwnRecord(DrawBatchRecord& record, const ParticleCells& particles) override;
 
  private:
+  // One particle's band at the cursor: its window of the samples, moved by the anchor, scaled and placed by
+  // the particle. False when it does not fit the record.
+  bool WriteBand(const ParticleRecord& p, ParentView& view, const D3DXMATRIX& shift, float vScale,
+                 RunMeshCursor& cursor);
+
   StripRun clipped_;  // one particle's window, reused
 };
 

@@ -140,7 +140,10 @@ void SVI_PtclSysNode_Trace::FillOwnRecord(DrawBatchRecord& record, const Particl
 
 void SVI_PtclSysNode_Trace::FillOffsetBands(DrawBatchRecord& record) {
   if (record.indices.buffer == nullptr) record.Allocate(1, 1);
-  if (record.indices.buffer == nullptr || record.vertices.buffer == nullptr) return;
+  if (record.indices.buffer == nullptr || record.vertices.buffer == nullptr) {
+    record.trailing[0] = 0;
+    return;
+  }
   StripeIndexHolder indices{record.indices.buffer, TriangleCapacity(record.indices.buffer), nullptr};
   StripeVertexHolder vertices{record.vertices.buffer, nullptr, VertexCapacity(record.vertices.buffer)};
   // The builder may grow the buffers; it hands the record's old ones back released. Both counts are 16-bit:
@@ -201,9 +204,13 @@ void SVI_PtclSysNode_Trace::FillRibbons(DrawBatchRecord& record) {
   if (record.vertices.buffer == nullptr || record.indices.buffer == nullptr || vertexTotal == 0) return;
   void* vertexData = nullptr;
   void* indexData = nullptr;
-  if (FAILED(record.vertices.buffer->Lock(0, 0, &vertexData, 0)) || vertexData == nullptr) return;
+  if (FAILED(record.vertices.buffer->Lock(0, 0, &vertexData, 0)) || vertexData == nullptr) {
+    record.Allocate(0, 0);
+    return;
+  }
   if (FAILED(record.indices.buffer->Lock(0, 0, &indexData, 0)) || indexData == nullptr) {
     record.vertices.buffer->Unlock();
+    record.Allocate(0, 0);
     return;
   }
   auto* out = static_cast<StripVertex*>(vertexData);

@@ -491,6 +491,31 @@ TEST_F(LineNodeTest, TrailsStopBeforeTheRecordPassesSixteenBitCounts) {
   EXPECT_LT(highest, record.vertices.vertexCount);  // no index wrapped round to an earlier trail
 }
 
+TEST_F(LineNodeTest, RibbonModeWritesFourVerticesAPointAndFiveTrianglesAGap) {
+  TraceProbe node;
+  node.onOff.value = 1;
+  node.drawingMode.value = SVI_PtclSysNode_Trace::kRibbon;
+  for (std::size_t n : {3u, 1u}) {  // a trail of one point is skipped
+    StripeEntry entry;
+    entry.stripe = StripeCell(new SVI_PtclSysPhys_Points());
+    for (std::size_t i = 0; i < n; ++i) {
+      ParticleCell point(new ParticleRecord(D3DXVECTOR3(10.0f * i, 0.0f, 0.0f)));
+      point->prm[kPtclScale] = 4.0f;
+      entry.stripe->particles.push_back(point);
+    }
+    node.trace->stripes.push_back(entry);
+  }
+  DrawBatchRecord record;
+  node.FillOwnRecord(record, ParticleCells());
+  ASSERT_EQ(record.vertices.vertexCount, 12);
+  ASSERT_EQ(record.primitiveCount(), 10u);
+  const std::vector<Vertex> v = LineNodeTest::Vertices(record);
+  EXPECT_FLOAT_EQ(v[1].u0, 0.5f);  // the point itself, between its two edges
+  EXPECT_NEAR(v[5].x, 10.0f, 1e-4f);
+  EXPECT_NEAR(std::fabs(v[4].y - v[5].y), 2.0f, 1e-4f);  // half the point's size off the trail
+  for (std::uint16_t i : LineNodeTest::Indices(record)) EXPECT_LT(i, 12);
+}
+
 TEST(TraceBlocks, TheTraceBlockIsReadAndAnotherPhysicsLeavesTheNodeWithoutTrails) {
   RegisterSceneFamilies();
   for (bool traceLine : {true, false}) {
