@@ -77,7 +77,7 @@ void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
       w.U32(0).U32(0).U32(0).I32(0);
       w.Class(u"SVI_PtclSysPhys_LifeEndless", 1);
       WriteConstGraph(w);
-      w.U32(10).U32(0);  // a life of 1 s, cycling
+      w.U32(p.spotLife).U32(0);  // the life in tenths of a second, cycling
       WritePointsBase(w, p.figure);
       return;
     case GraphPhysicsKind::kSource:
@@ -132,6 +132,15 @@ void WriteVariator(ArchiveWriter& w, const GraphEffectsSpec& e) {
   WriteEffectBase(w, u"multiplicator", false);
 }
 
+// The size factor x over the particle's life along a line from 0 to sweep percent: a line node's moving window.
+void WriteSweep(ArchiveWriter& w, const GraphEffectsSpec& e) {
+  w.Class(u"SVI_PtclSysEff_Graph", 1);
+  w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(0.0f).Float(1.0f);
+  w.Float(static_cast<float>(e.sweep) / 100.0f).Class(u"SVI_VGraph", 1);
+  w.Class(u"SVI_PtclSysEff_Multiplicator", 2).I32(6).I32(1).Float(1.0f).Float(0.0f).Float(0.0f);
+  WriteEffectBase(w, u"sweep", false);
+}
+
 // The effect list of a picture: its spin, then the effects its settings ask for.
 void WriteNodeEffects(ArchiveWriter& w, const GraphPictureSpec* owner) {
   if (owner == nullptr) {
@@ -140,8 +149,8 @@ void WriteNodeEffects(ArchiveWriter& w, const GraphPictureSpec* owner) {
   }
   const GraphEffectsSpec& e = owner->effects;
   const bool spin = owner->spin != 0, colours = !e.lifeColours.empty(), pulse = e.pulseFrequency != 0;
-  const bool gravity = e.gravity != 0, vary = e.varyLevel != 0;
-  w.U32(static_cast<std::uint32_t>(spin + colours + pulse + gravity + vary));
+  const bool gravity = e.gravity != 0, vary = e.varyLevel != 0, sweep = e.sweep != 0;
+  w.U32(static_cast<std::uint32_t>(spin + colours + pulse + gravity + vary + sweep));
   if (spin) {
     // Degrees per second of effect time.
     w.Class(u"SVI_PtclSysEffect_Spin", 1).U32(owner->spin).U32(0).I32(0).Class(u"SVI_PtclSysEffect_Angle", 1);
@@ -151,6 +160,7 @@ void WriteNodeEffects(ArchiveWriter& w, const GraphPictureSpec* owner) {
   if (pulse) WritePulsation(w, e);
   if (gravity) WriteGravitation(w, e);
   if (vary) WriteVariator(w, e);
+  if (sweep) WriteSweep(w, e);
 }
 
 void WriteNodeBlock(ArchiveWriter& w, const GraphPictureSpec* owner, const std::vector<GraphPictureSpec>& children) {
@@ -206,13 +216,44 @@ void WriteGraphEmitter(ArchiveWriter& w, const GraphPictureSpec& p) {
   WriteNodeBlock(w, nullptr, p.children);
 }
 
+// The line node's level: anchor, segments (two stored words, length, opacity, width), window and density,
+// then the texture-dynamic header; the picture block follows.
+void WriteLineLevel(ArchiveWriter& w, const GraphLineSpec& line) {
+  w.Class(u"SVI_PtclSysNode_Line", 2).U32(line.anchor).I32(static_cast<std::int32_t>(line.segments.size()));
+  for (const GraphLineSegmentSpec& s : line.segments) {
+    w.I32(1).I32(1).U32(s.length);
+    WriteConstGraph(w);
+    w.U32(s.transparency).U32(0);
+    WriteConstGraph(w);
+    w.U32(s.width).U32(0);
+  }
+  w.I32(line.window).U32(line.density);
+  w.Class(u"SVI_PtclSysNodePic_TexDynamic", 1);
+}
+
+// The trace node's level: the trace physics (life, size, and an alpha fading from 1 to 0 over the life), the
+// colour and the option part; the picture block follows.
+void WriteTraceLevel(ArchiveWriter& w, const GraphTraceSpec& trace) {
+  w.Class(u"SVI_PtclSysNode_Trace", 2).Class(u"SVI_PtclSysPhys_TraceLine", 1);
+  WriteConstGraph(w);
+  w.U32(trace.life).U32(0);
+  WriteConstGraph(w);
+  w.U32(trace.size).U32(0);
+  w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(1.0f).Float(1.0f).Float(0.0f).Class(u"SVI_VGraph", 1);
+  w.U32(100).U32(0);
+  w.Class(u"SVI_PtclSysPhys_PntStripes", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"").U32(0);
+  w.I32(static_cast<std::int32_t>(trace.colour)).I32(1).I32(trace.on).WString(u"Trace");
+}
+
 }  // namespace
 
 void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
-  if (p.node != GraphNodeKind::kPicture) {
+  if (p.node == GraphNodeKind::kEmitter || p.node == GraphNodeKind::kTrack) {
     WriteGraphEmitter(w, p);
     return;
   }
+  if (p.node == GraphNodeKind::kLine) WriteLineLevel(w, p.line);
+  if (p.node == GraphNodeKind::kTrace) WriteTraceLevel(w, p.trace);
   if (p.physics == GraphPhysicsKind::kExplode) w.Class(u"SVI_PtclSysNodePic_Explode", 1);
   w.Class(u"SVI_PtclSysNode_Picture", 12).WString(u"assetpack.dll").I32(306).I32(0);
   WriteImageSource(w, p.imageName, p.imageId, p.atlasColumns, p.atlasRows, p.cellMode);
@@ -301,6 +342,32 @@ bool SetEffectValue(GraphEffectsSpec& e, const std::string& key, const std::stri
   if (key == "gravity_direction") return (e.gravityDirection = static_cast<std::uint32_t>(v[0]), true);
   if (key == "pulse_channel") return (e.pulseChannel = static_cast<std::int32_t>(v[0]), true);
   if (key == "vary_channel") return (e.varyChannel = static_cast<std::int32_t>(v[0]), true);
+  if (key == "sweep") return (e.sweep = static_cast<std::uint32_t>(v[0]), true);
+  return false;
+}
+
+// The line and trace settings: segment LENGTH,WIDTH,FADE (repeatable), anchor, window, density, spot_life
+// (tenths of a second), trace_on, trace_colour, trace_life (tenths), trace_size.
+bool SetLineOrTraceValue(GraphPictureSpec& p, const std::string& key, const std::string& value) {
+  std::vector<long long> v;
+  if (key == "segment" && Numbers(value, &v, 3)) {
+    if (!p.line.described) p.line.segments.clear();
+    p.line.described = true;
+    p.line.segments.push_back({static_cast<std::uint32_t>(v[0]), static_cast<std::uint32_t>(v[1]),
+                               static_cast<std::uint32_t>(v[2])});
+    return true;
+  }
+  if (!Numbers(value, &v, 1)) return false;
+  const auto u = static_cast<std::uint32_t>(v[0]);
+  const auto i = static_cast<std::int32_t>(v[0]);
+  if (key == "anchor") return (p.line.anchor = u, true);
+  if (key == "window") return (p.line.window = i, true);
+  if (key == "density") return (p.line.density = u, true);
+  if (key == "spot_life") return (p.spotLife = u, true);
+  if (key == "trace_on") return (p.trace.on = i, true);
+  if (key == "trace_colour") return (p.trace.colour = u, true);
+  if (key == "trace_life") return (p.trace.life = u, true);
+  if (key == "trace_size") return (p.trace.size = u, true);
   return false;
 }
 
@@ -308,9 +375,11 @@ bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::str
                      const GraphImageLinker& link) {
   if (SetSourceOrTrackValue(p.source, p.track, key, value)) return true;
   if (SetEffectValue(p.effects, key, value)) return true;
+  if (SetLineOrTraceValue(p, key, value)) return true;
   if (key == "node") {
     static const std::map<std::string, GraphNodeKind> nodes = {
-        {"picture", GraphNodeKind::kPicture}, {"emitter", GraphNodeKind::kEmitter}, {"track", GraphNodeKind::kTrack}};
+        {"picture", GraphNodeKind::kPicture}, {"emitter", GraphNodeKind::kEmitter}, {"track", GraphNodeKind::kTrack},
+        {"line", GraphNodeKind::kLine}, {"trace", GraphNodeKind::kTrace}};
     const auto it = nodes.find(value);
     return it != nodes.end() && (p.node = it->second, true);
   }

@@ -21,8 +21,9 @@ enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots, kSource, kLatt
 enum class GraphFigureKind { kNone, kRect, kSector };
 
 // The node that holds the physics: a picture drawing its particles, or an emitter or track node that only
-// makes particles for its children to draw.
-enum class GraphNodeKind { kPicture, kEmitter, kTrack };
+// makes particles for its children to draw; a line node drawing a band of segments per particle, or a trace
+// node drawing the trails its particles leave.
+enum class GraphNodeKind { kPicture, kEmitter, kTrack, kLine, kTrace };
 
 struct GraphFigureSpec {
   GraphFigureKind kind = GraphFigureKind::kNone;
@@ -59,6 +60,26 @@ struct GraphEffectsSpec {
   std::uint32_t varyLevel = 0;        // a factor drawn once per particle: 0 none; percent
   std::uint32_t varyJitter = 0;       // the least factor, percent of the level
   std::int32_t varyChannel = 1;       // 1 the size, 2 the opacity
+  std::uint32_t sweep = 0;  // the size factor x over life from 0 to sweep percent (a line's window): 0 none
+};
+
+// A line node: its segments laid end to end along x, the anchor, the window the particle's size factor x moves
+// and the texture density.
+struct GraphLineSegmentSpec {
+  std::uint32_t length = 100, width = 25, transparency = 0;
+};
+struct GraphLineSpec {
+  std::uint32_t anchor = 0;  // percent of the length the band moves back
+  std::int32_t window = 0;   // 0 whole band, 1 reveal, 2 slide
+  std::uint32_t density = 100;
+  std::vector<GraphLineSegmentSpec> segments{GraphLineSegmentSpec{}};
+  bool described = false;  // a description's first segment replaces the default one
+};
+
+// A trace node: the trails' colour (0xBBGGRR), point life (tenths of a second) and size, faded over the life.
+struct GraphTraceSpec {
+  std::int32_t on = 1;
+  std::uint32_t colour = 0xFFFFFF, life = 10, size = 20;
 };
 
 struct GraphPictureSpec {
@@ -87,6 +108,9 @@ struct GraphPictureSpec {
   GraphSourceSpec source;  // source and lattice
   GraphTrackSpec track;    // track and perspective
   GraphNodeKind node = GraphNodeKind::kPicture;  // an emitter or track node draws nothing (its image unused)
+  GraphLineSpec line;    // line node
+  GraphTraceSpec trace;  // trace node
+  std::uint32_t spotLife = 10;  // tenths of a second a fixed spot's life takes, cycling
 };
 
 struct ParticleGraphSpec {

@@ -3,7 +3,9 @@
 #include "particles/graph/curve_physics.h"
 #include "particles/graph/exploding.h"
 #include "particles/graph/group.h"
+#include "particles/graph/line_node.h"
 #include "particles/graph/picture.h"
+#include "particles/graph/trace_node.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ void RegisterParticleGraphReaders() {
   RegisterCurvePhysicsReaders();
   RegisterExplodingReaders();
   RegisterGroupReaders();
+  RegisterLineNodeReader();
+  RegisterTraceNodeReader();
 }
 
 void RegisterNodeReaders() {
