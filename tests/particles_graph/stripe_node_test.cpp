@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "particles/graph/graph_object.h"
@@ -15,6 +17,7 @@
 #include "tests/support/archive_writer.h"
 #include "tests/support/headless_device.h"
 #include "tools/graph_writer.h"
+#include "tools/project_writer.h"
 
 namespace {
 
@@ -299,4 +302,37 @@ TEST_F(StripeNodeTest, LongStripesStopBeforeTheCountsWrap) {
   std::uint16_t highest = 0;
   for (std::uint16_t index : indices) highest = std::max(highest, index);
   EXPECT_LT(highest, own.vertices.vertexCount);
+}
+
+TEST(StripeLineBlocks, DescriptionWordsMakeStripeLines) {
+  const auto dir = std::filesystem::temp_directory_path() / "stripe_description";
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir / "dot.png") << "image bytes"; }
+  const std::string head = "slide S\n  image dot.png\n  graph 10 20\n";
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(head +
+                                          "    picture group dot.png stripe perlin stripe_length 300 stripe_width 9 "
+                                          "stripe_opacity 2 stripe_taper 1 stripe_count 4 stripe_amplitude 70 "
+                                          "stripe_speed 20 stripe_mapping 2 stripe_grow 1 stripe_reveal 1\n",
+                                      dir, &project, &error))
+      << error;
+  const GraphStripeSpec& s = project.slides.at(0).graphs.at(0).pictures.at(0).stripe;
+  EXPECT_EQ(s.kind, GraphStripeKind::kPerlin);
+  EXPECT_EQ(s.length, 300u);
+  EXPECT_EQ(s.width, 9u);
+  EXPECT_EQ(s.opacity, 2u);
+  EXPECT_EQ(s.taper, 1);
+  EXPECT_EQ(s.count, 4u);
+  EXPECT_EQ(s.amplitude, 70u);
+  EXPECT_EQ(s.speed, 20u);
+  EXPECT_EQ(s.mapping, 2);
+  EXPECT_EQ(s.grow, 1);
+  EXPECT_EQ(s.reveal, 1);
+  for (const char* bad : {"    picture group dot.png stripe spiral\n", "    picture group dot.png stripe_width wide\n",
+                          "    picture group dot.png stripe_colour 3\n"}) {
+    EXPECT_FALSE(ParseProjectDescription(head + bad, dir, &project, &error)) << bad;
+    EXPECT_NE(error.find("line 4"), std::string::npos) << bad << error;
+  }
+  std::filesystem::remove_all(dir);
 }
