@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "geometry/point2f_math.h"
 #include "geometry/stripe_mesh.h"
@@ -29,10 +30,15 @@ std::int32_t LastIndex(const SkeletonVertices& side) { return static_cast<std::i
 void SVI_StraightSkeletonOffset::Build(float max) {
   left.clear();
   right.clear();
-  leftIndex.clear();
-  rightIndex.clear();
+  // The index lists keep their storage from one build to the next (stripes are rebuilt every frame).
+  for (auto& list : leftIndex) list.clear();
+  for (auto& list : rightIndex) list.clear();
   const std::size_t n = sourcePoints.size();
-  if (n < 2) return;
+  if (n < 2) {
+    leftIndex.clear();
+    rightIndex.clear();
+    return;
+  }
   leftIndex.resize(n);
   rightIndex.resize(n);
   Point2F previous{0.0f, 0.0f};
@@ -162,39 +168,41 @@ DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::Merge(SVI_SkeletonEdge&
 }
 
 void SVI_StraightSkeletonOffset::Propagate(const SkeletonVertices& side, float max) {
-  std::list<DS_SafePtr<SVI_SkeletonEdge>> front(side.begin(), side.end());
+  // The wavefront in order; one list per thread keeps its storage between builds.
+  thread_local SkeletonVertices front;
+  front.assign(side.begin(), side.end());
   for (std::size_t round = 0; round < side.size(); ++round) {
-    auto best = front.end();
+    std::size_t best = front.size();
     float bestTime = FLT_MAX;
-    for (auto it = front.begin(); it != front.end() && std::next(it) != front.end(); ++it) {
-      SVI_SkeletonEdge& a = **it;
-      if (!a.pending) a.pending = DS_SafePtr<SkeletonEvent>(new SkeletonEvent(ComputeEvent(a, **std::next(it))));
+    for (std::size_t i = 0; i + 1 < front.size(); ++i) {
+      SVI_SkeletonEdge& a = *front[i];
+      if (!a.pending) a.pending = DS_SafePtr<SkeletonEvent>(new SkeletonEvent(ComputeEvent(a, *front[i + 1])));
       const float t = a.pending->time;
       if (t > 0.0f && t < FLT_MAX && t < bestTime) {
         bestTime = t;
-        best = it;
+        best = i;
       }
     }
-    if (best == front.end() || bestTime >= max) return;
-    auto next = std::next(best);
-    SVI_SkeletonEdge& a = **best;
-    SVI_SkeletonEdge& b = **next;
+    if (best == front.size() || bestTime >= max) break;
+    SVI_SkeletonEdge& a = *front[best];
+    SVI_SkeletonEdge& b = *front[best + 1];
     DS_SafePtr<SVI_SkeletonEdge> v = Merge(a, b);
     a.successor = v;
     b.successor = v;
     // Vertices that start where A starts (the fan of one source point) now meet V's previous line.
-    for (auto it = best;; --it) {
-      SVI_SkeletonEdge& w = **it;
-      if (it == front.begin() || !Coincide(w.ox, w.oy, a.ox, a.oy)) break;
+    for (std::size_t k = best;; --k) {
+      SVI_SkeletonEdge& w = *front[k];
+      if (k == 0 || !Coincide(w.ox, w.oy, a.ox, a.oy)) break;
       w.next = v->previous;
       w.next.dx = -w.next.dx;
       w.next.dy = -w.next.dy;
     }
-    *best = v;
-    front.erase(next);
-    if (best != front.begin()) (*std::prev(best))->pending = DS_SafePtr<SkeletonEvent>();
-    if (std::next(best) != front.end()) (*std::next(best))->pending = DS_SafePtr<SkeletonEvent>();
+    front[best] = v;
+    front.erase(front.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    if (best > 0) front[best - 1]->pending = DS_SafePtr<SkeletonEvent>();
+    if (best + 1 < front.size()) front[best + 1]->pending = DS_SafePtr<SkeletonEvent>();
   }
+  front.clear();
 }
 
 void SVI_StraightSkeletonOffset::OffsetPoints(int side, unsigned int i, float distance,

@@ -92,18 +92,21 @@ void SVI_PointStripeMeshBuilder::Build(std::uint16_t& triangles, std::uint16_t& 
   // Every width and colour is asked in the order the mesh is written: the centre line, then the right
   // side, then the left. The offset points come first so that a stripe too large for 16-bit counts is
   // left out whole instead of wrapping its indexes.
-  std::vector<DWORD> centreColours(n);
+  // Scratch lists kept per thread: stripes are rebuilt every frame.
+  thread_local std::vector<DWORD> centreColours;
+  thread_local std::vector<SidePoints> sides[2];
+  centreColours.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     float distance = 0.0f;
     std::uint32_t colour = 0;
     widthColor(static_cast<unsigned int>(i), distance, colour);
     centreColours[i] = colour;
   }
-  std::vector<SidePoints> sides[2];
   std::size_t vertexTotal = n, triangleTotal = 0;
   for (int s = 0; s < 2; ++s) {
     sides[s].resize(n);
     for (std::size_t i = 0; i < n; ++i) {
+      sides[s][i].points.clear();
       float distance = 0.0f;
       std::uint32_t colour = 0;
       widthColor(static_cast<unsigned int>(i), distance, colour);

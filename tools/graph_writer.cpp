@@ -139,6 +139,12 @@ void WriteSweep(ArchiveWriter& w, const GraphEffectsSpec& e) {
   w.Float(static_cast<float>(e.sweep) / 100.0f).Class(u"SVI_VGraph", 1);
   w.Class(u"SVI_PtclSysEff_Multiplicator", 2).I32(6).I32(1).Float(1.0f).Float(0.0f).Float(0.0f);
   WriteEffectBase(w, u"sweep", false);
+// The size factor x of a particle following a line from 0 at its birth to 1 at the end of its life.
+void WriteReveal(ArchiveWriter& w) {
+  w.Class(u"SVI_PtclSysEff_Graph", 1);
+  w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(0.0f).Float(1.0f).Float(1.0f).Class(u"SVI_VGraph", 1);
+  w.Class(u"SVI_PtclSysEff_Multiplicator", 2).I32(6).I32(1).Float(1.0f).Float(0.0f).Float(0.0f);
+  WriteEffectBase(w, u"reveal", false);
 }
 
 // The effect list of a picture: its spin, then the effects its settings ask for.
@@ -151,6 +157,8 @@ void WriteNodeEffects(ArchiveWriter& w, const GraphPictureSpec* owner) {
   const bool spin = owner->spin != 0, colours = !e.lifeColours.empty(), pulse = e.pulseFrequency != 0;
   const bool gravity = e.gravity != 0, vary = e.varyLevel != 0, sweep = e.sweep != 0;
   w.U32(static_cast<std::uint32_t>(spin + colours + pulse + gravity + vary + sweep));
+  const bool gravity = e.gravity != 0, vary = e.varyLevel != 0, reveal = owner->stripe.reveal != 0;
+  w.U32(static_cast<std::uint32_t>(spin + colours + pulse + gravity + vary + reveal));
   if (spin) {
     // Degrees per second of effect time.
     w.Class(u"SVI_PtclSysEffect_Spin", 1).U32(owner->spin).U32(0).I32(0).Class(u"SVI_PtclSysEffect_Angle", 1);
@@ -161,6 +169,7 @@ void WriteNodeEffects(ArchiveWriter& w, const GraphPictureSpec* owner) {
   if (gravity) WriteGravitation(w, e);
   if (vary) WriteVariator(w, e);
   if (sweep) WriteSweep(w, e);
+  if (reveal) WriteReveal(w);
 }
 
 void WriteNodeBlock(ArchiveWriter& w, const GraphPictureSpec* owner, const std::vector<GraphPictureSpec>& children) {
@@ -245,6 +254,54 @@ void WriteTraceLevel(ArchiveWriter& w, const GraphTraceSpec& trace) {
   w.I32(static_cast<std::int32_t>(trace.colour)).I32(1).I32(trace.on).WString(u"Trace");
 }
 
+// ---- Stripe-line nodes ---------------------------------------------------------------------------------------
+
+// A constant (or, tapering, a falling line) graph with its value and no jitter.
+void WriteGraphedValue(ArchiveWriter& w, std::uint32_t value, bool taper = false) {
+  if (taper)
+    w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(1.0f).Float(1.0f).Float(0.0f).Class(u"SVI_VGraph", 1);
+  else
+    WriteConstGraph(w);
+  w.U32(value).U32(0);
+}
+
+// The curve physics inside a stripe-line node: its level, the Curves level (no spin; length, width and opacity
+// as the node reads them; the shape values 2 and 3 at 1) and the stripes level over an empty physics base.
+void WriteStripeCurve(ArchiveWriter& w, const GraphStripeSpec& s) {
+  switch (s.kind) {
+    case GraphStripeKind::kRandom:
+      w.Class(u"SVI_PtclSysPhys_RandomCurv", 1).U32(s.count).U32(s.amplitude).U32(s.speed);
+      break;
+    case GraphStripeKind::kPerlin:
+      w.Class(u"SVI_PtclSysPhys_PerlinCurv", 4).U32(s.count);
+      WriteGraphedValue(w, s.amplitude);
+      w.U32(2).U32(1).U32(s.speed).U32(0);  // octaves, knot base, knot speed, scroll speed
+      break;
+    default:
+      w.Class(u"SVI_PtclSysPhys_FractalCurv", 2).U32(s.count).U32(s.amplitude).U32(s.speed);
+      break;
+  }
+  w.Class(u"SVI_PtclSysPhys_Curves", 2).I32(1).I32(0).U32(0).U32(0).I32(0).U32(0).U32(0);
+  WriteGraphedValue(w, s.length);
+  WriteGraphedValue(w, s.width, s.taper != 0);
+  WriteGraphedValue(w, s.opacity);
+  WriteGraphedValue(w, 1);
+  WriteGraphedValue(w, 1);
+  w.Class(u"SVI_PtclSysPhys_PntStripes", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"").U32(0);
+}
+
+// The levels a stripe-line node stores before its picture block: the node, its curve, the stripe-line level
+// and the dynamic-texture level.
+void WriteStripeLineLevels(ArchiveWriter& w, const GraphStripeSpec& s) {
+  const char16_t* node = s.kind == GraphStripeKind::kRandom   ? u"SVI_PtclSysNode_RandomLine"
+                         : s.kind == GraphStripeKind::kPerlin ? u"SVI_PtclSysNode_PerlinLine"
+                                                              : u"SVI_PtclSysNode_FractalLine";
+  w.Class(node, 1);
+  WriteStripeCurve(w, s);
+  w.Class(u"SVI_PtclSysNode_StripeLine", 3).I32(s.grow).I32(s.mapping);
+  w.Class(u"SVI_PtclSysNodePic_TexDynamic", 1);
+}
+
 }  // namespace
 
 void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
@@ -254,6 +311,7 @@ void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
   }
   if (p.node == GraphNodeKind::kLine) WriteLineLevel(w, p.line);
   if (p.node == GraphNodeKind::kTrace) WriteTraceLevel(w, p.trace);
+  if (p.stripe.kind != GraphStripeKind::kNone) WriteStripeLineLevels(w, p.stripe);
   if (p.physics == GraphPhysicsKind::kExplode) w.Class(u"SVI_PtclSysNodePic_Explode", 1);
   w.Class(u"SVI_PtclSysNode_Picture", 12).WString(u"assetpack.dll").I32(306).I32(0);
   WriteImageSource(w, p.imageName, p.imageId, p.atlasColumns, p.atlasRows, p.cellMode);
@@ -371,11 +429,37 @@ bool SetLineOrTraceValue(GraphPictureSpec& p, const std::string& key, const std:
   return false;
 }
 
+// The stripe-line settings: stripe fractal|random|perlin, stripe_grow, stripe_mapping, stripe_length,
+// stripe_width, stripe_opacity, stripe_taper, stripe_count, stripe_amplitude, stripe_speed, stripe_reveal.
+bool SetStripeValue(GraphStripeSpec& s, const std::string& key, const std::string& value) {
+  if (key == "stripe") {
+    static const std::map<std::string, GraphStripeKind> kinds = {
+        {"fractal", GraphStripeKind::kFractal}, {"random", GraphStripeKind::kRandom}, {"perlin", GraphStripeKind::kPerlin}};
+    const auto it = kinds.find(value);
+    return it != kinds.end() && (s.kind = it->second, true);
+  }
+  if (key.rfind("stripe_", 0) != 0) return false;
+  std::vector<long long> v;
+  if (!Numbers(value, &v, 1)) return false;
+  const auto u = static_cast<std::uint32_t>(v[0]);
+  const auto i = static_cast<std::int32_t>(v[0]);
+  const std::map<std::string, std::uint32_t*> unsignedKeys = {
+      {"stripe_length", &s.length}, {"stripe_width", &s.width}, {"stripe_opacity", &s.opacity},
+      {"stripe_count", &s.count}, {"stripe_amplitude", &s.amplitude}, {"stripe_speed", &s.speed}};
+  const std::map<std::string, std::int32_t*> signedKeys = {
+      {"stripe_grow", &s.grow}, {"stripe_mapping", &s.mapping}, {"stripe_taper", &s.taper},
+      {"stripe_reveal", &s.reveal}};
+  if (const auto it = unsignedKeys.find(key); it != unsignedKeys.end()) return (*it->second = u, true);
+  if (const auto it = signedKeys.find(key); it != signedKeys.end()) return (*it->second = i, true);
+  return false;
+}
+
 bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::string& value,
                      const GraphImageLinker& link) {
   if (SetSourceOrTrackValue(p.source, p.track, key, value)) return true;
   if (SetEffectValue(p.effects, key, value)) return true;
   if (SetLineOrTraceValue(p, key, value)) return true;
+  if (SetStripeValue(p.stripe, key, value)) return true;
   if (key == "node") {
     static const std::map<std::string, GraphNodeKind> nodes = {
         {"picture", GraphNodeKind::kPicture}, {"emitter", GraphNodeKind::kEmitter}, {"track", GraphNodeKind::kTrack},

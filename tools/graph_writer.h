@@ -82,6 +82,22 @@ struct GraphTraceSpec {
   std::uint32_t colour = 0xFFFFFF, life = 10, size = 20;
 };
 
+// A stripe-line node: the picture draws, for each of its particles, a band along a procedural curve.
+enum class GraphStripeKind { kNone, kFractal, kRandom, kPerlin };
+
+struct GraphStripeSpec {
+  GraphStripeKind kind = GraphStripeKind::kNone;
+  std::int32_t grow = 0;       // 1: the particle's size factor x reveals the curve
+  std::int32_t mapping = 0;    // 0 free; 1 or 2 along the parent's figure
+  std::uint32_t length = 200;  // free: the curve's length in pixels; mapped: percent of the figure
+  std::uint32_t width = 10;    // pixels, full width
+  std::uint32_t opacity = 1;   // the opacity profile's value (1 opaque)
+  std::int32_t taper = 0;      // 1: the width falls from full at the start to none at the end
+  std::uint32_t count = 5;     // fractal depth, random segments or Perlin count
+  std::uint32_t amplitude = 50, speed = 50;
+  std::int32_t reveal = 0;     // 1: the particles' size factor x follows their life from 0 to 1
+};
+
 struct GraphPictureSpec {
   GraphPhysicsKind physics = GraphPhysicsKind::kGroup;
   GraphFigureSpec figure;
@@ -111,6 +127,7 @@ struct GraphPictureSpec {
   GraphLineSpec line;    // line node
   GraphTraceSpec trace;  // trace node
   std::uint32_t spotLife = 10;  // tenths of a second a fixed spot's life takes, cycling
+  GraphStripeSpec stripe;                        // a stripe-line node in place of the plain picture
 };
 
 struct ParticleGraphSpec {

@@ -25,11 +25,6 @@ void InstallLineGraph(SVI_CustomGraph& graph, const char* className, const std::
   graph.Set(DS_SafePtr<SVI_VGraph>(made.release()), nullptr);
 }
 
-// graph(t) x value x (r x (1 - J) + J) with a fresh r.
-float JitteredAt(const GraphedFloatPair& g, float t) {
-  const float j = g.pair.jitter.scaled;
-  return g.graph.ValueAt(t) * g.pair.value.scaled * (RandomUnit() * (1.0f - j) + j);
-}
 
 // The trail-point transforms in the order MakeTrailPoint adds them.
 enum TrailTransform : std::size_t { kTrailMaxAge = 0, kTrailScale = 3, kTrailAlpha = 4 };
@@ -182,6 +177,11 @@ void SVI_PtclSysPhys_TraceLine::Update(ParticleCells& newborn, const ParticleCel
     }
     ++i;
   }
+}
+
+float JitteredAt(const GraphedFloatPair& g, float t) {
+  const float j = g.pair.jitter.scaled;
+  return g.graph.ValueAt(t) * g.pair.value.scaled * (RandomUnit() * (1.0f - j) + j);
 }
 
 // ---- Curves ----------------------------------------------------------------------------------------------

@@ -255,5 +255,8 @@ class PtclTr_PerlinCurve final : public SVI_PtclTransform {
   const SVI_PtclSysPhys_PerlinCurv* owner;
 };
 
+// graph(t) x value x (r x (1 - J) + J) with a fresh r = rand() / 32767, J the pair's jitter factor.
+float JitteredAt(const GraphedFloatPair& g, float t);
+
 // Registers the readers of the trace line and the four curve kinds.
 void RegisterCurvePhysicsReaders();

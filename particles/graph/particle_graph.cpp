@@ -6,6 +6,7 @@
 #include "particles/graph/line_node.h"
 #include "particles/graph/picture.h"
 #include "particles/graph/trace_node.h"
+#include "particles/graph/stripe_node.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void RegisterParticleGraphReaders() {
   RegisterGroupReaders();
   RegisterLineNodeReader();
   RegisterTraceNodeReader();
+  RegisterStripeLineReaders();
 }
 
 void RegisterNodeReaders() {
