@@ -150,6 +150,8 @@ void WriteParticleLeaf(ArchiveWriter& w, const ParticleLeafSpec& leaf) {
     WriteEnvelope(w, true);  // opacity
   } else if (leaf.type == ParticleLeafType::kBalloon) {
     w.Class(u"SVI_PartyBalloon", 1).U32(leaf.lightOpacity[0]).U32(leaf.lightOpacity[1]);
+  } else if (leaf.type == ParticleLeafType::kCurve) {
+    WriteCurveLeafFields(w, leaf);
   }
   w.Class(u"SVI_PSTree_Leaf", 5).WString(u"assetpack.dll").I32(202).I32(0);
   std::vector<ImageLinkSpec> links{{leaf.imageName, leaf.imageId}};
@@ -369,6 +371,7 @@ bool SetGeometryValue(ParticleGeometrySpec& g, const std::string& key, const std
 
 // Sets one leaf value by its key, else one of its geometry's values.
 bool SetLeafValue(ParticleLeafSpec& leaf, const std::string& key, const std::string& value) {
+  if (bool known = false, ok = SetCurveLeafValue(leaf, key, value, &known); known) return ok;
   if (key == "colour") {
     std::uint32_t c = 0;
     if (!ToUInt(value, &c)) return false;
@@ -1091,6 +1094,21 @@ bool SetWandererValue(ClassicWandererSpec& v, const std::string& key, const std:
       {"trail_spread", &v.trailSpread}};
   if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
   return SetClassicValue(v.look, key, value);
+// ---- Curve leaves ------------------------------------------------------------------------------------------
+
+namespace {
+
+// A constant graph, then the value and no jitter.
+void WriteConstGraphed(ArchiveWriter& w, std::uint32_t value) {
+  w.Class(u"SVI_VGraph_Const", 1).Class(u"SVI_VGraph", 1).U32(value).U32(0);
+}
+
+// A fractal curve physics: no spin, width and length factors 1, opaque, visible from 0 to 1 of the curve.
+void WriteFractalCurvePhysics(ArchiveWriter& w, const ParticleCurveSpec& c) {
+  w.Class(u"SVI_PtclSysPhys_FractalCurv", 2).U32(c.depth).U32(c.amplitude).U32(c.speed);
+  w.Class(u"SVI_PtclSysPhys_Curves", 2).I32(1).I32(0).U32(0).U32(0).I32(0).U32(0).U32(0);
+  for (std::uint32_t value : {1u, 1u, 1u, 0u, 1u}) WriteConstGraphed(w, value);  // length, width, alpha, start, end
+  w.Class(u"SVI_PtclSysPhys_PntStripes", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"").U32(0);
 }
 
 }  // namespace
@@ -1188,4 +1206,24 @@ bool ParseClassicWandererLine(const std::vector<std::string>& w, ClassicWanderer
   *imageWords = {image};
   if (v.kind == ClassicWandererKind::kFireflies) imageWords->push_back(7);
   return true;
+void WriteCurveLeafFields(ArchiveWriter& w, const ParticleLeafSpec& leaf) {
+  const ParticleCurveSpec& c = leaf.curve;
+  w.Class(u"SVI_PSTree_Curve", 4).I32(1);
+  WriteFractalCurvePhysics(w, c);
+  w.U32(c.length).U32(0).U32(0);  // body, tail, head
+  for (int i = 0; i < 6; ++i) w.Class(u"SVI_VGraph_Const", 1).Class(u"SVI_VGraph", 1);  // width, opacity profiles
+  w.U32(leaf.size).I32(1).U32(c.glowQuality).U32(c.glowColour).U32(c.glowTransparency);
+}
+
+bool SetCurveLeafValue(ParticleLeafSpec& leaf, const std::string& key, const std::string& value, bool* known) {
+  ParticleCurveSpec& c = leaf.curve;
+  const std::map<std::string, std::uint32_t*> values = {
+      {"curve", &c.depth},           {"curve_length", &c.length},   {"curve_amplitude", &c.amplitude},
+      {"curve_speed", &c.speed},     {"inner_glow", &c.glowQuality}, {"inner_glow_colour", &c.glowColour},
+      {"inner_glow_fade", &c.glowTransparency}};
+  const auto it = values.find(key);
+  *known = it != values.end();
+  if (!*known) return false;
+  if (key == "curve") leaf.type = ParticleLeafType::kCurve;
+  return ToUInt(value, it->second);
 }

@@ -65,9 +65,18 @@ struct ParticleGeometrySpec {
   EmitterSpec emitter;
 };
 
-// A plain leaf, a trace leaf drawing a trail behind each particle, or a balloon blending its image with two
-// light maps.
-enum class ParticleLeafType { kPlain, kTrace, kBalloon };
+// A plain leaf, a trace leaf drawing a trail behind each particle, a balloon blending its image with two
+// light maps, or a curve leaf drawing a curve stripe for each particle.
+enum class ParticleLeafType { kPlain, kTrace, kBalloon, kCurve };
+
+// A curve leaf: a fractal curve of `depth` subdivisions (`amplitude` x 0.004 across, changing at `speed` x 0.1)
+// for each parent particle, drawn `length` units long as a stripe of the leaf's size in width, with an inner
+// glow of `glowQuality` (0: none) in `glowColour` (0xBBGGRR) at `glowTransparency` percent.
+struct ParticleCurveSpec {
+  std::uint32_t depth = 4, amplitude = 50, speed = 10;
+  std::uint32_t length = 200;
+  std::uint32_t glowQuality = 0, glowColour = 0xFFFFFF, glowTransparency = 0;
+};
 
 struct ImageLinkSpec {
   std::u16string name;
@@ -90,6 +99,7 @@ struct ParticleLeafSpec {
   // Balloon: the two light-map images after the leaf's own, and their opacities in percent.
   std::vector<ImageLinkSpec> lightMaps;
   std::uint32_t lightOpacity[2] = {100, 100};
+  ParticleCurveSpec curve;
 };
 
 struct ParticleTreeSpec {
@@ -333,3 +343,8 @@ bool IsClassicWandererWord(const std::string& word);
 // The words of such a line, images not linked; `imageWords` gets the places of the image file words.
 bool ParseClassicWandererLine(const std::vector<std::string>& words, ClassicWandererSpec* out,
                               std::vector<std::size_t>* imageWords, std::string* why);
+// Curve leaves: the fields the curve leaf stores before its leaf block, and the description keys that make a
+// leaf a curve leaf (curve DEPTH) and set it up (curve_length, curve_amplitude, curve_speed, inner_glow
+// QUALITY, inner_glow_colour, inner_glow_fade). SetCurveLeafValue answers false for other keys in `*known`.
+void WriteCurveLeafFields(ArchiveWriter& w, const ParticleLeafSpec& leaf);
+bool SetCurveLeafValue(ParticleLeafSpec& leaf, const std::string& key, const std::string& value, bool* known);

@@ -163,6 +163,16 @@ void SVI_PSTree_Leaf::AcquireTextures() {
   for (const ParticleCell& cell : g->particles) RandomAtlasCell(*cell, g->atlasColumns, g->atlasRows);
 }
 
+std::int32_t SVI_PSTree_Leaf::AtlasColumns() const {
+  const SVI_TextureSRC* source = texture.source();
+  return std::max(source != nullptr ? source->setting1 : 1, 1);
+}
+
+std::int32_t SVI_PSTree_Leaf::AtlasRows() const {
+  const SVI_TextureSRC* source = texture.source();
+  return std::max(source != nullptr ? source->setting2 : 1, 1);
+}
+
 IDirect3DTexture9* SVI_PSTree_Leaf::CurrentFrameTexture() const {
   return texture.textures.empty() ? nullptr : texture.textures.front().CurrentTexture();
 }
@@ -172,6 +182,8 @@ std::int32_t SVI_PSTree_Leaf::TechniqueIndex() const {
   const std::int32_t premultiplied = source != nullptr && source->flag != 0 ? 1 : 0;
   return premultiplied + 2 * std::clamp(blend.value, 0, 1);
 }
+
+const char* SVI_PSTree_Leaf::TechniqueName() const { return kBlendTechniques[TechniqueIndex()]; }
 
 void SVI_PSTree_Leaf::BuildDrawRecords(SVI_PtclSys_Mesh& owner, std::size_t& index) {
   SVI_PtclSys_Geometry* g = Geometry();

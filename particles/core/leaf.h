@@ -29,11 +29,13 @@ class SVI_PSTree_Leaf : public SVI_PSTree_Node {
               std::int32_t* pass) override;
   void Prepare() override;
   // The texture source's frames, the atlas grid given to the geometry, a new random cell for every particle.
-  void AcquireTextures();
+  virtual void AcquireTextures();
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   // The technique index of the blend with the texture's premultiplied flag; blends outside 0..1 are clamped.
   std::int32_t TechniqueIndex() const;
+  // The technique that index names.
+  const char* TechniqueName() const;
 
   DS_HLSLEffectFile effect{u"assetpack.dll", 202};
   SVI_AlerterTextureSRC texture;
@@ -63,5 +65,8 @@ class SVI_PSTree_Leaf : public SVI_PSTree_Node {
   // The glow's working size from the current picture size, and its targets; false without them.
   bool SizeGlowTargets();
   IDirect3DTexture9* CurrentFrameTexture() const;
+  // The texture's atlas columns and rows, each at least 1.
+  std::int32_t AtlasColumns() const;
+  std::int32_t AtlasRows() const;
   void ReadTexture(DS_IOF_Archive& ar, std::uint32_t version);
 };

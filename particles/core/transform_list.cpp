@@ -20,7 +20,9 @@ struct alignas(std::max_align_t) TransformList::Block {
   std::byte* data() { return reinterpret_cast<std::byte*>(this + 1); }
 };
 
-TransformList::~TransformList() {
+TransformList::~TransformList() { Clear(); }
+
+void TransformList::Clear() {
   for (const Item& item : items_)
     if (item.inBlock && item.transform != nullptr) item.transform->~SVI_PtclTransform();
   while (blocks_ != nullptr) {
@@ -29,6 +31,9 @@ TransformList::~TransformList() {
     ::operator delete(static_cast<void*>(blocks_), std::align_val_t{alignof(std::max_align_t)});
     blocks_ = next;
   }
+  oldest_ = nullptr;
+  items_.clear();
+  cells_.clear();
 }
 
 void TransformList::ApplyAll(float dt, ParticleRecord& p) const {

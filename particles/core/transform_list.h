@@ -38,6 +38,8 @@ class TransformList {
   }
   // Appends a transform held by `cell`; an empty cell is kept and skipped by the frame step.
   void push_back(TransformCell cell);
+  // Destroys every transform and frees the list's storage.
+  void Clear();
   void reserve(std::size_t n) { items_.reserve(n); }
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }

@@ -1,5 +1,6 @@
 #include "particles/graph/particle_graph.h"
 
+#include "particles/graph/curve_leaf.h"
 #include "particles/graph/curve_physics.h"
 #include "particles/graph/exploding.h"
 #include "particles/graph/group.h"
@@ -37,6 +38,7 @@ void RegisterParticleGraphReaders() {
   RegisterLineNodeReader();
   RegisterTraceNodeReader();
   RegisterStripeLineReaders();
+  RegisterCurveLeafReader();
 }
 
 void RegisterNodeReaders() {

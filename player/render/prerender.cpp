@@ -190,3 +190,44 @@ bool SVI_InnerGlowEffect::Resize() {
     sceneTarget = CreateRenderTargetTexture(static_cast<UINT>(sceneWidth), static_cast<UINT>(sceneHeight));
   return true;
 }
+
+bool SVI_InnerGlowEffect::BeginMask(PrerenderHost* renderer) {
+  IDirect3DDevice9* device = GetPlayerDevice();
+  if (!renderer || !device || !effect || !sceneTarget || !targetA || !targetB || capturing_) return false;
+  Begin(renderer);
+  SetTextureAsRenderTarget(sceneTarget);
+  device->SetDepthStencilSurface(nullptr);
+  renderer->PushState(baseWidth, baseHeight, RenderContext::kRaw);
+  ClearTarget();
+  return true;
+}
+
+void SVI_InnerGlowEffect::BlurMask(PrerenderHost* renderer, int n) {
+  if (!renderer) return;
+  renderer->PopState();
+  SetTextureAsRenderTarget(targetA);
+  renderer->PushState(workWidth, workHeight, RenderContext::kRaw);
+  ClearTarget();
+  effect->SetTexture("Texture", sceneTarget);
+  effect->SetTechnique("InnerGlowFirstStep");
+  renderer->DrawBackgroundWithEffect(&effect);
+  renderer->PopState();
+  // Blur ends the capture: it puts the saved targets back and pops this state.
+  renderer->PushState(workWidth, workHeight, RenderContext::kRaw);
+  capturing_ = true;
+  Blur(renderer, n);
+}
+
+void SVI_InnerGlowEffect::Compose(PrerenderHost* renderer, const float rgba[4]) {
+  if (!renderer || !effect) return;
+  effect->SetTexture("Mask", sceneTarget);
+  effect->SetTexture("Texture", targetA);
+  effect->SetFloat("TexW", static_cast<float>(baseWidth));
+  effect->SetFloat("TexH", static_cast<float>(baseHeight));
+  effect->SetFloatArray("Color", rgba, 4);
+  effect->SetTechnique("MaskedNormalEffect");
+  renderer->DrawBackgroundWithEffect(&effect);
+  // No render target stays bound to the effect: a device reset needs them all released.
+  effect->SetTexture("Mask", nullptr);
+  effect->SetTexture("Texture", nullptr);
+}

@@ -126,6 +126,15 @@ class SVI_InnerGlowEffect : public SVI_BlurEffect {
   // view size; false (scene target untouched) when the base size is zero.
   bool Resize();
 
+  // The inner glow's passes over a mask of what glows. BeginMask saves the scene's targets and makes the
+  // cleared mask target the one drawn into at the base size; false (nothing changed) without the targets or
+  // the effect. BlurMask copies the mask into the first blur target with "InnerGlowFirstStep", blurs it in
+  // `n` extra pass pairs and puts the scene's targets back. Compose draws the blurred mask over the scene in
+  // `rgba`, kept inside the mask, with "MaskedNormalEffect".
+  bool BeginMask(PrerenderHost* renderer);
+  void BlurMask(PrerenderHost* renderer, int n);
+  void Compose(PrerenderHost* renderer, const float rgba[4]);
+
   IDirect3DTexture9* sceneTarget = nullptr;
   std::int32_t sceneWidth = 0, sceneHeight = 0;
 };

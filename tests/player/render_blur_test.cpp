@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9effect.h"
+#include "player/render/device_utils.h"
 #include "render_fixture.h"
 
 namespace render_test {
@@ -171,6 +172,51 @@ TEST_F(RenderBlurDraw, BlursAKnownPictureInTwoPlusTwoNPasses) {
   target->Release();
   backBuffer->Release();
   EXPECT_EQ(blur.savedTarget, nullptr);
+}
+
+TEST_F(RenderBlurDraw, InnerGlowStaysInsideItsMaskAndEndsOnTheSceneTarget) {
+  context_.imageWidth = context_.imageHeight = kSide;
+  context_.viewWidth = context_.viewHeight = kSide;
+  SVI_InnerGlowEffect glow;
+  glow.SetEffect(effect_);
+  ASSERT_TRUE(glow.Resize());
+  // What glows: a white band over columns 5 to 10.
+  std::vector<D3DCOLOR> texels(kSide * kSide, 0);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 5; x <= 10; ++x) texels[y * kSide + x] = 0xFFFFFFFF;
+  SafeRelease(picture_);
+  picture_ = Texture(kSide, kSide, texels);
+  // The scene: a grey target.
+  IDirect3DTexture9* scene = CreateRenderTargetTexture(kSide, kSide);
+  ASSERT_NE(scene, nullptr);
+  SetTextureAsRenderTarget(scene);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF404040, 1.0f, 0);
+
+  ASSERT_TRUE(glow.BeginMask(renderer_.get()));
+  DrawPicture();
+  glow.BlurMask(renderer_.get(), 3);
+  EXPECT_EQ(renderer_->draws, 1 + 2 + 2 * 3);  // the first step, then the blur's pass pairs
+  EXPECT_EQ(renderer_->pushes, renderer_->pops);
+  EXPECT_EQ(renderer_->flags, 0u);
+  IDirect3DSurface9* target = nullptr;
+  IDirect3DSurface9* sceneSurface = nullptr;
+  device_->GetRenderTarget(0, &target);
+  scene->GetSurfaceLevel(0, &sceneSurface);
+  EXPECT_EQ(target, sceneSurface);  // the scene's target is back before the glow is laid over it
+  SafeRelease(target);
+  SafeRelease(sceneSurface);
+
+  renderer_->PushState(kSide, kSide, RenderContext::kRaw);
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  glow.Compose(renderer_.get(), red);
+  renderer_->PopState();
+  const CapturedImage out = CaptureTexture(scene);
+  for (int y : {2, 8, 13}) {
+    const D3DCOLOR inside = out.Pixel(8, y);
+    EXPECT_GT((inside >> 16) & 0xFF, ((inside >> 8) & 0xFF) + 96) << y;  // red over grey
+    for (int x : {1, 3, 12, 14}) EXPECT_TRUE(Near(out.Pixel(x, y), 0xFF404040, 2)) << x << "," << y;
+  }
+  SafeRelease(scene);
 }
 
 TEST_F(RenderBlurDraw, StoredPassCountsAreCapped) {
