@@ -4,6 +4,7 @@
 #include "particles/graph/exploding.h"
 #include "particles/graph/group.h"
 #include "particles/graph/picture.h"
+#include "particles/graph/text_physics.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void RegisterParticleGraphReaders() {
   RegisterCurvePhysicsReaders();
   RegisterExplodingReaders();
   RegisterGroupReaders();
+  RegisterTextPhysicsReaders();
 }
 
 void RegisterNodeReaders() {
