@@ -5,6 +5,7 @@
 #include "particles/graph/group.h"
 #include "particles/graph/picture.h"
 #include "particles/graph/text_node.h"
+#include "particles/graph/text_physics.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void RegisterParticleGraphReaders() {
   RegisterExplodingReaders();
   RegisterGroupReaders();
   RegisterTextNodeReader();
+  RegisterTextPhysicsReaders();
 }
 
 void RegisterNodeReaders() {
