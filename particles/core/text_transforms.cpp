@@ -90,17 +90,17 @@ bool PtclTr_CrawlingText::Apply(float, ParticleRecord& p) {
   if (path == nullptr || crawl == nullptr) return true;
   const float length = PathLength();
   const float s = Along();
-  D3DXVECTOR3 point(0.0f, 0.0f, 0.0f), answer(0.0f, 0.0f, 0.0f);
-  path->PointAtUV(length > 0.0f ? s / length : 0.0f, 0.0f, &point, &answer);
-  // The path answers the direction across it; the tangent is a quarter turn back from it (along x when the
-  // path answers none).
-  D3DXVECTOR3 tangent(answer.y, -answer.x, 0.0f);
-  const float norm = std::sqrt(tangent.x * tangent.x + tangent.y * tangent.y);
-  tangent = norm > 1e-6f ? tangent / norm : D3DXVECTOR3(1.0f, 0.0f, 0.0f);
-  // Off the path across it by the glyph's height in the line, its x axis along the path.
-  p.position() = point + D3DXVECTOR3(tangent.y, -tangent.x, 0.0f) * (heightPosition - baseLine);
+  D3DXVECTOR3 point(0.0f, 0.0f, 0.0f), d(0.0f, 0.0f, 0.0f);
+  path->PointAtUV(length > 0.0f ? s / length : 0.0f, 0.0f, &point, &d);
+  // The path's normal n = (d.y, -d.x) from the direction it answers (down the scene along a left-to-right
+  // curve; straight down when the path answers none).
+  D3DXVECTOR3 n(d.y, -d.x, 0.0f);
+  const float norm = std::sqrt(n.x * n.x + n.y * n.y);
+  n = norm > 1e-6f ? n / norm : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+  // Off the path along the normal by the glyph's height in the line, its y axis turned onto the normal.
+  p.position() = point + n * (heightPosition - baseLine);
   D3DXMATRIX turn;
-  D3DXMatrixRotationZ(&turn, std::atan2(tangent.y, tangent.x));
+  D3DXMatrixRotationZ(&turn, std::atan2(-n.x, n.y));
   D3DXMatrixMultiply(&p.rotation, &p.rotation, &turn);
   // The shares of the glyph before the path's start and before its end; a glyph without width shows nothing.
   if (width > 0.0f) {
