@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "geometry/figures_2d.h"
 #include "object_model/timing/smart_timing.h"
@@ -92,15 +93,16 @@ bool PtclTr_CrawlingText::Apply(float, ParticleRecord& p) {
   const float s = Along();
   D3DXVECTOR3 point(0.0f, 0.0f, 0.0f), d(0.0f, 0.0f, 0.0f);
   path->PointAtUV(length > 0.0f ? s / length : 0.0f, 0.0f, &point, &d);
-  // The path's normal n = (d.y, -d.x) from the direction it answers (down the scene along a left-to-right
-  // curve; straight down when the path answers none).
-  D3DXVECTOR3 n(d.y, -d.x, 0.0f);
-  const float norm = std::sqrt(n.x * n.x + n.y * n.y);
-  n = norm > 1e-6f ? n / norm : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-  // Off the path along the normal by the glyph's height in the line, its y axis turned onto the normal.
+  // Off the path along its normal n = (d.y, -d.x) by the glyph's height in the line (a left-to-right stripe
+  // answers d pointing back along it, so n points down the scene and the glyph's foot rests on the path).
+  const D3DXVECTOR3 n(d.y, -d.x, 0.0f);
   p.position() = point + n * (heightPosition - baseLine);
+  // The glyph's y axis turned onto n; along the axis already, none, or a half turn when opposite.
   D3DXMATRIX turn;
-  D3DXMatrixRotationZ(&turn, std::atan2(-n.x, n.y));
+  if (n.x * n.x < 1e-6f)
+    D3DXMatrixRotationZ(&turn, n.y >= 0.0f ? 0.0f : std::numbers::pi_v<float>);
+  else
+    D3DXMatrixRotationZ(&turn, std::atan2(-n.x, n.y));
   D3DXMatrixMultiply(&p.rotation, &p.rotation, &turn);
   // The shares of the glyph before the path's start and before its end; a glyph without width shows nothing.
   if (width > 0.0f) {

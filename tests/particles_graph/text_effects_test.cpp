@@ -343,8 +343,8 @@ TEST(TextTransforms, CrawlPlacesOnThePathAcrossFromIt) {
     PtclTr_CrawlingText t(&path, &crawl, 0.0f, 15.0f, 20.0f, 10.0f, 120.0f);
     ParticleCell glyph = RestingGlyph();
     t.Apply(0.1f, *glyph);
-    // s / L = 0.25 of 200; moved across by (15 - 20) x (0, -1).
-    ExpectNear(glyph->position(), D3DXVECTOR3(-50.0f, -15.0f, 0.0f));
+    // s / L = 0.25 of 200; a rectangle answers no direction: neither moved across nor turned.
+    ExpectNear(glyph->position(), D3DXVECTOR3(-50.0f, -20.0f, 0.0f));
     EXPECT_TRUE(IsIdentityMatrix(glyph->rotation));
   }
   {

@@ -121,9 +121,10 @@ TEST(TextFrames, GlyphsAppearInReadingOrderAsTheTextFadesIn) {
 }
 
 TEST(TextFrames, CrawlingTextShowsOnlyAlongItsCurveAndMoves) {
-  // A line of glyphs longer than the 160-unit curve from x 80 to 240 runs along it.
+  // A line of glyphs shorter than the 160-unit curve from x 80 to 240 runs along it, leftwards, coming in at
+  // the far end after its 100-unit gap.
   GraphTextSpec text;
-  text.text = "HHHHHHHHHHHHHHHH";
+  text.text = "HHHHHHHH";
   text.height = 24;
   text.crawl = true;
   text.crawlSpeed = 20;  // 40 units a second
@@ -131,10 +132,11 @@ TEST(TextFrames, CrawlingTextShowsOnlyAlongItsCurveAndMoves) {
   GraphFigureSpec curve;
   curve.kind = GraphFigureKind::kStripe;
   const std::vector<Picture> frames =
-      RenderAt("crawl", TextProject(TextGraph(0.0f, 0.0f, text, curve)), "1.0,1.5", {"at-1000.png", "at-1500.png"});
+      RenderAt("crawl", TextProject(TextGraph(0.0f, 0.0f, text, curve)), "2.5,3.0", {"at-2500.png", "at-3000.png"});
   for (const Picture& p : frames) {
     ASSERT_EQ(p.w, kWidth);
-    EXPECT_GT(Ink(p, 80, 50, 240, 130), 200);  // glyphs along the curve
+    EXPECT_GT(Ink(p, 80, 60, 240, 91), 400);  // glyphs standing on the curve
+    EXPECT_EQ(Ink(p, 0, 92, kWidth, kHeight), 0);  // none below it
     // Glyphs are cut at the curve's two ends: no ink before its start or after its end.
     EXPECT_EQ(Ink(p, 0, 0, 77, kHeight), 0);
     EXPECT_EQ(Ink(p, 243, 0, kWidth, kHeight), 0);

@@ -160,6 +160,42 @@ TEST_F(TextNodeTest, NoImageEmptiesTheRecordInsteadOfKeepingOldGlyphs) {
   EXPECT_EQ(object.records[0].primitiveCount(), 0);
 }
 
+TEST_F(TextNodeTest, CrawlingGlyphsStandUprightWithTheirFootOnALeftToRightCurve) {
+  // A standing crawl (speed 0, no gap before it comes round) of two glyphs along a curve from (0, 100) to
+  // (200, 100).
+  ParticleGraphSpec graph;
+  GraphPictureSpec p;
+  p.node = GraphNodeKind::kText;
+  p.physics = GraphPhysicsKind::kText;
+  p.imageName = u"glyphs.png";
+  p.figure.kind = GraphFigureKind::kStripe;
+  p.text.text = "AB";
+  p.text.height = 20;
+  p.text.crawl = true;
+  p.text.crawlSpeed = 0;
+  p.text.gap = 0;
+  p.text.curve = {0.0f, 100.0f, 200.0f, 100.0f};
+  std::string why;
+  ASSERT_TRUE(LayOutText(p.text, &why)) << why;
+  const TextLineBox line = p.text.layout.lines.front();
+  graph.pictures.push_back(p);
+  SVI_PtclSys_Obj& object = Start(graph);
+  ASSERT_NE(text_, nullptr);
+  ASSERT_EQ(text_->Particles()->size(), 2u);
+  const std::vector<Vertex> v = Vertices(object.records[0]);
+  ASSERT_EQ(v.size(), 8u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TextGlyphBox& g = line.glyphs[i];
+    const Vertex* q = &v[4 * i];
+    EXPECT_NEAR(q[1].x, g.x, 1e-2f);                 // top left: at its place along the curve,
+    EXPECT_NEAR(q[1].y, 100.0f - line.height, 1e-2f);  // a line height above it
+    EXPECT_NEAR(q[0].y, 100.0f, 1e-2f);                // its foot on the curve
+    EXPECT_NEAR(q[3].x - q[1].x, g.width, 1e-2f);      // running on along it, not turned
+    EXPECT_NEAR(q[3].y, q[1].y, 1e-2f);
+  }
+}
+
 TEST(TextLayout, GlyphsTileTheirLinesAndEveryInkedCodeHasItsCell) {
   GraphTextSpec text;
   text.text = "Ab c|de";
