@@ -6,20 +6,17 @@
 #include "particles/graph/graph_object.h"
 #include "particles/graph/physics.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
 
 namespace {
 
 using Vertex = GridMesh::DiffuseTex2Vertex;
 
 D3DXVECTOR3 Direction(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
-  return D3DXVECTOR3(v.x * m._11 + v.y * m._21 + v.z * m._31, v.x * m._12 + v.y * m._22 + v.z * m._32,
-                     v.x * m._13 + v.y * m._23 + v.z * m._33);
+  D3DXVECTOR3 out;
+  D3DXVec3TransformNormal(&out, &v, &m);
+  return out;
 }
-
-// The texture's share of its storage: a padded texture maps the image onto less than 0..1.
-struct TextureScale {
-  float u = 1.0f, v = 1.0f;
-};
 
 }  // namespace
 
@@ -41,9 +38,8 @@ void SVI_PtclSysNodePic_2DText::FillOwnRecord(DrawBatchRecord& record, const Par
   if (!SizeQuadRecord(record, n) || n == 0) return;
   void* data = nullptr;
   if (FAILED(record.vertices.buffer->Lock(0, 0, &data, 0)) || data == nullptr) return;
-  TextureScale scale;
-  scale.u = texture.textures.front().uScale;
-  scale.v = texture.textures.front().vScale;
+  // A padded texture maps the image onto less than 0..1.
+  const float uScale = texture.textures.front().uScale, vScale = texture.textures.front().vScale;
   auto* out = static_cast<Vertex*>(data);
   ParentView view;
   for (std::size_t i = 0; i < n; ++i, out += 4) {
@@ -52,13 +48,13 @@ void SVI_PtclSysNodePic_2DText::FillOwnRecord(DrawBatchRecord& record, const Par
     const float g0 = p.secondRect[0], g1 = p.secondRect[1];
     const D3DXMATRIX world = p.WorldMatrixIn(view);
     // The quad starts at the glyph's left edge cut by g0 and spans its share g1 - g0; y points down.
-    const D3DXVECTOR3 a = Direction(D3DXVECTOR3(g0 * size.x, 0.0f, 0.0f), world) + D3DXVECTOR3(world._41, world._42, world._43);
+    const D3DXVECTOR3 a = TransformPoint(D3DXVECTOR3(g0 * size.x, 0.0f, 0.0f), world);
     const D3DXVECTOR3 r = Direction(D3DXVECTOR3((g1 - g0) * size.x, 0.0f, 0.0f), world);
     const D3DXVECTOR3 u = Direction(D3DXVECTOR3(0.0f, size.y, 0.0f), world);
     const D3DCOLOR colour = QuadColourOf(p, p.WorldAlphaIn(view));
     const float du = p.cellRect[1] - p.cellRect[0];
-    const float uLeft = (g0 * du + p.cellRect[0]) * scale.u, uRight = (g1 * du + p.cellRect[0]) * scale.u;
-    const float vTop = p.cellRect[2] * scale.v, vBottom = p.cellRect[3] * scale.v;
+    const float uLeft = (g0 * du + p.cellRect[0]) * uScale, uRight = (g1 * du + p.cellRect[0]) * uScale;
+    const float vTop = p.cellRect[2] * vScale, vBottom = p.cellRect[3] * vScale;
     const D3DXVECTOR3 corners[4] = {a + u, a, a + r + u, a + r};
     const float uv[4][2] = {{uLeft, vBottom}, {uLeft, vTop}, {uRight, vBottom}, {uRight, vTop}};
     for (int k = 0; k < 4; ++k)

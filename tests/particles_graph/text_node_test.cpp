@@ -9,6 +9,8 @@
 
 #include <stb/stb_image.h>
 
+#include "particles/core/effects.h"
+#include "particles/core/transforms.h"
 #include "particles/graph/particle_graph.h"
 #include "particles/graph/text_node.h"
 #include "player/document/family.h"
@@ -182,6 +184,12 @@ TEST_F(TextNodeTest, CrawlingGlyphsStandUprightWithTheirFootOnALeftToRightCurve)
   SVI_PtclSys_Obj& object = Start(graph);
   ASSERT_NE(text_, nullptr);
   ASSERT_EQ(text_->Particles()->size(), 2u);
+  // All their motion comes from the text physics: the node gives them none of the picture's transforms.
+  for (const ParticleCell& glyph : *text_->Particles())
+    for (SVI_PtclTransform* t : glyph->transforms) {
+      EXPECT_EQ(dynamic_cast<PtclTr_EffectsVector*>(t), nullptr);
+      EXPECT_EQ(dynamic_cast<PtclTr_InheritAge*>(t), nullptr);
+    }
   const std::vector<Vertex> v = Vertices(object.records[0]);
   ASSERT_EQ(v.size(), 8u);
   for (std::size_t i = 0; i < 2; ++i) {
