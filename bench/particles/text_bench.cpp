@@ -124,14 +124,18 @@ void BM_FlyingTextAndExplodingPictures(benchmark::State& state) {
         text.Step(t);
       }
       const std::uint64_t before = AllocationCount();
-      std::uint64_t frames = 0;
+      std::uint64_t frames = 0, textAllocations = 0;
       for (auto _ : state) {
         t += kFrame;
         object->Update(t);
+        const std::uint64_t beforeText = AllocationCount();
         text.Step(t);
+        textAllocations += AllocationCount() - beforeText;
         ++frames;
       }
       state.counters["glyphs"] = static_cast<double>(text.physics.particles.size());
+      // The glyphs keep their count, so their step allocates nothing; the pictures' bursts make new pieces.
+      state.counters["text_allocs_per_frame"] = static_cast<double>(textAllocations) / static_cast<double>(frames);
       state.counters["allocs_per_frame"] =
           static_cast<double>(AllocationCount() - before) / static_cast<double>(frames);
     }
