@@ -239,7 +239,6 @@ void SVI_PtclSysPhys_Text::InstallEffect(EffectParam& cell, SVI_PtclSys_TxtTypeE
   // Living glyphs point at the effect they were born with.
   if (!particles.empty() && cell.value) retiredEffects_.push_back(cell.value);
   cell.Set(DS_SafePtr<SVI_PtclSys_TxtTypeEffect>(effect), nullptr);
-  cell.NotifyControls(nullptr);
 }
 
 bool SVI_PtclSysPhys_Text::Accept(PhysicsVisitor& visitor, void* a, void* b) { return visitor.VisitText(*this, a, b); }
