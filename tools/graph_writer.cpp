@@ -1,5 +1,6 @@
 #include "tools/graph_writer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -17,7 +18,21 @@ void WriteChrono(ArchiveWriter& w) {
   w.U32(100).U32(0).Class(u"SVI_ChronoCtrl", 1);
 }
 
-void WriteFigure(ArchiveWriter& w, const GraphFigureSpec& f) {
+// A stripe of no width along a polyline, start 0 %, end 100 %.
+void WriteStripe(ArchiveWriter& w, const std::vector<float>& curve) {
+  w.Class(u"SVI_VGeom2D_Stripe", 2).Class(u"SVI_VGeom2D_Polyline", 1).I32(static_cast<std::int32_t>(curve.size() / 2));
+  for (std::size_t i = 0; i + 1 < curve.size(); i += 2)
+    w.I32(1).Float(curve[i]).Float(curve[i + 1]).Float(0).Float(0).Float(0).Float(0).Float(0).Float(0).Float(0);
+  w.Class(u"SVI_VGeom2D_Curve", 2).Class(u"SVI_VGeom2D", 1);
+  w.Class(u"SVI_VGraph_Const", 1).Class(u"SVI_VGraph", 1).U32(0).U32(0).U32(0).U32(100).Class(u"SVI_VGeom2D", 1);
+}
+
+// A stripe runs along `curve`.
+void WriteFigure(ArchiveWriter& w, const GraphFigureSpec& f, const std::vector<float>& curve) {
+  if (f.kind == GraphFigureKind::kStripe) {
+    WriteStripe(w, curve);
+    return;
+  }
   if (f.kind == GraphFigureKind::kRect) {
     w.Class(u"SVI_VGeom2D_Rect", 1).U32(f.width).U32(f.height);
   } else {
@@ -27,15 +42,15 @@ void WriteFigure(ArchiveWriter& w, const GraphFigureSpec& f) {
 }
 
 // The point-list level and the physics base with the figure, when there is one.
-void WritePointsBase(ArchiveWriter& w, const GraphFigureSpec& figure) {
+void WritePointsBase(ArchiveWriter& w, const GraphFigureSpec& figure, const std::vector<float>& curve = {}) {
   w.Class(u"SVI_PtclSysPhys_Points", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"");
   w.U32(figure.kind != GraphFigureKind::kNone ? 1 : 0);
-  if (figure.kind != GraphFigureKind::kNone) WriteFigure(w, figure);
+  if (figure.kind != GraphFigureKind::kNone) WriteFigure(w, figure, curve);
 }
 
 void WriteConstGroup(ArchiveWriter& w, const GraphPictureSpec& p) {
   w.Class(u"SVI_PtclSysPhys_ConstPntGroup", 1).U32(p.count);
-  WritePointsBase(w, p.figure);
+  WritePointsBase(w, p.figure, p.text.curve);
 }
 
 // The scattering level of the swarm and the flow.
@@ -88,6 +103,10 @@ void WritePhysics(ArchiveWriter& w, const GraphPictureSpec& p) {
       WritePointsBase(w, p.figure);
       return;
     }
+    case GraphPhysicsKind::kText:
+      WriteTextLevels(w, p.text);
+      WriteConstGroup(w, p);
+      return;
     case GraphPhysicsKind::kTrack:
     case GraphPhysicsKind::kPerspective: {
       GraphTrackSpec track = p.track;
@@ -312,6 +331,7 @@ void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
   if (p.node == GraphNodeKind::kLine) WriteLineLevel(w, p.line);
   if (p.node == GraphNodeKind::kTrace) WriteTraceLevel(w, p.trace);
   if (p.stripe.kind != GraphStripeKind::kNone) WriteStripeLineLevels(w, p.stripe);
+  if (p.node == GraphNodeKind::kText) w.Class(u"SVI_PtclSysNodePic_2DText", 1);
   if (p.physics == GraphPhysicsKind::kExplode) w.Class(u"SVI_PtclSysNodePic_Explode", 1);
   w.Class(u"SVI_PtclSysNode_Picture", 12).WString(u"assetpack.dll").I32(306).I32(0);
   WriteImageSource(w, p.imageName, p.imageId, p.atlasColumns, p.atlasRows, p.cellMode);
@@ -331,7 +351,15 @@ void WriteParticleGraph(ArchiveWriter& w, const ParticleGraphSpec& graph) {
   WriteRootPoint(w, graph);
   WriteNodeBlock(w, nullptr, graph.pictures);
   w.U32(graph.speed);
-  w.Class(u"DS_ABObj_Constructor", 1).WString(u"particle graph");
+  if (graph.timeLineKind == 0) {
+    w.Class(u"DS_ABObj_Constructor", 1).WString(u"particle graph");
+    return;
+  }
+  // The kind's own line is stored too; a text's physics hands the object its random line when prepared.
+  w.Class(u"DS_ABObj_Constructor", 4).WString(u"particle graph").U32(100);
+  w.Class(u"SVI_RenderObjData", 2).Guid(GUID{}).Class(u"SVI_SmartTiming", 1).I32(graph.timeLineKind).I32(0).I32(0);
+  w.Class(u"SVI_RandomTimeLine", 1).U32(100).U32(100).U32(100).U32(100).U32(50).U32(50).Class(u"SVI_Timing", 1);
+  w.U32(1);
 }
 
 void WriteGraphGroup(ArchiveWriter& w, const GraphGroupSpec& group) {
@@ -606,5 +634,48 @@ bool ParseGroupLine(const std::vector<std::string>& w, std::vector<GraphGroupSpe
     }
   }
   groups.push_back(std::move(group));
+  return true;
+}
+
+bool ParseTextLine(const std::vector<std::string>& w, std::vector<ParticleGraphSpec>& graphs,
+                   const GraphImageStore& store, std::string* why) {
+  if (graphs.empty()) return (*why = "text before the first graph", false);
+  const auto colon = std::find(w.begin(), w.end(), std::string(":"));
+  const std::size_t settings = static_cast<std::size_t>(colon - w.begin());
+  if (w.size() < 2 || (w[1] != "plain" && w[1] != "crawl") || settings % 2 != 0 || colon == w.end() ||
+      colon + 1 == w.end())
+    return (*why = "text needs plain or crawl, KEY VALUE pairs, ':' and the words", false);
+  GraphPictureSpec p;
+  p.node = GraphNodeKind::kText;
+  p.physics = GraphPhysicsKind::kText;
+  p.text.crawl = w[1] == "crawl";
+  for (auto it = colon + 1; it != w.end(); ++it) p.text.text += (it == colon + 1 ? "" : " ") + *it;
+  std::vector<long long> v;
+  for (std::size_t i = 2; i + 1 < settings; i += 2) {
+    if (w[i] == "curve" && Numbers(w[i + 1], &v, std::count(w[i + 1].begin(), w[i + 1].end(), ',') + 1) &&
+        v.size() >= 4 && v.size() % 2 == 0) {
+      p.figure.kind = GraphFigureKind::kStripe;
+      p.text.curve.assign(v.begin(), v.end());
+    } else if (!SetTextValue(p.text, w[i], w[i + 1])) {
+      return (*why = "text: bad setting '" + w[i] + "'", false);
+    }
+  }
+  if (p.text.crawl != (p.figure.kind == GraphFigureKind::kStripe))
+    return (*why = "a crawling text needs a curve, a plain one none", false);
+  if (!LayOutText(p.text, why)) return false;
+  if (!p.text.crawl) {
+    // The glyphs are placed on and cut by a rectangle a little larger than the text.
+    float width = 0.0f;
+    for (const TextLineBox& line : p.text.layout.lines) width = std::max(width, line.width);
+    p.figure.kind = GraphFigureKind::kRect;
+    p.figure.width = static_cast<std::uint32_t>(width) + 4;
+    p.figure.height = static_cast<std::uint32_t>(p.text.height * p.text.layout.lines.size()) * 2 + 4;
+  }
+  const std::string name = "text-" + std::to_string(graphs.size()) + "-" +
+                           std::to_string(graphs.back().pictures.size()) + ".png";
+  if (!store(name, p.text.layout.png, &p.imageName, &p.imageId)) return (*why = "cannot store " + name, false);
+  // A crawling text runs free; a plain one follows its own time line.
+  if (!p.text.crawl) graphs.back().timeLineKind = 1;
+  graphs.back().pictures.push_back(std::move(p));
   return true;
 }

@@ -11,19 +11,24 @@
 #include <vector>
 
 #include "tools/graph_physics_writer.h"
+#include "tools/text_writer.h"
 
 class ArchiveWriter;
 
 // The physics of a picture node: a constant group per parent particle, a swarm or a flow inside the figure,
 // or a grid of fixed spots on it; sources that emit through a motion law or sweep a lattice over the figure;
-// a track along a polyline, flat or in perspective; a picture that bursts into pieces.
-enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots, kSource, kLattice, kTrack, kPerspective, kExplode };
-enum class GraphFigureKind { kNone, kRect, kSector };
+// a track along a polyline, flat or in perspective; a picture that bursts into pieces; a text whose glyphs
+// are particles (a crawling text when its spec says so).
+enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots, kSource, kLattice, kTrack, kPerspective, kExplode, kText };
+// A stripe runs along the polyline of a crawling text's curve.
+enum class GraphFigureKind { kNone, kRect, kSector, kStripe };
 
 // The node that holds the physics: a picture drawing its particles, or an emitter or track node that only
 // makes particles for its children to draw; a line node drawing a band of segments per particle, or a trace
 // node drawing the trails its particles leave.
 enum class GraphNodeKind { kPicture, kEmitter, kTrack, kLine, kTrace };
+// makes particles for its children to draw; or a 2D-text node drawing glyph particles cut from its image.
+enum class GraphNodeKind { kPicture, kEmitter, kTrack, kText };
 
 struct GraphFigureSpec {
   GraphFigureKind kind = GraphFigureKind::kNone;
@@ -123,6 +128,7 @@ struct GraphPictureSpec {
   std::vector<GraphPictureSpec> children;
   GraphSourceSpec source;  // source and lattice
   GraphTrackSpec track;    // track and perspective
+  GraphTextSpec text;      // text: what it says, its layout and how its glyphs come and go
   GraphNodeKind node = GraphNodeKind::kPicture;  // an emitter or track node draws nothing (its image unused)
   GraphLineSpec line;    // line node
   GraphTraceSpec trace;  // trace node
@@ -134,6 +140,7 @@ struct ParticleGraphSpec {
   float x = 0.0f, y = 0.0f;  // the root point
   std::uint32_t speed = 100;
   std::vector<GraphPictureSpec> pictures;
+  std::int32_t timeLineKind = 0;  // the object's time line: 0 continuous, 1 random (a text's own line)
 };
 
 // A group moving node-graph systems together: its group point runs along a straight line from (x0, y0) to
@@ -166,3 +173,13 @@ bool IsGraphWord(std::string_view key);
 bool ParseGroupLine(const std::vector<std::string>& words, std::vector<GraphGroupSpec>& groups, std::string* why);
 bool ParseGraphLine(const std::vector<std::string>& words, std::vector<ParticleGraphSpec>& graphs,
                     const GraphImageLinker& link, std::string* why);
+
+// Stores a generated image in the project under `name`; false when it cannot.
+using GraphImageStore = std::function<bool(const std::string& name, std::vector<std::uint8_t> bytes,
+                                           std::u16string* storedName, std::int64_t* id)>;
+// A "text plain|crawl [KEY VALUE]... : WORDS..." line: a 2D-text picture of the last graph whose text physics
+// lays out WORDS ('|' breaks a line), with the text keys of SetTextValue and curve X,Y,X,Y... (the crawl's
+// polyline). The glyph texture is stored through `store`; with a plain text the graph takes the random time
+// line, a crawling one runs free.
+bool ParseTextLine(const std::vector<std::string>& words, std::vector<ParticleGraphSpec>& graphs,
+                   const GraphImageStore& store, std::string* why);

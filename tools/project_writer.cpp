@@ -561,6 +561,18 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       if (!needSlide()) return fail(key + " before the first slide");
       if (std::string why; !ParseGroupLine(w, slide->groups, &why)) return fail(why);
       graphList = key == "member" ? &slide->groups.back().members : nullptr;
+    } else if (key == "text") {
+      // A text whose glyphs are particles of the last graph: its glyph texture is made here and stored.
+      const GraphImageStore store = [&](const std::string& name, std::vector<std::uint8_t> bytes,
+                                        std::u16string* stored, std::int64_t* id) {
+        *stored = utf16::FromUtf8(std::to_string(nextImageId) + "-" + name);
+        *id = nextImageId++;
+        imageIds.emplace(*stored, *id);
+        project.images.push_back(ImageSpec{*stored, *id, std::move(bytes)});
+        return true;
+      };
+      if (std::string why; !ParseTextLine(w, graphList != nullptr ? *graphList : slide->graphs, store, &why))
+        return fail(why);
     } else if (IsGraphWord(key)) {
       if (!needSlide()) return fail(key + " before the first slide");
       if (key == "graph" || graphList == nullptr) graphList = &slide->graphs;

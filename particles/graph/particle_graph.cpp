@@ -8,6 +8,8 @@
 #include "particles/graph/picture.h"
 #include "particles/graph/trace_node.h"
 #include "particles/graph/stripe_node.h"
+#include "particles/graph/text_node.h"
+#include "particles/graph/text_physics.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ void RegisterParticleGraphReaders() {
   RegisterTraceNodeReader();
   RegisterStripeLineReaders();
   RegisterCurveLeafReader();
+  RegisterTextNodeReader();
+  RegisterTextPhysicsReaders();
 }
 
 void RegisterNodeReaders() {

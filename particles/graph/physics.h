@@ -28,6 +28,8 @@ class SVI_PtclSysPhys_SourceFig;
 class SVI_PtclSysPhys_Lattice;
 class SVI_PtclSysPhys_Track;
 class SVI_PtclSysPhys_TrackPerspective;
+class SVI_PtclSysPhys_Text;
+class SVI_PtclSysPhys_CrawlingText;
 
 // Most particles one physics holds: what one draw record draws. Further births are dropped.
 constexpr std::size_t kMaxPhysicsParticles = kMaxGeometryParticles;
@@ -77,6 +79,8 @@ class PhysicsVisitor {
   virtual bool VisitLattice(SVI_PtclSysPhys_Lattice&, void*, void*) { return false; }
   virtual bool VisitTrack(SVI_PtclSysPhys_Track&, void*, void*) { return false; }
   virtual bool VisitTrackPerspective(SVI_PtclSysPhys_TrackPerspective&, void*, void*) { return false; }
+  virtual bool VisitText(SVI_PtclSysPhys_Text&, void*, void*) { return false; }
+  virtual bool VisitCrawlingText(SVI_PtclSysPhys_CrawlingText&, void*, void*) { return false; }
 };
 
 class SVI_PtclSys_Physics : public SVI_IOF_Item {

@@ -247,6 +247,13 @@ void SVI_PtclSysNode_Picture::FillOwnRecord(DrawBatchRecord& record, const Parti
   if (!texture.textures.empty()) FillQuads(record, particles);
 }
 
+D3DCOLOR SVI_PtclSysNode_Picture::QuadColourOf(const ParticleRecord& p, float worldAlpha) const {
+  QuadFrame f;
+  f.colour = colour.colour.value;
+  f.alphaByte = static_cast<float>(colour.alpha.scaled);
+  return QuadColour(f, p, worldAlpha);
+}
+
 void SVI_PtclSysNode_Picture::FillQuads(DrawBatchRecord& record, const ParticleCells& particles) {
   const std::size_t n = std::min(particles.size(), kMaxPictureQuads);
   if (!SizeQuadRecord(record, n) || n == 0) return;

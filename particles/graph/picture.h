@@ -82,6 +82,9 @@ class SVI_PtclSysNode_Picture : public SVI_PtclSysNode_Emitter {
   // stripes, glyphs) replace this only, so the children's and the radial glow's records are still filled in
   // the order Render draws them.
   virtual void FillOwnRecord(DrawBatchRecord& record, const ParticleCells& particles);
+  // A quad's colour: the node's colour times the particle's, the alpha from the particle's world alpha times the
+  // colour's alpha byte.
+  D3DCOLOR QuadColourOf(const ParticleRecord& p, float worldAlpha) const;
 
  private:
   void ReadOptions(DS_IOF_Archive& ar, std::uint32_t version);
