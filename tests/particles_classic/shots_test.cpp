@@ -95,6 +95,19 @@ TEST(ShootingLineBlock, VersionOneExchangesTheTwoEngines) {
   }
 }
 
+TEST(ShootingLineBlock, APathOfManyPointsIsBoundedToTheLineSampleLimit) {
+  ArchiveWriter w;
+  ShotFields f;
+  f.points.clear();
+  for (int i = 0; i < 2000; ++i) f.points.emplace_back(static_cast<float>(i), 0.0f);
+  WriteShootingLine(w, f, EngineBlock{}, EngineBlock{});
+  auto s = classic_test::ReadClassic<SVI_ShootingLine>(w);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->path.points.size(), kMaxLinePathPoints);
+  s->RebuildCursor();
+  EXPECT_LE(s->samples.size(), kMaxLineSamples + 1);
+}
+
 TEST(ShootingLineBlock, TearsReadTheShootingLineBlockThatFollowsAndWriteBack) {
   ArchiveWriter w;
   w.Class(u"SVI_Tears", 1);
