@@ -27,7 +27,7 @@ void AddWobble(RoutineParticle& p, const SVI_ShootingLine& system, float phase) 
                true);
 }
 
-// The width of the ribbon at the image's aspect: one image tile along the trail.
+// The length of one image tile along a ribbon: its width at the image's aspect.
 float TileLength(const ClassicParticleEngine& engine, unsigned int width) {
   const ImageTexture* record = engine.FirstTexture();
   return static_cast<float>(width) * (record != nullptr ? record->aspect : 1.0f);

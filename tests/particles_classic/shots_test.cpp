@@ -95,6 +95,19 @@ TEST(ShootingLineBlock, VersionOneExchangesTheTwoEngines) {
   }
 }
 
+TEST(ShootingLineBlock, APathOfManyPointsIsBoundedToTheLineSampleLimit) {
+  ArchiveWriter w;
+  ShotFields f;
+  f.points.clear();
+  for (int i = 0; i < 2000; ++i) f.points.emplace_back(static_cast<float>(i), 0.0f);
+  WriteShootingLine(w, f, EngineBlock{}, EngineBlock{});
+  auto s = classic_test::ReadClassic<SVI_ShootingLine>(w);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->path.points.size(), kMaxLinePathPoints);
+  s->RebuildCursor();
+  EXPECT_LE(s->samples.size(), kMaxLineSamples + 1);
+}
+
 TEST(ShootingLineBlock, TearsReadTheShootingLineBlockThatFollowsAndWriteBack) {
   ArchiveWriter w;
   w.Class(u"SVI_Tears", 1);
@@ -259,17 +272,22 @@ TEST_F(ShootingLineRun, EqualIntervalsFireAShotEveryHalfSecond) {
 TEST_F(ShootingLineRun, AShotRunsAlongThePathAndItsTrailStartsAtThePathsStart) {
   ShotFields f;
   f.minInterval = f.maxInterval = 100.0f;  // one shot only
-  f.wobbleWidth = 0;
+  f.wobbleWidth = 20;
   Make(f);
   RunTo(0.6f);
   ASSERT_EQ(system_->trails.size(), 1u);
   const ShotTrail& trail = system_->trails.front();
+  const RoutineParticle& shot = *system_->particles.front();
   // Fired in the step to 0.1 s, advanced by that step and 0.5 s since: 60 px, the tail still at the start.
   EXPECT_NEAR(trail.head->age, 60.0f, 0.5f);
   EXPECT_NEAR(trail.head->position.x, 60.0f, 0.5f);
   EXPECT_FLOAT_EQ(trail.tail->age, 0.0f);
   EXPECT_NEAR(trail.tail->position.x, 0.0f, 1e-3f);
-  EXPECT_NEAR(trail.head->position.x, system_->particles.front()->position.x, 1e-3f);
+  // The trail's front end lies on the shot's wobbling course: same side, same phase.
+  EXPECT_NEAR(trail.head->position.x, shot.position.x, 1e-3f);
+  EXPECT_NEAR(trail.head->position.y, shot.position.y, 1e-3f);
+  const float expected = 20.0f * shot.side * std::cos(60.0f * 0.01f + trail.phase);
+  EXPECT_NEAR(std::fabs(shot.position.y), std::fabs(expected), 0.05f);
   EXPECT_EQ(mech_->quadCounts[1], 1u + static_cast<std::uint32_t>(trail.head->pathIndex - trail.tail->pathIndex));
 }
 
