@@ -26,7 +26,7 @@ class SVI_PtclSysNode_Trace : public SVI_PtclSysNode_Picture, public SVI_PtclSys
   // The picture's clear, then every trail killed.
   void Clear() override;
   // The picture's step (particles, children); with the trace on the trails follow and the picture's records
-  // are counted, else none.
+  // are counted, else none. A node without a trace physics neither steps nor draws.
   std::int32_t Update(float dt, const ParticleCells* rootParticles) override;
   // With the trace on, the picture's records with the trails in the node's own record; else none.
   void BuildDrawRecords(SVI_PtclSys_Obj& object, std::size_t& index) override;
@@ -62,8 +62,6 @@ class SVI_PtclSysNode_Trace : public SVI_PtclSysNode_Picture, public SVI_PtclSys
   void PointLook(const ParticleRecord& point, ParentView& view, float& halfWidth, std::uint32_t& colour) const;
   void FillOffsetBands(DrawBatchRecord& record);
   void FillRibbons(DrawBatchRecord& record);
-  // Kills the node's particles, its children's and every trail; rewinds the texture animation.
-  void KillEverything();
 
   StripRun trail_;                            // one trail's samples in ribbon mode, reused
   std::vector<D3DXVECTOR3> trailPositions_;   // one trail's points handed to the offsetter, reused
