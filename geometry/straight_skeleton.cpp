@@ -19,17 +19,49 @@ float SpeedFactor(Point2F m, Point2F b) {
   return std::isfinite(speed) ? speed : 1.0f;
 }
 
-DS_SafePtr<SVI_SkeletonEdge> NewVertex(Point2F p, Point2F direction, Point2F a, Point2F b) {
-  return DS_SafePtr<SVI_SkeletonEdge>(new SVI_SkeletonEdge(p, direction, a, b));
+// Empty holders sharing one cell: dropping a link by sharing it allocates nothing.
+const DS_SafePtr<SVI_SkeletonEdge>& NoEdge() {
+  static const DS_SafePtr<SVI_SkeletonEdge> none;
+  return none;
+}
+const DS_SafePtr<SkeletonEvent>& NoEvent() {
+  static const DS_SafePtr<SkeletonEvent> none;
+  return none;
 }
 
 std::int32_t LastIndex(const SkeletonVertices& side) { return static_cast<std::int32_t>(side.size()) - 1; }
 
 }  // namespace
 
+DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::NewVertex(Point2F p, Point2F direction, Point2F a,
+                                                                    Point2F b) {
+  if (spare_.empty()) return DS_SafePtr<SVI_SkeletonEdge>(new SVI_SkeletonEdge(p, direction, a, b));
+  DS_SafePtr<SVI_SkeletonEdge> v = std::move(spare_.back());
+  spare_.pop_back();
+  SVI_SkeletonEdge& e = *v;
+  e.ox = p.x;
+  e.oy = p.y;
+  e.previous = SVI_SkeletonEdge::Line{p.x, p.y, a.x, a.y, FLT_MAX};
+  e.next = SVI_SkeletonEdge::Line{p.x, p.y, b.x, b.y, FLT_MAX};
+  e.mitre = 0;
+  e.dirx = direction.x;
+  e.diry = direction.y;
+  e.speed = 1.0f;
+  e.endDistance = FLT_MAX;
+  e.successor = NoEdge();
+  e.pending = NoEvent();
+  return v;
+}
+
+void SVI_StraightSkeletonOffset::Recycle(SkeletonVertices& side) {
+  for (DS_SafePtr<SVI_SkeletonEdge>& v : side)
+    if (v && v.use_count() == 1) spare_.push_back(std::move(v));
+  side.clear();
+}
+
 void SVI_StraightSkeletonOffset::Build(float max) {
-  left.clear();
-  right.clear();
+  Recycle(left);
+  Recycle(right);
   // The index lists keep their storage from one build to the next (stripes are rebuilt every frame).
   for (auto& list : leftIndex) list.clear();
   for (auto& list : rightIndex) list.clear();
@@ -199,8 +231,8 @@ void SVI_StraightSkeletonOffset::Propagate(const SkeletonVertices& side, float m
     }
     front[best] = v;
     front.erase(front.begin() + static_cast<std::ptrdiff_t>(best) + 1);
-    if (best > 0) front[best - 1]->pending = DS_SafePtr<SkeletonEvent>();
-    if (best + 1 < front.size()) front[best + 1]->pending = DS_SafePtr<SkeletonEvent>();
+    if (best > 0) front[best - 1]->pending = NoEvent();
+    if (best + 1 < front.size()) front[best + 1]->pending = NoEvent();
   }
   front.clear();
 }

@@ -32,6 +32,13 @@ class SVI_StraightSkeletonOffset : public SVI_PointCurveOffseter {
   void AddSourceVertex(unsigned int i, Point2F a, Point2F b);
   void AddRoundJoint(SkeletonVertices& side, std::vector<std::int32_t>& index, Point2F p, Point2F a, Point2F b,
                      Point2F from, Point2F to);
-  static void AddMitreVertex(SkeletonVertices& side, Point2F p, Point2F a, Point2F b);
+  void AddMitreVertex(SkeletonVertices& side, Point2F p, Point2F a, Point2F b);
+  // A wavefront vertex as SVI_SkeletonEdge (p, direction, a, b) makes it, taken from the spare ones when it can.
+  DS_SafePtr<SVI_SkeletonEdge> NewVertex(Point2F p, Point2F direction, Point2F a, Point2F b);
+  // Moves the vertices of `side` that nothing else holds to the spares and empties it.
+  void Recycle(SkeletonVertices& side);
   static void Propagate(const SkeletonVertices& side, float max);
+
+  // Vertices of the previous build, reused by the next one: stripes are rebuilt every frame.
+  SkeletonVertices spare_;
 };

@@ -98,6 +98,30 @@ TEST(StraightSkeleton, InnerCornersCollideAndStop) {
   ExpectNear(Offset(skeleton, 0, 1, 2)[0], 98, -2, 1e-3f);  // before the meeting: on both offset lines
 }
 
+TEST(StraightSkeleton, ARebuildGivesWhatAFreshOffsetterGives) {
+  // One offsetter built over a U with merging corners, then over a zigzag with fans: every offset point as a new
+  // offsetter's, whatever the vertices kept from the first build held.
+  const std::vector<D3DXVECTOR3> u = {{0, 0, 0}, {100, 0, 0}, {100, -10, 0}, {0, -10, 0}};
+  const std::vector<D3DXVECTOR3> zigzag = {{0, 0, 0}, {20, 15, 0}, {40, 0, 0}, {60, 15, 0}, {80, 0, 0}};
+  SVI_StraightSkeletonOffset reused;
+  SetPoints(reused, u);
+  reused.Build(30.0f);
+  for (const auto* points : {&zigzag, &u}) {
+    SVI_StraightSkeletonOffset fresh;
+    SetPoints(fresh, *points);
+    fresh.Build(12.0f);
+    SetPoints(reused, *points);
+    reused.Build(12.0f);
+    for (int side : {0, 1})
+      for (unsigned i = 0; i < points->size(); ++i)
+        for (float d : {2.0f, 6.0f, 11.0f}) {
+          const auto want = Offset(fresh, side, i, d), got = Offset(reused, side, i, d);
+          ASSERT_EQ(got.size(), want.size()) << side << " " << i << " " << d;
+          for (std::size_t k = 0; k < want.size(); ++k) ExpectNear(got[k], want[k].x, want[k].y);
+        }
+  }
+}
+
 // The stripe buffers are created on a headless device.
 class StripeMeshTest : public d3d9_test::BasicDeviceTest<16, 16> {
  protected:
