@@ -195,6 +195,12 @@ bool SVI_InnerGlowEffect::BeginMask(PrerenderHost* renderer) {
   IDirect3DDevice9* device = GetPlayerDevice();
   if (!renderer || !device || !effect || !sceneTarget || !targetA || !targetB || capturing_) return false;
   Begin(renderer);
+  // The mask and the blur keep coverage in alpha, which the scene's drawing may leave unwritten.
+  DWORD writeMask = 0xF;
+  device->GetRenderState(D3DRS_COLORWRITEENABLE, &writeMask);
+  savedWriteMask_ = static_cast<std::uint32_t>(writeMask);
+  device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
+                                                     D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA);
   SetTextureAsRenderTarget(sceneTarget);
   device->SetDepthStencilSurface(nullptr);
   renderer->PushState(baseWidth, baseHeight, RenderContext::kRaw);
@@ -216,6 +222,7 @@ void SVI_InnerGlowEffect::BlurMask(PrerenderHost* renderer, int n) {
   renderer->PushState(workWidth, workHeight, RenderContext::kRaw);
   capturing_ = true;
   Blur(renderer, n);
+  if (IDirect3DDevice9* device = GetPlayerDevice()) device->SetRenderState(D3DRS_COLORWRITEENABLE, savedWriteMask_);
 }
 
 void SVI_InnerGlowEffect::Compose(PrerenderHost* renderer, const float rgba[4]) {

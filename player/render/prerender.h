@@ -137,4 +137,8 @@ class SVI_InnerGlowEffect : public SVI_BlurEffect {
 
   IDirect3DTexture9* sceneTarget = nullptr;
   std::int32_t sceneWidth = 0, sceneHeight = 0;
+
+ private:
+  // The channels the scene writes, kept while the mask and blur write all four.
+  std::uint32_t savedWriteMask_ = 0xF;
 };

@@ -271,8 +271,8 @@ TEST(CurveLeaf, AbsoluteParametersAndPointsInOnePlace) {
   auto node = Node();
   node->normalise.value = 0;
   Written w = Write(*node, Curve({{0, 0, 0}, {2, 0, 0}, {4, 0, 0}}, 0.0f, 3.0f));
-  ASSERT_EQ(w.vertices.size(), 8u);
-  EXPECT_FLOAT_EQ(w.vertices[5].x, 200.0f + 250.0f);  // x 3 of the curve, pivot 0.5, 100 units a unit
+  ASSERT_EQ(w.vertices.size(), 12u);
+  EXPECT_FLOAT_EQ(w.vertices[9].x, 200.0f + 250.0f);  // the end at x 3 of the curve, pivot 0.5, 100 units a unit
   // Two points in one place give no direction, not a broken vertex.
   w = Write(*node, Curve({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}));
   ASSERT_FALSE(w.vertices.empty());
