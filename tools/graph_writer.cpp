@@ -151,6 +151,14 @@ void WriteVariator(ArchiveWriter& w, const GraphEffectsSpec& e) {
   WriteEffectBase(w, u"multiplicator", false);
 }
 
+// The size factor x of a particle following a line from 0 at its birth to 1 at the end of its life.
+void WriteReveal(ArchiveWriter& w) {
+  w.Class(u"SVI_PtclSysEff_Graph", 1);
+  w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(0.0f).Float(1.0f).Float(1.0f).Class(u"SVI_VGraph", 1);
+  w.Class(u"SVI_PtclSysEff_Multiplicator", 2).I32(6).I32(1).Float(1.0f).Float(0.0f).Float(0.0f);
+  WriteEffectBase(w, u"reveal", false);
+}
+
 // The size factor x over the particle's life along a line from 0 to sweep percent: a line node's moving window.
 void WriteSweep(ArchiveWriter& w, const GraphEffectsSpec& e) {
   w.Class(u"SVI_PtclSysEff_Graph", 1);
@@ -158,12 +166,6 @@ void WriteSweep(ArchiveWriter& w, const GraphEffectsSpec& e) {
   w.Float(static_cast<float>(e.sweep) / 100.0f).Class(u"SVI_VGraph", 1);
   w.Class(u"SVI_PtclSysEff_Multiplicator", 2).I32(6).I32(1).Float(1.0f).Float(0.0f).Float(0.0f);
   WriteEffectBase(w, u"sweep", false);
-// The size factor x of a particle following a line from 0 at its birth to 1 at the end of its life.
-void WriteReveal(ArchiveWriter& w) {
-  w.Class(u"SVI_PtclSysEff_Graph", 1);
-  w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(0.0f).Float(1.0f).Float(1.0f).Class(u"SVI_VGraph", 1);
-  w.Class(u"SVI_PtclSysEff_Multiplicator", 2).I32(6).I32(1).Float(1.0f).Float(0.0f).Float(0.0f);
-  WriteEffectBase(w, u"reveal", false);
 }
 
 // The effect list of a picture: its spin, then the effects its settings ask for.
@@ -175,9 +177,8 @@ void WriteNodeEffects(ArchiveWriter& w, const GraphPictureSpec* owner) {
   const GraphEffectsSpec& e = owner->effects;
   const bool spin = owner->spin != 0, colours = !e.lifeColours.empty(), pulse = e.pulseFrequency != 0;
   const bool gravity = e.gravity != 0, vary = e.varyLevel != 0, sweep = e.sweep != 0;
-  w.U32(static_cast<std::uint32_t>(spin + colours + pulse + gravity + vary + sweep));
-  const bool gravity = e.gravity != 0, vary = e.varyLevel != 0, reveal = owner->stripe.reveal != 0;
-  w.U32(static_cast<std::uint32_t>(spin + colours + pulse + gravity + vary + reveal));
+  const bool reveal = owner->stripe.reveal != 0;
+  w.U32(static_cast<std::uint32_t>(spin + colours + pulse + gravity + vary + sweep + reveal));
   if (spin) {
     // Degrees per second of effect time.
     w.Class(u"SVI_PtclSysEffect_Spin", 1).U32(owner->spin).U32(0).I32(0).Class(u"SVI_PtclSysEffect_Angle", 1);
@@ -187,8 +188,8 @@ void WriteNodeEffects(ArchiveWriter& w, const GraphPictureSpec* owner) {
   if (pulse) WritePulsation(w, e);
   if (gravity) WriteGravitation(w, e);
   if (vary) WriteVariator(w, e);
-  if (sweep) WriteSweep(w, e);
   if (reveal) WriteReveal(w);
+  if (sweep) WriteSweep(w, e);
 }
 
 void WriteNodeBlock(ArchiveWriter& w, const GraphPictureSpec* owner, const std::vector<GraphPictureSpec>& children) {
@@ -244,35 +245,6 @@ void WriteGraphEmitter(ArchiveWriter& w, const GraphPictureSpec& p) {
   WriteNodeBlock(w, nullptr, p.children);
 }
 
-// The line node's level: anchor, segments (two stored words, length, opacity, width), window and density,
-// then the texture-dynamic header; the picture block follows.
-void WriteLineLevel(ArchiveWriter& w, const GraphLineSpec& line) {
-  w.Class(u"SVI_PtclSysNode_Line", 2).U32(line.anchor).I32(static_cast<std::int32_t>(line.segments.size()));
-  for (const GraphLineSegmentSpec& s : line.segments) {
-    w.I32(1).I32(1).U32(s.length);
-    WriteConstGraph(w);
-    w.U32(s.transparency).U32(0);
-    WriteConstGraph(w);
-    w.U32(s.width).U32(0);
-  }
-  w.I32(line.window).U32(line.density);
-  w.Class(u"SVI_PtclSysNodePic_TexDynamic", 1);
-}
-
-// The trace node's level: the trace physics (life, size, and an alpha fading from 1 to 0 over the life), the
-// colour and the option part; the picture block follows.
-void WriteTraceLevel(ArchiveWriter& w, const GraphTraceSpec& trace) {
-  w.Class(u"SVI_PtclSysNode_Trace", 2).Class(u"SVI_PtclSysPhys_TraceLine", 1);
-  WriteConstGraph(w);
-  w.U32(trace.life).U32(0);
-  WriteConstGraph(w);
-  w.U32(trace.size).U32(0);
-  w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(1.0f).Float(1.0f).Float(0.0f).Class(u"SVI_VGraph", 1);
-  w.U32(100).U32(0);
-  w.Class(u"SVI_PtclSysPhys_PntStripes", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"").U32(0);
-  w.I32(static_cast<std::int32_t>(trace.colour)).I32(1).I32(trace.on).WString(u"Trace");
-}
-
 // ---- Stripe-line nodes ---------------------------------------------------------------------------------------
 
 // A constant (or, tapering, a falling line) graph with its value and no jitter.
@@ -321,6 +293,35 @@ void WriteStripeLineLevels(ArchiveWriter& w, const GraphStripeSpec& s) {
   w.Class(u"SVI_PtclSysNodePic_TexDynamic", 1);
 }
 
+// The line node's level: anchor, segments (two stored words, length, opacity, width), window and density,
+// then the texture-dynamic header; the picture block follows.
+void WriteLineLevel(ArchiveWriter& w, const GraphLineSpec& line) {
+  w.Class(u"SVI_PtclSysNode_Line", 2).U32(line.anchor).I32(static_cast<std::int32_t>(line.segments.size()));
+  for (const GraphLineSegmentSpec& s : line.segments) {
+    w.I32(1).I32(1).U32(s.length);
+    WriteConstGraph(w);
+    w.U32(s.transparency).U32(0);
+    WriteConstGraph(w);
+    w.U32(s.width).U32(0);
+  }
+  w.I32(line.window).U32(line.density);
+  w.Class(u"SVI_PtclSysNodePic_TexDynamic", 1);
+}
+
+// The trace node's level: the trace physics (life, size, and an alpha fading from 1 to 0 over the life), the
+// colour and the option part; the picture block follows.
+void WriteTraceLevel(ArchiveWriter& w, const GraphTraceSpec& trace) {
+  w.Class(u"SVI_PtclSysNode_Trace", 2).Class(u"SVI_PtclSysPhys_TraceLine", 1);
+  WriteConstGraph(w);
+  w.U32(trace.life).U32(0);
+  WriteConstGraph(w);
+  w.U32(trace.size).U32(0);
+  w.Class(u"SVI_VGraph_Line", 1).U32(2).Float(0.0f).Float(1.0f).Float(1.0f).Float(0.0f).Class(u"SVI_VGraph", 1);
+  w.U32(100).U32(0);
+  w.Class(u"SVI_PtclSysPhys_PntStripes", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"").U32(0);
+  w.I32(static_cast<std::int32_t>(trace.colour)).I32(1).I32(trace.on).WString(u"Trace");
+}
+
 }  // namespace
 
 void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
@@ -328,10 +329,10 @@ void WriteGraphPicture(ArchiveWriter& w, const GraphPictureSpec& p) {
     WriteGraphEmitter(w, p);
     return;
   }
+  if (p.node == GraphNodeKind::kText) w.Class(u"SVI_PtclSysNodePic_2DText", 1);
+  if (p.stripe.kind != GraphStripeKind::kNone) WriteStripeLineLevels(w, p.stripe);
   if (p.node == GraphNodeKind::kLine) WriteLineLevel(w, p.line);
   if (p.node == GraphNodeKind::kTrace) WriteTraceLevel(w, p.trace);
-  if (p.stripe.kind != GraphStripeKind::kNone) WriteStripeLineLevels(w, p.stripe);
-  if (p.node == GraphNodeKind::kText) w.Class(u"SVI_PtclSysNodePic_2DText", 1);
   if (p.physics == GraphPhysicsKind::kExplode) w.Class(u"SVI_PtclSysNodePic_Explode", 1);
   w.Class(u"SVI_PtclSysNode_Picture", 12).WString(u"assetpack.dll").I32(306).I32(0);
   WriteImageSource(w, p.imageName, p.imageId, p.atlasColumns, p.atlasRows, p.cellMode);
@@ -486,8 +487,8 @@ bool SetPictureValue(GraphPictureSpec& p, const std::string& key, const std::str
                      const GraphImageLinker& link) {
   if (SetSourceOrTrackValue(p.source, p.track, key, value)) return true;
   if (SetEffectValue(p.effects, key, value)) return true;
-  if (SetLineOrTraceValue(p, key, value)) return true;
   if (SetStripeValue(p.stripe, key, value)) return true;
+  if (SetLineOrTraceValue(p, key, value)) return true;
   if (key == "node") {
     static const std::map<std::string, GraphNodeKind> nodes = {
         {"picture", GraphNodeKind::kPicture}, {"emitter", GraphNodeKind::kEmitter}, {"track", GraphNodeKind::kTrack},

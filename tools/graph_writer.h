@@ -25,10 +25,8 @@ enum class GraphFigureKind { kNone, kRect, kSector, kStripe };
 
 // The node that holds the physics: a picture drawing its particles, or an emitter or track node that only
 // makes particles for its children to draw; a line node drawing a band of segments per particle, or a trace
-// node drawing the trails its particles leave.
-enum class GraphNodeKind { kPicture, kEmitter, kTrack, kLine, kTrace };
-// makes particles for its children to draw; or a 2D-text node drawing glyph particles cut from its image.
-enum class GraphNodeKind { kPicture, kEmitter, kTrack, kText };
+// node drawing the trails its particles leave; or a 2D-text node drawing glyph particles cut from its image.
+enum class GraphNodeKind { kPicture, kEmitter, kTrack, kLine, kTrace, kText };
 
 struct GraphFigureSpec {
   GraphFigureKind kind = GraphFigureKind::kNone;
@@ -130,10 +128,10 @@ struct GraphPictureSpec {
   GraphTrackSpec track;    // track and perspective
   GraphTextSpec text;      // text: what it says, its layout and how its glyphs come and go
   GraphNodeKind node = GraphNodeKind::kPicture;  // an emitter or track node draws nothing (its image unused)
+  GraphStripeSpec stripe;                        // a stripe-line node in place of the plain picture
   GraphLineSpec line;    // line node
   GraphTraceSpec trace;  // trace node
   std::uint32_t spotLife = 10;  // tenths of a second a fixed spot's life takes, cycling
-  GraphStripeSpec stripe;                        // a stripe-line node in place of the plain picture
 };
 
 struct ParticleGraphSpec {

@@ -618,18 +618,19 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.look.imageName = link.name;
       system.look.imageId = link.id;
       slide->descriptions.push_back(ClassicAreaSystemBytes(system));
-    } else if (key == "static" || key == "object_path") {
-      ClassicQuadSpec system;
-      std::string why;
-      if (!ParseClassicQuadLine(w, &system, &why)) return fail(why);
-      ImageLinkSpec link;
-      const std::string& image = key == "static" ? w[5] : w[1];
-      if (!linkImage(image, &link)) return fail("cannot read image " + image);
-      system.look.imageName = link.name;
-      system.look.imageId = link.id;
-      ArchiveWriter bytes;
-      WriteClassicQuadSystem(bytes, system);
-      slide->descriptions.push_back(bytes.Bytes());
+    } else if (IsClassicWandererWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      ClassicWandererSpec system;
+      std::vector<std::size_t> images;
+      if (std::string why; !ParseClassicWandererLine(w, &system, &images, &why)) return fail(why);
+      for (std::size_t i = 0; i < images.size(); ++i) {
+        ImageLinkSpec link;
+        if (!linkImage(w[images[i]], &link)) return fail("cannot read image " + w[images[i]]);
+        ClassicSystemSpec& look = i == 0 ? system.look : system.trail;
+        look.imageName = link.name;
+        look.imageId = link.id;
+      }
+      slide->descriptions.push_back(ClassicWandererBytes(system));
     } else if (key == "growing" || key == "sliding") {
       ClassicLineSpec line;
       std::string why;
@@ -653,19 +654,18 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.line.imageName = ribbon.name;
       system.line.imageId = ribbon.id;
       slide->descriptions.push_back(ShotLineBytes(system));
-    } else if (IsClassicWandererWord(key)) {
-      if (!needSlide()) return fail(key + " before the first slide");
-      ClassicWandererSpec system;
-      std::vector<std::size_t> images;
-      if (std::string why; !ParseClassicWandererLine(w, &system, &images, &why)) return fail(why);
-      for (std::size_t i = 0; i < images.size(); ++i) {
-        ImageLinkSpec link;
-        if (!linkImage(w[images[i]], &link)) return fail("cannot read image " + w[images[i]]);
-        ClassicSystemSpec& look = i == 0 ? system.look : system.trail;
-        look.imageName = link.name;
-        look.imageId = link.id;
-      }
-      slide->descriptions.push_back(ClassicWandererBytes(system));
+    } else if (key == "static" || key == "object_path") {
+      ClassicQuadSpec system;
+      std::string why;
+      if (!ParseClassicQuadLine(w, &system, &why)) return fail(why);
+      ImageLinkSpec link;
+      const std::string& image = key == "static" ? w[5] : w[1];
+      if (!linkImage(image, &link)) return fail("cannot read image " + image);
+      system.look.imageName = link.name;
+      system.look.imageId = link.id;
+      ArchiveWriter bytes;
+      WriteClassicQuadSystem(bytes, system);
+      slide->descriptions.push_back(bytes.Bytes());
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -1014,6 +1014,7 @@ bool ParseClassicQuadLine(const std::vector<std::string>& w, ClassicQuadSpec* ou
   if (s.look.colours.empty()) s.look.colours.push_back(0xFFFFFF);
   return true;
 }
+
 // ---- Growing and sliding lines --------------------------------------------------------------------------------
 
 namespace {
@@ -1043,6 +1044,35 @@ bool SetLineValue(ClassicLineSpec& s, const std::string& key, const std::string&
       {"length", &s.length}, {"head", &s.head}, {"head_colour", &s.headColour}};
   if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
   return SetClassicValue(s.ribbon, key, value);
+}
+
+}  // namespace
+
+bool ParseClassicLine(const std::vector<std::string>& w, ClassicLineSpec* out, std::string* why) {
+  ClassicLineSpec& s = *out;
+  s.kind = w[0] == "growing" ? ClassicLineKind::kGrowing : ClassicLineKind::kSliding;
+  s.ribbon.colours.clear();
+  if (w.size() < 3 || w.size() % 2 != 1 || !ToUInt(w[2], &s.width)) {
+    *why = w[0] + " needs IMAGE WIDTH and KEY VALUE pairs";
+    return false;
+  }
+  for (std::size_t i = 3; i + 1 < w.size(); i += 2)
+    if (!SetLineValue(s, w[i], w[i + 1])) {
+      *why = w[0] + ": bad setting '" + w[i] + "'";
+      return false;
+    }
+  if (s.points.size() < 2) {
+    *why = w[0] + " needs points X,Y;X,Y;...";
+    return false;
+  }
+  if (s.ribbon.colours.empty()) s.ribbon.colours.push_back(0xFFFFFF);
+  return true;
+}
+
+bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, const std::string& value) {
+  return SetClassicValue(system, key, value);
+}
+
 // ---- Particle paths and wanderers -----------------------------------------------------------------------------
 
 namespace {
@@ -1106,48 +1136,10 @@ bool SetWandererValue(ClassicWandererSpec& v, const std::string& key, const std:
       {"trail_spread", &v.trailSpread}};
   if (const auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
   return SetClassicValue(v.look, key, value);
-// ---- Curve leaves ------------------------------------------------------------------------------------------
-
-namespace {
-
-// A constant graph, then the value and no jitter.
-void WriteConstGraphed(ArchiveWriter& w, std::uint32_t value) {
-  w.Class(u"SVI_VGraph_Const", 1).Class(u"SVI_VGraph", 1).U32(value).U32(0);
-}
-
-// A fractal curve physics: no spin, width and length factors 1, opaque, visible from 0 to 1 of the curve.
-void WriteFractalCurvePhysics(ArchiveWriter& w, const ParticleCurveSpec& c) {
-  w.Class(u"SVI_PtclSysPhys_FractalCurv", 2).U32(c.depth).U32(c.amplitude).U32(c.speed);
-  w.Class(u"SVI_PtclSysPhys_Curves", 2).I32(1).I32(0).U32(0).U32(0).I32(0).U32(0).U32(0);
-  for (std::uint32_t value : {1u, 1u, 1u, 0u, 1u}) WriteConstGraphed(w, value);  // length, width, alpha, start, end
-  w.Class(u"SVI_PtclSysPhys_PntStripes", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"").U32(0);
 }
 
 }  // namespace
 
-bool ParseClassicLine(const std::vector<std::string>& w, ClassicLineSpec* out, std::string* why) {
-  ClassicLineSpec& s = *out;
-  s.kind = w[0] == "growing" ? ClassicLineKind::kGrowing : ClassicLineKind::kSliding;
-  s.ribbon.colours.clear();
-  if (w.size() < 3 || w.size() % 2 != 1 || !ToUInt(w[2], &s.width)) {
-    *why = w[0] + " needs IMAGE WIDTH and KEY VALUE pairs";
-    return false;
-  }
-  for (std::size_t i = 3; i + 1 < w.size(); i += 2)
-    if (!SetLineValue(s, w[i], w[i + 1])) {
-      *why = w[0] + ": bad setting '" + w[i] + "'";
-      return false;
-    }
-  if (s.points.size() < 2) {
-    *why = w[0] + " needs points X,Y;X,Y;...";
-    return false;
-  }
-  if (s.ribbon.colours.empty()) s.ribbon.colours.push_back(0xFFFFFF);
-  return true;
-}
-
-bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, const std::string& value) {
-  return SetClassicValue(system, key, value);
 bool IsClassicWandererWord(const std::string& word) {
   return word == "particle_path" || word == "particle_trace" || word == "brownian" || word == "fireflies";
 }
@@ -1218,6 +1210,27 @@ bool ParseClassicWandererLine(const std::vector<std::string>& w, ClassicWanderer
   *imageWords = {image};
   if (v.kind == ClassicWandererKind::kFireflies) imageWords->push_back(7);
   return true;
+}
+
+// ---- Curve leaves ------------------------------------------------------------------------------------------
+
+namespace {
+
+// A constant graph, then the value and no jitter.
+void WriteConstGraphed(ArchiveWriter& w, std::uint32_t value) {
+  w.Class(u"SVI_VGraph_Const", 1).Class(u"SVI_VGraph", 1).U32(value).U32(0);
+}
+
+// A fractal curve physics: no spin, width and length factors 1, opaque, visible from 0 to 1 of the curve.
+void WriteFractalCurvePhysics(ArchiveWriter& w, const ParticleCurveSpec& c) {
+  w.Class(u"SVI_PtclSysPhys_FractalCurv", 2).U32(c.depth).U32(c.amplitude).U32(c.speed);
+  w.Class(u"SVI_PtclSysPhys_Curves", 2).I32(1).I32(0).U32(0).U32(0).I32(0).U32(0).U32(0);
+  for (std::uint32_t value : {1u, 1u, 1u, 0u, 1u}) WriteConstGraphed(w, value);  // length, width, alpha, start, end
+  w.Class(u"SVI_PtclSysPhys_PntStripes", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"").U32(0);
+}
+
+}  // namespace
+
 void WriteCurveLeafFields(ArchiveWriter& w, const ParticleLeafSpec& leaf) {
   const ParticleCurveSpec& c = leaf.curve;
   w.Class(u"SVI_PSTree_Curve", 4).I32(1);

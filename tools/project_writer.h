@@ -307,6 +307,7 @@ bool ParseClassicLine(const std::vector<std::string>& words, ClassicLineSpec* ou
 // A classic system's setting by its description key, as the fountain line takes it; false for an unknown key
 // or a bad value. The line systems' writer shares it for their engines.
 bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, const std::string& value);
+
 // Particles along a drawn path and wandering particles, drawn with the engine of `look`: a stream running the
 // path from its first point (particle path), a pen dropping `look.count` particles along the path while the
 // object is shown (particle trace), `look.count` particles wandering in the area (Brownian) and fireflies
@@ -343,6 +344,7 @@ bool IsClassicWandererWord(const std::string& word);
 // The words of such a line, images not linked; `imageWords` gets the places of the image file words.
 bool ParseClassicWandererLine(const std::vector<std::string>& words, ClassicWandererSpec* out,
                               std::vector<std::size_t>* imageWords, std::string* why);
+
 // Curve leaves: the fields the curve leaf stores before its leaf block, and the description keys that make a
 // leaf a curve leaf (curve DEPTH) and set it up (curve_length, curve_amplitude, curve_speed, inner_glow
 // QUALITY, inner_glow_colour, inner_glow_fade). SetCurveLeafValue answers false for other keys in `*known`.

@@ -2,8 +2,8 @@
 
 #include "particles/classic/burst_fountain.h"
 #include "particles/classic/field.h"
-#include "particles/classic/growing_lines.h"
 #include "particles/classic/particle_path.h"
+#include "particles/classic/growing_lines.h"
 #include "particles/classic/presets.h"
 #include "particles/classic/rain_glass.h"
 #include "particles/classic/ray_of_light.h"
@@ -23,11 +23,11 @@ void RegisterClassicParticleReaders() {
   RegisterRainOnGlassReader();
   RegisterRayOfLightReader();
   RegisterThroughSpaceReader();
-  RegisterSingleParticleReaders();
+  RegisterPathAndWandererReaders();
   RegisterGrowingLineReaders();
   RegisterShootingLineReaders();
   RegisterWavingLineReader();
-  RegisterPathAndWandererReaders();
+  RegisterSingleParticleReaders();
 }
 
 extern const SceneFamily kClassicParticleFamily{"classic particles", RegisterClassicParticleReaders, nullptr};

@@ -37,12 +37,12 @@ void RegisterParticleGraphReaders() {
   RegisterCurvePhysicsReaders();
   RegisterExplodingReaders();
   RegisterGroupReaders();
-  RegisterLineNodeReader();
-  RegisterTraceNodeReader();
-  RegisterStripeLineReaders();
-  RegisterCurveLeafReader();
   RegisterTextNodeReader();
   RegisterTextPhysicsReaders();
+  RegisterCurveLeafReader();
+  RegisterStripeLineReaders();
+  RegisterLineNodeReader();
+  RegisterTraceNodeReader();
 }
 
 void RegisterNodeReaders() {
