@@ -199,8 +199,8 @@ void SVI_PtclSysPhys_Text::SetupGlyph(ParticleRecord& p, const TextLine& line, s
   const TextGlyph& g = line.glyphs[index];
   p.flags |= kPtclDiesWithParent | kPtclKeepSizeFactors;
   const COLORREF colour = style.fill.colour.value;
-  p.colour() = D3DXVECTOR3(static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                           static_cast<float>((colour >> 16) & 0xFF) / 255.0f);
+  auto channel = [colour](int shift) { return static_cast<float>((colour >> shift) & 0xFF) / 255.0f; };
+  p.colour() = D3DXVECTOR3(channel(0), channel(8), channel(16));
   p.scale() = 1.0f;
   p.position() = D3DXVECTOR3(g.x, g.y, 0.0f);
   p.vec[kPtclSizeFactors] = D3DXVECTOR3(g.width, g.height, 0.0f);
@@ -352,7 +352,8 @@ void SVI_PtclSysPhys_CrawlingText::Update(ParticleCells& newborn, const Particle
       if (line != nullptr) state.scroll = TimedOffset(line->GetState(), line->GetPresence(), lines.front().width, span);
     } else {
       const float j = crawl.speed.pair.jitter.scaled;
-      const float speed = crawl.speed.pair.value.scaled * (RandomUnit() * (1.0f - j) + j) * crawl.speed.graph.ValueAt(0.0f);
+      const float speed =
+          crawl.speed.pair.value.scaled * (RandomUnit() * (1.0f - j) + j) * crawl.speed.graph.ValueAt(0.0f);
       state.scroll += (2.0f * static_cast<float>(crawl.direction.value) - 1.0f) * speed * dt;
     }
   }

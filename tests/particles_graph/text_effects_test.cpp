@@ -236,7 +236,8 @@ TEST(TextTransforms, NegativeThresholdFollowsThePresence) {
     float presence;
     float life;
   };
-  for (const Step s : {Step{kStateFadingIn, 0.3f, 0.3f}, Step{kStateFadingIn, 0.7f, 0.7f}, Step{kStateShown, 1.0f, 1.0f},
+  for (const Step s : {Step{kStateFadingIn, 0.3f, 0.3f}, Step{kStateFadingIn, 0.7f, 0.7f},
+                       Step{kStateShown, 1.0f, 1.0f},
                        Step{kStateFadingOut, 0.6f, 0.6f}, Step{kStateHidden, 0.0f, 0.0f}}) {
     line.Set(s.state, s.presence);
     glyph->BeginFrame();

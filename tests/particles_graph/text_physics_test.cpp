@@ -84,9 +84,9 @@ TEST(TextPhysics, GlyphOrdersGiveTheThresholds) {
     for (const auto& visible : c.lines) text.physics->lines.push_back(MakeLine(visible));
     text.physics->appearOrder.value = c.appearOrder;
     text.physics->disappearOrder.value = c.appearOrder;
-    text.physics->appearEffect.Set(DS_SafePtr<SVI_PtclSys_TxtTypeEffect>(new SVI_PtclSys_TxtTypeEffect_Fade()), nullptr);
-    text.physics->disappearEffect.Set(DS_SafePtr<SVI_PtclSys_TxtTypeEffect>(new SVI_PtclSys_TxtTypeEffect_Fade()),
-                                      nullptr);
+    using Cell = DS_SafePtr<SVI_PtclSys_TxtTypeEffect>;
+    text.physics->appearEffect.Set(Cell(new SVI_PtclSys_TxtTypeEffect_Fade()), nullptr);
+    text.physics->disappearEffect.Set(Cell(new SVI_PtclSys_TxtTypeEffect_Fade()), nullptr);
     const ParticleCells glyphs = text.Emit();
     ASSERT_EQ(glyphs.size(), c.thresholds.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
