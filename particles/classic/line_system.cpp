@@ -418,8 +418,9 @@ void SVI_StaticLineCtrl::PlaceHead() {
   UpdateRoutineParticles(head, speed.lastStep);
   RoutineParticle* p = Head();
   if (p == nullptr) return;
-  const RibbonNode& front = nodes_[std::min<std::size_t>(mech->quadCounts[0], nodes_.size() - 1)];
+  const RibbonNode& front = nodes_.back();
   const D3DXVECTOR3& dir = front.tangent;
-  p->position = front.position + D3DXVECTOR3(-dir.y, dir.x, 0.0f) * headOffsetAcross.value + dir * headOffsetAlong.value;
+  p->position =
+      front.position + D3DXVECTOR3(-dir.y, dir.x, 0.0f) * headOffsetAcross.value + dir * headOffsetAlong.value;
   p->velocity = dir;
 }

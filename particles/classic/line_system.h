@@ -11,6 +11,7 @@
 #include "geometry/paths.h"
 #include "object_model/params/scaled_params.h"
 #include "particles/classic/description.h"
+#include "particles/core/emitters.h"
 #include "player/render/prerender.h"
 #include "player/render/quads.h"
 
@@ -20,8 +21,9 @@ class SVI_ParticleSystemMech;
 
 // Samples a line path takes per segment.
 inline constexpr int kLineSamplesPerSegment = 100;
-// Most samples a line path keeps, whatever its stored point count, and the control points that give them.
-inline constexpr std::size_t kMaxLineSamples = 65536;
+// Most samples a line path keeps (as many as an emission path), whatever its stored point count, and the
+// control points that give them.
+inline constexpr std::size_t kMaxLineSamples = kMaxPathSamples;
 inline constexpr std::size_t kMaxLinePathPoints = kMaxLineSamples / kLineSamplesPerSegment + 1;
 
 // The line engine's second technique: the ribbon multiplied over the scene.

@@ -19,6 +19,7 @@
 #include "tests/particles_classic/read_system.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/archive_writer.h"
+#include "tools/project_writer.h"
 
 namespace {
 
@@ -216,6 +217,31 @@ TEST(LineBlocks, APathOfManyPointsIsBoundedToTheSamplesOneLineKeeps) {
   EXPECT_EQ(sliding->path.points.size(), kMaxLinePathPoints);
   sliding->RebuildSamples();
   EXPECT_LE(sliding->samples.size(), kMaxLineSamples + 1);
+}
+
+TEST(LineBlocks, TheProjectWritersLinesReadBackWithTheirRandomTimeLine) {
+  ClassicLineSpec spec;
+  spec.kind = ClassicLineKind::kSliding;
+  spec.points = {{0.0f, 0.0f}, {100.0f, 50.0f}, {200.0f, 0.0f}};
+  spec.ribbon.blend = 1;
+  spec.length = 150;
+  spec.alternate = 1;
+  spec.head = 20;
+  spec.fade = 0.5f;
+  spec.shown = 3.0f;
+  spec.hidden = 0.5f;
+  ArchiveWriter w;
+  WriteClassicLine(w, spec);
+  auto sliding = classic_test::ReadClassic<SVI_SlidingLine>(w);
+  ASSERT_NE(sliding, nullptr);
+  EXPECT_EQ(sliding->path.points.size(), 3u);
+  EXPECT_EQ(sliding->line.engine.blendMode.value, 1);
+  EXPECT_EQ(sliding->engine.size.value, 20u);
+  EXPECT_EQ(sliding->withParticles.value, 1);
+  EXPECT_EQ(sliding->length.value, 150u);
+  EXPECT_EQ(sliding->alternateDirection.value, 1);
+  EXPECT_EQ(sliding->timing.Kind(), 1);
+  EXPECT_FLOAT_EQ(classic_test::LineOf(*sliding).GetAppearanceLength(), 4.0f);
 }
 
 // ---- Ribbons on a device ----------------------------------------------------------------------------------
