@@ -144,7 +144,7 @@ void SVI_ParticleSystemCtrl::Prewarm() {
   for (int steps = 0; steps < kMaxPrewarmSteps; ++steps) {
     const float limit = PrewarmTime();
     if (!std::isfinite(limit) || !(limit > t)) break;
-    EmitStep(kPrewarmStep);
+    PrewarmStep(kPrewarmStep);
     t += kPrewarmStep;
   }
 }

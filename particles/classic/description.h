@@ -76,6 +76,8 @@ class SVI_ParticleSystemCtrl : public DS_ABObj_Constructor {
   // With the continuous time line: emission steps of 0.1 s until PrewarmTime is reached (at most 600);
   // with any other time line the particles are cleared.
   void Prewarm();
+  // One 0.1 s step of the pre-run: the emission step; systems with more moving parts step those too.
+  virtual void PrewarmStep(float dt) { EmitStep(dt); }
   // The image link changed: textures reloaded, every living particle draws a new atlas cell.
   void OnImageChanged();
   // How many more particles the system may hold (one layer's quads in all).

@@ -151,21 +151,9 @@ void SVI_ShootingLine::RebuildCursor() {
 
 float SVI_ShootingLine::PrewarmTime() { return path.totalLength / shotSpeed.scaled; }
 
-void SVI_ShootingLine::Prewarm() {
-  if (timing.Kind() != kKindContinuous) {
-    ClearRoutineParticleList(particles);
-    return;
-  }
-  // A speed of 0 makes the time infinite (or undefined on an empty path): such a pre-run runs nothing, and a
-  // long one stops after the base pre-run's bound.
-  float t = 0.0f;
-  for (int steps = 0; steps < kMaxPrewarmSteps; ++steps) {
-    const float limit = PrewarmTime();
-    if (!std::isfinite(limit) || !(limit > t)) break;
-    EmitStep(kPrewarmStep);
-    for (ShotTrail& trail : trails) trail.head->Update(kPrewarmStep);
-    t += kPrewarmStep;
-  }
+void SVI_ShootingLine::PrewarmStep(float dt) {
+  EmitStep(dt);
+  for (ShotTrail& trail : trails) trail.head->Update(dt);
 }
 
 std::size_t SVI_ShootingLine::EmitParticles(float dt) {

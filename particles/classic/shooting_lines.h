@@ -37,7 +37,6 @@ class SVI_ShootingLine : public SVI_ParticleSystemCtrl {
   bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
 
-  void Reset() override { Prewarm(); }
   // (line blend mode) + (line glow mode 2) + (shots drawn with glow mode 2).
   std::uint32_t PrePassCount() const override;
   // Two layers, the line engine's textures, effects and surface, the samples and the shared cursor.
@@ -52,9 +51,8 @@ class SVI_ShootingLine : public SVI_ParticleSystemCtrl {
   // The path's length over the speed.
   float PrewarmTime() override;
 
-  // With the continuous time line: 0.1 s steps of shots and trail heads until PrewarmTime (bounded as the
-  // base pre-run); with any other the shots are cleared.
-  void Prewarm();
+  // A pre-run step moves the shots and the trail heads.
+  void PrewarmStep(float dt) override;
   // A new shared cursor over freshly built samples (100 a segment, not reversed).
   void RebuildCursor();
   // Life, wobble and path routines of a new shot, and its trail.

@@ -17,6 +17,7 @@
 #include "player/document/slide_renderer.h"
 #include "player/render/device_utils.h"
 #include "player/render/render_context.h"
+#include "tests/particles_graph/running_graph.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/headless_device.h"
 #include "tools/graph_writer.h"
@@ -48,16 +49,6 @@ GraphPictureSpec LineSpec() {
   return p;
 }
 
-std::unique_ptr<SVI_PtclSys_Constructor> Read(const ParticleGraphSpec& graph) {
-  RegisterSceneFamilies();
-  ArchiveWriter w;
-  WriteParticleGraph(w, graph);
-  MemoryArchive in(w);
-  auto object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-  EXPECT_EQ(in.Remaining(), 0u);
-  return std::unique_ptr<SVI_PtclSys_Constructor>(dynamic_cast<SVI_PtclSys_Constructor*>(object.release()));
-}
-
 template <class T = SVI_PtclSysNode_Line>
 T* NodeAt(SVI_PtclSys_Node& node, std::size_t i) {
   return dynamic_cast<T*>(node.children.value.at(i).get());
@@ -70,51 +61,16 @@ void GiveImage(SVI_PtclSysNode_Picture& picture, UINT width, UINT height) {
   picture.texture.textures.assign(1, image);
 }
 
-class LineNodeTest : public ::testing::Test {
+class LineNodeTest : public graph_test::RunningGraphTest {
  protected:
-  void SetUp() override {
-    device_ = CreateHeadlessDevice(320, 180);
-    if (device_ == nullptr) GTEST_SKIP() << "no device";
-    SetPlayerDevice(device_);
-  }
-  void TearDown() override {
-    object_.reset();
-    description_.reset();
-    if (device_ == nullptr) return;
-    SetPlayerDevice(nullptr);
-    device_->Release();
-  }
-
-  // Makes the runtime object and steps it twice (the first frame steps by 0).
-  SVI_PtclSys_Obj& Start(const ParticleGraphSpec& graph) {
-    description_ = Read(graph);
-    object_.reset(static_cast<SVI_PtclSys_Obj*>(description_->CreateRenderObject()));
-    object_->Update(0.0f);
-    object_->Update(0.1f);
-    return *object_;
-  }
-  SVI_PtclSys_Node& Root() { return *object_->description->Root(); }
-
   static std::vector<Vertex> Vertices(DrawBatchRecord& record) {
-    std::vector<Vertex> out(static_cast<std::size_t>(record.vertices.vertexCount));
-    void* data = nullptr;
-    if (record.vertices.buffer == nullptr || FAILED(record.vertices.buffer->Lock(0, 0, &data, 0))) return {};
-    std::memcpy(out.data(), data, out.size() * sizeof(Vertex));
-    record.vertices.buffer->Unlock();
-    return out;
+    return graph_test::BufferContents<Vertex>(record.vertices.buffer,
+                                              static_cast<std::size_t>(record.vertices.vertexCount));
   }
   static std::vector<std::uint16_t> Indices(DrawBatchRecord& record) {
-    std::vector<std::uint16_t> out(3 * static_cast<std::size_t>(record.primitiveCount()));
-    void* data = nullptr;
-    if (record.indices.buffer == nullptr || FAILED(record.indices.buffer->Lock(0, 0, &data, 0))) return {};
-    std::memcpy(out.data(), data, out.size() * sizeof(std::uint16_t));
-    record.indices.buffer->Unlock();
-    return out;
+    return graph_test::BufferContents<std::uint16_t>(record.indices.buffer,
+                                                     3 * static_cast<std::size_t>(record.primitiveCount()));
   }
-
-  IDirect3DDevice9* device_ = nullptr;
-  std::unique_ptr<SVI_PtclSys_Constructor> description_;
-  std::unique_ptr<SVI_PtclSys_Obj> object_;
 };
 
 // The samples of one default 100-unit segment (both ends).

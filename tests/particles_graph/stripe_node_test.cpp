@@ -14,6 +14,7 @@
 #include "player/document/family.h"
 #include "player/render/device_utils.h"
 #include "player/render/render_context.h"
+#include "tests/particles_graph/running_graph.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/headless_device.h"
 #include "tools/graph_writer.h"
@@ -40,20 +41,6 @@ ParticleGraphSpec StripeGraph(std::uint32_t count = 1, std::int32_t grow = 0) {
   return graph;
 }
 
-std::unique_ptr<SVI_PtclSys_Constructor> Read(const ArchiveWriter& w) {
-  RegisterSceneFamilies();
-  MemoryArchive in(w);
-  auto object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-  EXPECT_EQ(in.Remaining(), 0u);
-  return std::unique_ptr<SVI_PtclSys_Constructor>(dynamic_cast<SVI_PtclSys_Constructor*>(object.release()));
-}
-
-std::unique_ptr<SVI_PtclSys_Constructor> Read(const ParticleGraphSpec& graph) {
-  ArchiveWriter w;
-  WriteParticleGraph(w, graph);
-  return Read(w);
-}
-
 SVI_PtclSys_Node* ChildAt(SVI_PtclSys_Node& node, std::size_t i) { return node.children.value.at(i).get(); }
 
 void GiveImage(SVI_PtclSys_Node* node) {
@@ -70,44 +57,13 @@ class RefusingRect final : public SVI_VGeom2D_Rect {
   bool SupportsMapping() const override { return false; }
 };
 
-class StripeNodeTest : public ::testing::Test {
+class StripeNodeTest : public graph_test::RunningGraphTest {
  protected:
-  void SetUp() override {
-    device_ = CreateHeadlessDevice(320, 180);
-    if (device_ == nullptr) GTEST_SKIP() << "no device";
-    SetPlayerDevice(device_);
-  }
-  void TearDown() override {
-    object_.reset();
-    description_.reset();
-    if (device_ == nullptr) return;
-    SetPlayerDevice(nullptr);
-    device_->Release();
-  }
 
-  SVI_PtclSys_Obj& Start(const ParticleGraphSpec& graph) {
-    description_ = Read(graph);
-    object_.reset(static_cast<SVI_PtclSys_Obj*>(description_->CreateRenderObject()));
-    object_->Update(0.0f);
-    object_->Update(0.1f);
-    return *object_;
-  }
-  SVI_PtclSys_Node& Root() { return *object_->description->Root(); }
-
-  // The first n items of a buffer (vertex or index).
   template <class T, class Buffer>
   static std::vector<T> Contents(Buffer* buffer, std::size_t n) {
-    std::vector<T> out(n);
-    void* data = nullptr;
-    if (n == 0 || buffer == nullptr || FAILED(buffer->Lock(0, 0, &data, 0)) || data == nullptr) return {};
-    std::memcpy(out.data(), data, n * sizeof(T));
-    buffer->Unlock();
-    return out;
+    return graph_test::BufferContents<T>(buffer, n);
   }
-
-  IDirect3DDevice9* device_ = nullptr;
-  std::unique_ptr<SVI_PtclSys_Constructor> description_;
-  std::unique_ptr<SVI_PtclSys_Obj> object_;
 };
 
 }  // namespace
@@ -120,7 +76,7 @@ TEST(StripeLineBlocks, EveryKindAndLevelVersionReadsWhole) {
     graph.pictures[0].stripe.mapping = 2;
     graph.pictures[0].stripe.count = 7;
     graph.pictures[0].stripe.width = 12;
-    auto description = Read(graph);
+    auto description = graph_test::ReadGraph(graph);
     ASSERT_NE(description, nullptr);
     auto* node = dynamic_cast<SVI_PtclSysNode_StripeLine*>(ChildAt(*description->Root(), 0));
     ASSERT_NE(node, nullptr);
@@ -158,7 +114,7 @@ TEST(StripeLineBlocks, EveryKindAndLevelVersionReadsWhole) {
     w.Class(u"SVI_PtclSysNodePic_TexDynamic", 1);
     WriteGraphPicture(w, plain);
     w.WString(u"").U32(0).U32(100).Class(u"DS_ABObj_Constructor", 1).WString(u"particle graph");
-    auto description = Read(w);
+    auto description = graph_test::ReadGraph(w);
     ASSERT_NE(description, nullptr) << version;
     auto* node = dynamic_cast<SVI_PtclSysNode_FractalLine*>(ChildAt(*description->Root(), 0));
     ASSERT_NE(node, nullptr) << version;
@@ -248,7 +204,7 @@ TEST_F(StripeNodeTest, FillsEveryRecordItsWalksCountOnce) {
   child.imageName = u"none.bmp";
   child.size = 8;
   stripe.children.push_back(child);
-  description_ = Read(graph);
+  description_ = graph_test::ReadGraph(graph);
   object_.reset(static_cast<SVI_PtclSys_Obj*>(description_->CreateRenderObject()));
   GiveImage(ChildAt(*ChildAt(Root(), 0), 0));
   object_->Update(0.0f);

@@ -16,6 +16,7 @@
 #include "player/document/family.h"
 #include "player/render/device_utils.h"
 #include "player/render/render_context.h"
+#include "tests/particles_graph/running_graph.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/headless_device.h"
 #include "tools/graph_writer.h"
@@ -46,39 +47,18 @@ ParticleGraphSpec TextNodeGraph(bool withChild, bool radialGlow) {
   return graph;
 }
 
-class TextNodeTest : public ::testing::Test {
+class TextNodeTest : public graph_test::RunningGraphTest {
  protected:
-  void SetUp() override {
-    device_ = CreateHeadlessDevice(320, 180);
-    if (device_ == nullptr) GTEST_SKIP() << "no device";
-    SetPlayerDevice(device_);
-  }
-  void TearDown() override {
-    object_.reset();
-    description_.reset();
-    if (device_ == nullptr) return;
-    SetPlayerDevice(nullptr);
-    device_->Release();
-  }
-
+  // The object with a frame record on the text node and its child; stepped twice.
   SVI_PtclSys_Obj& Start(const ParticleGraphSpec& graph) {
-    RegisterSceneFamilies();
-    ArchiveWriter w;
-    WriteParticleGraph(w, graph);
-    MemoryArchive in(w);
-    auto read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-    EXPECT_EQ(in.Remaining(), 0u);
-    description_.reset(dynamic_cast<SVI_PtclSys_Constructor*>(read.release()));
-    object_.reset(static_cast<SVI_PtclSys_Obj*>(description_->CreateRenderObject()));
+    Create(graph);
     text_ = dynamic_cast<SVI_PtclSysNodePic_2DText*>(object_->description->Root()->children.value.at(0).get());
     // A loaded image's frame record without a texture: enough to fill records.
     ImageTexture image;
     image.imageWidth = image.textureWidth = image.imageHeight = image.textureHeight = 64;
     for (SVI_PtclSysNode_Picture* node : {static_cast<SVI_PtclSysNode_Picture*>(text_), Child()})
       if (node != nullptr) node->texture.textures.assign(1, image);
-    object_->Update(0.0f);
-    object_->Update(0.1f);
-    return *object_;
+    return StepTwice();
   }
 
   SVI_PtclSysNode_Picture* Child() {
@@ -87,18 +67,10 @@ class TextNodeTest : public ::testing::Test {
   }
 
   std::vector<Vertex> Vertices(DrawBatchRecord& record) {
-    std::vector<Vertex> out(static_cast<std::size_t>(record.vertices.vertexCount));
-    void* data = nullptr;
-    if (out.empty() || record.vertices.buffer == nullptr || FAILED(record.vertices.buffer->Lock(0, 0, &data, 0)))
-      return {};
-    std::memcpy(out.data(), data, out.size() * sizeof(Vertex));
-    record.vertices.buffer->Unlock();
-    return out;
+    return graph_test::BufferContents<Vertex>(record.vertices.buffer,
+                                              static_cast<std::size_t>(record.vertices.vertexCount));
   }
 
-  IDirect3DDevice9* device_ = nullptr;
-  std::unique_ptr<SVI_PtclSys_Constructor> description_;
-  std::unique_ptr<SVI_PtclSys_Obj> object_;
   SVI_PtclSysNodePic_2DText* text_ = nullptr;
 };
 
