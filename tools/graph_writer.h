@@ -18,7 +18,7 @@ class ArchiveWriter;
 // The physics of a picture node: a constant group per parent particle, a swarm or a flow inside the figure,
 // or a grid of fixed spots on it; sources that emit through a motion law or sweep a lattice over the figure;
 // a track along a polyline, flat or in perspective; a picture that bursts into pieces; a text whose glyphs
-// are particles (a crawling text when its spec says so).
+// are particles (crawling along a curve when asked).
 enum class GraphPhysicsKind { kGroup, kSwarm, kFlow, kFixedSpots, kSource, kLattice, kTrack, kPerspective, kExplode, kText };
 // A stripe runs along the polyline of a crawling text's curve.
 enum class GraphFigureKind { kNone, kRect, kSector, kStripe };

@@ -24,20 +24,20 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kLines = 10, kPoints = 20;
 
 std::unique_ptr<DS_ABObj> MakeLine(int index) {
-  ClassicLineSpec spec;
-  spec.kind = ClassicLineKind::kGrowing;
+  ClassicLineSpec line;
+  line.kind = ClassicLineKind::kGrowing;
   for (int i = 0; i < kPoints; ++i)
-    spec.points.emplace_back(40.0f + 60.0f * static_cast<float>(i), 60.0f + 60.0f * static_cast<float>(index) +
+    line.points.emplace_back(40.0f + 60.0f * static_cast<float>(i), 60.0f + 60.0f * static_cast<float>(index) +
                                                                         ((i % 2) != 0 ? 30.0f : -30.0f));
-  spec.width = 16;
-  spec.ribbon.imageName = u"ribbon.png";
-  spec.ribbon.imageId = 1;
-  spec.head = 24;
-  spec.fade = 1.0f + 0.1f * static_cast<float>(index);
-  spec.shown = 1.0f;
-  spec.hidden = 0.2f;
+  line.width = 16;
+  line.ribbon.imageName = u"ribbon.png";
+  line.ribbon.imageId = 1;
+  line.head = 24;
+  line.fade = 1.0f + 0.1f * static_cast<float>(index);
+  line.shown = 1.0f;
+  line.hidden = 0.2f;
   ArchiveWriter w;
-  WriteClassicLine(w, spec);
+  WriteClassicLine(w, line);
   MemoryArchive in(w);
   std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
   if (dynamic_cast<SVI_GrovingLine*>(object.get()) == nullptr) return nullptr;

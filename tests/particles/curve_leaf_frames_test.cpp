@@ -6,10 +6,10 @@
 
 #include "tests/player/app_fixture.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
 
 namespace {
 
-using app_test::Quoted;
 
 constexpr int kWidth = 320, kHeight = 180;
 constexpr std::uint8_t kGrey = 60;
@@ -35,14 +35,7 @@ ParticleTreeSpec CurveTree(float y, std::uint32_t quality) {
 }
 
 fixtures::RgbImage RenderAtOneSecond(const ProjectSpec& project) {
-  const auto dir = app_test::TestFolder("particles_curves");
-  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
-  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
-                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at 1.0");
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  fixtures::RgbImage picture = fixtures::ReadRgbImage(dir / "out" / "at-1000.png");
-  std::filesystem::remove_all(dir);
-  return picture;
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "particles_curves", ProjectBytes(project), {1.0}).at(0);
 }
 
 }  // namespace

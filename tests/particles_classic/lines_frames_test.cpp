@@ -3,17 +3,16 @@
 // coincide.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/player/app_fixture.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
 #include "tools/project_writer.h"
 
 namespace {
 
-using app_test::Quoted;
 
 constexpr std::int64_t kStripeId = 100;
 using Picture = fixtures::RgbImage;
@@ -45,20 +44,8 @@ ClassicLineSpec Line(ClassicLineKind kind, std::uint32_t colour) {
 
 // The frames of the project at the given times (seconds).
 std::vector<Picture> Render(const std::string& name, const ProjectSpec& project, const std::vector<float>& times) {
-  const auto dir = app_test::TestFolder("lines_" + name);
-  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
-  std::string at;
-  for (float t : times) at += (at.empty() ? "" : ",") + std::to_string(t);
-  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
-                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + at);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  std::vector<Picture> pictures;
-  for (float t : times) {
-    const int ms = static_cast<int>(t * 1000.0f + 0.5f);
-    pictures.push_back(fixtures::ReadRgbImage(dir / "out" / ("at-" + std::to_string(ms) + ".png")));
-  }
-  if (std::getenv("CLASSIC_KEEP_FRAMES") == nullptr) std::filesystem::remove_all(dir);
-  return pictures;
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "lines_" + name, ProjectBytes(project),
+                                  std::vector<double>(times.begin(), times.end()));
 }
 
 // How far the bright ribbon reaches along y 90: the first and last x brighter than `level`.

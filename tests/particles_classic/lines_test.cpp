@@ -220,18 +220,18 @@ TEST(LineBlocks, APathOfManyPointsIsBoundedToTheSamplesOneLineKeeps) {
 }
 
 TEST(LineBlocks, TheProjectWritersLinesReadBackWithTheirRandomTimeLine) {
-  ClassicLineSpec spec;
-  spec.kind = ClassicLineKind::kSliding;
-  spec.points = {{0.0f, 0.0f}, {100.0f, 50.0f}, {200.0f, 0.0f}};
-  spec.ribbon.blend = 1;
-  spec.length = 150;
-  spec.alternate = 1;
-  spec.head = 20;
-  spec.fade = 0.5f;
-  spec.shown = 3.0f;
-  spec.hidden = 0.5f;
+  ClassicLineSpec line;
+  line.kind = ClassicLineKind::kSliding;
+  line.points = {{0.0f, 0.0f}, {100.0f, 50.0f}, {200.0f, 0.0f}};
+  line.ribbon.blend = 1;
+  line.length = 150;
+  line.alternate = 1;
+  line.head = 20;
+  line.fade = 0.5f;
+  line.shown = 3.0f;
+  line.hidden = 0.5f;
   ArchiveWriter w;
-  WriteClassicLine(w, spec);
+  WriteClassicLine(w, line);
   auto sliding = classic_test::ReadClassic<SVI_SlidingLine>(w);
   ASSERT_NE(sliding, nullptr);
   EXPECT_EQ(sliding->path.points.size(), 3u);

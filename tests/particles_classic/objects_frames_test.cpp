@@ -3,18 +3,17 @@
 // its right half.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/player/app_fixture.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
 #include "tools/project_writer.h"
 
 namespace {
 
-using app_test::Quoted;
 using Picture = fixtures::RgbImage;
 
 constexpr std::int64_t kHalvesId = 100;
@@ -32,7 +31,7 @@ std::vector<BYTE> HalvesImage() {
   return rgba;
 }
 
-std::vector<Picture> Render(const std::string& name, const ClassicQuadSpec& object, const std::string& times) {
+std::vector<Picture> Render(const std::string& name, const ClassicQuadSpec& object, const std::vector<double>& at) {
   ProjectSpec project;
   SlideSpec slide;
   slide.imageName = u"ground.bmp";
@@ -43,21 +42,7 @@ std::vector<Picture> Render(const std::string& name, const ClassicQuadSpec& obje
   slide.descriptions.push_back(bytes.Bytes());
   project.slides.push_back(std::move(slide));
   project.images.push_back({u"halves.bmp", kHalvesId, fixtures::Bmp(HalvesImage(), 16, 16)});
-  const auto dir = app_test::TestFolder("classic_objects_" + name);
-  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
-  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
-                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + times);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  std::vector<Picture> frames;
-  const std::string& list = times;
-  for (std::size_t start = 0; start < list.size();) {
-    const std::size_t comma = std::min(list.find(',', start), list.size());
-    const int ms = static_cast<int>(std::stof(list.substr(start, comma - start)) * 1000.0f + 0.5f);
-    frames.push_back(fixtures::ReadRgbImage(dir / "out" / ("at-" + std::to_string(ms) + ".png")));
-    start = comma + 1;
-  }
-  if (std::getenv("CLASSIC_KEEP_FRAMES") == nullptr) std::filesystem::remove_all(dir);
-  return frames;
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "classic_objects_" + name, ProjectBytes(project), at);
 }
 
 ClassicQuadSpec Object() {
@@ -87,7 +72,7 @@ TEST(ClassicObjectFrames, PathObjectIsMirroredWhileItTravelsLeft) {
   object.points = {{40.0f, 90.0f}, {200.0f, 90.0f}};
   object.travel = 80;
   object.orientation = 2;
-  const std::vector<Picture> frames = Render("path", object, "0.5,3.0");
+  const std::vector<Picture> frames = Render("path", object, {0.5, 3.0});
   ASSERT_EQ(frames.size(), 2u);
   ASSERT_EQ(frames[0].w, 320);
   ASSERT_EQ(frames[1].w, 320);
@@ -101,7 +86,7 @@ TEST(ClassicObjectFrames, StaticObjectCoversItsRectangleAndTurnsAboutItsMiddle) 
   object.top = 50.0f;
   object.right = 220.0f;
   object.bottom = 130.0f;
-  const std::vector<Picture> still = Render("still", object, "1.0");
+  const std::vector<Picture> still = Render("still", object, {1.0});
   ASSERT_EQ(still.size(), 1u);
   ASSERT_EQ(still[0].w, 320);
   EXPECT_EQ(LeftmostColour(still[0], 90), 'r');
@@ -111,7 +96,7 @@ TEST(ClassicObjectFrames, StaticObjectCoversItsRectangleAndTurnsAboutItsMiddle) 
 
   // 450 x 0.4 = 180 degrees a second: half a turn after 1 s puts blue on the left.
   object.rotation = 450;
-  const std::vector<Picture> turned = Render("turned", object, "1.0");
+  const std::vector<Picture> turned = Render("turned", object, {1.0});
   ASSERT_EQ(turned.size(), 1u);
   EXPECT_EQ(LeftmostColour(turned[0], 90), 'b');
 }

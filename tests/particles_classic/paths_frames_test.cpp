@@ -3,18 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/player/app_fixture.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
 #include "tools/project_writer.h"
 
 namespace {
 
-using app_test::Quoted;
 using Picture = fixtures::RgbImage;
 
 constexpr int kWidth = 320, kHeight = 180;
@@ -43,16 +42,9 @@ ClassicSystemSpec DotLook(std::uint32_t colour) {
 }
 
 // The frame of the project at `at` seconds.
-Picture Render(const std::string& name, const ProjectSpec& project, const std::string& at = "1.0") {
-  const auto dir = app_test::TestFolder("classic_paths_" + name);
-  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
-  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
-                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + at);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  const std::string file = "at-" + std::to_string(static_cast<int>(std::stof(at) * 1000.0f)) + ".png";
-  Picture picture = fixtures::ReadRgbImage(dir / "out" / file);
-  if (std::getenv("CLASSIC_KEEP_FRAMES") == nullptr) std::filesystem::remove_all(dir);
-  return picture;
+Picture Render(const std::string& name, const ProjectSpec& project, double at = 1.0) {
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "classic_paths_" + name, ProjectBytes(project), {at})
+      .at(0);
 }
 
 // Pixels within the box (x0..x1, y0..y1) that the test asks for.

@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/player/app_fixture.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
 #include "tools/project_writer.h"
 #include "tools/shot_writer.h"
 
 namespace {
 
-using app_test::Quoted;
 using Picture = fixtures::RgbImage;
 
 constexpr int kWidth = 320, kHeight = 180;
@@ -58,14 +57,7 @@ ShotLineSpec Line(ShotLineKind kind, std::vector<std::pair<float, float>> points
 
 // The frame of the project at 1 s.
 Picture Render(const std::string& name, const ProjectSpec& project) {
-  const auto dir = app_test::TestFolder("shots_" + name);
-  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
-  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
-                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at 1.0");
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  Picture picture = fixtures::ReadRgbImage(dir / "out" / "at-1000.png");
-  if (std::getenv("CLASSIC_KEEP_FRAMES") == nullptr) std::filesystem::remove_all(dir);
-  return picture;
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "shots_" + name, ProjectBytes(project), {1.0}).at(0);
 }
 
 // Pixels of the row y between x0 and x1 whose red is above `level`.

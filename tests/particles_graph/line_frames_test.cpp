@@ -9,11 +9,11 @@
 #include "tests/player/app_fixture.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
 #include "tools/project_writer.h"
 
 namespace {
 
-using app_test::Quoted;
 using Picture = fixtures::RgbImage;
 
 constexpr int kWidth = 320, kHeight = 180;
@@ -51,18 +51,7 @@ ParticleGraphSpec Graph(float x, float y, GraphPictureSpec node) {
 
 // The frames of the project at the given seconds.
 std::vector<Picture> Render(const std::string& name, const ProjectSpec& project, const std::vector<double>& at) {
-  const auto dir = app_test::TestFolder("lines_" + name);
-  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
-  std::string times;
-  for (double t : at) times += (times.empty() ? "" : ",") + std::to_string(t);
-  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
-                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + times);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  std::vector<Picture> frames;
-  for (double t : at)
-    frames.push_back(fixtures::ReadRgbImage(dir / "out" / ("at-" + std::to_string(static_cast<int>(t * 1000 + 0.5)) + ".png")));
-  std::filesystem::remove_all(dir);
-  return frames;
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "lines_" + name, ProjectBytes(project), at);
 }
 
 bool Lit(const Picture& p, int x, int y) { return p.Red(x, y) > kGrey + 60; }

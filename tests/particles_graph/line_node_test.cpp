@@ -476,17 +476,17 @@ TEST(TraceBlocks, TheTraceBlockIsReadAndAnotherPhysicsLeavesTheNodeWithoutTrails
   RegisterSceneFamilies();
   for (bool traceLine : {true, false}) {
     SCOPED_TRACE(traceLine);
-    GraphPictureSpec spec = TraceSpec(1);
-    spec.trace.colour = 0x123456;
-    spec.imageName = u"none.bmp";
+    GraphPictureSpec traced = TraceSpec(1);
+    traced.trace.colour = 0x123456;
+    traced.imageName = u"none.bmp";
     ArchiveWriter w;
     if (traceLine) {
-      WriteGraphPicture(w, spec);
+      WriteGraphPicture(w, traced);
     } else {
       // A constant group where the trace physics belongs.
       ArchiveWriter picture;
-      spec.node = GraphNodeKind::kPicture;
-      WriteGraphPicture(picture, spec);
+      traced.node = GraphNodeKind::kPicture;
+      WriteGraphPicture(picture, traced);
       w.Class(u"SVI_PtclSysNode_Trace", 2).Class(u"SVI_PtclSysPhys_ConstPntGroup", 1).U32(1);
       w.Class(u"SVI_PtclSysPhys_Points", 1).Class(u"SVI_PtclSys_Physics", 3).WString(u"").U32(0);
       w.I32(0x123456).I32(1).I32(1).WString(u"Trace").Raw(picture.Bytes());
@@ -509,12 +509,12 @@ TEST(TraceBlocks, TheTraceBlockIsReadAndAnotherPhysicsLeavesTheNodeWithoutTrails
 }
 
 TEST_F(LineNodeTest, SwitchingTheTraceOffKillsParticlesChildrenAndTrails) {
-  GraphPictureSpec spec = TraceSpec(1);
+  GraphPictureSpec traced = TraceSpec(1);
   GraphPictureSpec child;
   child.physics = GraphPhysicsKind::kGroup;
   child.imageName = u"none.bmp";
-  spec.children.push_back(child);
-  Start(SpotsGraph(2, spec));
+  traced.children.push_back(child);
+  Start(SpotsGraph(2, traced));
   auto* node = NodeAt<SVI_PtclSysNode_Trace>(Root(), 0);
   ASSERT_EQ(node->Particles()->size(), 2u);
   ASSERT_EQ(node->trace->stripes.size(), 2u);  // each particle tracked from its birth

@@ -8,11 +8,11 @@
 
 #include "tests/player/app_fixture.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
 #include "tools/project_writer.h"
 
 namespace {
 
-using app_test::Quoted;
 
 constexpr int kWidth = 320, kHeight = 180;
 constexpr std::int64_t kRedId = 100;
@@ -56,17 +56,9 @@ ParticleGraphSpec Graph(float x, float y, GraphPictureSpec picture) {
 
 // The frames of the project at the given times (seconds).
 std::vector<Picture> Render(const std::string& name, const ProjectSpec& project, const std::vector<int>& tenths) {
-  const auto dir = app_test::TestFolder("stripes_" + name);
-  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
-  std::string at;
-  for (int t : tenths) at += (at.empty() ? "" : ",") + std::to_string(t / 10) + "." + std::to_string(t % 10);
-  const auto result = app_test::Run(std::string(SCENE_RENDER_FRAMES_PROGRAM) + " " + Quoted(dir / "show.vod") +
-                                    " --out " + Quoted(dir / "out") + " --size 320x180 --fps 10 --at " + at);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  std::vector<Picture> frames;
-  for (int t : tenths) frames.push_back(fixtures::ReadRgbImage(dir / "out" / ("at-" + std::to_string(t * 100) + ".png")));
-  std::filesystem::remove_all(dir);
-  return frames;
+  std::vector<double> seconds;
+  for (int t : tenths) seconds.push_back(t / 10.0);
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "stripes_" + name, ProjectBytes(project), seconds);
 }
 
 bool IsRed(const Picture& p, int x, int y) { return p.Red(x, y) > 200 && p.Green(x, y) < 40; }
