@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench/particles/allocation_count.h"
+#include "bench/particles/graph_scenes.h"
 #include "object_model/archive/registry.h"
 #include "particles/core/colour_effects.h"
 #include "particles/graph/particle_graph.h"
@@ -114,21 +115,6 @@ BENCHMARK(BM_GraphStepAndFill)->Unit(benchmark::kMillisecond);
 // Ten exploding pictures of 100 pieces each: whole for 0.1 s, in pieces for 0.4 s, over and over.
 namespace {
 
-// Ten exploding nodes under the root: their phases restart on the root particle.
-ParticleGraphSpec ExplodingSpec() {
-  GraphPictureSpec explode;
-  explode.physics = GraphPhysicsKind::kExplode;
-  explode.wholeTime = 10;
-  explode.burstTime = 40;
-  explode.pieces = 100;
-  explode.size = 64;
-  ParticleGraphSpec graph;
-  graph.x = 640.0f;
-  graph.y = 360.0f;
-  graph.pictures.assign(10, explode);
-  return graph;
-}
-
 void BM_ExplodingPictures(benchmark::State& state) {
   IDirect3DDevice9* device = CreateHeadlessDevice(kWidth, kHeight);
   if (device == nullptr) {
@@ -137,11 +123,7 @@ void BM_ExplodingPictures(benchmark::State& state) {
   }
   SetPlayerDevice(device);
   {
-    RegisterSceneFamilies();
-    ArchiveWriter w;
-    WriteParticleGraph(w, ExplodingSpec());
-    MemoryArchive in(w);
-    std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    std::unique_ptr<DS_ABObj_Constructor> read = bench_graph::ReadGraph(bench_graph::ExplodingPictures(10, 40));
     auto* description = dynamic_cast<SVI_PtclSys_Constructor*>(read.get());
     SVI_PtclSysNode_Root* root = description != nullptr ? description->Root() : nullptr;
     if (root == nullptr || root->children.value.size() != 10) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench/particles/allocation_count.h"
+#include "bench/particles/graph_scenes.h"
 #include "geometry/figures_2d.h"
 #include "object_model/archive/registry.h"
 #include "object_model/timing/smart_timing.h"
@@ -81,21 +82,6 @@ void GiveImage(SVI_PtclSys_Node& node) {
   static_cast<SVI_PtclSysNode_Picture&>(node).texture.textures.assign(1, image);
 }
 
-// Ten exploding pictures under the root, whole for 0.2 s and in 100 pieces for 0.5 s.
-ParticleGraphSpec ExplodingPictures() {
-  GraphPictureSpec explode;
-  explode.physics = GraphPhysicsKind::kExplode;
-  explode.wholeTime = 20;
-  explode.burstTime = 50;
-  explode.pieces = 100;
-  explode.size = 64;
-  ParticleGraphSpec graph;
-  graph.x = 640.0f;
-  graph.y = 360.0f;
-  graph.pictures.assign(10, explode);
-  return graph;
-}
-
 void BM_FlyingTextAndExplodingPictures(benchmark::State& state) {
   IDirect3DDevice9* device = CreateHeadlessDevice(kWidth, kHeight);
   if (device == nullptr) {
@@ -104,11 +90,7 @@ void BM_FlyingTextAndExplodingPictures(benchmark::State& state) {
   }
   SetPlayerDevice(device);
   {
-    RegisterSceneFamilies();
-    ArchiveWriter w;
-    WriteParticleGraph(w, ExplodingPictures());
-    MemoryArchive in(w);
-    std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    std::unique_ptr<DS_ABObj_Constructor> read = bench_graph::ReadGraph(bench_graph::ExplodingPictures(20, 50));
     auto* description = dynamic_cast<SVI_PtclSys_Constructor*>(read.get());
     SVI_PtclSysNode_Root* root = description != nullptr ? description->Root() : nullptr;
     FlyingText text;
