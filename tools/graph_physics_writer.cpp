@@ -113,7 +113,14 @@ void WriteSourceLevels(ArchiveWriter& w, const GraphSourceSpec& s) {
     w.U32(s.vStep).U32(s.uStep);
   } else {
     w.Class(u"SVI_PtclSysPhys_SourceFig", 2);
-    WriteMotionLaw(w, s.law);
+    // A stored source always holds a law: without one asked for, a kinematic law of speed 0 moves nothing.
+    GraphLawSpec law = s.law;
+    if (law.kind == GraphLawKind::kNone) {
+      law.kind = GraphLawKind::kKinematic;
+      law.speed = 0;
+      law.jitter = 0;
+    }
+    WriteMotionLaw(w, law);
   }
   // The emission with a constant controller, then the schedule block.
   w.Class(u"SVI_PtclSysPhys_Source", 4).I32(1).U32(s.emission);

@@ -30,7 +30,9 @@ SVI_PtclSys_Physics* PhysicsOf(SVI_PtclSys_Node* node) {
 }  // namespace
 
 TEST(LawsWriter, EveryLawInASourceFigureReadsBackWhole) {
+  // A source without a law asked for stores a kinematic law that moves nothing.
   const std::pair<GraphLawKind, std::type_index> laws[] = {
+      {GraphLawKind::kNone, typeid(SVI_PtclSysMLaw_Kinematic)},
       {GraphLawKind::kKinematic, typeid(SVI_PtclSysMLaw_Kinematic)},
       {GraphLawKind::kVector, typeid(SVI_PtclSysMLaw_Vector)},
       {GraphLawKind::kNormal, typeid(SVI_PtclSysMLaw_Normal)},
