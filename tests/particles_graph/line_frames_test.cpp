@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/particles_graph/graph_frames.h"
 #include "tests/player/app_fixture.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/image_fixtures.h"
@@ -21,15 +22,8 @@ constexpr std::int64_t kWhiteId = 110;
 constexpr std::uint8_t kGrey = 64;
 
 ProjectSpec LineProject(std::vector<ParticleGraphSpec> graphs) {
-  ProjectSpec project;
-  SlideSpec slide;
-  slide.imageName = u"ground.bmp";
-  slide.imageBytes = app_test::SolidBmp(kWidth, kHeight, kGrey, kGrey, kGrey);
-  slide.mode = 1;
-  slide.graphs = std::move(graphs);
-  project.slides.push_back(std::move(slide));
-  project.images.push_back({u"white.bmp", kWhiteId, app_test::SolidBmp(16, 16, 255, 255, 255)});
-  return project;
+  return graph_test::GreySlideProject(kGrey, std::move(graphs),
+                                      {{u"white.bmp", kWhiteId, app_test::SolidBmp(16, 16, 255, 255, 255)}});
 }
 
 GraphPictureSpec WhiteNode(GraphNodeKind kind, GraphPhysicsKind physics = GraphPhysicsKind::kGroup) {

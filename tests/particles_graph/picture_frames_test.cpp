@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/particles_graph/graph_frames.h"
 #include "tests/player/app_fixture.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/archive_writer.h"
@@ -25,19 +26,12 @@ Picture ReadPicture(const std::filesystem::path& png) { return fixtures::ReadRgb
 // One held slide of a solid grey level with the given systems; the images are solid squares and a 256 x 16 red
 // strip.
 ProjectSpec GraphProject(std::uint8_t grey, std::vector<ParticleGraphSpec> graphs) {
-  ProjectSpec project;
-  SlideSpec slide;
-  slide.imageName = u"ground.bmp";
-  slide.imageBytes = app_test::SolidBmp(kWidth, kHeight, grey, grey, grey);
-  slide.mode = 1;
-  slide.graphs = std::move(graphs);
-  project.slides.push_back(std::move(slide));
-  project.images.push_back({u"red.bmp", kRedId, app_test::SolidBmp(20, 20, 255, 0, 0)});
-  project.images.push_back({u"green.bmp", kGreenId, app_test::SolidBmp(20, 20, 0, 255, 0)});
-  project.images.push_back({u"white.bmp", kWhiteId, app_test::SolidBmp(20, 20, 255, 255, 255)});
-  project.images.push_back({u"strip.bmp", kStripId, app_test::SolidBmp(256, 16, 255, 0, 0)});
-  project.images.push_back({u"square.bmp", kSquareId, app_test::SolidBmp(32, 32, 255, 255, 255)});
-  return project;
+  return graph_test::GreySlideProject(grey, std::move(graphs),
+                                      {{u"red.bmp", kRedId, app_test::SolidBmp(20, 20, 255, 0, 0)},
+                                       {u"green.bmp", kGreenId, app_test::SolidBmp(20, 20, 0, 255, 0)},
+                                       {u"white.bmp", kWhiteId, app_test::SolidBmp(20, 20, 255, 255, 255)},
+                                       {u"strip.bmp", kStripId, app_test::SolidBmp(256, 16, 255, 0, 0)},
+                                       {u"square.bmp", kSquareId, app_test::SolidBmp(32, 32, 255, 255, 255)}});
 }
 
 // A picture of one particle on each parent particle.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/particles_graph/graph_frames.h"
 #include "tests/player/app_fixture.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/rendered_frames.h"
@@ -22,15 +23,8 @@ using Picture = fixtures::RgbImage;
 
 // One held slide of grey with the given systems and a solid red image for the stripes.
 ProjectSpec StripeProject(std::vector<ParticleGraphSpec> graphs) {
-  ProjectSpec project;
-  SlideSpec slide;
-  slide.imageName = u"ground.bmp";
-  slide.imageBytes = app_test::SolidBmp(kWidth, kHeight, kGrey, kGrey, kGrey);
-  slide.mode = 1;
-  slide.graphs = std::move(graphs);
-  project.slides.push_back(std::move(slide));
-  project.images.push_back({u"red.bmp", kRedId, app_test::SolidBmp(16, 16, 255, 0, 0)});
-  return project;
+  return graph_test::GreySlideProject(kGrey, std::move(graphs),
+                                      {{u"red.bmp", kRedId, app_test::SolidBmp(16, 16, 255, 0, 0)}});
 }
 
 // A straight fractal stripe, 200 pixels long and 20 wide, from the node's particle along x.
