@@ -4,10 +4,19 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 jobs=$(nproc)
+# clang compiles the sanitized tree in far less time than gcc, and lld links it faster; line tables are all
+# the sanitizers' reports need. ccache serves repeated builds where it is installed.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=ON \
-  -DCMAKE_CXX_FLAGS="-O1 -g" -DCMAKE_C_FLAGS="-O1 -g" >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
+  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DCMAKE_C_FLAGS="-O1 -gline-tables-only" "${launcher[@]}" >/dev/null
 cmake --build build-test -j "$jobs"
-# Without Mesa's shader cache: a warm one crashes LeakSanitizer's exit scan.
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 cd build-test
-ctest --output-on-failure -j "$jobs" --timeout 600
+rm -rf test-results
+# Each test binary runs as a few shard processes (cmake/SceneProject.cmake); scripts/test-times.sh shows
+# where the time went.
+ctest --output-on-failure -j "$jobs" --timeout 300

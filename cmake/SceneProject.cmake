@@ -52,24 +52,41 @@ function(scene_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# scene_test(NAME SOURCES ... DEPS ... [GL]): one GoogleTest binary, registered with CTest.
-# GL marks binaries that create GL contexts: their tests carry the CTest label "gl".
+# scene_test(NAME SOURCES ... DEPS ... [GL] [TESTS_PER_SHARD N]): one GoogleTest binary, registered with
+# CTest as shards: each shard is one process that runs every Kth test of the binary (GoogleTest's own
+# sharding), so a process starts and a GL driver loads once per shard rather than once per test, while
+# `ctest -j` still spreads a binary over the cores. The shard count follows the binary's test count when
+# CTest starts (TESTS_PER_SHARD tests a shard; GL binaries default to 16, others run in one process).
+# GL marks binaries that create GL contexts: their shards carry the CTest label "gl". Every shard writes
+# its results as XML under test-results/, which scripts/test-times.sh reads.
 function(scene_test name)
   if(NOT BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "TESTS_PER_SHARD" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} scene_test_main GTest::gtest GTest::gmock)
-  include(GoogleTest)
-  # Mesa's shader cache in the home folder is left out: a warm cache makes LeakSanitizer's exit scan of GL
-  # processes crash, so every run must be independent of it.
-  set(test_properties ENVIRONMENT MESA_SHADER_CACHE_DISABLE=true)
-  if(ARG_GL)
-    list(APPEND test_properties LABELS gl)
+  if(NOT ARG_TESTS_PER_SHARD)
+    if(ARG_GL)
+      set(ARG_TESTS_PER_SHARD 16)
+    else()
+      set(ARG_TESTS_PER_SHARD 100000)
+    endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${test_properties})
+  set(label cpu)
+  if(ARG_GL)
+    set(label gl)
+  endif()
+  set(SCENE_TEST_NAME ${name})
+  set(SCENE_TEST_PROGRAM $<TARGET_FILE:${name}>)
+  set(SCENE_TEST_PER_SHARD ${ARG_TESTS_PER_SHARD})
+  set(SCENE_TEST_LABEL ${label})
+  set(SCENE_TEST_RESULTS ${PROJECT_BINARY_DIR}/test-results)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/test_shards.cmake.in ${include_file}.in @ONLY)
+  file(GENERATE OUTPUT ${include_file} INPUT ${include_file}.in)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # scene_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program (built, not run by CI).

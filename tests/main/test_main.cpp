@@ -1,5 +1,5 @@
-// Entry point of every test binary: headless SDL drivers unless the caller chose others, the leak
-// suppressions for system libraries, and no leak checker in the programs the tests start.
+// Entry point of every test binary: headless SDL drivers unless the caller chose others, llvmpipe on the
+// calling thread, and the leak suppressions for system libraries.
 #include <cstdlib>
 #include <string>
 
@@ -25,12 +25,10 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  // Programs the tests start (the player, render_frames) run without the leak checker: its exit scan can
-  // fault on the thread-local ranges that llvmpipe's threads leave behind, failing a run that did its work.
-  // The test processes themselves keep it, and they run the same code.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-  setenv("ASAN_OPTIONS", options.c_str(), 1);
+  // llvmpipe draws on the calling thread instead of starting a rasterizer thread per core. Test processes run
+  // side by side on every core already, so its threads only oversubscribed them; and the leak checker's exit
+  // scan, which stops and reads every live thread, faulted now and then on those driver threads under load.
+  setenv("LP_NUM_THREADS", "0", 0);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -222,7 +222,8 @@ TEST(ClassicVariantWriter, EveryClassReadsBackWhole) {
     WriteClassicVariant(w, variant);
     std::unique_ptr<SVI_ParticleSystemCtrl> read = classic_test::ReadClassic<SVI_ParticleSystemCtrl>(w);
     ASSERT_NE(read, nullptr);
-    EXPECT_TRUE(typeid(*read) == c.type) << c.type.name();
+    const SVI_ParticleSystemCtrl& object = *read;
+    EXPECT_TRUE(typeid(object) == c.type) << c.type.name();
   }
   EXPECT_FALSE(IsClassicVariantClass(u"SVI_BurstPtclSys"));
 }

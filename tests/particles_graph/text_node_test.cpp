@@ -214,7 +214,8 @@ TEST(TextLayout, GlyphsTileTheirLinesAndEveryInkedCodeHasItsCell) {
       for (int x = static_cast<int>(left * w); x < static_cast<int>(right * w); ++x) ink += rgba[(y * w + x) * 4 + 3] > 128;
     return ink;
   };
-  for (const auto& [code, r] : layout.atlas) {
+  for (const auto& [glyphCode, r] : layout.atlas) {
+    const auto code = glyphCode;  // a plain copy: the lambda below captures it
     SCOPED_TRACE(code);
     EXPECT_GT(inkIn(r.left, r.right), 10);
     EXPECT_NEAR((r.right - r.left) * static_cast<float>(w), 0.0f + [&] {
