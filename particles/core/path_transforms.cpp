@@ -85,7 +85,7 @@ bool PtclTr_PerspectiveField::Apply(float, ParticleRecord& p) {
 
 bool PtclTr_VelocityField::Apply(float, ParticleRecord& p) {
   const VelocityFieldParams& b = *block;
-  // The field evolves with the show's animation clock, not the wall clock: a show plays the same at any speed.
+  // The field evolves with the show's animation clock, not the wall clock, so every play draws the same field.
   const double time = static_cast<double>(CurrentChronoClock().speed.time) * 0.1 * b.evolutionSpeed.scaled;
   const float m = JitterRef(b.flowSpeed).At(r);
   const double q = 0.01 * b.fieldScale.scaled;
