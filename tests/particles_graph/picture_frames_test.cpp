@@ -11,6 +11,7 @@
 #include "tests/particles_graph/graph_frames.h"
 #include "tests/player/app_fixture.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
 #include "tests/support/archive_writer.h"
 #include "tools/project_writer.h"
 
