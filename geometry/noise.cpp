@@ -4,6 +4,8 @@
 #include <random>
 #include <utility>
 
+#include "platform/base/random.h"
+
 namespace {
 
 // Lattice value in (-1, 1]; all arithmetic wraps in 32 bits.
@@ -79,8 +81,8 @@ double SmoothValueNoise2D(double x, double y) {
 std::vector<std::int32_t>& BuildPermutationTable(std::vector<std::int32_t>& table) {
   table.assign(512, 0);
   for (std::int32_t i = 0; i < 256; ++i) table[i] = i;
-  std::random_device device;
-  std::mt19937 generator(device());
+  // Seeded from the process's one generator, so that a show draws the same field on every run.
+  std::mt19937 generator(static_cast<std::uint32_t>(svi_rand()));
   for (std::size_t i = 1; i < 256; ++i) {
     std::uniform_int_distribution<std::size_t> pick(0, i);
     std::swap(table[i], table[pick(generator)]);

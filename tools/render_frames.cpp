@@ -88,18 +88,13 @@ int ParseOptions(int argc, char** argv, Options* o) {
   return 0;
 }
 
-// A window whose client area is exactly width x height, so that the back buffer has that size.
+// A frameless window of exactly width x height, so that the back buffer has that size: unlike a framed window,
+// it is not cut to the screen.
 HWND CreateFrameWindow(int width, int height) {
   HINSTANCE self = GetModuleHandleW(nullptr);
   if (!RegisterPlayerWindowClass(self)) return nullptr;
-  HWND window = CreateWindowExW(0, kPlayerWindowClass, u"render_frames", WS_SYSMENU, 0, 0, width, height, nullptr,
-                                nullptr, self, nullptr);
-  if (!window) return nullptr;
-  RECT client{};
-  GetClientRect(window, &client);
-  SetWindowPos(window, nullptr, 0, 0, 2 * width - (client.right - client.left),
-               2 * height - (client.bottom - client.top), SWP_NOMOVE | SWP_NOZORDER);
-  return window;
+  return CreateWindowExW(0, kPlayerWindowClass, u"render_frames", WS_POPUP | WS_SYSMENU, 0, 0, width, height,
+                         nullptr, nullptr, self, nullptr);
 }
 
 // The show times to step through: the frame grid up to the last wanted time, and the wanted times themselves.
@@ -141,13 +136,24 @@ int Run(const Options& o) {
   if (!o.audio.empty()) MixRecorder::UseManualMixing();
   MixRecorder recorder;
   HWND window = CreateFrameWindow(o.width, o.height);
-  if (!window || !PrepareDevice(window, true)) {
+  const D3DSURFACE_DESC frame = window && PrepareDevice(window, true) ? GetBackBufferDesc() : D3DSURFACE_DESC{};
+  if (frame.Width != static_cast<UINT>(o.width) || frame.Height != static_cast<UINT>(o.height)) {
     std::fprintf(stderr, "render_frames: cannot create a %dx%d device\n", o.width, o.height);
+    if (GetPlayerDevice()) ShutdownPlayer();
     return 1;
   }
+  // A termination signal during the load ends the reading at the next block or image; the tool then stops.
+  const auto stopped = [] {
+    const int signal = QuitSignal();
+    if (signal == 0) return 0;
+    std::fprintf(stderr, "render_frames: stopped by signal %d\n", signal);
+    ShutdownPlayer();
+    return 128 + signal;
+  };
   try {
     LoadStartupProject(hasProject ? path.c_str() : nullptr, hasProject);
   } catch (...) {
+    if (const int code = stopped()) return code;
     std::fprintf(stderr, "render_frames: %s: %s\n", hasProject ? o.project.c_str() : "embedded project",
                  DescribeStartFailure().c_str());
     ShutdownPlayer();
@@ -158,11 +164,7 @@ int Run(const Options& o) {
   double previous = 0.0;
   for (double t : StepTimes(o)) {
     // A termination signal stops the tool at once; nothing more is written.
-    if (const int signal = QuitSignal()) {
-      std::fprintf(stderr, "render_frames: stopped by signal %d\n", signal);
-      ShutdownPlayer();
-      return 128 + signal;
-    }
+    if (const int code = stopped()) return code;
     IDirect3DDevice9* device = GetPlayerDevice();
     const float elapsed = static_cast<float>(t - previous);
     previous = t;

@@ -4,6 +4,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/guid.h"
+#include "platform/base/quit_signals.h"
 
 static_assert(std::endian::native == std::endian::little, "stored values are read in place as little-endian");
 
@@ -220,6 +221,8 @@ std::uint32_t DS_IOF_Archive::ReadCount(std::size_t minItemBytes) {
 }
 
 const svi_string& DS_IOF_Archive::ReadClassName() {
+  // A termination signal ends the data at the next block, so that a long read stops at once.
+  if (QuitSignal() != 0) stream_->StopReading();
   scratch_.clear();
   stream_->ReadWString(scratch_);
   return scratch_;

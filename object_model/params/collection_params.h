@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,26 @@ class SVI_SmartVector : public MediaParamT<std::vector<E>> {
     this->value.push_back(element);
     selected.Set(static_cast<int>(this->value.size()) - 1, nullptr);
     this->NotifyControls(nullptr);
+  }
+
+  // Appends `count` entries made by `make` in turn, ending as Append one by one would (the last entry
+  // selected, the listeners told), but tells the selection and the listeners once, when the run ends or
+  // `make` throws: a stored list is read in linear time, with no copy of the whole list per entry.
+  template <class Make>
+  void AppendMany(std::uint32_t count, MediaParamTB<int>& selected, Make make) {
+    const std::size_t before = this->value.size();
+    const auto tell = [&] {
+      if (this->value.size() == before) return;
+      selected.Set(static_cast<int>(this->value.size()) - 1, nullptr);
+      this->NotifyControls(nullptr);
+    };
+    try {
+      for (std::uint32_t i = 0; i < count; ++i) this->value.push_back(make());
+    } catch (...) {
+      tell();
+      throw;
+    }
+    tell();
   }
 };
 

@@ -237,7 +237,7 @@ void SVI_PSTree_Leaf::FillQuads(void* vertices, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     PrefetchAhead(g.particles, i, false);
     ParticleRecord& p = *g.particles[i];
-    const auto alpha = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::min(1.0f, p.WorldAlphaIn(view)) * alphaScale));
+    const std::uint32_t alpha = ClampedByte(std::min(1.0f, p.WorldAlphaIn(view)) * alphaScale);
     const float k = (RandomUnit() * (1.0f - constancy) + constancy) * stretch.scaled * stretchGraph.ValueAt(p.life());
     D3DXMATRIX m = pivotAndTurn;
     for (int r = 0; r < 4; ++r) m.m[r][0] *= k;
@@ -245,10 +245,8 @@ void SVI_PSTree_Leaf::FillQuads(void* vertices, std::size_t count) {
     if (!IsIdentityMatrix(p.rotation)) D3DXMatrixMultiply(&m, &m, &p.rotation);
     D3DXVECTOR3 at = p.WorldPositionIn(view);
     at.z = p.position().z;
-    const D3DCOLOR colour = ((alpha & 0xFF) << 24) |
-                            ((static_cast<std::uint32_t>(static_cast<std::int32_t>(p.colour().x)) & 0xFF) << 16) |
-                            ((static_cast<std::uint32_t>(static_cast<std::int32_t>(p.colour().y)) & 0xFF) << 8) |
-                            (static_cast<std::uint32_t>(static_cast<std::int32_t>(p.colour().z)) & 0xFF);
+    const D3DCOLOR colour = (alpha << 24) | (ClampedByte(p.colour().x) << 16) | (ClampedByte(p.colour().y) << 8) |
+                            ClampedByte(p.colour().z);
     for (const auto& c : corners) {
       const D3DXVECTOR3 v = PlaceCorner(c[0], c[1], m, at, p.render);
       *out++ = {v.x, v.y, v.z, colour, c[2] * p.texTransform[0] + p.texTransform[2],

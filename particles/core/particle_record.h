@@ -196,6 +196,14 @@ T* AddTransform(ParticleRecord& p, Args&&... args) {
 }
 
 // The identity matrix, and the test for it, kept inline: the frame step of every particle uses both.
+// A colour or alpha channel as a byte: truncated toward zero and kept in 0..255 (NaN gives 0), so that a stored
+// value out of range saturates instead of overflowing the integer conversion.
+inline std::uint32_t ClampedByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint32_t>(v);
+}
+
 inline const D3DXMATRIX& IdentityMatrix() {
   static const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
   return identity;

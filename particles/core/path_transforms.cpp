@@ -7,8 +7,8 @@
 #include "geometry/figures_2d.h"
 #include "geometry/noise.h"
 #include "geometry/vector_utils.h"
+#include "object_model/timing/timing.h"
 #include "particles/core/emitters.h"
-#include "platform/base/clock.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ bool PtclTr_PerspectiveField::Apply(float, ParticleRecord& p) {
 
 bool PtclTr_VelocityField::Apply(float, ParticleRecord& p) {
   const VelocityFieldParams& b = *block;
-  const double time = static_cast<double>(ProcessClock()) / 1000.0 * 0.1 * b.evolutionSpeed.scaled;
+  // The field evolves with the show's animation clock, not the wall clock, so every play draws the same field.
+  const double time = static_cast<double>(CurrentChronoClock().speed.time) * 0.1 * b.evolutionSpeed.scaled;
   const float m = JitterRef(b.flowSpeed).At(r);
   const double q = 0.01 * b.fieldScale.scaled;
   const double x = p.position().x * q, y = p.position().y * q;

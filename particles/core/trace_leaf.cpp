@@ -21,8 +21,6 @@ SVI_PSTree_Trace::Trail& Lookup(SVI_PSTree_Trace::TrailMap& trails, const Partic
   return trail;
 }
 
-std::uint32_t Channel(float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & 0xFF; }
-
 }  // namespace
 
 bool SVI_PSTree_Trace::Write(DS_IOF_Archive& ar) const {
@@ -129,7 +127,7 @@ QuadMeshLayer::Vertex* SVI_PSTree_Trace::WriteTrailQuads(QuadMeshLayer::Vertex* 
   const float opacityByte = static_cast<float>(colours.alpha.scaled);
   const float parentAlpha = std::min(1.0f, parent->GetWorldAlpha());
   auto opacity = [&](const ParticleRecord& x) {
-    return Channel(opacityByte * std::min(1.0f, x.GetWorldAlpha()) * parentAlpha);
+    return ClampedByte(opacityByte * std::min(1.0f, x.GetWorldAlpha()) * parentAlpha);
   };
   float v = 0.0f;
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
@@ -141,8 +139,8 @@ QuadMeshLayer::Vertex* SVI_PSTree_Trace::WriteTrailQuads(QuadMeshLayer::Vertex* 
     const D3DXVECTOR3 pa = a.GetWorldPosition(), pb = b.GetWorldPosition();
     const D3DXVECTOR3 sa(-a.direction().y * wa, a.direction().x * wa, 0.0f);
     const D3DXVECTOR3 sb(-b.direction().y * wb, b.direction().x * wb, 0.0f);
-    const std::uint32_t rgb = (Channel(a.vec[kPtclColour].x) << 16) | (Channel(a.vec[kPtclColour].y) << 8) |
-                              Channel(a.vec[kPtclColour].z);
+    const std::uint32_t rgb = (ClampedByte(a.vec[kPtclColour].x) << 16) | (ClampedByte(a.vec[kPtclColour].y) << 8) |
+                              ClampedByte(a.vec[kPtclColour].z);
     const std::uint32_t ca = (opacity(a) << 24) | rgb, cb = (opacity(b) << 24) | rgb;
     const struct {
       D3DXVECTOR3 at;

@@ -12,10 +12,8 @@
 void ReadNodeList(DS_IOF_Archive& ar, NodeList& list) {
   // Each entry holds at least its class name's length and its version.
   const std::uint32_t count = ar.ReadCount(1 + 4);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    DS_SafePtr<SVI_PSTree_Node> cell(ReadPolymorphic<SVI_PSTree_Node>(ar).release());
-    list.Append(cell, list.selected);
-  }
+  list.AppendMany(count, list.selected,
+                  [&ar] { return DS_SafePtr<SVI_PSTree_Node>(ReadPolymorphic<SVI_PSTree_Node>(ar).release()); });
 }
 
 namespace {

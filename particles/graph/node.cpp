@@ -54,9 +54,8 @@ void SVI_PtclSys_Node::ReadNode(DS_IOF_Archive& ar) {
   ar.ReadWString(name);
   // Each child block holds at least a class name header and a version.
   const std::uint32_t childCount = ar.ReadCount(4 + 4);
-  for (std::uint32_t i = 0; i < childCount; ++i)
-    children.Append(DS_SafePtr<SVI_PtclSys_Node>(ReadPolymorphic<SVI_PtclSys_Node>(ar).release()),
-                    children.selected);
+  children.AppendMany(childCount, children.selected,
+                      [&ar] { return DS_SafePtr<SVI_PtclSys_Node>(ReadPolymorphic<SVI_PtclSys_Node>(ar).release()); });
   ForEachChild([this](SVI_PtclSys_Node& child) { child.parent = this; });
   if (version < 2) return;
   svi_string attachmentName;
@@ -65,9 +64,9 @@ void SVI_PtclSys_Node::ReadNode(DS_IOF_Archive& ar) {
   const auto found = registry.find(attachmentName);
   if (found != registry.end()) attachment = DS_SafePtr<SVI_IOF_Item>(found->second->CreateDefault());
   const std::uint32_t effectCount = ar.ReadCount(4 + 4);
-  for (std::uint32_t i = 0; i < effectCount; ++i)
-    effects.Append(DS_SafePtr<SVI_ParticlSystem_Effect>(ReadPolymorphic<SVI_ParticlSystem_Effect>(ar).release()),
-                   effects.selected);
+  effects.AppendMany(effectCount, effects.selected, [&ar] {
+    return DS_SafePtr<SVI_ParticlSystem_Effect>(ReadPolymorphic<SVI_ParticlSystem_Effect>(ar).release());
+  });
 }
 
 void SVI_PtclSys_Node::AppendChild(SVI_PtclSys_Node* child) {

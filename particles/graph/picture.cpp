@@ -15,11 +15,6 @@ namespace {
 
 using Vertex = GridMesh::DiffuseTex2Vertex;
 
-// A channel value that only fits a byte when clamped: a bright factor saturates instead of wrapping.
-std::uint32_t ByteOf(float v) {
-  return static_cast<std::uint32_t>(std::clamp(static_cast<std::int32_t>(v), 0, 255));
-}
-
 // The values of one fill that every quad shares.
 struct QuadFrame {
   float size = 0.0f;
@@ -42,10 +37,10 @@ D3DXVECTOR3 Point(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
 
 D3DCOLOR QuadColour(const QuadFrame& f, const ParticleRecord& p, float worldAlpha) {
   const D3DXVECTOR3& c = p.vec[kPtclColour];
-  const std::uint32_t red = ByteOf(static_cast<float>(f.colour & 0xFF) * c.x);
-  const std::uint32_t green = ByteOf(static_cast<float>((f.colour >> 8) & 0xFF) * c.y);
-  const std::uint32_t blue = ByteOf(static_cast<float>((f.colour >> 16) & 0xFF) * c.z);
-  const std::uint32_t alpha = ByteOf(std::min(worldAlpha, 1.0f) * f.alphaByte);
+  const std::uint32_t red = ClampedByte(static_cast<float>(f.colour & 0xFF) * c.x);
+  const std::uint32_t green = ClampedByte(static_cast<float>((f.colour >> 8) & 0xFF) * c.y);
+  const std::uint32_t blue = ClampedByte(static_cast<float>((f.colour >> 16) & 0xFF) * c.z);
+  const std::uint32_t alpha = ClampedByte(std::min(worldAlpha, 1.0f) * f.alphaByte);
   return (alpha << 24) | (red << 16) | (green << 8) | blue;
 }
 

@@ -256,7 +256,8 @@ bool AppStart(HWND window, LPCWSTR path) {
   try {
     return AppInit(path) != 0;
   } catch (...) {
-    MessageBoxW(nullptr, kStartFailureText, kStartFailureCaption, MB_ICONERROR);
+    // A load cut short by a termination signal is no failure to tell: the player is ending.
+    if (QuitSignal() == 0) MessageBoxW(nullptr, kStartFailureText, kStartFailureCaption, MB_ICONERROR);
     return false;
   }
 }

@@ -4,6 +4,8 @@
 
 #include "object_model/archive/archive.h"
 #include "platform/base/files.h"
+#include "platform/base/quit_signals.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win/windows.h"
 #include "player/resources/resource_store.h"
@@ -40,7 +42,8 @@ void MakeImageTextures(ImageTexture& entry, const std::vector<ImageFrame>& frame
     const ImageFrame& frame = frames[i];
     ComRef<IDirect3DTexture9> texture;
     D3DXIMAGE_INFO image{};
-    if (device && !frame.bytes.empty()) {
+    // Once the process is asked to end, the remaining frames are not decoded.
+    if (device && !frame.bytes.empty() && QuitSignal() == 0) {
       const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
           device, frame.bytes.data(), frame.bytes.size(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
           gif ? D3DFMT_DXT1 : D3DFMT_UNKNOWN, D3DPOOL_MANAGED, filter, D3DX_FILTER_NONE, 0, &image, nullptr,
@@ -110,6 +113,41 @@ ImageTexture& DS_DocResManager::GetImageTexture(const DS_ImageFileLink& link, DW
   const bool gif = GetLinkExtension(link.name) == u".gif";
   MakeImageTextures(entry, list, gif, filter);
   return entry;
+}
+
+ComRef<IDirect3DTexture9> DS_DocResManager::GetPremultipliedTexture(IDirect3DTexture9* straight) {
+  if (!straight) return {};
+  if (const auto found = premultipliedTextures.find(straight); found != premultipliedTextures.end())
+    return found->second.premultiplied;
+  D3DSURFACE_DESC desc{};
+  if (FAILED(straight->GetLevelDesc(0, &desc))) return {};
+  PremultipliedTexture entry{ComRef<IDirect3DTexture9>::Share(straight), {}};
+  if (desc.Format == D3DFMT_DXT1) {
+    entry.premultiplied = entry.straight;
+  } else if (desc.Format == D3DFMT_A8R8G8B8) {
+    IDirect3DDevice9* device = GetPlayerDevice();
+    ComRef<IDirect3DTexture9> copy;
+    if (!device || FAILED(device->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                copy.out(), nullptr)))
+      return {};
+    D3DLOCKED_RECT from{}, to{};
+    if (FAILED(straight->LockRect(0, &from, nullptr, D3DLOCK_READONLY))) return {};
+    if (FAILED(copy->LockRect(0, &to, nullptr, 0))) {
+      straight->UnlockRect(0);
+      return {};
+    }
+    for (UINT y = 0; y < desc.Height; ++y)
+      std::memcpy(static_cast<BYTE*>(to.pBits) + static_cast<std::ptrdiff_t>(y) * to.Pitch,
+                  static_cast<const BYTE*>(from.pBits) + static_cast<std::ptrdiff_t>(y) * from.Pitch,
+                  static_cast<std::size_t>(desc.Width) * 4);
+    copy->UnlockRect(0);
+    straight->UnlockRect(0);
+    if (!PremultiplyAlpha(copy.get())) return {};
+    entry.premultiplied = std::move(copy);
+  } else {
+    return {};
+  }
+  return premultipliedTextures.emplace(straight, std::move(entry)).first->second.premultiplied;
 }
 
 bool DS_DocResManager::LoadImageBytes(const DS_ImageFileLink& link, std::vector<ImageFrame>& list) {

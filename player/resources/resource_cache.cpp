@@ -10,6 +10,7 @@
 
 #include "object_model/archive/archive.h"
 #include "platform/base/files.h"
+#include "platform/base/quit_signals.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win/pe_resources.h"
 #include "platform/win/windows.h"
@@ -312,7 +313,8 @@ TextureInfo InfoFrom(HRESULT hr, ComRef<IDirect3DTexture9> texture, const D3DXIM
 
 TextureInfo ResourceCache::TextureFromBytes(const void* bytes, UINT size) {
   IDirect3DDevice9* device = GetPlayerDevice();
-  if (!device || !bytes || size == 0) return {};
+  // Once the process is asked to end, no more images are decoded: it ends before the next frame.
+  if (!device || !bytes || size == 0 || QuitSignal() != 0) return {};
   ComRef<IDirect3DTexture9> texture;
   D3DXIMAGE_INFO image{};
   const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(device, bytes, size, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
@@ -323,7 +325,7 @@ TextureInfo ResourceCache::TextureFromBytes(const void* bytes, UINT size) {
 
 TextureInfo ResourceCache::TextureFromFile(const svi_string& path) {
   IDirect3DDevice9* device = GetPlayerDevice();
-  if (!device || path.empty()) return {};
+  if (!device || path.empty() || QuitSignal() != 0) return {};
   ComRef<IDirect3DTexture9> texture;
   D3DXIMAGE_INFO image{};
   const HRESULT hr = D3DXCreateTextureFromFileExW(device, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,

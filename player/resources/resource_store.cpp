@@ -4,6 +4,7 @@
 
 #include "object_model/archive/archive.h"
 #include "platform/base/guid.h"
+#include "platform/base/quit_signals.h"
 #include "platform/base/thread_slot.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "player/render/render_target_set.h"
@@ -103,6 +104,7 @@ DS_DocResManager::~DS_DocResManager() {
   cache.reset();
   tables.reset();
   canvas.reset();
+  premultipliedTextures.clear();
   imageTextures.clear();
   pendingFrames.clear();
   frames.clear();
@@ -288,7 +290,8 @@ IDirect3DTexture9* DS_DocResManager::GetGuidTexture(const GuidKey& key) {
   const ImageFrame& frame = it->second.front();
   IDirect3DDevice9* device = GetPlayerDevice();
   slot.reset();
-  if (!device || frame.bytes.empty()) return nullptr;
+  // Once the process is asked to end, no more images are decoded.
+  if (!device || frame.bytes.empty() || QuitSignal() != 0) return nullptr;
   D3DXCreateTextureFromFileInMemoryEx(device, frame.bytes.data(), frame.bytes.size(), D3DX_DEFAULT, D3DX_DEFAULT, 1,
                                       0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0,
                                       nullptr, nullptr, slot.out());

@@ -119,6 +119,10 @@ class DS_DocResManager final : public DS_IOF_Item, public SVI_DocResManagerTmp {
   // ---- Images ----
   // The store's textures of an image link with the given D3DX filter; made once, whatever later filters ask.
   ImageTexture& GetImageTexture(const DS_ImageFileLink& link, DWORD filter);
+  // The premultiplied form of a store texture, made once and kept apart, so that the store's texture stays
+  // straight for the objects that blend it so: a premultiplied copy of an A8R8G8B8 texture, the texture itself
+  // for DXT1 (premultiplying changes nothing), null for a format that cannot be premultiplied.
+  ComRef<IDirect3DTexture9> GetPremultipliedTexture(IDirect3DTexture9* straight);
   // Fills an empty frame vector from a module's "DDS" resource or a file; always true.
   bool LoadImageBytes(const DS_ImageFileLink& link, std::vector<ImageFrame>& frames) override;
   // The textures of a module link whose "DDS" resource lists stored records.
@@ -144,6 +148,12 @@ class DS_DocResManager final : public DS_IOF_Item, public SVI_DocResManagerTmp {
   std::map<LinkKey, std::vector<ImageFrame>> frames;
   std::map<LinkKey, std::vector<ImageFrame>> pendingFrames;
   std::map<LinkKey, ImageTexture> imageTextures;
+  // The premultiplied form of each straight texture asked for, with a reference to the straight one (the key).
+  struct PremultipliedTexture {
+    ComRef<IDirect3DTexture9> straight;
+    ComRef<IDirect3DTexture9> premultiplied;
+  };
+  std::map<IDirect3DTexture9*, PremultipliedTexture> premultipliedTextures;
   std::unique_ptr<ResourceCache> cache;
   std::unique_ptr<DocTables> tables;
   std::unique_ptr<DocCanvas> canvas;

@@ -159,6 +159,7 @@ void SVI_AlerterTextureSRC::AcquireTextures(DWORD filter) {
 void SVI_AlerterTextureSRC::PrepareTextures() {
   SVI_TextureSRC* src = source();
   if (!src) return;
+  DS_DocResManager* store = CurrentDocStore();
   const std::uint16_t done = 1;
   for (auto& image : textures) {
     for (auto& texture : image.textures) {
@@ -168,11 +169,15 @@ void SVI_AlerterTextureSRC::PrepareTextures() {
         DWORD size = sizeof marker;
         if (FAILED(texture->GetPrivateData(kPremultipliedMarkerGuid, &marker, &size)) || size != sizeof marker)
           marker = 0;
-        if (marker != 1 && PremultiplyAlpha(texture.get()))
-          texture->SetPrivateData(kPremultipliedMarkerGuid, &done, sizeof done, 0);
-      } else {
-        texture->SetPrivateData(kPremultipliedMarkerGuid, &done, sizeof done, 0);
+        if (marker == 1) continue;
+        // The store's texture stays straight for the objects that blend it so; this source draws the store's
+        // premultiplied form of it. A format that cannot be premultiplied stays as it is, unmarked.
+        ComRef<IDirect3DTexture9> premultiplied =
+            store ? store->GetPremultipliedTexture(texture.get()) : ComRef<IDirect3DTexture9>();
+        if (!premultiplied) continue;
+        texture = std::move(premultiplied);
       }
+      texture->SetPrivateData(kPremultipliedMarkerGuid, &done, sizeof done, 0);
     }
   }
 }

@@ -48,7 +48,14 @@ TEST(PerlinNoise, PermutationHalvesAreEqualPermutations) {
   std::vector<std::int32_t> half(a.begin(), a.begin() + 256);
   std::sort(half.begin(), half.end());
   for (int i = 0; i < 256; ++i) ASSERT_EQ(half[i], i);
-  EXPECT_NE(a, b);  // seeded from the random device: two tables differ
+  EXPECT_NE(a, b);  // each table draws its own seed
+  // Seeded from the process's generator: the same generator state shuffles the same table.
+  std::vector<std::int32_t> again;
+  svi_srand(11);
+  BuildPermutationTable(a);
+  svi_srand(11);
+  BuildPermutationTable(again);
+  EXPECT_EQ(a, again);
 }
 
 TEST(PerlinNoise, ZeroOnLatticeAndBounded) {

@@ -124,6 +124,17 @@ TEST(ParticleRecord, WorldAlphaIsClampedAboveOnly) {
   EXPECT_FLOAT_EQ(child->GetWorldAlpha(), -0.25f);
 }
 
+TEST(ParticleRecord, ColourChannelsSaturateInsteadOfOverflowing) {
+  // Stored colours and alphas reach the vertex bytes through this one conversion; values far outside the
+  // byte (and NaN) would otherwise be undefined integer conversions.
+  const struct {
+    float value;
+    std::uint32_t byte;
+  } cases[] = {{0.0f, 0},     {12.9f, 12},  {254.99f, 254}, {255.0f, 255},     {256.0f, 255},          {-0.5f, 0},
+               {-1e30f, 0},   {1e30f, 255}, {NAN, 0},       {INFINITY, 255},   {-INFINITY, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ClampedByte(c.value), c.byte) << c.value;
+}
+
 TEST(ParticleRecord, WorldPositionAndScaleFollowTheParentChain) {
   ParticleCell parent = NewParticle();
   parent->position() = D3DXVECTOR3(100.0f, 50.0f, 0.0f);

@@ -168,6 +168,26 @@ TEST(ParticleTree, EntriesWithoutNodeOrGeometryAreSkipped) {
   EXPECT_EQ(mesh.NeedsPrePass(), 0);
 }
 
+TEST(ParticleTree, ALongListReadsWholeWithTheLastEntrySelected) {
+  // 20,000 entries of an unknown class (the cheapest entry a list can hold) and a working stem last. Each
+  // entry appended used to copy the whole list into its change history: quadratic in the list's length.
+  constexpr std::uint32_t kUnknown = 20000;
+  ArchiveWriter w;
+  w.Class(u"SVI_PSTree_Root", 4).WString(u"assetpack.dll").I32(185).I32(0);
+  w.Float(0.0f).Float(0.0f).Float(0.0f).I32(0).I32(1).U32(100).U32(0).U32(100).U32(kUnknown + 1);
+  for (std::uint32_t i = 0; i < kUnknown; ++i) w.Class(u"SVI_NoSuchNode", 1);
+  w.Raw(SwarmStem(2).Bytes());
+  w.Class(u"DS_ABObj_Constructor", 1).WString(u"tree");
+  std::size_t remaining = 1;
+  auto root = ReadTree(w, &remaining);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(remaining, 0u);
+  ASSERT_EQ(root->stems.value.size(), kUnknown + 1);
+  EXPECT_NE(root->stems.value.back().get(), nullptr);
+  EXPECT_EQ(root->stems.selected.value, static_cast<int>(kUnknown));
+  EXPECT_EQ(root->stems.undo.current.size(), kUnknown + 1);  // the change history holds the whole list
+}
+
 TEST(ParticleTree, HostileNestingStopsAtTheArchiveLimit) {
   // A chain of 400 stems each holding the next: reading stops at the archive's nesting limit.
   ArchiveWriter w;

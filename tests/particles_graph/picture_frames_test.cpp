@@ -3,12 +3,15 @@
 // coincide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/particles_graph/graph_frames.h"
 #include "tests/player/app_fixture.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
 #include "tests/support/archive_writer.h"
 #include "tools/project_writer.h"
 
@@ -329,4 +332,94 @@ TEST(GraphFrames, AColourOverLifeTurnsParticlesBornWhiteBlueAsTheyAge) {
   }
   EXPECT_GT(frames[0].Red(160, 90), 225);
   EXPECT_NEAR(frames[1].Red(160, 90), 255 * (1.0 - 2.2 / 3.0), 20);
+}
+
+namespace {
+
+// A slide of a solid grey level, shown for `showTime` seconds, with the given systems.
+SlideSpec GreySlide(const char16_t* ground, std::uint8_t grey, float showTime) {
+  SlideSpec slide;
+  slide.fadeIn = 0.1f;
+  slide.showTime = showTime;
+  slide.fadeOut = 0.1f;
+  slide.imageName = ground;
+  slide.imageBytes = app_test::SolidBmp(320, 180, grey, grey, grey);
+  return slide;
+}
+
+// The darkest and the brightest grey (green channel) of a frame.
+std::pair<int, int> GreyRange(const Picture& p) {
+  int low = 255, high = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      low = std::min(low, p.Green(x, y));
+      high = std::max(high, p.Green(x, y));
+    }
+  return {low, high};
+}
+
+}  // namespace
+
+TEST(GraphFrames, AClassicFountainAfterAPictureSlideBlendsItsImageStraightAsWhenAlone) {
+  // White at a quarter opacity, drawn by a picture and then by a fountain on a grey 128 ground. Blended straight,
+  // the fountain only brightens the ground; the picture's premultiplied form (a sixteenth of the colour) blended
+  // straight would draw rings darker than the ground.
+  constexpr std::int64_t kSoftId = 300;
+  std::vector<BYTE> rgba(16 * 16 * 4);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255, rgba[i + 3] = 64;
+  ClassicSystemSpec fountain;
+  fountain.x = 160.0f;
+  fountain.y = 120.0f;
+  fountain.imageName = u"soft.png";
+  fountain.imageId = kSoftId;
+  fountain.size = 24;
+  fountain.rate = 1000;
+  fountain.speed = 15;
+  fountain.range = 80;
+  fountain.spread = 60;
+  SlideSpec fountainSlide = GreySlide(u"ground2.bmp", 128, 20.0f);
+  fountainSlide.descriptions.push_back(ClassicSystemBytes(fountain));
+
+  ProjectSpec alone;
+  alone.slides.push_back(fountainSlide);
+  alone.images.push_back({u"soft.png", kSoftId, fixtures::Png(rgba, 16, 16)});
+  ProjectSpec after = alone;
+  after.slides.insert(after.slides.begin(), GreySlide(u"ground1.bmp", 128, 1.0f));
+  after.slides.front().graphs.push_back(Graph(160.0f, 90.0f, Single(u"soft.png", kSoftId)));
+
+  // The fountain slide 2 s after it starts: alone at 2 s, after the picture slide (1.2 s long) at 3.2 s.
+  const Picture first = app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "graph_fountain_alone",
+                                                 ProjectBytes(alone), {2.0})[0];
+  const Picture second = app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "graph_fountain_after",
+                                                  ProjectBytes(after), {3.2})[0];
+  for (const Picture* p : {&first, &second}) {
+    SCOPED_TRACE(p == &first ? "alone" : "after a picture slide");
+    ASSERT_EQ(p->w, 320);
+    const auto [low, high] = GreyRange(*p);
+    EXPECT_GE(low, 126) << "nothing is drawn darker than the ground";
+    EXPECT_GT(high, 150) << "the fountain draws";
+  }
+}
+
+TEST(GraphFrames, AVelocityFieldDrawsTheSameFramesOnEveryRun) {
+  // A source emitting through the velocity field: its noise tables and its time come from the show, not from the
+  // system's random device and the wall clock, so two plays draw the same frames.
+  GraphPictureSpec source = Single(u"white.bmp", kWhiteId);
+  source.physics = GraphPhysicsKind::kSource;
+  source.size = 6;
+  source.source.emission = 40;
+  source.source.life = 20;
+  source.source.law.kind = GraphLawKind::kVelocityField;
+  const ProjectSpec project = GraphProject(64, {Graph(160.0f, 90.0f, source)});
+  const std::vector<double> at{1.0, 2.0};
+  const std::vector<Picture> first =
+      app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "graph_field_1", ProjectBytes(project), at);
+  const std::vector<Picture> second =
+      app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "graph_field_2", ProjectBytes(project), at);
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    SCOPED_TRACE(at[i]);
+    ASSERT_EQ(first[i].w, 320);
+    EXPECT_GT(GreyRange(first[i]).second, 100) << "the particles draw";
+    EXPECT_TRUE(first[i].rgb == second[i].rgb);
+  }
 }

@@ -17,6 +17,7 @@
 
 #include "platform/base/process_temp.h"
 #include "tests/player/app_fixture.h"
+#include "tests/support/archive_writer.h"
 
 extern char** environ;
 
@@ -154,6 +155,38 @@ TEST(AppExit, ASignalStopsRenderFramesAtOnce) {
   EXPECT_LT(Clock::now() - sent, std::chrono::seconds(10));
   EXPECT_TRUE(IsEmptyFolder(tmp)) << FirstFileUnder(tmp);
   EXPECT_FALSE(fs::exists(dir / "mix.wav")) << "nothing more is written";
+  fs::remove_all(dir);
+}
+
+TEST(AppExit, ASignalDuringALongLoadEndsRenderFramesWithinASecond) {
+  // A slide whose particle tree lists 400,000 stems: seconds of reading. The signal comes while it is read; the
+  // reading stops at the next block.
+  const auto dir = app_test::TestFolder("load_signal");
+  ArchiveWriter tree;
+  tree.Class(u"SVI_PSTree_Root", 4).WString(u"assetpack.dll").I32(185).I32(0);
+  tree.Float(0.0f).Float(0.0f).Float(0.0f).I32(0).I32(1).U32(100).U32(0).U32(100).U32(400000);
+  for (int i = 0; i < 400000; ++i) {
+    tree.Class(u"SVI_PSTree_Stem", 1).Class(u"SVI_PSTree_Node", 1).WString(u"n");
+    tree.Class(u"SVI_NoSuchGeometry", 1).U32(0);  // a stem without geometry and without children
+  }
+  tree.Class(u"DS_ABObj_Constructor", 1).WString(u"tree");
+  ProjectSpec project;
+  project.slides.push_back(app_test::SolidSlide(u"red.bmp", 255, 0, 0, 1, 5, 1));
+  project.slides[0].descriptions.push_back(tree.Bytes());
+  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  const pid_t pid = Start({SCENE_RENDER_FRAMES_PROGRAM, (dir / "show.vod").string(), "--out", (dir / "out").string(),
+                           "--size", "32x18", "--at", "1"},
+                          tmp);
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto sent = Clock::now();
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 128 + SIGTERM);
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
+  EXPECT_TRUE(IsEmptyFolder(tmp)) << FirstFileUnder(tmp);
+  EXPECT_FALSE(fs::exists(dir / "out" / "at-1000.png")) << "nothing is written";
   fs::remove_all(dir);
 }
 

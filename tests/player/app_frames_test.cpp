@@ -102,6 +102,31 @@ TEST(AppFrames, SingleAndHeldSlidesNeverFadeAndTheEmbeddedProjectDraws) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(AppFrames, FramesHaveExactlyTheSizeAskedEvenBeyondTheScreen) {
+  // The offscreen screen is 1024 x 768: both sizes are larger and must not be cut to it.
+  ProjectSpec project;
+  project.slides.push_back(app_test::SolidSlide(u"green.bmp", 0, 255, 0, 1, 1, 1));
+  const auto dir = app_test::TestFolder("sizes");
+  app_test::WriteBytes(dir / "one.vod", ProjectBytes(project));
+  for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    const auto out = dir / size;
+    const auto result = app_test::Run(RenderFrames(Quoted(dir / "one.vod") + " --out " + Quoted(out) + " --size " +
+                                                   size + " --at 0"));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    int w = 0, h = 0, n = 0;
+    ASSERT_EQ(stbi_info((out / "at-0.png").string().c_str(), &w, &h, &n), 1);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    const Pixel p = CentrePixel(out / "at-0.png");
+    EXPECT_NEAR(p.g, 255, 2);
+    EXPECT_NEAR(p.r + p.b, 0, 4);
+    std::filesystem::remove_all(out);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(AppFrames, PathCameraSwingsBetweenItsPoints) {
   // Red left half, blue right half; a view of a quarter of the image travels from the left to the right point
   // in 2 s of camera time and back. The camera's first step is capped at 0.2 s, which its segment also starts

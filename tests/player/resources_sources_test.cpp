@@ -167,7 +167,7 @@ TEST_F(SourceTest, SpeedFollowsTheFrameSettingAndTheStepCap) {
   EXPECT_TRUE(empty.textures.empty());
 }
 
-TEST_F(SourceTest, SharedTexturesArePremultipliedOnce) {
+TEST_F(SourceTest, SharedTexturesArePremultipliedOnceIntoACopyOfTheirOwn) {
   StoreFrames(u"p.png", 1, 0xFF0A80FF);  // R 255, G 128, B 10 in the PNG's RGBA order
   StoreFrames(u"q.png", 1, 0x000A80FF);  // alpha 0
   SVI_AlerterTextureSRC first, second, flagged;
@@ -180,8 +180,14 @@ TEST_F(SourceTest, SharedTexturesArePremultipliedOnce) {
   first.PrepareTextures();
   second.PrepareTextures();
   first.PrepareTextures();
-  // Stored as B, G, R, A: (10, 128, 255, 255) becomes (9, 127, 254, 255).
-  EXPECT_EQ(Texel(texture), 0xFFFE7F09u);
+  // Both draw one premultiplied copy, made once; the store's texture stays straight for the objects that blend
+  // it so. Stored as B, G, R, A: (10, 128, 255, 255) becomes (9, 127, 254, 255).
+  IDirect3DTexture9* premultiplied = first.textures[0].textures[0].get();
+  ASSERT_NE(premultiplied, texture);
+  EXPECT_EQ(premultiplied, second.textures[0].textures[0].get());
+  EXPECT_EQ(Texel(premultiplied), 0xFFFE7F09u);
+  EXPECT_EQ(Texel(texture), 0xFFFF800Au);
+  EXPECT_EQ(store_->GetImageTexture(DS_ImageFileLink(u"p.png", 0), 4).textures[0].get(), texture);
 
   Hold(flagged, u"q.png", 1, 1);  // the flag says premultiplied already
   flagged.AcquireTextures(4);
