@@ -89,6 +89,11 @@ class ImageStorage {
   void Locked(UINT level) { lockedLevels_[level] = true; }
   // A copy only read (nothing for GL in it) is freed at once when copies are freed after upload.
   void Unlocked(UINT level);
+  // The bytes counted against the device's video-memory budget, given back when the image goes.
+  void set_charge(std::uint64_t bytes) { charge_ = bytes; }
+  // Made ready to serve a new creation: CPU copies dropped, flags back to their start, levels cleared to zero (as a
+  // new GL texture's).
+  void Reuse();
 
  private:
   void Upload(UINT level);
@@ -108,6 +113,7 @@ class ImageStorage {
   bool releaseAfterUpload_ = false;
   bool autoGenerate_ = false;
   bool topDrawn_ = false;  // GL drew into level 0 since the lower levels were made
+  std::uint64_t charge_ = 0;
 };
 
 template <class Interface>
@@ -145,6 +151,7 @@ class Surface final : public Resource<IDirect3DSurface9> {
           bool ownedByDevice);
   // Level of a texture.
   Surface(Device* device, Texture* container, ImageStorage* image, UINT level, DWORD usage, D3DPOOL pool);
+  ~Surface() override;
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   ULONG AddRef() override;

@@ -138,6 +138,7 @@ ImageStorage::~ImageStorage() {
     device_->ForgetGlObject(texture_, true);
     glDeleteTextures(1, &texture_);
   }
+  device_->RefundVideoMemory(charge_);
 }
 
 UINT ImageStorage::Width(UINT level) const { return std::max(1u, width_ >> level); }
@@ -220,6 +221,11 @@ Surface::Surface(Device* device, std::unique_ptr<ImageStorage> image, DWORD usag
 Surface::Surface(Device* device, Texture* container, ImageStorage* image, UINT level, DWORD usage, D3DPOOL pool)
     : Resource(device, pool, true), image_(image), container_(container), level_(level), usage_(usage),
       lockable_(container->Lockable()), format_(container->format()) {}
+
+// A default-pool image of its own goes to the device's pool, to serve the next creation of its size.
+Surface::~Surface() {
+  if (owned_ && pool() == D3DPOOL_DEFAULT) device()->RecycleImage(std::move(owned_), usage_);
+}
 
 HRESULT Surface::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
@@ -304,6 +310,7 @@ Texture::Texture(Device* device, std::unique_ptr<ImageStorage> image, D3DFORMAT 
 Texture::~Texture() {
   // The level surfaces are owned here, not counted.
   for (auto& level : levels_) level.release()->Unbind();
+  if (pool() == D3DPOOL_DEFAULT) device()->RecycleImage(std::move(image_), usage_);
 }
 
 bool Texture::Lockable() const {
