@@ -106,7 +106,13 @@ class ImageStorage {
   UINT width_, height_, levels_;
   bool gpu_;
   unsigned texture_ = 0;
-  std::vector<std::vector<std::uint8_t>> shadows_;
+  // A byte of a CPU copy, left as the allocator gives it when the copy is made (see Shadow).
+  struct ShadowByte {
+    std::uint8_t value;
+    ShadowByte() {}  // NOLINT: deliberately no initialisation
+  };
+  using ShadowBytes = std::vector<ShadowByte>;
+  std::vector<ShadowBytes> shadows_;
   std::vector<bool> shadowNewer_;  // per level: the shadow holds pixels GL has not seen
   std::vector<bool> gpuNewer_;     // per level: GL holds pixels the shadow has not seen
   std::vector<bool> lockedLevels_;

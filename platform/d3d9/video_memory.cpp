@@ -116,7 +116,7 @@ void Device::AgePool() {
 // ---- ImageStorage -------------------------------------------------------------------------------------------------------------
 
 void ImageStorage::Reuse() {
-  for (auto& shadow : shadows_) std::vector<std::uint8_t>().swap(shadow);
+  for (auto& shadow : shadows_) ShadowBytes().swap(shadow);
   std::fill(shadowNewer_.begin(), shadowNewer_.end(), false);
   std::fill(gpuNewer_.begin(), gpuNewer_.end(), false);
   std::fill(lockedLevels_.begin(), lockedLevels_.end(), false);
