@@ -87,7 +87,8 @@ class ImageStorage {
   void set_release_after_upload(bool on) { releaseAfterUpload_ = on; }
   // A locked level keeps its CPU copy: the caller writes through a pointer into it.
   void Locked(UINT level) { lockedLevels_[level] = true; }
-  // A copy only read (nothing for GL in it) is freed at once when copies are freed after upload.
+  // When copies are freed after upload, a changed copy is uploaded and freed at once, and one only read at once
+  // freed.
   void Unlocked(UINT level);
   // The bytes counted against the device's video-memory budget, given back when the image goes.
   void set_charge(std::uint64_t bytes) { charge_ = bytes; }

@@ -212,6 +212,11 @@ void ImageStorage::Upload(UINT level) {
 
 void ImageStorage::Unlocked(UINT level) {
   lockedLevels_[level] = false;
+  // A copy freed after its upload goes to GL at once: a loaded image is not held twice until it is first drawn.
+  if (shadowNewer_[level] && releaseAfterUpload_ && gpu_ && !info_.compressed) {
+    Upload(level);
+    if (level == 0 && autoGenerate_) topDrawn_ = true;  // the lower levels are made again at the next use
+  }
   if (!shadowNewer_[level]) ReleaseShadowIfHeldByGl(level);
 }
 

@@ -1,5 +1,6 @@
 // The device's video memory: default-pool images count against a budget and fail beyond it; released ones wait
-// in a pool that serves the next creation of their size, gives way when room is needed and empties with time.
+// in a pool that serves the next creation of their size, gives way when room is needed and empties with time. And
+// a managed image is held once: its CPU copy goes as soon as GL holds it.
 #include "platform/d3d9/device.h"
 #include "tests/d3d9/device_fixture.h"
 
@@ -118,6 +119,21 @@ TEST_F(VideoMemoryTest, ResetFreesThePool) {
   ASSERT_EQ(device_->Reset(&params), D3D_OK);
   EXPECT_EQ(Impl().pooledBytes(), 0u);
   EXPECT_EQ(Impl().videoMemoryInUse(), 2u * kWidth * kHeight * 4);
+}
+
+// A loaded image goes to GL when its level is unlocked, so its CPU copy is gone before the texture is first drawn;
+// a later lock reads the pixels back.
+TEST_F(VideoMemoryTest, AManagedLevelGoesToGlWhenUnlocked) {
+  const std::uint64_t before = Impl().counters().textureUploads;
+  IDirect3DTexture9* texture = Texture(2, 2, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0});
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(Impl().counters().textureUploads, before + 1);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<const D3DCOLOR*>(locked.pBits)[1], 0xFF405060u);
+  texture->UnlockRect(0);
+  EXPECT_EQ(Impl().counters().textureUploads, before + 1);  // read only: nothing sent again
+  texture->Release();
 }
 
 }  // namespace
