@@ -105,7 +105,7 @@ TEST(TraceLeaf, FadedTrailsOfDeadParentsLeaveAnEmptyMap) {
 // first, so a long show holds no more than a short one.
 TEST(TraceLeaf, AHugeTrailLifeKeepsTheNewestPointsUpToTheCap) {
   auto trace = Trace(1e30f);
-  constexpr int kParents = 64, kSteps = 300;
+  constexpr int kParents = 256, kSteps = 80;
   constexpr float kStep = 0.01f;
   std::vector<ParticleCell> parents;
   for (int i = 0; i < kParents; ++i) parents.emplace_back(new ParticleRecord(D3DXVECTOR3(0, 10.0f * i, 0)));
