@@ -89,7 +89,8 @@ std::optional<std::filesystem::path> CopyToUniqueTempFile(const svi_string& stor
   const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return std::nullopt;
   struct stat info {};
-  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kMaxSoundFileBytes) {
     ::close(in);
     return std::nullopt;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -19,7 +20,12 @@ svi_string PlainFileName(const svi_string& storedPath);
 std::optional<std::filesystem::path> WriteUniqueTempFile(const svi_string& storedPath, const void* bytes,
                                                          std::size_t size);
 
-// Copies the file at `source` to a new, uniquely named file in the private temporary folder.
+// The largest sound file the player plays (1 GiB, hours of music in any format it decodes): a larger local file
+// is not copied, and its object stays silent.
+constexpr std::uint64_t kMaxSoundFileBytes = std::uint64_t{1} << 30;
+
+// Copies the file at `source`, in blocks, to a new, uniquely named file in the private temporary folder; nothing
+// for a file that is not a regular one or is larger than kMaxSoundFileBytes.
 std::optional<std::filesystem::path> CopyToUniqueTempFile(const svi_string& storedPath,
                                                           const std::filesystem::path& source);
 

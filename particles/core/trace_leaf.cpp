@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <queue>
 
 #include "object_model/archive/archive.h"
 #include "particles/core/transforms.h"
@@ -101,8 +102,44 @@ std::int32_t SVI_PSTree_Trace::Update(float dt, const ParticleCells& parentParti
     else
       ++it;
   }
+  CapPoints();
   // The leaf's drawing takes a record only for a node with a geometry.
   return Geometry() != nullptr ? 1 : 0;
+}
+
+void SVI_PSTree_Trace::CapPoints() {
+  std::size_t total = PointCount();
+  if (total <= kMaxTrailPoints) return;
+  // The oldest points of the leaf go first: each trail's are oldest first, so a heap of the trails' oldest
+  // remaining points picks them in age order.
+  struct Front {
+    float age;
+    ParticleCells* points;
+    std::size_t next;  // points before this one are to go
+    bool operator<(const Front& o) const { return age < o.age; }
+  };
+  std::priority_queue<Front> fronts;
+  for (auto& [parent, trail] : trails)
+    if (!trail.points.empty()) fronts.push({trail.points.front()->age(), &trail.points, 0});
+  std::vector<Front> taken;
+  for (; total > kMaxTrailPoints && !fronts.empty(); --total) {
+    Front front = fronts.top();
+    fronts.pop();
+    ++front.next;
+    if (front.next < front.points->size())
+      fronts.push({(*front.points)[front.next]->age(), front.points, front.next});
+    else
+      taken.push_back(front);
+  }
+  for (; !fronts.empty(); fronts.pop()) taken.push_back(fronts.top());
+  for (const Front& front : taken)
+    front.points->erase(front.points->begin(), front.points->begin() + static_cast<std::ptrdiff_t>(front.next));
+}
+
+std::size_t SVI_PSTree_Trace::PointCount() const {
+  std::size_t points = 0;
+  for (const auto& [parent, trail] : trails) points += trail.points.size();
+  return points;
 }
 
 void SVI_PSTree_Trace::ClearAll() {

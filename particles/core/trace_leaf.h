@@ -10,6 +10,10 @@
 
 class SVI_PSTree_Trace final : public SVI_PSTree_Leaf {
  public:
+  // The points a leaf keeps over all its trails, as the classic systems cap their particles; a stored trail life
+  // however long never holds more.
+  static constexpr std::size_t kMaxTrailPoints = 16384;
+
   struct Trail {
     ParticleCell parent;  // holds the parent's record until the trail has faded
     ParticleCells points;  // oldest first; the last one is the head
@@ -31,6 +35,8 @@ class SVI_PSTree_Trace final : public SVI_PSTree_Leaf {
   ParticleCell MakeTrailPoint(const ParticleRecord& parent, float segmentLength) const;
   // The number of segments over all trails.
   std::size_t SegmentCount() const;
+  // The number of points over all trails; never above kMaxTrailPoints after an update.
+  std::size_t PointCount() const;
   // Four vertices for every segment of the trail, written from `out` on; returns the end.
   QuadMeshLayer::Vertex* WriteTrailQuads(QuadMeshLayer::Vertex* out, const Trail& trail) const;
 
@@ -38,4 +44,8 @@ class SVI_PSTree_Trace final : public SVI_PSTree_Leaf {
   PercentParams7 widthEnvelope;
   PercentParams7 opacityEnvelope;
   TrailMap trails;
+
+ private:
+  // Drops the oldest points of the leaf beyond kMaxTrailPoints.
+  void CapPoints();
 };

@@ -228,3 +228,7 @@ void D3D9_SetWindowLookup(D3D9WindowLookup lookup);
 // Test switch: the device behaves as lost. TestCooperativeLevel answers D3DERR_DEVICELOST for `lostPolls` calls and then
 // D3DERR_DEVICENOTRESET until a Reset succeeds; Present answers D3DERR_DEVICELOST meanwhile; draws succeed and do nothing.
 HRESULT D3D9_SimulateDeviceLoss(IDirect3DDevice9* device, UINT lostPolls);
+
+// Test switch: the device's video-memory budget in bytes (see README: SCENE_VIDEO_MEMORY_MB sets it for a new
+// device). Returns the budget it replaces, 0 for an object that is not a device of this layer.
+unsigned long long D3D9_SetVideoMemoryBudget(IDirect3DDevice9* device, unsigned long long bytes);

@@ -88,7 +88,8 @@ void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
 
 Device::Device(Direct3D* d3d, SDL_Window* window, void* context, HWND focus, DWORD flags,
                const D3DPRESENT_PARAMETERS& params)
-    : d3d_(d3d), window_(window), context_(context), focus_(focus), flags_(flags), params_(params) {
+    : d3d_(d3d), window_(window), context_(context), focus_(focus), flags_(flags), params_(params),
+      budget_(DefaultVideoMemoryBudget()) {
   d3d_->AddRef();
 }
 
@@ -97,6 +98,7 @@ Device::~Device() {
   ReleaseBindings();
   if (backBuffer_) backBuffer_->Unbind();
   if (autoDepth_) autoDepth_->Unbind();
+  ClearPool();
   if (cursor_) SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor_));
   if (cursorSurface_) SDL_FreeSurface(static_cast<SDL_Surface*>(cursorSurface_));
   DestroyGl();
@@ -127,17 +129,26 @@ void Device::MakeCurrent() {
   g_currentDevice = this;
 }
 
+// The swap chain's images count against the video memory like any other, but never fail for it.
+std::unique_ptr<ImageStorage> Device::SwapChainImage(const FormatInfo& info) {
+  const ImageKey key{&info, params_.BackBufferWidth, params_.BackBufferHeight, 1, 0};
+  const std::uint64_t bytes = ImageBytes(key);
+  ChargeVideoMemory(bytes, true);
+  auto image = std::make_unique<ImageStorage>(this, info, key.width, key.height, 1, true);
+  image->set_charge(bytes);
+  return image;
+}
+
 bool Device::CreateSwapChainSurfaces() {
   const FormatInfo* colour = FindFormat(params_.BackBufferFormat);
   if (!colour) return false;
-  auto image = std::make_unique<ImageStorage>(this, *colour, params_.BackBufferWidth, params_.BackBufferHeight, 1, true);
+  auto image = SwapChainImage(*colour);
   backBuffer_ = new Surface(this, std::move(image), D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                             (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, true);
   if (params_.EnableAutoDepthStencil) {
     const FormatInfo* depth = FindFormat(params_.AutoDepthStencilFormat);
     if (!depth) return false;
-    auto depthImage =
-        std::make_unique<ImageStorage>(this, *depth, params_.BackBufferWidth, params_.BackBufferHeight, 1, true);
+    auto depthImage = SwapChainImage(*depth);
     autoDepth_ = new Surface(this, std::move(depthImage), D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false, true);
   }
   return true;
@@ -393,6 +404,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   backBuffer_ = nullptr;
   if (autoDepth_) autoDepth_->Unbind();
   autoDepth_ = nullptr;
+  ClearPool();
   params_ = params;
   ApplySwapInterval();
   gl_.colorAttachment = gl_.depthAttachment = 0;
@@ -447,8 +459,14 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   if (usage & D3DUSAGE_AUTOGENMIPMAP) levels = fullChain;
   if (levels == 0 || levels > fullChain) levels = levels == 0 ? fullChain : std::min(levels, fullChain);
   MakeCurrent();
-  const bool gpu = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED;
-  auto image = std::make_unique<ImageStorage>(this, *info, width, height, levels, gpu);
+  std::unique_ptr<ImageStorage> image;
+  if (pool == D3DPOOL_DEFAULT) {
+    HRESULT result = D3D_OK;
+    image = NewDefaultImage({info, width, height, levels, usage}, &result);
+    if (!image) return result;
+  } else {
+    image = std::make_unique<ImageStorage>(this, *info, width, height, levels, pool == D3DPOOL_MANAGED);
+  }
   *texture = new Texture(this, std::move(image), held, usage, pool);
   return D3D_OK;
 }
@@ -480,8 +498,9 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3
   if (sharedHandle || !info || !info->renderTarget || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
       multiSample != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
-  MakeCurrent();
-  auto image = std::make_unique<ImageStorage>(this, *info, width, height, 1, true);
+  HRESULT result = D3D_OK;
+  auto image = NewDefaultImage({info, width, height, 1, D3DUSAGE_RENDERTARGET}, &result);
+  if (!image) return result;
   *surface = new Surface(this, std::move(image), D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, lockable != FALSE, false);
   return D3D_OK;
 }
@@ -494,8 +513,9 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
   if (sharedHandle || !info || !info->depth || width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
       multiSample != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
-  MakeCurrent();
-  auto image = std::make_unique<ImageStorage>(this, *info, width, height, 1, true);
+  HRESULT result = D3D_OK;
+  auto image = NewDefaultImage({info, width, height, 1, D3DUSAGE_DEPTHSTENCIL}, &result);
+  if (!image) return result;
   *surface = new Surface(this, std::move(image), D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false, false);
   return D3D_OK;
 }
@@ -508,8 +528,15 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
   if (sharedHandle || !info || info->depth || pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH || width == 0 ||
       height == 0 || width > kMaxImageSide || height > kMaxImageSide)
     return D3DERR_INVALIDCALL;
-  MakeCurrent();
-  auto image = std::make_unique<ImageStorage>(this, *info, width, height, 1, pool == D3DPOOL_DEFAULT);
+  std::unique_ptr<ImageStorage> image;
+  if (pool == D3DPOOL_DEFAULT) {
+    HRESULT result = D3D_OK;
+    image = NewDefaultImage({info, width, height, 1, 0}, &result);
+    if (!image) return result;
+  } else {
+    MakeCurrent();
+    image = std::make_unique<ImageStorage>(this, *info, width, height, 1, false);
+  }
   *surface = new Surface(this, std::move(image), 0, pool, true, false);
   return D3D_OK;
 }

@@ -124,6 +124,15 @@ struct BackendCounters {
   std::uint64_t textureUploads = 0; // texture levels sent to GL
   std::uint64_t programLinks = 0;   // fixed-function programs generated
   std::uint64_t uniformUploads = 0; // uniform values sent through an application program's setters
+  std::uint64_t pooledReuses = 0;   // default-pool images served again from the pool of released ones
+};
+
+// The size of a default-pool image, by which a released one may serve a new creation.
+struct ImageKey {
+  const FormatInfo* info = nullptr;
+  UINT width = 0, height = 0, levels = 0;
+  DWORD usage = 0;
+  bool operator==(const ImageKey&) const = default;
 };
 
 class Device final : public IDirect3DDevice9 {
@@ -141,8 +150,8 @@ class Device final : public IDirect3DDevice9 {
 
   // IDirect3DDevice9
   HRESULT TestCooperativeLevel() override;
-  UINT GetAvailableTextureMem() override { return 512u << 20; }
-  HRESULT EvictManagedResources() override { return D3D_OK; }
+  UINT GetAvailableTextureMem() override;
+  HRESULT EvictManagedResources() override;
   HRESULT GetDirect3D(IDirect3D9** d3d) override;
   HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
   HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
@@ -247,15 +256,37 @@ class Device final : public IDirect3DDevice9 {
   // Reads a surface as RGBA, top row first.
   HRESULT ReadSurface(Surface* surface, UINT* width, UINT* height, std::vector<std::uint8_t>* rgba);
 
+  // Video memory (video_memory.cpp). Default-pool images (textures, render targets, depth surfaces) are counted
+  // against a budget, as a card's memory: a creation beyond it fails with D3DERR_OUTOFVIDEOMEMORY. A released
+  // image waits in a small pool, still counted, and serves the next creation of the same key; the pool gives way
+  // first when a creation needs room, and lets go of what no creation took within a few presents.
+  // A new default-pool image, from the pool when one of the key waits there; null with *result set on failure.
+  std::unique_ptr<ImageStorage> NewDefaultImage(const ImageKey& key, HRESULT* result);
+  // A released default-pool image enters the pool.
+  void RecycleImage(std::unique_ptr<ImageStorage> image, DWORD usage);
+  void RefundVideoMemory(std::uint64_t bytes);
+  std::uint64_t videoMemoryBudget() const { return budget_; }
+  void set_video_memory_budget(std::uint64_t bytes);
+  std::uint64_t videoMemoryInUse() const { return charged_ - pooledBytes_; }
+  std::uint64_t pooledBytes() const { return pooledBytes_; }
+
  private:
   friend class ProgramObject;
   void ResetState();
   void ApplySwapInterval();
   bool CreateSwapChainSurfaces();
+  std::unique_ptr<ImageStorage> SwapChainImage(const FormatInfo& info);
   void ReleaseBindings();
   void MarkDirty(std::uint32_t bits) { dirty_ |= bits; }
   void Touch(UniformGroup group) { groupVersions_[group] = ++versionCounter_; }
   void MarkRenderTargetWritten();
+  // Counts `bytes` against the budget, freeing pooled images when they are in the way; `force` (the swap chain)
+  // never fails.
+  bool ChargeVideoMemory(std::uint64_t bytes, bool force);
+  void EvictPooled(std::size_t index);
+  void ClearPool();
+  // Called at each present: images no creation took for a few presents are freed.
+  void AgePool();
 
   // GL back end (gl_backend.cpp).
   bool InitialiseGl();
@@ -321,7 +352,25 @@ class Device final : public IDirect3DDevice9 {
   BackendCounters counters_;
   void* cursor_ = nullptr;
   void* cursorSurface_ = nullptr;
+
+  struct PooledImage {
+    ImageKey key;
+    std::unique_ptr<ImageStorage> image;
+    std::uint64_t bytes = 0;
+    std::uint64_t releasedAt = 0;  // the present count when it entered the pool
+  };
+  std::uint64_t budget_;
+  std::uint64_t charged_ = 0;      // live and pooled default-pool images
+  std::uint64_t pooledBytes_ = 0;
+  std::uint64_t presents_ = 0;
+  std::vector<PooledImage> pool_;  // oldest first
 };
+
+// The budget a new device starts with: SCENE_VIDEO_MEMORY_MB when set, else 1 GiB or a quarter of the physical
+// memory when that is smaller.
+std::uint64_t DefaultVideoMemoryBudget();
+// The bytes of an image of the key (every level).
+std::uint64_t ImageBytes(const ImageKey& key);
 
 // Links vertex and fragment bodies with the device prelude; 0 and a message on failure.
 unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::string* log);

@@ -290,3 +290,11 @@ HRESULT D3D9_SimulateDeviceLoss(IDirect3DDevice9* device, UINT lostPolls) {
   impl->SimulateLoss(lostPolls);
   return D3D_OK;
 }
+
+unsigned long long D3D9_SetVideoMemoryBudget(IDirect3DDevice9* device, unsigned long long bytes) {
+  auto* impl = dynamic_cast<d3d9::Device*>(device);
+  if (!impl) return 0;
+  const unsigned long long previous = impl->videoMemoryBudget();
+  impl->set_video_memory_budget(bytes);
+  return previous;
+}

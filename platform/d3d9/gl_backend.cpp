@@ -979,6 +979,7 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
                            h - dst.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     SDL_GL_SwapWindow(window);
   }
+  AgePool();
   return D3D_OK;
 }
 

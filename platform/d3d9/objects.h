@@ -87,8 +87,14 @@ class ImageStorage {
   void set_release_after_upload(bool on) { releaseAfterUpload_ = on; }
   // A locked level keeps its CPU copy: the caller writes through a pointer into it.
   void Locked(UINT level) { lockedLevels_[level] = true; }
-  // A copy only read (nothing for GL in it) is freed at once when copies are freed after upload.
+  // When copies are freed after upload, a changed copy is uploaded and freed at once, and one only read at once
+  // freed.
   void Unlocked(UINT level);
+  // The bytes counted against the device's video-memory budget, given back when the image goes.
+  void set_charge(std::uint64_t bytes) { charge_ = bytes; }
+  // Made ready to serve a new creation: CPU copies dropped, flags back to their start, levels cleared to zero (as a
+  // new GL texture's).
+  void Reuse();
 
  private:
   void Upload(UINT level);
@@ -101,13 +107,20 @@ class ImageStorage {
   UINT width_, height_, levels_;
   bool gpu_;
   unsigned texture_ = 0;
-  std::vector<std::vector<std::uint8_t>> shadows_;
+  // A byte of a CPU copy, left as the allocator gives it when the copy is made (see Shadow).
+  struct ShadowByte {
+    std::uint8_t value;
+    ShadowByte() {}  // NOLINT: deliberately no initialisation
+  };
+  using ShadowBytes = std::vector<ShadowByte>;
+  std::vector<ShadowBytes> shadows_;
   std::vector<bool> shadowNewer_;  // per level: the shadow holds pixels GL has not seen
   std::vector<bool> gpuNewer_;     // per level: GL holds pixels the shadow has not seen
   std::vector<bool> lockedLevels_;
   bool releaseAfterUpload_ = false;
   bool autoGenerate_ = false;
   bool topDrawn_ = false;  // GL drew into level 0 since the lower levels were made
+  std::uint64_t charge_ = 0;
 };
 
 template <class Interface>
@@ -145,6 +158,7 @@ class Surface final : public Resource<IDirect3DSurface9> {
           bool ownedByDevice);
   // Level of a texture.
   Surface(Device* device, Texture* container, ImageStorage* image, UINT level, DWORD usage, D3DPOOL pool);
+  ~Surface() override;
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   ULONG AddRef() override;

@@ -1,3 +1,4 @@
+#include "platform/base/memory_pages.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/gl.h"
 
@@ -138,6 +139,7 @@ ImageStorage::~ImageStorage() {
     device_->ForgetGlObject(texture_, true);
     glDeleteTextures(1, &texture_);
   }
+  device_->RefundVideoMemory(charge_);
 }
 
 UINT ImageStorage::Width(UINT level) const { return std::max(1u, width_ >> level); }
@@ -153,11 +155,19 @@ unsigned ImageStorage::Texture() {
   return texture_;
 }
 
+// Copies larger than the allocator's largest heap block come as fresh zero pages from the system: they are not
+// written here, so a level's copy takes memory only as it is filled (a loaded image is then never held twice).
+constexpr std::size_t kFreshPagesBytes = std::size_t{32} << 20;
+
 std::uint8_t* ImageStorage::Shadow(UINT level) {
-  std::vector<std::uint8_t>& shadow = shadows_[level];
-  if (shadow.empty()) shadow.assign(static_cast<std::size_t>(Pitch(level)) * Rows(level), 0);
+  ShadowBytes& shadow = shadows_[level];
+  if (shadow.empty()) {
+    const std::size_t bytes = static_cast<std::size_t>(Pitch(level)) * Rows(level);
+    shadow.resize(bytes);
+    if (bytes < kFreshPagesBytes) std::memset(shadow.data(), 0, bytes);
+  }
   if (gpuNewer_[level]) ReadBack(level);
-  return shadow.data();
+  return &shadow.data()->value;
 }
 
 void ImageStorage::MarkShadowChanged(UINT level) {
@@ -178,24 +188,41 @@ void ImageStorage::Upload(UINT level) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   if (info_.compressed) {
     std::vector<std::uint8_t> bgra(static_cast<std::size_t>(w) * h * 4);
-    DecodeDxt(info_.format, shadows_[level].data(), w, h, bgra.data());
+    DecodeDxt(info_.format, &shadows_[level].data()->value, w, h, bgra.data());
     glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
                         GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
   } else {
-    glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                        info_.uploadFormat, info_.uploadType, shadows_[level].data());
+    std::uint8_t* bits = &shadows_[level].data()->value;
+    // A copy freed after the upload is sent in bands whose pages go back at once: it and GL's copy are never
+    // both whole in memory.
+    const bool freed = releaseAfterUpload_ && !lockedLevels_[level];
+    const UINT pitch = Pitch(level);
+    const UINT band = freed ? std::max(1u, (4u << 20) / pitch) : h;
+    for (UINT y = 0; y < h; y += band) {
+      const UINT rows = std::min(band, h - y);
+      glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, static_cast<GLint>(y), static_cast<GLsizei>(w),
+                          static_cast<GLsizei>(rows), info_.uploadFormat, info_.uploadType,
+                          bits + static_cast<std::size_t>(y) * pitch);
+      if (freed)
+        ReleaseConsumedPages(bits + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(rows) * pitch);
+    }
     ReleaseShadowIfHeldByGl(level);
   }
 }
 
 void ImageStorage::Unlocked(UINT level) {
   lockedLevels_[level] = false;
+  // A copy freed after its upload goes to GL at once: a loaded image is not held twice until it is first drawn.
+  if (shadowNewer_[level] && releaseAfterUpload_ && gpu_ && !info_.compressed) {
+    Upload(level);
+    if (level == 0 && autoGenerate_) topDrawn_ = true;  // the lower levels are made again at the next use
+  }
   if (!shadowNewer_[level]) ReleaseShadowIfHeldByGl(level);
 }
 
 void ImageStorage::ReleaseShadowIfHeldByGl(UINT level) {
   if (!releaseAfterUpload_ || !gpu_ || info_.compressed || lockedLevels_[level] || shadowNewer_[level]) return;
-  std::vector<std::uint8_t>().swap(shadows_[level]);
+  ShadowBytes().swap(shadows_[level]);
   gpuNewer_[level] = true;  // GL alone holds the pixels now
 }
 
@@ -205,7 +232,7 @@ void ImageStorage::ReadBack(UINT level) {
   device_->MakeCurrent();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  std::vector<std::uint8_t>& shadow = shadows_[level];
+  ShadowBytes& shadow = shadows_[level];
   glGetTextureImage(texture_, static_cast<GLint>(level), info_.uploadFormat, info_.uploadType,
                     static_cast<GLsizei>(shadow.size()), shadow.data());
 }
@@ -220,6 +247,11 @@ Surface::Surface(Device* device, std::unique_ptr<ImageStorage> image, DWORD usag
 Surface::Surface(Device* device, Texture* container, ImageStorage* image, UINT level, DWORD usage, D3DPOOL pool)
     : Resource(device, pool, true), image_(image), container_(container), level_(level), usage_(usage),
       lockable_(container->Lockable()), format_(container->format()) {}
+
+// A default-pool image of its own goes to the device's pool, to serve the next creation of its size.
+Surface::~Surface() {
+  if (owned_ && pool() == D3DPOOL_DEFAULT) device()->RecycleImage(std::move(owned_), usage_);
+}
 
 HRESULT Surface::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
@@ -304,6 +336,7 @@ Texture::Texture(Device* device, std::unique_ptr<ImageStorage> image, D3DFORMAT 
 Texture::~Texture() {
   // The level surfaces are owned here, not counted.
   for (auto& level : levels_) level.release()->Unbind();
+  if (pool() == D3DPOOL_DEFAULT) device()->RecycleImage(std::move(image_), usage_);
 }
 
 bool Texture::Lockable() const {

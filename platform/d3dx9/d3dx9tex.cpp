@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/memory_pages.h"
 #include "platform/d3dx9/com_object.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/d3dx9/file_bytes.h"
@@ -39,7 +40,8 @@ class LevelWriter {
  public:
   explicit LevelWriter(IDirect3DTexture9* texture) : target_(texture) {}
 
-  HRESULT Write(UINT level, DWORD format, UINT w, UINT h, const std::vector<BYTE>& data) {
+  // With `lastUse`, the pages of `data` go back to the system as they are copied.
+  HRESULT Write(UINT level, DWORD format, UINT w, UINT h, std::vector<BYTE>& data, bool lastUse = false) {
     IDirect3DTexture9* tex = staging_ ? staging_.get() : target_;
     D3DLOCKED_RECT lr{};
     HRESULT hr = tex->LockRect(level, &lr, nullptr, 0);
@@ -50,8 +52,15 @@ class LevelWriter {
     }
     if (FAILED(hr)) return hr;
     const size_t pitch = RowPitch(format, w), rows = RowCount(format, h);
-    for (size_t r = 0; r < rows; ++r)
+    constexpr size_t kReleaseStep = size_t{4} << 20;
+    size_t copied = 0;
+    for (size_t r = 0; r < rows; ++r) {
       std::memcpy(static_cast<BYTE*>(lr.pBits) + r * lr.Pitch, data.data() + r * pitch, pitch);
+      if (lastUse && (r + 1) * pitch - copied >= kReleaseStep) {
+        ReleaseConsumedPages(data.data() + copied, (r + 1) * pitch - copied);
+        copied = (r + 1) * pitch;
+      }
+    }
     return tex->UnlockRect(level);
   }
 
@@ -252,7 +261,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   UINT lw = w, lh = h;
   for (UINT i = 0; i < levels; ++i) {
     std::vector<BYTE> bytes;
-    const std::vector<BYTE>* data = &bytes;
+    std::vector<BYTE>* data = &bytes;
     if (rawFits && i < img.levels.size()) {
       data = &img.levels[i];
     } else {
@@ -269,7 +278,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
       if (target == D3DFMT_A8R8G8B8) data = &level;  // BGRA bytes are that format's layout
       else if (!FromBgra(target, lw, lh, level.data(), &bytes)) return D3DERR_INVALIDCALL;
     }
-    if (FAILED(hr = writer.Write(i, target, lw, lh, *data))) return hr;
+    // The level above is kept only while it makes the next one.
+    if (FAILED(hr = writer.Write(i, target, lw, lh, *data, data != &level || i + 1 == levels))) return hr;
     lw = std::max(1u, lw / 2);
     lh = std::max(1u, lh / 2);
   }

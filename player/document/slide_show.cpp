@@ -78,6 +78,9 @@ void DS_SlideContainer::OnLostDevice() {
 }
 
 void DS_SlideContainer::Prepare() {
+  // The device-bound objects made for this slide's objects belong to it.
+  LosableRegistry* registry = CurrentLosableRegistry();
+  const void* previousOwner = registry ? registry->SetOwner(this) : nullptr;
   if (renderer) {
     renderer->CreateDeviceObjects();
     renderer->SetViewportRect(RectQuad(1.0f, 1.0f));
@@ -93,6 +96,11 @@ void DS_SlideContainer::Prepare() {
   // Each runtime object holds its own copy of its description.
   descriptions.clear();
   extraDescriptions.clear();
+  if (registry) {
+    // Off screen until it starts, when they are made again.
+    registry->LoseOwnedBy(this);
+    registry->SetOwner(previousOwner);
+  }
 }
 
 void DS_SlideContainer::SetMode(int fitMode) {
@@ -205,6 +213,7 @@ int DS_SlideShow_Light::Update(float t) {
       if (slide->mode.value != DS_SlideContainer::kHold && t - slideStart > slide->Length()) {
         if (slide->renderer) slide->renderer->PopState();
         slide->SetItemsEnabled(false);
+        LeaveSlide(slide);
         const std::size_t index = nextUsable(static_cast<std::size_t>(nextIndex < 0 ? 0 : nextIndex) % n);
         current = slides[index];
         slideStart = t;
@@ -244,9 +253,17 @@ int DS_SlideShow_Light::Update(float t) {
   return 0;
 }
 
+void DS_SlideShow_Light::LeaveSlide(DS_SlideContainer* slide) {
+  // Only the slide on screen holds render targets; the others' are made again when they start.
+  if (slide->renderer) slide->renderer->ReleaseDeviceObjects();
+  if (DS_DocResManager* store = CurrentDocStore()) store->OnSlideLeft(slide);
+}
+
 void DS_SlideShow_Light::StartSlide() {
   DS_SlideContainer* slide = current.get();
   if (slide == nullptr) return;
+  // Device-bound objects made from now on are this slide's; only its own are reset below.
+  if (LosableRegistry* registry = CurrentLosableRegistry()) registry->SetOwner(slide);
   const D3DSURFACE_DESC desc = GetBackBufferDesc();
   DS_2D_Light* r = slide->Renderer();
   if (r) {
@@ -266,7 +283,10 @@ QuadVerts& DS_SlideShow_Light::GetScreenQuadVertices(QuadVerts& out) {
 
 void DS_SlideShow_Light::GoToSlide(std::int32_t n) {
   if (n < 0 || static_cast<std::size_t>(n) >= slides.size() || !slides[static_cast<std::size_t>(n)]) return;
-  if (current) current->SetItemsEnabled(false);
+  if (current) {
+    current->SetItemsEnabled(false);
+    LeaveSlide(current.get());
+  }
   current = slides[static_cast<std::size_t>(n)];
   nextIndex = static_cast<std::size_t>(n) + 1 < slides.size() ? n + 1 : 0;
   slideStart = lastUpdateTime;

@@ -97,6 +97,8 @@ class DS_SlideShow_Light : public DS_IOF_Item {
 
  private:
   void SetTransitionOpacity(float a);
+  // The show left `slide`: its renderer's targets and its device-bound objects' are released.
+  void LeaveSlide(DS_SlideContainer* slide);
   float transitionOpacity_ = 0.0f;
 };
 

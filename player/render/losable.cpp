@@ -46,7 +46,20 @@ void LosableRegistry::LoseAll() {
 
 void LosableRegistry::ResetAll() {
   for (const auto& [name, object] : Snapshot(objects_))
-    if (Find(name) == object && object) object->OnResetDevice();
+    if (Find(name) == object && object && (object->owner_ == nullptr || object->owner_ == owner_))
+      object->OnResetDevice();
+}
+
+const void* LosableRegistry::SetOwner(const void* owner) {
+  const void* previous = owner_;
+  owner_ = owner;
+  return previous;
+}
+
+void LosableRegistry::LoseOwnedBy(const void* owner) {
+  if (owner == nullptr) return;
+  for (const auto& [name, object] : Snapshot(objects_))
+    if (Find(name) == object && object && object->owner_ == owner) object->OnLostDevice();
 }
 
 SVI_LosableObj::SVI_LosableObj() {
@@ -57,7 +70,10 @@ SVI_LosableObj::SVI_LosableObj() {
   name_ = buffer;
   if (LosableRegistry* registry = CurrentLosableRegistry()) {
     registry->Set(name_, this);
-    if (registry->Find(name_) == this) registry_ = registry;
+    if (registry->Find(name_) == this) {
+      registry_ = registry;
+      owner_ = registry->owner();
+    }
   }
 }
 

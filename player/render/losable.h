@@ -25,12 +25,21 @@ class LosableRegistry {
   SVI_LosableObj* Find(const svi_string& name) const;
   std::size_t Size() const { return objects_.size(); }
 
-  // Lost (slot 0) or reset (slot 1) of every registered object, in name order.
+  // Lost (slot 0) of every registered object, in name order.
   void LoseAll();
+  // Reset (slot 1), in name order, of the objects of the current owner and of those without one: the objects of
+  // slides off screen keep no targets.
   void ResetAll();
+
+  // Objects made from now on belong to `owner` (a slide; null for none). Returns the owner it replaces.
+  const void* SetOwner(const void* owner);
+  const void* owner() const { return owner_; }
+  // Lost (slot 0) of every object of `owner`, in name order.
+  void LoseOwnedBy(const void* owner);
 
  private:
   std::map<svi_string, SVI_LosableObj*> objects_;
+  const void* owner_ = nullptr;
 };
 
 // The registry of the current document resource store of this thread (null when none is current). The
@@ -59,4 +68,5 @@ class SVI_LosableObj {
   svi_string name_;
   std::uint64_t id_ = 0;
   LosableRegistry* registry_ = nullptr;
+  const void* owner_ = nullptr;  // the registry's owner when this object was made
 };

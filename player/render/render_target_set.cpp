@@ -43,7 +43,12 @@ bool RenderTargetSet::Create(UINT w, UINT h) {
     IDirect3DTexture9*& slot = Slot(i);
     SafeRelease(slot);
     slot = CreateRenderTargetTexture(w, h);
-    if (!slot) return false;
+    if (!slot) {
+      // None is kept: a smaller try must find the memory of the whole set free.
+      for (int j = 0; j < 3; ++j) SafeRelease(Slot(j));
+      SafeRelease(current);
+      return false;
+    }
   }
   AssignRef(current, Slot(index));
   D3DSURFACE_DESC desc{};

@@ -13,7 +13,7 @@ struct RenderTargetSet {
   ~RenderTargetSet() { Release(); }
 
   // Makes both targets and the spare at w x h (A8R8G8B8, default pool); false for a zero size
-  // (nothing touched) or a failed creation.
+  // (nothing touched) or a failed creation (then no target is held).
   bool Create(UINT w, UINT h);
   // Create, then level 0 of `source` (when given) copied into the current target.
   bool CreateFrom(IDirect3DTexture9* source, UINT w, UINT h);

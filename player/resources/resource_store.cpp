@@ -271,7 +271,17 @@ void DS_DocResManager::OnResetDevice() {
   losables.ResetAll();
   for (auto& [key, effect] : tables->effects)
     if (effect) effect->OnResetDevice();
-  for (auto& [key, set] : tables->targetSets) set->CreateFrom(GetGuidTexture(key), set->width, set->height);
+  for (auto& [key, set] : tables->targetSets) {
+    const void* slide = tables->targetSetSlides[key];
+    if (slide == nullptr || slide == losables.owner()) set->CreateFrom(GetGuidTexture(key), set->width, set->height);
+  }
+}
+
+void DS_DocResManager::OnSlideLeft(const void* slide) {
+  if (slide == nullptr || !tables) return;
+  losables.LoseOwnedBy(slide);
+  for (auto& [key, set] : tables->targetSets)
+    if (tables->targetSetSlides[key] == slide) set->Release();
 }
 
 void DS_DocResManager::OnLostDevice() {
@@ -299,7 +309,12 @@ IDirect3DTexture9* DS_DocResManager::GetGuidTexture(const GuidKey& key) {
 }
 
 RenderTargetSet* DS_DocResManager::GetGuidTargetSet(const GuidKey& key) {
-  if (auto it = tables->targetSets.find(key); it != tables->targetSets.end()) return it->second;
+  tables->targetSetSlides[key] = losables.owner();
+  if (auto it = tables->targetSets.find(key); it != tables->targetSets.end()) {
+    RenderTargetSet* set = it->second;
+    if (set->current == nullptr) set->CreateFrom(GetGuidTexture(key), set->width, set->height);
+    return set;
+  }
   auto set = std::make_unique<RenderTargetSet>();
   set->CreateFrom(GetGuidTexture(key), 512, 512);
   return tables->targetSets.emplace(key, set.release()).first->second;

@@ -105,15 +105,20 @@ class DS_DocResManager final : public DS_IOF_Item, public SVI_DocResManagerTmp {
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   bool Write(DS_IOF_Archive& ar) const override;
 
-  // Run at every slide start: device-bound objects, effects, render-target sets and fonts are reset.
+  // Run at every slide start: device-bound objects, effects, render-target sets and fonts are reset (the objects
+  // and sets of other slides stay released).
   void OnResetDevice();
   // Run by the destructor only.
   void OnLostDevice();
+  // The show left `slide` (its outgoing transition over): the device-bound objects and render-target sets made
+  // for it release their targets, made again when it starts once more.
+  void OnSlideLeft(const void* slide);
 
   // The texture of a GUID image, made on first use from its single stored frame; null when there is none.
   // The store keeps the reference.
   IDirect3DTexture9* GetGuidTexture(const GuidKey& key);
-  // The render-target set of a GUID image (512 x 512 from its texture), made on first use.
+  // The render-target set of a GUID image (512 x 512 from its texture), made on first use and again when it was
+  // released; it belongs to the slide current in the device-bound registry.
   RenderTargetSet* GetGuidTargetSet(const GuidKey& key);
 
   // ---- Images ----

@@ -37,6 +37,7 @@ struct DocTables {
   std::map<LinkKey, LinkTextures> linkTextures;
   std::map<LinkKey, StoredMesh> meshes;
   std::map<GuidKey, RenderTargetSet*> targetSets;  // owned
+  std::map<GuidKey, const void*> targetSetSlides;  // the slide each set was last asked for by (null: none)
   std::map<LinkKey, ComRef<ID3DXEffect>> effects;
   // Fonts of the text family; held as plain counted objects until the D3DX layer offers a font interface.
   std::map<GuidKey, ComRef<IUnknown>> fonts;

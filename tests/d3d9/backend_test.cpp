@@ -38,7 +38,7 @@ TEST_F(BackendTest, UnchangedStateCostsNothing) {
   draw();
   const d3d9::BackendCounters first = Counters();
   EXPECT_EQ(first.bufferUploads, 3u);
-  EXPECT_EQ(first.textureUploads, 1u);
+  EXPECT_EQ(first.textureUploads, 2u);  // each managed texture when it was unlocked
 
   struct Step {
     const char* what;
@@ -67,7 +67,7 @@ TEST_F(BackendTest, UnchangedStateCostsNothing) {
          o.d->SetIndices(o.ib);
        },
        0, 0, 0},
-      {"other texture", [](const Objects& o) { o.d->SetTexture(0, o.b); }, 1, 0, 1},
+      {"other texture", [](const Objects& o) { o.d->SetTexture(0, o.b); }, 1, 0, 0},
       {"new operation",
        [](const Objects& o) { o.d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD); }, 1, 1, 0},
       {"operation back: cached program",

@@ -101,6 +101,31 @@ TEST(TraceLeaf, FadedTrailsOfDeadParentsLeaveAnEmptyMap) {
   EXPECT_EQ(trace->Update(1.0f, {}), 1);
 }
 
+// A stored trail life of ages: the leaf keeps at most its cap of points over all trails, the oldest dropped
+// first, so a long show holds no more than a short one.
+TEST(TraceLeaf, AHugeTrailLifeKeepsTheNewestPointsUpToTheCap) {
+  auto trace = Trace(1e30f);
+  constexpr int kParents = 256, kSteps = 80;
+  constexpr float kStep = 0.01f;
+  std::vector<ParticleCell> parents;
+  for (int i = 0; i < kParents; ++i) parents.emplace_back(new ParticleRecord(D3DXVECTOR3(0, 10.0f * i, 0)));
+  const ParticleCells cells(parents.begin(), parents.end());
+  for (int step = 1; step <= kSteps; ++step) {
+    for (const ParticleCell& p : parents) p->position().x = 10.0f * step;  // a new point every step
+    trace->Update(kStep, cells);
+    ASSERT_LE(trace->PointCount(), SVI_PSTree_Trace::kMaxTrailPoints);
+  }
+  EXPECT_EQ(trace->PointCount(), SVI_PSTree_Trace::kMaxTrailPoints);
+  // Every trail kept its newest points: the cap shared out, none older than that share of steps.
+  constexpr std::size_t kShare = SVI_PSTree_Trace::kMaxTrailPoints / kParents;
+  ASSERT_EQ(trace->trails.size(), static_cast<std::size_t>(kParents));
+  for (const auto& [parent, trail] : trace->trails) {
+    EXPECT_NEAR(static_cast<double>(trail.points.size()), static_cast<double>(kShare), 1.0);
+    EXPECT_LE(trail.points.front()->age(), (kShare + 1) * kStep + 1e-4f);
+    EXPECT_EQ(trail.points.back()->position().x, 10.0f * kSteps);
+  }
+}
+
 TEST(TraceLeaf, LifetimeRules) {
   // A lifetime that is not finite and positive ends every point at its first update.
   for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {

@@ -1,8 +1,9 @@
-// The player's memory with a large image: render_frames plays a small project whose background is an
-// 8192 x 8192 PNG of zeros, and what it holds while the show plays is read from outside.
+// The player's memory, read from outside while render_frames plays written projects: a large image is held once
+// and decoded without a second copy, and a show of many slides needs no more than one of few.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
@@ -75,18 +76,20 @@ double ResidentMb(pid_t pid) {
 
 // What a render_frames run holds once the show plays: the largest resident size seen from the moment its
 // first frame is written (the project is loaded and drawn) until it ends, sampled every few milliseconds.
+// Its peak is the largest resident size the system saw, whole (libraries included).
 struct ShowRun {
   int exitCode = -1;
   double heldMb = 0.0;
+  double peakMb = 0.0;
   int samples = 0;
 };
 
-ShowRun RunShow(const std::filesystem::path& project, const std::filesystem::path& out) {
+// A whole show of frames at one a second keeps the program playing long enough to be sampled.
+ShowRun RunShow(const std::filesystem::path& project, const std::filesystem::path& out, const char* size = "64x36",
+                const char* at = "0,300") {
   const std::string program = SCENE_RENDER_FRAMES_PROGRAM;
   const std::string path = project.string(), folder = out.string();
-  // A whole show of frames at one a second keeps the program playing long enough to be sampled.
-  std::vector<std::string> arguments = {program, path, "--out", folder, "--size", "64x36", "--fps", "1",
-                                        "--at", "0,300"};
+  std::vector<std::string> arguments = {program, path, "--out", folder, "--size", size, "--fps", "1", "--at", at};
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -101,13 +104,15 @@ ShowRun RunShow(const std::filesystem::path& project, const std::filesystem::pat
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) return run;
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+  rusage usage{};
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
     if (std::filesystem::exists(out / "at-0.png")) {
       run.heldMb = std::max(run.heldMb, ResidentMb(pid));
       ++run.samples;
     }
     ::usleep(5000);
   }
+  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
@@ -140,7 +145,37 @@ TEST(AppMemory, AnEightThousandPixelBackgroundIsHeldOnce) {
   EXPECT_LT(added, 256.0 + 96.0) << "held " << large.heldMb << " MB against " << small.heldMb << " MB";
 #if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(large.heldMb, 400.0);
+  // Decoding and uploading hold no third copy: at most the decoded pixels beside GL's texture, which the GL
+  // driver fills when it makes it.
+  EXPECT_LT(large.peakMb - small.peakMb, 2.0 * 256.0 + 32.0) << "peak " << large.peakMb << " MB against "
+                                                             << small.peakMb << " MB";
 #endif
+  std::filesystem::remove_all(dir);
+}
+
+// A show of plain slides at 640 x 360, whose pre-pass targets take 25 MB a slide: twice the slides need no more
+// memory, since only the slide on screen holds its targets.
+TEST(AppMemory, TwiceTheSlidesNeedNoMoreMemory) {
+  const auto dir = app_test::TestFolder("slides");
+  auto play = [&](int count) {
+    ProjectSpec project;
+    SlideSpec slide;
+    slide.fadeIn = slide.fadeOut = 0.5f;
+    slide.showTime = 1.0f;
+    slide.imageName = u"background.png";
+    slide.imageBytes = ZeroPng(64, 36);
+    project.slides.assign(static_cast<std::size_t>(count), slide);
+    const std::string name = std::to_string(count) + ".vod";
+    app_test::WriteBytes(dir / name, ProjectBytes(project));
+    const std::string end = "0," + std::to_string(2 * count);  // every slide shown once
+    return RunShow(dir / name, dir / (name + ".frames"), "640x360", end.c_str());
+  };
+  const ShowRun few = play(6), many = play(12);
+  ASSERT_EQ(few.exitCode, 0);
+  ASSERT_EQ(many.exitCode, 0);
+  RecordProperty("peak_mb", std::to_string(many.peakMb) + " against " + std::to_string(few.peakMb));
+  // Six more slides holding their targets would add 150 MB.
+  EXPECT_LT(many.peakMb, few.peakMb * 1.1 + 8.0) << "peak " << many.peakMb << " MB against " << few.peakMb << " MB";
   std::filesystem::remove_all(dir);
 }
 

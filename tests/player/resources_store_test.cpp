@@ -223,4 +223,42 @@ TEST_F(StoreTest, DeviceBoundObjectsResetAtSlideStartAndLostWithTheStore) {
   object.reset();  // after its registry went: no crash
 }
 
+// Objects and render-target sets belong to the slide current when they were made: a slide start resets only its
+// own (and those of no slide), and leaving a slide releases its own.
+TEST_F(StoreTest, ASlideOffScreenKeepsNoTargets) {
+  const auto png = Png(2, 2);
+  ArchiveWriter w;
+  w.U32(0).U32(0).U32(0).U32(0).U32(1).WString(GuidText(kGuidB)).I64(0);
+  resources_test::FrameList(w, {{png, 0.1f}});
+  ReadBlock(w, 4);
+  const int slideA = 0, slideB = 0;
+  std::vector<std::string> logA, logB, logNone;
+  auto none = std::make_unique<CountingLosable>(&logNone);
+  store_->losables.SetOwner(&slideA);
+  auto a = std::make_unique<CountingLosable>(&logA);
+  RenderTargetSet* set = store_->GetGuidTargetSet(GuidKey(kGuidB));
+  ASSERT_NE(set->current, nullptr);
+  store_->losables.SetOwner(&slideB);
+  auto b = std::make_unique<CountingLosable>(&logB);
+
+  store_->OnSlideLeft(&slideA);
+  EXPECT_EQ(logA, std::vector<std::string>{"lost"});
+  EXPECT_EQ(set->current, nullptr);
+  store_->OnResetDevice();  // slide B starts
+  EXPECT_EQ(logA, std::vector<std::string>{"lost"});
+  EXPECT_EQ(logB, std::vector<std::string>{"reset"});
+  EXPECT_EQ(logNone, std::vector<std::string>{"reset"});
+  EXPECT_EQ(set->current, nullptr);
+
+  store_->OnSlideLeft(&slideB);
+  store_->losables.SetOwner(&slideA);
+  store_->OnResetDevice();  // slide A again
+  EXPECT_EQ(logA, (std::vector<std::string>{"lost", "reset"}));
+  EXPECT_EQ(logB, (std::vector<std::string>{"reset", "lost"}));
+  EXPECT_NE(set->current, nullptr);
+  store_->OnSlideLeft(nullptr);  // no slide: nothing is released
+  EXPECT_NE(set->current, nullptr);
+  EXPECT_EQ(logNone, (std::vector<std::string>{"reset", "reset"}));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <tuple>
 
 #include "sound/audio_file.h"
 #include "sound/temp_files.h"
@@ -155,6 +156,25 @@ TEST(TempFiles, OnlyRegularFilesAreCopiedAndOnlyForThisUser) {
   for (const std::filesystem::path& source : {std::filesystem::path("/dev/zero"), dir / "pipe.mp3", dir.Path(),
                                               dir / "missing.mp3"})
     EXPECT_FALSE(CopyToUniqueTempFile(u"x.mp3", source).has_value()) << source;
+}
+
+// A local file beyond the largest the player plays is refused before a byte is read; one at the limit's side
+// of it is copied whole. Sparse files: neither costs the disk anything.
+TEST(TempFiles, AFileLargerThanAnySoundIsNotCopied) {
+  fixtures::TempDir dir;
+  for (const auto& [name, size, copied] : {std::tuple{"huge.mp3", kMaxSoundFileBytes + 1, false},
+                                           std::tuple{"long.mp3", std::uint64_t{3} << 20, true}}) {
+    {
+      std::ofstream make(dir / name, std::ios::binary);
+    }
+    std::filesystem::resize_file(dir / name, size);
+    const auto copy = CopyToUniqueTempFile(u"x.mp3", dir / name);
+    EXPECT_EQ(copy.has_value(), copied) << name;
+    if (copy) {
+      EXPECT_EQ(std::filesystem::file_size(*copy), size);
+      std::filesystem::remove(*copy);
+    }
+  }
 }
 
 }  // namespace

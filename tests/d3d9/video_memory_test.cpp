@@ -1,0 +1,139 @@
+// The device's video memory: default-pool images count against a budget and fail beyond it; released ones wait
+// in a pool that serves the next creation of their size, gives way when room is needed and empties with time. And
+// a managed image is held once: its CPU copy goes as soon as GL holds it.
+#include "platform/d3d9/device.h"
+#include "tests/d3d9/device_fixture.h"
+
+namespace {
+
+using d3d9_test::DeviceTest;
+
+constexpr UINT kMiB = 1u << 20;
+
+class VideoMemoryTest : public DeviceTest {
+ protected:
+  d3d9::Device& Impl() { return *dynamic_cast<d3d9::Device*>(device_); }
+  // The budget set to what is in use (the swap chain) plus `room` bytes.
+  void LeaveRoom(UINT room) {
+    const unsigned long long inUse = Impl().videoMemoryInUse();
+    EXPECT_NE(D3D9_SetVideoMemoryBudget(device_, inUse + room), 0u);
+    EXPECT_EQ(device_->GetAvailableTextureMem(), room);
+  }
+  IDirect3DTexture9* Target(UINT w, UINT h, HRESULT expected = D3D_OK) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                     nullptr),
+              expected);
+    return texture;
+  }
+};
+
+TEST_F(VideoMemoryTest, DefaultPoolImagesCountAgainstTheBudget) {
+  // Default: 1 GiB, or a quarter of the machine's memory when smaller; the swap chain is already counted.
+  EXPECT_LE(Impl().videoMemoryBudget(), 1ull << 30);
+  EXPECT_EQ(Impl().videoMemoryInUse(), 2u * kWidth * kHeight * 4);
+  LeaveRoom(kMiB);
+
+  IDirect3DTexture9* quarter = Target(256, 256);  // 256 KB
+  ASSERT_NE(quarter, nullptr);
+  EXPECT_EQ(device_->GetAvailableTextureMem(), kMiB - 256 * 1024);
+  IDirect3DSurface9* depth = nullptr;
+  ASSERT_EQ(device_->CreateDepthStencilSurface(256, 256, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr),
+            D3D_OK);
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(device_->CreateRenderTarget(256, 256, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &surface, nullptr),
+            D3D_OK);
+  EXPECT_EQ(device_->GetAvailableTextureMem(), kMiB - 3 * 256 * 1024);
+
+  // Beyond the budget: every kind of default-pool creation fails as on a full card, and nothing is counted.
+  EXPECT_EQ(Target(512, 256, D3DERR_OUTOFVIDEOMEMORY), nullptr);
+  IDirect3DSurface9* refused = nullptr;
+  EXPECT_EQ(device_->CreateRenderTarget(512, 256, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &refused, nullptr),
+            D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(device_->CreateDepthStencilSurface(512, 256, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &refused,
+                                               nullptr),
+            D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(device_->GetAvailableTextureMem(), kMiB - 3 * 256 * 1024);
+
+  // Managed textures are not video memory: they still succeed.
+  IDirect3DTexture9* managed = nullptr;
+  ASSERT_EQ(device_->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+  managed->Release();
+
+  quarter->Release();
+  depth->Release();
+  surface->Release();
+  EXPECT_EQ(device_->GetAvailableTextureMem(), kMiB);  // pooled images are room a creation can take
+}
+
+TEST_F(VideoMemoryTest, ThePoolServesTheNextCreationOfTheSameKeyCleared) {
+  IDirect3DTexture9* first = Target(64, 32);
+  ASSERT_NE(first, nullptr);
+  IDirect3DSurface9* level = nullptr;
+  ASSERT_EQ(first->GetSurfaceLevel(0, &level), D3D_OK);
+  ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFFFF0000), D3D_OK);
+  level->Release();
+  first->Release();
+  EXPECT_EQ(Impl().pooledBytes(), 64u * 32 * 4);
+
+  const std::uint64_t reusesBefore = Impl().counters().pooledReuses;
+  IDirect3DTexture9* other = Target(32, 64);  // another size: made anew
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Impl().counters().pooledReuses, reusesBefore);
+  IDirect3DTexture9* again = Target(64, 32);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Impl().counters().pooledReuses, reusesBefore + 1);
+  EXPECT_EQ(Impl().pooledBytes(), 0u);
+  // The old picture does not show through: a served image starts cleared, as a new one does.
+  ASSERT_EQ(again->GetSurfaceLevel(0, &level), D3D_OK);
+  CapturedImage image;
+  ASSERT_EQ(CaptureSurface(level, &image), D3D_OK);
+  level->Release();
+  EXPECT_EQ(image.Pixel(10, 10), 0u);
+  again->Release();
+  other->Release();
+}
+
+TEST_F(VideoMemoryTest, ThePoolGivesWayToACreationAndEmptiesWithTime) {
+  LeaveRoom(kMiB);
+  Target(512, 512)->Release();  // the whole room, now pooled
+  EXPECT_EQ(Impl().pooledBytes(), kMiB);
+  IDirect3DTexture9* half = Target(512, 256);  // another key: the pooled image is freed for it
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(Impl().pooledBytes(), 0u);
+  half->Release();
+  EXPECT_EQ(Impl().pooledBytes(), kMiB / 2);
+  // Released images no creation takes go after a few presents.
+  for (int i = 0; i < 4; ++i) device_->Present(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Impl().pooledBytes(), kMiB / 2);
+  for (int i = 0; i < 8; ++i) device_->Present(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Impl().pooledBytes(), 0u);
+  EXPECT_EQ(device_->GetAvailableTextureMem(), kMiB);
+}
+
+TEST_F(VideoMemoryTest, ResetFreesThePool) {
+  Target(128, 128)->Release();
+  EXPECT_GT(Impl().pooledBytes(), 0u);
+  D3DPRESENT_PARAMETERS params = DefaultParams();
+  ASSERT_EQ(device_->Reset(&params), D3D_OK);
+  EXPECT_EQ(Impl().pooledBytes(), 0u);
+  EXPECT_EQ(Impl().videoMemoryInUse(), 2u * kWidth * kHeight * 4);
+}
+
+// A loaded image goes to GL when its level is unlocked, so its CPU copy is gone before the texture is first drawn;
+// a later lock reads the pixels back.
+TEST_F(VideoMemoryTest, AManagedLevelGoesToGlWhenUnlocked) {
+  const std::uint64_t before = Impl().counters().textureUploads;
+  IDirect3DTexture9* texture = Texture(2, 2, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0});
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(Impl().counters().textureUploads, before + 1);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<const D3DCOLOR*>(locked.pBits)[1], 0xFF405060u);
+  texture->UnlockRect(0);
+  EXPECT_EQ(Impl().counters().textureUploads, before + 1);  // read only: nothing sent again
+  texture->Release();
+}
+
+}  // namespace
