@@ -130,7 +130,9 @@ TEST(ParticleTree, ResetRestartsOnlyWhenAsked) {
   std::unique_ptr<DS_ABObj> object(description->CreateRenderObject());
   SVI_PSTree_Root& tree = *static_cast<SVI_PtclSys_Mesh&>(*object).Tree();
   SVI_PtclSys_Geometry& swarm = *FirstLeaf(tree)->Geometry();
-  const ParticleRecord* before = swarm.particles[0].get();
+  // Held, so that a new particle cannot take the old one's address.
+  const ParticleCell held = swarm.particles[0];
+  const ParticleRecord* before = held.get();
   tree.restartOnReset.value = 0;
   tree.Reset();
   EXPECT_EQ(swarm.particles[0].get(), before);

@@ -164,7 +164,8 @@ TEST_F(RayOfLight, ARayOfFourSecondsIsFullAfterOneSecondAndGoneAfterTwo) {
   system_->Advance(2.05f);
   system_->Advance(2.1f);
   ASSERT_EQ(system_->particles.size(), 1u);
-  EXPECT_NE(system_->particles.front().get(), ray);
+  // A new ray, which may stand where the old one was freed: told apart by its age.
+  EXPECT_LT(system_->particles.front()->age, 0.5f);
 }
 
 TEST_F(RayOfLight, NoImageOrNoColourDrawsNothingAndTheCountIsBounded) {

@@ -285,7 +285,9 @@ TEST(CurveLeaf, RestartRemakesTransformsAndShapes) {
   node->Seed(parents);
   SVI_PtclSysPhys_Curves& curves = *node->Curves();
   ASSERT_EQ(curves.stripes.size(), 1u);
-  const SVI_PtclSysPhys_Points* before = curves.stripes[0].stripe.get();
+  // Held, so that a new stripe cannot take the old one's address.
+  const StripeCell held = curves.stripes[0].stripe;
+  const SVI_PtclSysPhys_Points* before = held.get();
   const std::size_t seeded = curves.stripes[0].head->transforms.size();  // the curve's, colour
   node->Restart();
   EXPECT_NE(curves.stripes[0].stripe.get(), before);
