@@ -9,7 +9,7 @@
 #include "object_model/timing/svi_timing.h"
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
-#include "player/render/render_context.h"
+#include "player/render/render.h"
 
 namespace {
 

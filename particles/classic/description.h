@@ -11,7 +11,7 @@
 #include "object_model/params/scaled_params.h"
 #include "particles/classic/engine.h"
 #include "particles/classic/routine_particle.h"
-#include "player/document/objects.h"
+#include "player/document/document.h"
 
 class DS_2D_Light;
 class SVI_ParticleSystemMech;

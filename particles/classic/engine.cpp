@@ -6,8 +6,8 @@
 #include "platform/base/random.h"
 #include "platform/d3dx9/d3dx9core.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/render/render_context.h"
-#include "player/resources/resource_store.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 namespace {
 

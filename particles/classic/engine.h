@@ -15,9 +15,8 @@
 #include "particles/classic/routine_particle.h"
 #include "platform/base/com_ref.h"
 #include "platform/d3d9/d3d9.h"
-#include "player/render/prerender.h"
-#include "player/resources/file_link.h"
-#include "player/resources/resource_cache.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 class DS_2D_Light;
 class DS_IOF_Archive;

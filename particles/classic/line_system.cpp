@@ -10,10 +10,8 @@
 #include "particles/classic/system_support.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/slide_renderer.h"
-#include "player/render/device_utils.h"
-#include "player/render/render_context.h"
-#include "player/render/render_target_set.h"
+#include "player/document/document.h"
+#include "player/render/render.h"
 
 // ---- The line engine block ------------------------------------------------------------------------------------
 

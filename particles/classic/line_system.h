@@ -11,9 +11,8 @@
 #include "geometry/paths.h"
 #include "object_model/params/scaled_params.h"
 #include "particles/classic/description.h"
-#include "particles/core/emitters.h"
-#include "player/render/prerender.h"
-#include "player/render/quads.h"
+#include "particles/core/particle_core.h"
+#include "player/render/render.h"
 
 class DS_IOF_Archive;
 class DS_2D_Light;

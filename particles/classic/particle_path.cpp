@@ -11,7 +11,7 @@
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
 #include "particles/classic/system_support.h"
-#include "particles/core/emitters.h"
+#include "particles/core/particle_core.h"
 #include "platform/base/random.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
 #include "platform/base/random.h"
-#include "player/render/render_context.h"
+#include "player/render/render.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "particles/classic/runtime.h"
 #include "particles/classic/system_support.h"
 #include "platform/base/random.h"
-#include "player/document/slide_renderer.h"
+#include "player/document/document.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
 #include "particles/classic/system_support.h"
-#include "player/document/slide_renderer.h"
+#include "player/document/document.h"
 
 namespace {
 

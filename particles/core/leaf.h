@@ -10,8 +10,8 @@
 #include "object_model/params/listeners.h"
 #include "object_model/params/vgraph.h"
 #include "particles/core/tree.h"
-#include "player/render/prerender.h"
-#include "player/resources/texture_source.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 class SVI_PSTree_Leaf : public SVI_PSTree_Node {
  public:

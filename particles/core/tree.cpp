@@ -4,8 +4,8 @@
 
 #include "object_model/archive/archive.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/render/render_context.h"
-#include "player/resources/resource_store.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 // ---- Node lists ---------------------------------------------------------------------------------------------
 

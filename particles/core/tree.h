@@ -15,9 +15,9 @@
 #include "platform/base/com_ref.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/objects.h"
-#include "player/render/grid_mesh.h"
-#include "player/resources/file_link.h"
+#include "player/document/document.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 class DS_2D_Light;
 class SVI_PSTree_Node;

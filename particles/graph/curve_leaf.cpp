@@ -5,10 +5,10 @@
 
 #include "geometry/smart_curves.h"
 #include "object_model/archive/archive.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/slide_renderer.h"
-#include "player/resources/resource_store.h"
+#include "player/document/document.h"
+#include "player/resources/resources.h"
 
 namespace {
 

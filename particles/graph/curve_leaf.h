@@ -11,10 +11,9 @@
 #include "object_model/params/colour_params.h"
 #include "object_model/params/listeners.h"
 #include "object_model/params/vgraph.h"
-#include "particles/core/leaf.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/curve_physics.h"
-#include "player/render/prerender.h"
-#include "player/render/quads.h"
+#include "player/render/render.h"
 
 // A kind number and, per kind, the object made for it.
 template <class K, class T>

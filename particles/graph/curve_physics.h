@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "object_model/params/scaled_params.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/physics.h"
 
 // Most points one curve holds (a fractal of depth 12); larger stored counts are cut to fit.

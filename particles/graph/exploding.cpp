@@ -3,7 +3,7 @@
 #include "geometry/vector_utils.h"
 #include "object_model/archive/archive.h"
 #include "object_model/timing/svi_timing.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "object_model/params/scaled_params.h"
-#include "particles/core/orientation_effects.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/picture.h"
 #include "particles/graph/point_groups.h"
 

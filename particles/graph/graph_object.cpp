@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "object_model/timing/svi_timing.h"
-#include "particles/core/geometry_base.h"
+#include "particles/core/particle_core.h"
 
 // ---- SVI_PtclSys_Constructor ----------------------------------------------------------------------------
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "object_model/params/scaled_params.h"
-#include "particles/core/tree.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/node.h"
-#include "player/document/objects.h"
+#include "player/document/document.h"
 
 class SVI_PtclSys_Obj;
 

@@ -7,8 +7,8 @@
 #include "geometry/curve.h"
 #include "geometry/offset_maker.h"
 #include "object_model/archive/archive.h"
-#include "particles/core/geometry_base.h"
-#include "player/render/render_context.h"
+#include "particles/core/particle_core.h"
+#include "player/render/render.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "object_model/params/scaled_params.h"
 #include "object_model/timing/chrono_wrap.h"
 #include "particles/graph/node.h"
-#include "player/document/objects.h"
+#include "player/document/document.h"
 
 // A root node used only for its placement parameters; the group never steps or draws it.
 class SVI_GroupNode : public SVI_PtclSysNode_Root {

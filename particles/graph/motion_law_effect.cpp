@@ -1,6 +1,6 @@
 #include "particles/graph/motion_law_effect.h"
 
-#include "particles/core/geometry_base.h"
+#include "particles/core/particle_core.h"
 
 SVI_PtclSysEffect_MotionLaw::SVI_PtclSysEffect_MotionLaw() : law(new SVI_PtclSysMLaw_Vector()) {}
 

@@ -2,7 +2,7 @@
 // up and attaches the law's own per-particle transform; afterwards the effect does nothing.
 #pragma once
 
-#include "particles/core/effects.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/motion_laws.h"
 
 class SVI_PtclSysEffect_MotionLaw : public SVI_ParticlSystem_Effect {

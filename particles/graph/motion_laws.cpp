@@ -7,7 +7,7 @@
 #include "geometry/vector_utils.h"
 #include "object_model/archive/archive.h"
 #include "object_model/params/vgraph.h"
-#include "particles/core/path_transforms.h"
+#include "particles/core/particle_core.h"
 #include "platform/base/random.h"
 
 namespace {

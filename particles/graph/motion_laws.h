@@ -9,8 +9,7 @@
 #include "object_model/archive/registry.h"
 #include "object_model/params/media_param.h"
 #include "object_model/params/scaled_params.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/particle_record.h"
+#include "particles/core/particle_core.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 class SVI_VGeom2D;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 

@@ -13,8 +13,7 @@
 #include "geometry/figures_2d.h"
 #include "object_model/archive/registry.h"
 #include "object_model/params/collection_params.h"
-#include "particles/core/geometry_base.h"
-#include "particles/core/particle_record.h"
+#include "particles/core/particle_core.h"
 
 class SVI_SmartTiming;
 class SVI_PtclSysPhys_RootPnt;

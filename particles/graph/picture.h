@@ -8,11 +8,10 @@
 
 #include "object_model/params/colour_params.h"
 #include "object_model/params/listeners.h"
-#include "particles/core/orientation_effects.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/node.h"
 #include "particles/graph/node_options.h"
-#include "player/resources/file_link.h"
-#include "player/resources/texture_source.h"
+#include "player/resources/resources.h"
 
 struct ID3DXEffect;
 struct IDirect3DTexture9;

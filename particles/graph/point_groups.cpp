@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "particles/core/path_transforms.h"
+#include "particles/core/particle_core.h"
 
 std::size_t BirthsThatFit(std::uint64_t perParent, std::size_t parents, std::size_t room) {
   const std::uint64_t wanted = perParent * static_cast<std::uint64_t>(parents);

@@ -9,8 +9,7 @@
 #include "object_model/params/geometric_params.h"
 #include "object_model/params/vgraph.h"
 #include "object_model/timing/chrono_wrap.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/physics.h"
 
 // How many of `perParent` x `parents` births fit under the cap `room`, worked out in 64 bits.

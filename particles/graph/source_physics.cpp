@@ -6,7 +6,7 @@
 #include "geometry/figures_2d.h"
 #include "geometry/stored_values.h"
 #include "object_model/archive/archive.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "object_model/params/scaled_params.h"
 #include "object_model/timing/chrono_wrap.h"
-#include "particles/core/param_blocks.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/motion_laws.h"
 #include "particles/graph/physics.h"
 

@@ -5,7 +5,7 @@
 
 #include "object_model/archive/archive.h"
 #include "object_model/timing/svi_timing.h"
-#include "particles/core/geometry_base.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "object_model/archive/registry.h"
 #include "object_model/params/geometric_params.h"
 #include "object_model/params/scaled_params.h"
-#include "particles/core/text_transforms.h"
+#include "particles/core/particle_core.h"
 
 class SVI_PtclSys_TxtTypeEffect_Fade;
 class SVI_PtclSys_TxtTypeEffect_Slide;

@@ -4,7 +4,7 @@
 
 #include "object_model/archive/archive.h"
 #include "object_model/timing/smart_timing.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 

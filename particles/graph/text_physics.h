@@ -11,7 +11,7 @@
 
 #include "object_model/params/vgraph.h"
 #include "object_model/timing/svi_timing.h"
-#include "particles/core/text_transforms.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/point_groups.h"
 #include "particles/graph/text_effects.h"
 #include "text/text_style.h"

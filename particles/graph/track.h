@@ -7,8 +7,7 @@
 
 #include "object_model/params/collection_params.h"
 #include "object_model/params/scaled_params.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/path_transforms.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/point_groups.h"
 
 class SVI_PtclSysPhys_Track : public SVI_PtclSysPhys_ConstPntGroup {
