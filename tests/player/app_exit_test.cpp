@@ -20,8 +20,6 @@
 
 extern char** environ;
 
-#if defined(SCENE_PLAYER_PROGRAM) && defined(SCENE_RENDER_FRAMES_PROGRAM)
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,5 +156,3 @@ TEST(AppExit, ASignalStopsRenderFramesAtOnce) {
 }
 
 }  // namespace
-
-#endif

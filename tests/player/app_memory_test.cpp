@@ -17,8 +17,6 @@
 
 extern char** environ;
 
-#if defined(SCENE_RENDER_FRAMES_PROGRAM)
-
 namespace {
 
 void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -145,5 +143,3 @@ TEST(AppMemory, AnEightThousandPixelBackgroundIsHeldOnce) {
 }
 
 }  // namespace
-
-#endif
