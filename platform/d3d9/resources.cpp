@@ -172,18 +172,19 @@ void ImageStorage::MarkGpuChanged(UINT level) {
 void ImageStorage::Upload(UINT level) {
   shadowNewer_[level] = false;
   device_->MakeCurrent();
-  ++device_->counters().textureUploads;
   const UINT w = Width(level), h = Height(level);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   if (info_.compressed) {
     std::vector<std::uint8_t> bgra(static_cast<std::size_t>(w) * h * 4);
     DecodeDxt(info_.format, shadows_[level].data(), w, h, bgra.data());
-    glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                        GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+    device_->GlSend(&BackendCounters::textureUploads, glTextureSubImage2D, texture_, static_cast<GLint>(level), 0, 0,
+                    static_cast<GLsizei>(w), static_cast<GLsizei>(h), GLenum{GL_BGRA}, GLenum{GL_UNSIGNED_BYTE},
+                    static_cast<const void*>(bgra.data()));
   } else {
-    glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                        info_.uploadFormat, info_.uploadType, shadows_[level].data());
+    device_->GlSend(&BackendCounters::textureUploads, glTextureSubImage2D, texture_, static_cast<GLint>(level), 0, 0,
+                    static_cast<GLsizei>(w), static_cast<GLsizei>(h), GLenum(info_.uploadFormat),
+                    GLenum(info_.uploadType), static_cast<const void*>(shadows_[level].data()));
     ReleaseShadowIfHeldByGl(level);
   }
 }
@@ -465,9 +466,10 @@ unsigned BufferStorage::Buffer(UINT unit) {
   if (!gpu_) return 0;
   if (dirtyEnd_ > dirtyBegin_) {
     device_->MakeCurrent();
-    ++device_->counters().bufferUploads;
     if (discard_) NextCopy(std::max<UINT>(unit, 1));
-    glNamedBufferSubData(buffer_, base() + dirtyBegin_, dirtyEnd_ - dirtyBegin_, shadow_.data() + dirtyBegin_);
+    device_->GlSend(&BackendCounters::bufferUploads, glNamedBufferSubData, buffer_,
+                    static_cast<GLintptr>(base() + dirtyBegin_), static_cast<GLsizeiptr>(dirtyEnd_ - dirtyBegin_),
+                    static_cast<const void*>(shadow_.data() + dirtyBegin_));
     dirtyBegin_ = dirtyEnd_ = 0;
     discard_ = false;
   }
