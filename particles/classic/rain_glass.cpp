@@ -166,20 +166,6 @@ DS_RainOnGlass::~DS_RainOnGlass() = default;
 
 SVI_ParticleSystemCtrl* DS_RainOnGlass::Clone() const { return new DS_RainOnGlass(*this); }
 
-bool DS_RainOnGlass::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"DS_RainOnGlass"));
-  ar.WriteInt32(1);
-  ar.WriteUInt32(counter.rate.value);
-  for (const auto& corner : glass.area.corners) {
-    ar.WriteFloat(corner.value.x);
-    ar.WriteFloat(corner.value.y);
-    ar.WriteFloat(corner.value.z);
-  }
-  ar.WriteUInt32(dropGravity.value);
-  ar.WriteUInt32(fallDirection.value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
-
 bool DS_RainOnGlass::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSet(ar, counter.rate);
   ReadMediaQuad(ar, glass.area);

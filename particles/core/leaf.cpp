@@ -30,37 +30,6 @@ SVI_PSTree_Leaf::SVI_PSTree_Leaf() {
   controls.Bind(this);
 }
 
-bool SVI_PSTree_Leaf::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSTree_Leaf", 5);
-  WriteFileLink(ar, effect);
-  if (const SVI_TextureSRC* source = texture.source()) source->Write(ar);
-  ar.WriteUInt32(texture.frameSpeed.value);
-  ar.WriteInt32(texture.reverse.value);
-  ar.WriteInt32(flipV.value);
-  ar.WriteInt32(flipU.value);
-  ar.WriteUInt32(size.value);
-  ar.WriteDWord(0);
-  ar.WriteUInt32(static_cast<std::uint32_t>(colours.colours.value.size()));
-  for (COLORREF c : colours.colours.value) ar.WriteInt32(static_cast<std::int32_t>(c));
-  ar.WriteInt32(colours.first.value);
-  ar.WriteInt32(colours.second.value);
-  ar.WriteUInt32(colours.alpha.value);
-  ar.WriteInt32(blend.value);
-  ar.WriteInt32(glowMode.value);
-  ar.WriteUInt32(static_cast<std::uint32_t>(glow.quality.value));
-  ar.WriteInt32(static_cast<std::int32_t>(glowColour.value));
-  ar.WriteUInt32(glowBrightness.value);
-  ar.WriteInt32(glowBlur.value);
-  if (const SVI_VGraph* graph = stretchGraph.object()) graph->Write(ar);
-  ar.WriteUInt32(stretch.value);
-  ar.WriteUInt32(stretch.jitter.value);
-  ar.WriteUInt32(stretchDirection.value);
-  ar.WriteUInt32(pivotX.value);
-  ar.WriteUInt32(pivotY.value);
-  WriteNode(ar);
-  return true;
-}
-
 void SVI_PSTree_Leaf::ReadTexture(DS_IOF_Archive& ar, std::uint32_t version) {
   if (version >= 2) {
     ReadAlerterTextureSRC(ar, texture);

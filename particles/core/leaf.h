@@ -17,7 +17,6 @@ class SVI_PSTree_Leaf : public SVI_PSTree_Node {
  public:
   SVI_PSTree_Leaf();
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // 1 when the glow is drawn over a copy of the picture below (glow mode 2).
   std::int32_t NeedsPrePass() override;
   // The geometry's new particles, each coloured from the colour list.

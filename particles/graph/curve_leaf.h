@@ -37,7 +37,6 @@ struct SVI_T_CustomSelector {
 struct ProfileTriple {
   // Three graph blocks: body, tail, head. A class without a reader keeps the graph held before.
   void Read(DS_IOF_Archive& ar);
-  void Write(DS_IOF_Archive& ar) const;
   // The factor at `t` along a curve of head, body and tail lengths scaled by `lengthFactor`.
   float Evaluate(float body, float tail, float head, float lengthFactor, float t) const;
 
@@ -63,7 +62,6 @@ class SVI_PSTree_Curve final : public SVI_PSTree_Leaf {
  public:
   SVI_PSTree_Curve();
 
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
   // Every curve gets its transforms and a new shape again.
   void Restart() override;

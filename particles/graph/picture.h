@@ -18,7 +18,6 @@ struct IDirect3DTexture9;
 
 class SVI_PtclSysNode_Picture : public SVI_PtclSysNode_Emitter {
  public:
-  static constexpr std::uint32_t kVersion = 12;
   // The filter value the textures are acquired with.
   static constexpr DWORD kTextureFilter = 0x70004;
 
