@@ -17,9 +17,7 @@
 namespace {
 
 // A small family with nesting and lists, so blocks and polymorphic members are exercised.
-struct Node : DS_IOF_Item {
-  bool Write(DS_IOF_Archive&) const override { return true; }
-};
+struct Node : DS_IOF_Item {};
 struct Leaf : Node {
   svi_string name;
   float value = 0;

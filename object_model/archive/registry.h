@@ -23,8 +23,9 @@
 class DS_IOF_Item {
  public:
   virtual ~DS_IOF_Item() = default;
-  // Writes the object's block; with the only stream this produces nothing.
-  virtual bool Write(DS_IOF_Archive& ar) const = 0;
+  // Writes the object's block. The player writes no projects (the tools' writers do) and its only stream
+  // discards writes, so the scene-object families keep no writers of their own.
+  virtual bool Write(DS_IOF_Archive&) const { return true; }
 };
 
 // The serialisable base of particle nodes, geometries, physics, particle effects and motion

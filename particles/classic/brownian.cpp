@@ -10,7 +10,7 @@
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
 #include "particles/classic/system_support.h"
-#include "player/document/slide_renderer.h"
+#include "player/document/document.h"
 
 namespace {
 
@@ -28,14 +28,6 @@ D3DXVECTOR3 RandomWanderVelocity() {
 COLORREF FirstColour(const ClassicParticleEngine& engine) {
   const std::vector<COLORREF>& colours = engine.colors.colours.value;
   return colours.empty() ? 0xFFFFFFu : colours.front();
-}
-
-void WriteQuadCorners(DS_IOF_Archive& ar, const MediaQuad& quad) {
-  for (const auto& corner : quad.corners) {
-    ar.WriteFloat(corner.value.x);
-    ar.WriteFloat(corner.value.y);
-    ar.WriteFloat(corner.value.z);
-  }
 }
 
 }  // namespace
@@ -112,16 +104,6 @@ SVI_BrownAnimation::SVI_BrownAnimation(const SVI_BrownAnimation& other)
 SVI_BrownAnimation::~SVI_BrownAnimation() { DestroyRoutineParticleList(particles); }
 
 SVI_ParticleSystemCtrl* SVI_BrownAnimation::Clone() const { return new SVI_BrownAnimation(*this); }
-
-bool SVI_BrownAnimation::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"SVI_BrownAnimation", 1);
-  ar.WriteUInt32(count.value);
-  ar.WriteUInt32(motionScale.value);
-  ar.WriteUInt32(changeRate.value);
-  ar.WriteUInt32(steeringTime.value);
-  WriteQuadCorners(ar, area.area);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool SVI_BrownAnimation::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadUInt32(count.value);
@@ -216,17 +198,6 @@ void SVI_ParticleTracer::Read(DS_IOF_Archive& ar) {
   }
 }
 
-void SVI_ParticleTracer::Write(DS_IOF_Archive& ar) const {
-  ar.WriteInt32(4);
-  ar.WriteInt32(static_cast<std::int32_t>(kClassicEngineVersion));
-  ar.WriteWString(engine.imageName.value);
-  engine.Write(ar);
-  ar.WriteUInt32(counter.rate.value);
-  ar.WriteUInt32(lifetime.value);
-  ar.WriteUInt32(diameterShare.value);
-  ar.WriteUInt32(spread.value);
-}
-
 void SVI_ParticleTracer::Step(RoutineParticleList& fireflies, float dt, float size) {
   const std::size_t cap = static_cast<std::size_t>(kMaxParticleBirths);
   if (lifetime.scaled > 0.0f) {
@@ -282,12 +253,6 @@ SVI_Firefly::SVI_Firefly(const SVI_Firefly& other) : SVI_BrownAnimation(other), 
 SVI_Firefly::~SVI_Firefly() { DestroyRoutineParticleList(tracer.particles); }
 
 SVI_ParticleSystemCtrl* SVI_Firefly::Clone() const { return new SVI_Firefly(*this); }
-
-bool SVI_Firefly::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"SVI_Firefly", 2);
-  tracer.Write(ar);
-  return SVI_BrownAnimation::Write(ar);
-}
 
 bool SVI_Firefly::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   tracer.Read(ar);

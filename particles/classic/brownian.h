@@ -40,7 +40,6 @@ class SVI_BrownAnimation : public SVI_ParticleSystemCtrl {
   SVI_BrownAnimation(const SVI_BrownAnimation& other);
   ~SVI_BrownAnimation() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The "SVI_BrownAnimation" block, then the description's level.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The pre-run, then the count restored: a time line that is not continuous clears the particles, and
@@ -80,7 +79,6 @@ class SVI_ParticleTracer {
 
   // The tracer block of its stored version (the version read first).
   void Read(DS_IOF_Archive& ar);
-  void Write(DS_IOF_Archive& ar) const;
   // New trail particles about each firefly, then every trail particle stepped by dt.
   void Step(RoutineParticleList& fireflies, float dt, float size);
   // Life, motion and engine set-up of a trail particle born about centre c.
@@ -101,7 +99,6 @@ class SVI_Firefly : public SVI_BrownAnimation {
   SVI_Firefly(const SVI_Firefly& other);
   ~SVI_Firefly() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The tracer block, then the "SVI_BrownAnimation" level; blocks below version 2 move the trail's image,
   // colours and effect from the firefly engine to the tracer's.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);

@@ -9,7 +9,7 @@
 #include "object_model/timing/svi_timing.h"
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
-#include "player/render/render_context.h"
+#include "player/render/render.h"
 
 namespace {
 
@@ -49,28 +49,6 @@ SVI_BurstPtclSys::SVI_BurstPtclSys(const SVI_BurstPtclSys& other)
 SVI_BurstPtclSys::~SVI_BurstPtclSys() = default;
 
 SVI_ParticleSystemCtrl* SVI_BurstPtclSys::Clone() const { return new SVI_BurstPtclSys(*this); }
-
-void SVI_BurstPtclSys::WriteBurstBlock(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_BurstPtclSys"));
-  ar.WriteInt32(4);
-  const D3DXVECTOR3& at = emitter.position.value;
-  ar.WriteFloat(at.x);
-  ar.WriteFloat(at.y);
-  ar.WriteFloat(at.z);
-  ar.WriteUInt32(count.value);
-  ar.WriteUInt32(particleSpeed.value);
-  ar.WriteUInt32(range.value);
-  ar.WriteInt32(spreadInDepth.value);
-  ar.WriteUInt32(sector.value);
-  ar.WriteUInt32(sector.spread.value);
-  ar.WriteInt32(focusMode.value);
-  ar.WriteUInt32(radius.value);
-}
-
-bool SVI_BurstPtclSys::Write(DS_IOF_Archive& ar) const {
-  WriteBurstBlock(ar);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 void SVI_BurstPtclSys::ReadThrow(DS_IOF_Archive& ar, bool withCount) {
   D3DXVECTOR3& at = emitter.position.value;
@@ -200,13 +178,6 @@ SVI_FontainPtclSys::SVI_FontainPtclSys(const SVI_FontainPtclSys& other)
 SVI_FontainPtclSys::~SVI_FontainPtclSys() = default;
 
 SVI_ParticleSystemCtrl* SVI_FontainPtclSys::Clone() const { return new SVI_FontainPtclSys(*this); }
-
-bool SVI_FontainPtclSys::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_FontainPtclSys"));
-  ar.WriteInt32(2);
-  ar.WriteUInt32(counter.rate.value);
-  return SVI_BurstPtclSys::Write(ar);
-}
 
 bool SVI_FontainPtclSys::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadSet(ar, counter.rate);

@@ -17,7 +17,6 @@ class SVI_BurstPtclSys : public SVI_ParticleSystemCtrl {
   SVI_BurstPtclSys(const SVI_BurstPtclSys& other);
   ~SVI_BurstPtclSys() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The "SVI_BurstPtclSys" block after its class name and version, then the description's level.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // Clears the particles and the thrown count: a burst does not pre-run.
@@ -53,7 +52,6 @@ class SVI_BurstPtclSys : public SVI_ParticleSystemCtrl {
   void SetLegacyEnvelopes();
   // The class name and version of the description's level, then its block.
   bool ReadBaseLevel(DS_IOF_Archive& ar);
-  void WriteBurstBlock(DS_IOF_Archive& ar) const;
 };
 
 class SVI_FontainPtclSys : public SVI_BurstPtclSys {
@@ -62,7 +60,6 @@ class SVI_FontainPtclSys : public SVI_BurstPtclSys {
   SVI_FontainPtclSys(const SVI_FontainPtclSys& other);
   ~SVI_FontainPtclSys() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The description's pre-run (5 s with a continuous time line).
   void Reset() override;

@@ -30,15 +30,6 @@ SVI_ParticleSystemCtrl::~SVI_ParticleSystemCtrl() {
   DestroyRoutineParticleList(particles);
 }
 
-bool SVI_ParticleSystemCtrl::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"SVI_ParticleSystemCtrl", static_cast<std::int32_t>(kParticleSystemCtrlVersion));
-  ar.WriteInt32(static_cast<std::int32_t>(kClassicEngineVersion));
-  ar.WriteWString(engine.imageName.value);
-  engine.Write(ar);
-  ar.WriteUInt32(speed.value);
-  return DS_ABObj_Constructor::Write(ar);
-}
-
 bool SVI_ParticleSystemCtrl::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   if (version > 4)
     ReadCurrentForm(ar);

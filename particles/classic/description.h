@@ -11,13 +11,10 @@
 #include "object_model/params/scaled_params.h"
 #include "particles/classic/engine.h"
 #include "particles/classic/routine_particle.h"
-#include "player/document/objects.h"
+#include "player/document/document.h"
 
 class DS_2D_Light;
 class SVI_ParticleSystemMech;
-
-// The version the description block is written with.
-inline constexpr std::uint32_t kParticleSystemCtrlVersion = 5;
 
 // The longest pre-run: 600 steps of 0.1 s.
 inline constexpr int kMaxPrewarmSteps = 600;
@@ -36,8 +33,6 @@ class SVI_ParticleSystemCtrl : public DS_ABObj_Constructor {
   SVI_ParticleSystemCtrl& operator=(const SVI_ParticleSystemCtrl&) = delete;
   ~SVI_ParticleSystemCtrl() override;
 
-  // The "SVI_ParticleSystemCtrl" block (version 5, engine version 11), then the base block.
-  bool Write(DS_IOF_Archive& ar) const override;
   // The block body of the given version, then the base block; the concrete readers call it after their
   // own fields.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);

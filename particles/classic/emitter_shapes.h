@@ -9,7 +9,7 @@
 #include "object_model/params/media_param.h"
 #include "object_model/params/scaled_params.h"
 #include "particles/classic/routine_particle.h"
-#include "player/render/quads.h"
+#include "player/render/render.h"
 
 class IPR_ArrayPtclDeath;
 

@@ -6,8 +6,8 @@
 #include "platform/base/random.h"
 #include "platform/d3dx9/d3dx9core.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/render/render_context.h"
-#include "player/resources/resource_store.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 namespace {
 
@@ -43,12 +43,6 @@ void AssignColours(ColorListParams& to, const ColorListParams& from) {
   to.colours.Set(from.colours.value);
   to.selected.Set(from.selected.value);
   to.alpha.Set(from.alpha.value);
-}
-
-void WriteOscillation(DS_IOF_Archive& ar, const IntScaledParams& oscillation) {
-  ar.WriteUInt32(oscillation.second.value);
-  ar.WriteUInt32(oscillation.first.value);
-  ar.WriteInt32(oscillation.mode.value);
 }
 
 }  // namespace
@@ -239,53 +233,6 @@ void ClassicParticleEngine::ApplyUnrotatedForm() {
   rotationMode.value = spinSpeed.value != 0 ? 2 : 0;
   angle.value = 0;
   angleJitter.value = 0;
-}
-
-void ClassicParticleEngine::Write(DS_IOF_Archive& ar) const {
-  image.value.Write(ar);
-  WriteFileLink(ar, effectFile);
-  ar.WriteUInt32(frameSpeed.value);
-  ar.WriteInt32(reverseFrames.value);
-  ar.WriteInt32(mirrorV.value);
-  ar.WriteInt32(mirrorU.value);
-  ar.WriteUInt32(size.value);
-  ar.WriteDWord(0);
-  ar.WriteInt32(static_cast<std::int32_t>(colors.colours.value.size()));
-  for (COLORREF colour : colors.colours.value) ar.WriteInt32(static_cast<std::int32_t>(colour));
-  ar.WriteInt32(colors.first.value);
-  ar.WriteInt32(colors.second.value);
-  ar.WriteUInt32(colors.alpha.value);
-  ar.WriteUInt32(sizeEnvelope.p[0].value);
-  ar.WriteUInt32(sizeEnvelope.p[1].value);
-  ar.WriteUInt32(opacityEnvelope.p[0].value);
-  ar.WriteUInt32(opacityEnvelope.p[1].value);
-  ar.WriteUInt32(sizeJitter.value);
-  ar.WriteUInt32(opacityJitter.value);
-  ar.WriteInt32(spinDirection.value);
-  ar.WriteUInt32(spinSpeed.value);
-  ar.WriteUInt32(spinJitter.value);
-  ar.WriteInt32(blendMode.value);
-  ar.WriteUInt32(sizeEnvelope.p[2].value);
-  ar.WriteUInt32(sizeEnvelope.p[3].value);
-  ar.WriteUInt32(opacityEnvelope.p[2].value);
-  ar.WriteUInt32(opacityEnvelope.p[2].value);
-  ar.WriteInt32(rotationMode.value);
-  ar.WriteUInt32(angle.value);
-  ar.WriteUInt32(angleJitter.value);
-  ar.WriteInt32(glowMode.value);
-  ar.WriteUInt32(static_cast<std::uint32_t>(blurQuality.value));
-  ar.WriteDWord(glowColor.value);
-  ar.WriteUInt32(glowBrightness.value);
-  ar.WriteInt32(blurPasses.value);
-  WriteFileLink(ar, DS_HLSLEffectFile(kBlurEffectModule, kBlurEffectId));
-  WriteOscillation(ar, opacityOscillation);
-  WriteOscillation(ar, sizeOscillation);
-  ar.WriteDWord(flags.value);
-  ar.WriteInt32(gravityDirection.value);
-  ar.WriteUInt32(gravity.value);
-  ar.WriteUInt32(airResistance.value);
-  WriteOscillation(ar, alongOscillation);
-  WriteOscillation(ar, acrossOscillation);
 }
 
 void ClassicParticleEngine::LoadTextures() {

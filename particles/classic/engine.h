@@ -15,9 +15,8 @@
 #include "particles/classic/routine_particle.h"
 #include "platform/base/com_ref.h"
 #include "platform/d3d9/d3d9.h"
-#include "player/render/prerender.h"
-#include "player/resources/file_link.h"
-#include "player/resources/resource_cache.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 class DS_2D_Light;
 class DS_IOF_Archive;
@@ -37,9 +36,6 @@ enum ClassicEngineFlag : std::uint32_t {
 inline constexpr const char* kBlendNormalTechnique = "BlendNormal";
 inline constexpr const char* kBlendSumTechnique = "BlendSum";
 
-// The version the engine block is written with.
-inline constexpr std::uint32_t kClassicEngineVersion = 11;
-
 class ClassicParticleEngine {
  public:
   // The defaults; fields the stored block always sets (`reverseFrames`, the mirrors, `size`,
@@ -56,8 +52,6 @@ class ClassicParticleEngine {
 
   // The stored form of the given version.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
-  // The current form (version 11).
-  void Write(DS_IOF_Archive& ar) const;
 
   // One texture record per image link from the current document store, made with the default filter when
   // `flags` asks for mip maps, else with none.

@@ -32,23 +32,6 @@ SVI_FieldPtclSys::~SVI_FieldPtclSys() = default;
 
 SVI_ParticleSystemCtrl* SVI_FieldPtclSys::Clone() const { return new SVI_FieldPtclSys(*this); }
 
-bool SVI_FieldPtclSys::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_FieldPtclSys"));
-  ar.WriteInt32(1);
-  ar.WriteUInt32(lifetime.value);
-  ar.WriteUInt32(fill.value);
-  ar.WriteInt32(static_cast<std::int32_t>(slots.slots.size()));
-  for (const SVI_PosArrImitter::Slot& slot : slots.slots) {
-    ar.WriteFloat(slot.x);
-    ar.WriteFloat(slot.y);
-    ar.WriteFloat(slot.z);
-  }
-  ar.WriteUInt32(direction.value);
-  ar.WriteUInt32(direction.spread.value);
-  ar.WriteUInt32(speed.value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
-
 bool SVI_FieldPtclSys::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSet(ar, lifetime);
   ReadSet(ar, fill);

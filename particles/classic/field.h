@@ -17,7 +17,6 @@ class SVI_FieldPtclSys : public SVI_ParticleSystemCtrl {
   SVI_FieldPtclSys(const SVI_FieldPtclSys& other);
   ~SVI_FieldPtclSys() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The "SVI_FieldPtclSys" block, then the description's level; every slot read is free.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // With the continuous time line the share of slots is filled at once with particles of random ages;

@@ -10,10 +10,6 @@
 
 namespace {
 
-void WriteEnvelope(DS_IOF_Archive& ar, const PercentParams4& envelope) {
-  for (const auto& p : envelope.p) ar.WriteUInt32(p.value);
-}
-
 // The time line's state and appearance length; a system without one is shown for good.
 std::int32_t StateOf(const SVI_ParticleSystemCtrl& system) {
   SVI_Timing* line = system.CurrentTimeLine();
@@ -41,14 +37,6 @@ SVI_GrovingLine::SVI_GrovingLine(const SVI_GrovingLine& other)
       previousState(other.previousState) {}
 
 SVI_GrovingLine::~SVI_GrovingLine() = default;
-
-bool SVI_GrovingLine::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"SVI_GrovingLine", 2);
-  WriteEnvelope(ar, startWidthEnvelope);
-  WriteEnvelope(ar, startAlphaEnvelope);
-  ar.WriteInt32(retractOnFadeOut.value);
-  return SVI_StaticLineCtrl::Write(ar);
-}
 
 bool SVI_GrovingLine::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   startWidthEnvelope.Read(ar);
@@ -103,13 +91,6 @@ SVI_SlidingLine::SVI_SlidingLine(const SVI_SlidingLine& other)
       restartPending(other.restartPending) {}
 
 SVI_SlidingLine::~SVI_SlidingLine() = default;
-
-bool SVI_SlidingLine::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"SVI_SlidingLine", 1);
-  ar.WriteUInt32(length.value);
-  ar.WriteInt32(alternateDirection.value);
-  return SVI_StaticLineCtrl::Write(ar);
-}
 
 bool SVI_SlidingLine::Read(DS_IOF_Archive& ar, std::uint32_t) {
   std::uint32_t stored = length.value;

@@ -16,8 +16,6 @@ class SVI_GrovingLine : public SVI_StaticLineCtrl {
   SVI_GrovingLine(const SVI_GrovingLine& other);
   ~SVI_GrovingLine() override;
 
-  // The "SVI_GrovingLine" block (version 2), then the static line block.
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The head particle restarts on every change out of the hidden state (every frame without a cycle);
   // the ribbon runs from the start to the front (or, retracting while fading out, from L - front to L).
@@ -44,8 +42,6 @@ class SVI_SlidingLine : public SVI_StaticLineCtrl {
   SVI_SlidingLine(const SVI_SlidingLine& other);
   ~SVI_SlidingLine() override;
 
-  // The "SVI_SlidingLine" block (version 1), then the static line block.
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // A stretch of `length` ending at (length + L) x the shown progress; the first shown frame after a
   // hidden or fading one restarts the head particle (and turns the path round with alternateDirection).

@@ -10,10 +10,8 @@
 #include "particles/classic/system_support.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/slide_renderer.h"
-#include "player/render/device_utils.h"
-#include "player/render/render_context.h"
-#include "player/render/render_target_set.h"
+#include "player/document/document.h"
+#include "player/render/render.h"
 
 // ---- The line engine block ------------------------------------------------------------------------------------
 
@@ -89,12 +87,6 @@ void ReadLineEngine(DS_IOF_Archive& ar, LineEngineBlock& line) {
   const std::uint32_t version = ar.ReadVersion();
   ar.ReadWString(line.engine.imageName.value);
   line.engine.Read(ar, version);
-}
-
-void WriteLineEngine(DS_IOF_Archive& ar, const LineEngineBlock& line) {
-  ar.WriteInt32(static_cast<std::int32_t>(kClassicEngineVersion));
-  ar.WriteWString(line.engine.imageName.value);
-  line.engine.Write(ar);
 }
 
 void ExchangeEngines(ClassicParticleEngine& a, ClassicParticleEngine& b) {
@@ -201,16 +193,6 @@ SVI_LineCtrl::SVI_LineCtrl(const SVI_LineCtrl& other)
 
 SVI_LineCtrl::~SVI_LineCtrl() = default;
 
-bool SVI_LineCtrl::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"SVI_LineCtrl", static_cast<std::int32_t>(kLineCtrlVersion));
-  WriteBSplinePntVector(ar, path.points);
-  ar.WriteInt32(withParticles.value);
-  WriteLineEngine(ar, line);
-  ar.WriteFloat(headOffsetAcross.value);
-  ar.WriteFloat(headOffsetAlong.value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
-
 bool SVI_LineCtrl::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadBSplinePntVector(ar, path.points);
   // 100 samples a segment: the points are bounded so the samples stay within kMaxLineSamples.
@@ -264,19 +246,7 @@ SVI_ParticleSystemCtrl* SVI_StaticLineCtrl::Clone() const { return new SVI_Stati
 
 namespace {
 
-void WriteEnvelope(DS_IOF_Archive& ar, const PercentParams4& envelope) {
-  for (const auto& p : envelope.p) ar.WriteUInt32(p.value);
-}
-
 }  // namespace
-
-bool SVI_StaticLineCtrl::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"SVI_StaticLineCtrl", 1);
-  ar.WriteUInt32(maxWidth.value);
-  WriteEnvelope(ar, widthEnvelope);
-  WriteEnvelope(ar, alphaEnvelope);
-  return SVI_LineCtrl::Write(ar);
-}
 
 bool SVI_StaticLineCtrl::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSet(ar, maxWidth);

@@ -11,9 +11,8 @@
 #include "geometry/paths.h"
 #include "object_model/params/scaled_params.h"
 #include "particles/classic/description.h"
-#include "particles/core/emitters.h"
-#include "player/render/prerender.h"
-#include "player/render/quads.h"
+#include "particles/core/particle_core.h"
+#include "player/render/render.h"
 
 class DS_IOF_Archive;
 class DS_2D_Light;
@@ -28,9 +27,6 @@ inline constexpr std::size_t kMaxLinePathPoints = kMaxLineSamples / kLineSamples
 
 // The line engine's second technique: the ribbon multiplied over the scene.
 inline constexpr const char* kBlendMultiplyTechnique = "BlendMultiplay";
-
-// The version the "SVI_LineCtrl" block is written with.
-inline constexpr std::uint32_t kLineCtrlVersion = 2;
 
 // A ribbon's engine and the surface it multiplies the ribbon through. Members are destroyed surface first.
 class LineEngineBlock {
@@ -56,8 +52,6 @@ class LineEngineBlock {
 
 // The line engine's stored fields: engine version (int32), image name (wide string), engine block.
 void ReadLineEngine(DS_IOF_Archive& ar, LineEngineBlock& line);
-// Writes what ReadLineEngine reads, with the current engine version.
-void WriteLineEngine(DS_IOF_Archive& ar, const LineEngineBlock& line);
 // The two engines exchange their stored values (blocks of versions 0 and 1 stored them the other way round).
 void ExchangeEngines(ClassicParticleEngine& a, ClassicParticleEngine& b);
 // Pre-pass count of a line system: the line engine's steps, plus the base engine's glow mode 2 when the
@@ -107,8 +101,6 @@ class SVI_LineCtrl : public SVI_ParticleSystemCtrl {
   SVI_LineCtrl(const SVI_LineCtrl& other);
   ~SVI_LineCtrl() override;
 
-  // The "SVI_LineCtrl" block (version 2), then the system block.
-  bool Write(DS_IOF_Archive& ar) const override;
   // The block body of the given version, then the system block; versions 0 and 1 exchange the engines.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   std::int32_t GetKind() const override { return 9; }
@@ -141,8 +133,6 @@ class SVI_StaticLineCtrl : public SVI_LineCtrl {
   SVI_StaticLineCtrl(const SVI_StaticLineCtrl& other);
   ~SVI_StaticLineCtrl() override;
 
-  // The "SVI_StaticLineCtrl" block (version 1), then the line block.
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // Line engine textures and device objects, two layers (ribbon, head particle) and the head particle.
   void BindMech(SVI_ParticleSystemMech* runtime) override;

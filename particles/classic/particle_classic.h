@@ -7,7 +7,7 @@
 #include "particles/classic/engine.h"
 #include "particles/classic/routine_particle.h"
 #include "particles/classic/routines.h"
-#include "player/document/family.h"
+#include "player/document/document.h"
 
 // Registers every reader of the family under its stored class name. Calling it again changes nothing.
 void RegisterClassicParticleReaders();

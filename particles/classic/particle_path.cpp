@@ -11,7 +11,7 @@
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
 #include "particles/classic/system_support.h"
-#include "particles/core/emitters.h"
+#include "particles/core/particle_core.h"
 #include "platform/base/random.h"
 
 namespace {
@@ -55,19 +55,6 @@ SVI_ParticlePath::SVI_ParticlePath(const SVI_ParticlePath& other)
 SVI_ParticlePath::~SVI_ParticlePath() { DestroyRoutineParticleList(particles); }
 
 SVI_ParticleSystemCtrl* SVI_ParticlePath::Clone() const { return new SVI_ParticlePath(*this); }
-
-bool SVI_ParticlePath::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"SVI_ParticlePath", 1);
-  WriteBSplinePntVector(ar, path.points);
-  ar.WriteUInt32(counter.rate.value);
-  ar.WriteUInt32(pathSpeed.value);
-  ar.WriteUInt32(speedVariation.value);
-  ar.WriteUInt32(width.value);
-  ar.WriteInt32(waveMode.value);
-  for (const UINTSclaleTo<float>* p : {&waveFrequency, &startWidth, &endWidth, &startRamp, &endRamp})
-    ar.WriteUInt32(p->value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool SVI_ParticlePath::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadPathPoints(ar, path);
@@ -150,16 +137,6 @@ SVI_ParticleTrace::SVI_ParticleTrace(const SVI_ParticleTrace& other)
 SVI_ParticleTrace::~SVI_ParticleTrace() { DestroyRoutineParticleList(particles); }
 
 SVI_ParticleSystemCtrl* SVI_ParticleTrace::Clone() const { return new SVI_ParticleTrace(*this); }
-
-bool SVI_ParticleTrace::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"SVI_ParticleTrace", 1);
-  WriteBSplinePntVector(ar, path.points);
-  ar.WriteUInt32(count.value);
-  ar.WriteUInt32(lifetime.value);
-  ar.WriteUInt32(scatter.value);
-  ar.WriteUInt32(driftSpeed.value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool SVI_ParticleTrace::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadPathPoints(ar, path);

@@ -20,7 +20,6 @@ class SVI_ParticlePath : public SVI_ParticleSystemCtrl {
   SVI_ParticlePath(const SVI_ParticlePath& other);
   ~SVI_ParticlePath() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The "SVI_ParticlePath" block, then the description's block.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The base binding, one quad layer, the path's samples rebuilt.
@@ -54,7 +53,6 @@ class SVI_ParticleTrace : public SVI_ParticleSystemCtrl {
   SVI_ParticleTrace(const SVI_ParticleTrace& other);
   ~SVI_ParticleTrace() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The "SVI_ParticleTrace" block, then the description's block; no cursor until bound.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The base binding, one quad layer, the path's samples rebuilt and a new cursor at the path's start.

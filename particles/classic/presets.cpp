@@ -7,23 +7,11 @@
 
 namespace {
 
-void WriteHeader(DS_IOF_Archive& ar, const char16_t* name, std::int32_t version) {
-  ar.WriteWString(svi_string(name));
-  ar.WriteInt32(version);
-}
-
 }  // namespace
 
 // ---- Fire -----------------------------------------------------------------------------------------------------
 
 SVI_ParticleSystemCtrl* DS_PtclFire::Clone() const { return new DS_PtclFire(*this); }
-
-bool DS_PtclFire::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_PtclFire", 1);
-  ar.WriteInt32(style);
-  for (const auto& v : values) ar.WriteUInt32(v.value);
-  return SVI_FontainPtclSys::Write(ar);
-}
 
 bool DS_PtclFire::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadInt32(style);
@@ -40,12 +28,6 @@ void DS_PtclFire::InitParticle(ParticleHolder particle) {
 
 SVI_ParticleSystemCtrl* DS_PtclFireStream::Clone() const { return new DS_PtclFireStream(*this); }
 
-bool DS_PtclFireStream::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_PtclFireStream", 1);
-  ar.WriteUInt32(value.value);
-  return SVI_FontainPtclSys::Write(ar);
-}
-
 bool DS_PtclFireStream::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadUInt32(value.value);
   return ReadLevelAs<SVI_FontainPtclSys>(*this, ar);
@@ -54,13 +36,6 @@ bool DS_PtclFireStream::Read(DS_IOF_Archive& ar, std::uint32_t) {
 // ---- Smoke ----------------------------------------------------------------------------------------------------
 
 SVI_ParticleSystemCtrl* DS_PtclSmoke::Clone() const { return new DS_PtclSmoke(*this); }
-
-bool DS_PtclSmoke::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_PtclSmoke", 1);
-  ar.WriteUInt32(value.value);
-  ar.WriteUInt32(wind.value);
-  return SVI_FontainPtclSys::Write(ar);
-}
 
 bool DS_PtclSmoke::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadUInt32(value.value);
@@ -82,19 +57,9 @@ void DS_PtclSmoke::InitParticle(ParticleHolder particle) {
 
 SVI_ParticleSystemCtrl* DS_WaterJet::Clone() const { return new DS_WaterJet(*this); }
 
-bool DS_WaterJet::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_WaterJet", 0);
-  return SVI_FontainPtclSys::Write(ar);
-}
-
 bool DS_WaterJet::Read(DS_IOF_Archive& ar, std::uint32_t) { return ReadLevelAs<SVI_FontainPtclSys>(*this, ar); }
 
 SVI_ParticleSystemCtrl* DS_LightBeams::Clone() const { return new DS_LightBeams(*this); }
-
-bool DS_LightBeams::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_LightBeams", 1);
-  return SVI_FontainPtclSys::Write(ar);
-}
 
 bool DS_LightBeams::Read(DS_IOF_Archive& ar, std::uint32_t) { return ReadLevelAs<SVI_FontainPtclSys>(*this, ar); }
 
@@ -111,12 +76,6 @@ DS_PtclFog::DS_PtclFog() {
 
 SVI_ParticleSystemCtrl* DS_PtclFog::Clone() const { return new DS_PtclFog(*this); }
 
-bool DS_PtclFog::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_PtclFog", 1);
-  ar.WriteUInt32(value.value);
-  return SVI_SprayPtclSys::Write(ar);
-}
-
 bool DS_PtclFog::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadUInt32(value.value);
   return ReadLevelAs<SVI_SprayPtclSys>(*this, ar);
@@ -126,24 +85,12 @@ bool DS_PtclFog::Read(DS_IOF_Archive& ar, std::uint32_t) {
 
 SVI_ParticleSystemCtrl* DS_PtclSmoke3::Clone() const { return new DS_PtclSmoke3(*this); }
 
-bool DS_PtclSmoke3::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_PtclSmoke3", 1);
-  ar.WriteUInt32(value.value);
-  return SVI_SprayPtclSys::Write(ar);
-}
-
 bool DS_PtclSmoke3::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadUInt32(value.value);
   return ReadLevelAs<SVI_SprayPtclSys>(*this, ar);
 }
 
 SVI_ParticleSystemCtrl* DS_BokehLights::Clone() const { return new DS_BokehLights(*this); }
-
-bool DS_BokehLights::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_BokehLights", 1);
-  ar.WriteInt32(value.value);
-  return SVI_SprayPtclSys::Write(ar);
-}
 
 bool DS_BokehLights::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadInt32(value.value);
@@ -152,24 +99,11 @@ bool DS_BokehLights::Read(DS_IOF_Archive& ar, std::uint32_t) {
 
 SVI_ParticleSystemCtrl* DS_Shimmer::Clone() const { return new DS_Shimmer(*this); }
 
-bool DS_Shimmer::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_Shimmer", 1);
-  return SVI_SprayPtclSys::Write(ar);
-}
-
 bool DS_Shimmer::Read(DS_IOF_Archive& ar, std::uint32_t) { return ReadLevelAs<SVI_SprayPtclSys>(*this, ar); }
 
 // ---- Rising smoke stream --------------------------------------------------------------------------------------
 
 SVI_ParticleSystemCtrl* DS_PtclSmoke2::Clone() const { return new DS_PtclSmoke2(*this); }
-
-bool DS_PtclSmoke2::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"DS_PtclSmoke2", 1);
-  ar.WriteUInt32(first.value);
-  ar.WriteUInt32(second.value);
-  ar.WriteInt32(third.value);
-  return DS_StreamPtclSys::Write(ar);
-}
 
 bool DS_PtclSmoke2::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadUInt32(first.value);

@@ -13,7 +13,6 @@
 // Flames speed up along the axis they are thrown along.
 class DS_PtclFire : public SVI_FontainPtclSys {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
   // The fountain's set-up, then an acceleration of the engine's gravity along the throw axis.
@@ -26,7 +25,6 @@ class DS_PtclFire : public SVI_FontainPtclSys {
 
 class DS_PtclFireStream : public SVI_FontainPtclSys {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
 
@@ -36,7 +34,6 @@ class DS_PtclFireStream : public SVI_FontainPtclSys {
 // Smoke drifts sideways towards its wind and feels no gravity.
 class DS_PtclSmoke : public SVI_FontainPtclSys {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
   // A wind routine first, motion switched off in the engine for good, then the fountain's set-up.
@@ -48,14 +45,12 @@ class DS_PtclSmoke : public SVI_FontainPtclSys {
 
 class DS_WaterJet : public SVI_FontainPtclSys {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
 };
 
 class DS_LightBeams : public SVI_FontainPtclSys {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
 };
@@ -65,7 +60,6 @@ class DS_PtclFog : public SVI_SprayPtclSys {
  public:
   // The spray with the fog's slower scale factors.
   DS_PtclFog();
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
   float PrewarmTime() override { return 8.0f; }
@@ -75,7 +69,6 @@ class DS_PtclFog : public SVI_SprayPtclSys {
 
 class DS_PtclSmoke3 : public SVI_SprayPtclSys {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
 
@@ -84,7 +77,6 @@ class DS_PtclSmoke3 : public SVI_SprayPtclSys {
 
 class DS_BokehLights : public SVI_SprayPtclSys {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
 
@@ -93,7 +85,6 @@ class DS_BokehLights : public SVI_SprayPtclSys {
 
 class DS_Shimmer : public SVI_SprayPtclSys {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
 };
@@ -101,7 +92,6 @@ class DS_Shimmer : public SVI_SprayPtclSys {
 // A stream whose default rectangle flows from its bottom edge to its top edge.
 class DS_PtclSmoke2 : public DS_StreamPtclSys {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
   // The stream's binding; an unplaced description then has its start and far edges exchanged.

@@ -9,7 +9,7 @@
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
 #include "platform/base/random.h"
-#include "player/render/render_context.h"
+#include "player/render/render.h"
 
 namespace {
 
@@ -165,20 +165,6 @@ DS_RainOnGlass::DS_RainOnGlass(const DS_RainOnGlass& other)
 DS_RainOnGlass::~DS_RainOnGlass() = default;
 
 SVI_ParticleSystemCtrl* DS_RainOnGlass::Clone() const { return new DS_RainOnGlass(*this); }
-
-bool DS_RainOnGlass::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"DS_RainOnGlass"));
-  ar.WriteInt32(1);
-  ar.WriteUInt32(counter.rate.value);
-  for (const auto& corner : glass.area.corners) {
-    ar.WriteFloat(corner.value.x);
-    ar.WriteFloat(corner.value.y);
-    ar.WriteFloat(corner.value.z);
-  }
-  ar.WriteUInt32(dropGravity.value);
-  ar.WriteUInt32(fallDirection.value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool DS_RainOnGlass::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSet(ar, counter.rate);

@@ -140,7 +140,6 @@ class DS_RainOnGlass : public SVI_ParticleSystemCtrl {
   DS_RainOnGlass(const DS_RainOnGlass& other);
   ~DS_RainOnGlass() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // Fixed scale and opacity, one layer, the glass on the canvas when unplaced, a new edge routine.
   void BindMech(SVI_ParticleSystemMech* mech) override;

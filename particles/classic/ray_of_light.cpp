@@ -7,7 +7,7 @@
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
 #include "platform/base/random.h"
-#include "player/render/render_context.h"
+#include "player/render/render.h"
 
 namespace {
 
@@ -17,14 +17,6 @@ float Rand01() { return static_cast<float>(svi_rand()) / 32767.0f; }
 float Draw(const SVI_JitterParam& param) {
   const float m = param.jitter.scaled;
   return param.scaled * (m + Rand01() * (1.0f - m));
-}
-
-void WriteCorners(DS_IOF_Archive& ar, const MediaQuad& quad) {
-  for (const auto& corner : quad.corners) {
-    ar.WriteFloat(corner.value.x);
-    ar.WriteFloat(corner.value.y);
-    ar.WriteFloat(corner.value.z);
-  }
 }
 
 D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
@@ -61,20 +53,6 @@ DS_RayOfLight::DS_RayOfLight(const DS_RayOfLight& other)
 DS_RayOfLight::~DS_RayOfLight() = default;
 
 SVI_ParticleSystemCtrl* DS_RayOfLight::Clone() const { return new DS_RayOfLight(*this); }
-
-bool DS_RayOfLight::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"DS_RayOfLight"));
-  ar.WriteInt32(1);
-  WriteCorners(ar, beam);
-  ar.WriteUInt32(rayCount.value);
-  for (const SVI_JitterParam* p : {&rayLife, &rayWidth, &rayDrift}) {
-    ar.WriteUInt32(p->value);
-    ar.WriteUInt32(p->jitter.value);
-  }
-  for (const UINTSclaleTo<float>* p : {&widening, &headFade, &tailFade, &sideFade}) ar.WriteUInt32(p->value);
-  ar.WriteInt32(extraFlag.value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool DS_RayOfLight::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadMediaQuad(ar, beam);

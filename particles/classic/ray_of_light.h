@@ -20,7 +20,6 @@ class DS_RayOfLight : public SVI_ParticleSystemCtrl {
   DS_RayOfLight(const DS_RayOfLight& other);
   ~DS_RayOfLight() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // One layer; an unplaced beam becomes a trapezoid on the design canvas.
   void BindMech(SVI_ParticleSystemMech* mech) override;

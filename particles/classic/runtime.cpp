@@ -8,9 +8,9 @@
 #include "particles/classic/engine.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/slide_renderer.h"
-#include "player/render/render_context.h"
-#include "player/resources/resource_cache.h"
+#include "player/document/document.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 QuadTexCoords QuadTexCoords::Of(const ImageTexture* record, const ClassicParticleEngine& engine) {
   float ua = 0.0f, ub = record != nullptr ? record->uScale : 1.0f;

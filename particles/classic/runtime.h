@@ -10,8 +10,8 @@
 
 #include "object_model/params/safe_ptr.h"
 #include "object_model/params/scaled_params.h"
-#include "player/document/objects.h"
-#include "player/render/quads.h"
+#include "player/document/document.h"
+#include "player/render/render.h"
 
 class ClassicParticleEngine;
 class DS_2D_Light;

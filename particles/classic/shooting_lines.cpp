@@ -11,7 +11,7 @@
 #include "particles/classic/runtime.h"
 #include "particles/classic/system_support.h"
 #include "platform/base/random.h"
-#include "player/document/slide_renderer.h"
+#include "player/document/document.h"
 
 namespace {
 
@@ -89,29 +89,6 @@ SVI_ShootingLine::~SVI_ShootingLine() {
 }
 
 SVI_ParticleSystemCtrl* SVI_ShootingLine::Clone() const { return new SVI_ShootingLine(*this); }
-
-void SVI_ShootingLine::WriteShootingBlock(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_ShootingLine"));
-  ar.WriteInt32(2);
-  WriteBSplinePntVector(ar, path.points);
-  WriteLineEngine(ar, line);
-  ar.WriteFloat(counter.minInterval.value);
-  ar.WriteFloat(counter.maxInterval.value);
-  ar.WriteUInt32(shotSpeed.value);
-  ar.WriteUInt32(wobbleWidth.value);
-  ar.WriteUInt32(trailLength.value);
-  ar.WriteUInt32(trailWidth.value);
-  for (const auto& p : trailWidthEnvelope.p) ar.WriteUInt32(p.value);
-  ar.WriteUInt32(wobbleFrequency.value);
-  ar.WriteInt32(withParticles.value);
-  ar.WriteFloat(storedFloats[0].value);
-  ar.WriteFloat(storedFloats[1].value);
-}
-
-bool SVI_ShootingLine::Write(DS_IOF_Archive& ar) const {
-  WriteShootingBlock(ar);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool SVI_ShootingLine::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadBSplinePntVector(ar, path.points);
@@ -308,12 +285,6 @@ void SVI_ShootingLine::Render(DS_2D_Light* renderer, std::int32_t* pendingPrePas
 // ---- Tears ----------------------------------------------------------------------------------------------------
 
 SVI_ParticleSystemCtrl* SVI_Tears::Clone() const { return new SVI_Tears(*this); }
-
-bool SVI_Tears::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_Tears"));
-  ar.WriteInt32(1);
-  return SVI_ShootingLine::Write(ar);
-}
 
 bool SVI_Tears::Read(DS_IOF_Archive& ar, std::uint32_t) { return ReadLevelAs<SVI_ShootingLine>(*this, ar); }
 

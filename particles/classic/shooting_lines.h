@@ -34,7 +34,6 @@ class SVI_ShootingLine : public SVI_ParticleSystemCtrl {
   SVI_ShootingLine(const SVI_ShootingLine& other);
   ~SVI_ShootingLine() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   // (line blend mode) + (line glow mode 2) + (shots drawn with glow mode 2).
@@ -86,7 +85,6 @@ class SVI_ShootingLine : public SVI_ParticleSystemCtrl {
   std::list<ShotTrail> trails;
 
  private:
-  void WriteShootingBlock(DS_IOF_Archive& ar) const;
   // Walks one trail's ribbon from its tail to its head; answers the quads written, at most `room`.
   std::uint32_t WriteTrail(const ShotTrail& trail, QuadMeshLayer::Vertex* v, std::uint32_t room) const;
 };
@@ -97,7 +95,6 @@ class SVI_Tears : public SVI_ShootingLine {
   SVI_Tears() = default;
   SVI_Tears(const SVI_Tears& other) = default;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_ParticleSystemCtrl* Clone() const override;
 };

@@ -22,17 +22,6 @@ void SetPosition(QuadMeshLayer::Vertex& v, const D3DXVECTOR3& p) {
 
 // ---- One quad from four corners ------------------------------------------------------------------------------
 
-bool SVI_SingleParticle::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_SingleParticle"));
-  ar.WriteInt32(1);
-  for (const auto& corner : corners.corners) {
-    ar.WriteFloat(corner.value.x);
-    ar.WriteFloat(corner.value.y);
-    ar.WriteFloat(corner.value.z);
-  }
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
-
 bool SVI_SingleParticle::ReadSingleLevel(DS_IOF_Archive& ar) {
   ar.ReadClassName();
   ar.ReadVersion();
@@ -78,14 +67,6 @@ SVI_StaticObject::~SVI_StaticObject() = default;
 
 SVI_ParticleSystemCtrl* SVI_StaticObject::Clone() const { return new SVI_StaticObject(*this); }
 
-bool SVI_StaticObject::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_StaticObject"));
-  ar.WriteInt32(1);
-  ar.WriteUInt32(rotationSpeed.value);
-  ar.WriteInt32(reverse.value);
-  return SVI_SingleParticle::Write(ar);
-}
-
 bool SVI_StaticObject::Read(DS_IOF_Archive& ar) {
   ReadSet(ar, rotationSpeed);
   std::int32_t r = 0;
@@ -122,13 +103,6 @@ void SVI_StaticObject::Advance(float t) {
 }
 
 // ---- Path description ----------------------------------------------------------------------------------------
-
-bool SVI_ParticlePathCtrl::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_ParticlePathCtrl"));
-  ar.WriteInt32(1);
-  WriteSmartPntList(ar, path.points);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool SVI_ParticlePathCtrl::ReadPathLevel(DS_IOF_Archive& ar) {
   ar.ReadClassName();
@@ -169,14 +143,6 @@ SVI_SigleObjectPath::SVI_SigleObjectPath(const SVI_SigleObjectPath& other)
 SVI_SigleObjectPath::~SVI_SigleObjectPath() = default;
 
 SVI_ParticleSystemCtrl* SVI_SigleObjectPath::Clone() const { return new SVI_SigleObjectPath(*this); }
-
-bool SVI_SigleObjectPath::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_SigleObjectPath"));
-  ar.WriteInt32(1);
-  ar.WriteUInt32(travelSpeed.value);
-  ar.WriteInt32(orientation.value);
-  return SVI_ParticlePathCtrl::Write(ar);
-}
 
 bool SVI_SigleObjectPath::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSet(ar, travelSpeed);

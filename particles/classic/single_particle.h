@@ -20,8 +20,6 @@ class SVI_SingleParticle : public SVI_ParticleSystemCtrl {
   SVI_SingleParticle() = default;
   SVI_SingleParticle(const SVI_SingleParticle& other) = default;
 
-  // The "SVI_SingleParticle" level (version 1: the twelve corner floats), then the system block.
-  bool Write(DS_IOF_Archive& ar) const override;
   // One layer of one quad, its texture coordinates, and the quad at the corners.
   void BindMech(SVI_ParticleSystemMech* runtime) override;
   // Rewrites the quad's positions from the corners and its texture coordinates; colours stay.
@@ -47,8 +45,6 @@ class SVI_StaticObject : public SVI_SingleParticle {
   SVI_StaticObject(const SVI_StaticObject& other);
   ~SVI_StaticObject() override;
 
-  // The "SVI_StaticObject" level (version 1), then the corner level and the system block.
-  bool Write(DS_IOF_Archive& ar) const override;
   // The block after its class name and version: rotation speed (set when it differs), reverse, then the
   // corner level and the system level. The text objects read their static-object level through it.
   bool Read(DS_IOF_Archive& ar);
@@ -72,8 +68,6 @@ class SVI_ParticlePathCtrl : public SVI_ParticleSystemCtrl {
   SVI_ParticlePathCtrl() = default;
   SVI_ParticlePathCtrl(const SVI_ParticlePathCtrl& other) = default;
 
-  // The "SVI_ParticlePathCtrl" level (version 1: the control points), then the system block.
-  bool Write(DS_IOF_Archive& ar) const override;
   // The default path when unplaced, the polyline rebuilt, the walker reset.
   void BindMech(SVI_ParticleSystemMech* runtime) override;
   // Walker at the first point, heading forward.
@@ -96,8 +90,6 @@ class SVI_SigleObjectPath : public SVI_ParticlePathCtrl {
   SVI_SigleObjectPath(const SVI_SigleObjectPath& other);
   ~SVI_SigleObjectPath() override;
 
-  // The "SVI_SigleObjectPath" level (version 1), then the path level and the system block.
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The walker reset; there is no pre-run.
   void Reset() override { ResetWalker(); }

@@ -12,14 +12,6 @@
 
 namespace {
 
-void WriteQuad(DS_IOF_Archive& ar, const MediaQuad& quad) {
-  for (const auto& corner : quad.corners) {
-    ar.WriteFloat(corner.value.x);
-    ar.WriteFloat(corner.value.y);
-    ar.WriteFloat(corner.value.z);
-  }
-}
-
 // Life and straight motion: the start of every particle of these systems.
 void StartParticle(const ClassicParticleEngine& engine, const ParticleHolder& particle, float life) {
   InitRoutineParticle(engine, particle, LifeRoutineHolder(new IPR_ConstantAge(life)));
@@ -46,30 +38,6 @@ SVI_SplashPtclSys::SVI_SplashPtclSys(const SVI_SplashPtclSys& other)
 SVI_SplashPtclSys::~SVI_SplashPtclSys() = default;
 
 SVI_ParticleSystemCtrl* SVI_SplashPtclSys::Clone() const { return new SVI_SplashPtclSys(*this); }
-
-void SVI_SplashPtclSys::WriteSplashBlock(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_SplashPtclSys"));
-  ar.WriteInt32(2);
-  WriteQuad(ar, area.area);
-  const D3DXVECTOR3& at = spot.position.value;
-  ar.WriteFloat(at.x);
-  ar.WriteFloat(at.y);
-  ar.WriteFloat(at.z);
-  ar.WriteUInt32(spot.radius.value);
-  ar.WriteUInt32(spot.sector.value);
-  ar.WriteUInt32(spot.sector.spread.value);
-  ar.WriteInt32(useSpot.value);
-  ar.WriteUInt32(count.value);
-  ar.WriteUInt32(life.value);
-  ar.WriteUInt32(heading.value);
-  ar.WriteUInt32(heading.spread.value);
-  ar.WriteUInt32(particleSpeed.value);
-}
-
-bool SVI_SplashPtclSys::Write(DS_IOF_Archive& ar) const {
-  WriteSplashBlock(ar);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 void SVI_SplashPtclSys::ReadLegacyTiming(DS_IOF_Archive& ar) {
   ReadSet(ar, engine.sizeJitter);
@@ -177,13 +145,6 @@ SVI_SprayPtclSys::~SVI_SprayPtclSys() = default;
 
 SVI_ParticleSystemCtrl* SVI_SprayPtclSys::Clone() const { return new SVI_SprayPtclSys(*this); }
 
-bool SVI_SprayPtclSys::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_SprayPtclSys"));
-  ar.WriteInt32(2);
-  ar.WriteUInt32(counter.rate.value);
-  return SVI_SplashPtclSys::Write(ar);
-}
-
 bool SVI_SprayPtclSys::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadSet(ar, counter.rate);
   if (version != 1) return ReadLevelAs<SVI_SplashPtclSys>(*this, ar);
@@ -215,20 +176,6 @@ DS_StreamPtclSys::DS_StreamPtclSys(const DS_StreamPtclSys& other)
 DS_StreamPtclSys::~DS_StreamPtclSys() = default;
 
 SVI_ParticleSystemCtrl* DS_StreamPtclSys::Clone() const { return new DS_StreamPtclSys(*this); }
-
-bool DS_StreamPtclSys::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"DS_StreamPtclSys"));
-  ar.WriteInt32(1);
-  ar.WriteUInt32(counter.rate.value);
-  WriteQuad(ar, quad);
-  ar.WriteUInt32(life.value);
-  for (int pair = 0; pair < 2; ++pair) {
-    ar.WriteUInt32(streamSpeed.value);
-    ar.WriteUInt32(streamSpeed.jitter.value);
-  }
-  ar.WriteUInt32(aimJitter.value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool DS_StreamPtclSys::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSet(ar, counter.rate);

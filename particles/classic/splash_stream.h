@@ -17,7 +17,6 @@ class SVI_SplashPtclSys : public SVI_ParticleSystemCtrl {
   SVI_SplashPtclSys(const SVI_SplashPtclSys& other);
   ~SVI_SplashPtclSys() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The "SVI_SplashPtclSys" block after its class name and version, then the description's level.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // Clears the particles and the thrown count.
@@ -44,7 +43,6 @@ class SVI_SplashPtclSys : public SVI_ParticleSystemCtrl {
   // The old fields after the area or the count: size jitter, an unused word, the three times and the
   // flag that picks the envelope they shape; the heading opens to every direction and the speed goes to 0.
   void ReadLegacyTiming(DS_IOF_Archive& ar);
-  void WriteSplashBlock(DS_IOF_Archive& ar) const;
 
  private:
   // Life, straight motion, a heading within direction +- spread at the speed.
@@ -57,7 +55,6 @@ class SVI_SprayPtclSys : public SVI_SplashPtclSys {
   SVI_SprayPtclSys(const SVI_SprayPtclSys& other);
   ~SVI_SprayPtclSys() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The description's pre-run.
   void Reset() override;
@@ -74,7 +71,6 @@ class DS_StreamPtclSys : public SVI_ParticleSystemCtrl {
   DS_StreamPtclSys(const DS_StreamPtclSys& other);
   ~DS_StreamPtclSys() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The base binding, one quad layer, a rectangle of 0.8 of the canvas when unplaced.
   void BindMech(SVI_ParticleSystemMech* mech) override;

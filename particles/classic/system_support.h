@@ -8,7 +8,7 @@
 #include "object_model/params/media_param.h"
 #include "object_model/timing/svi_timing.h"
 #include "particles/classic/description.h"
-#include "player/render/render_context.h"
+#include "player/render/render.h"
 
 // Stores a value without telling the listeners; only the change-history copy follows.
 template <class T>

@@ -8,7 +8,7 @@
 #include "object_model/timing/svi_timing.h"
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
-#include "player/render/render_context.h"
+#include "player/render/render.h"
 
 namespace {
 
@@ -42,25 +42,6 @@ SVI_ThroughSpaceCtrl::SVI_ThroughSpaceCtrl(const SVI_ThroughSpaceCtrl& other)
 SVI_ThroughSpaceCtrl::~SVI_ThroughSpaceCtrl() = default;
 
 SVI_ParticleSystemCtrl* SVI_ThroughSpaceCtrl::Clone() const { return new SVI_ThroughSpaceCtrl(*this); }
-
-bool SVI_ThroughSpaceCtrl::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_ThroughSpaceCtrl"));
-  ar.WriteInt32(3);
-  ar.WriteUInt32(counter.rate.value);
-  for (const auto& corner : area.area.corners) {
-    ar.WriteFloat(corner.value.x);
-    ar.WriteFloat(corner.value.y);
-    ar.WriteFloat(corner.value.z);
-  }
-  ar.WriteUInt32(rotationSpeed.value);
-  ar.WriteInt32(reverse.value);
-  ar.WriteFloat(centre.value.x);
-  ar.WriteFloat(centre.value.y);
-  ar.WriteFloat(centre.value.z);
-  ar.WriteByte(outward);
-  ar.WriteUInt32(particleSpeed.value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool SVI_ThroughSpaceCtrl::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadSet(ar, counter.rate);

@@ -16,7 +16,6 @@ class SVI_ThroughSpaceCtrl : public SVI_ParticleSystemCtrl {
   SVI_ThroughSpaceCtrl(const SVI_ThroughSpaceCtrl& other);
   ~SVI_ThroughSpaceCtrl() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // One layer; an unplaced field fills the design canvas, centred on it.
   void BindMech(SVI_ParticleSystemMech* mech) override;

@@ -46,26 +46,6 @@ SVI_VortexPtclSys::~SVI_VortexPtclSys() = default;
 
 SVI_ParticleSystemCtrl* SVI_VortexPtclSys::Clone() const { return new SVI_VortexPtclSys(*this); }
 
-bool SVI_VortexPtclSys::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_VortexPtclSys"));
-  ar.WriteInt32(1);
-  ar.WriteUInt32(counter.rate.value);
-  const D3DXVECTOR3& at = emitter.position.value;
-  ar.WriteFloat(at.x);
-  ar.WriteFloat(at.y);
-  ar.WriteFloat(at.z);
-  ar.WriteUInt32(radialSpeed.value);
-  ar.WriteUInt32(angularSpeed.value);
-  ar.WriteInt32(reverseTurn.value);
-  ar.WriteUInt32(sector.value);
-  ar.WriteUInt32(sector.spread.value);
-  ar.WriteUInt32(arms.value);
-  ar.WriteUInt32(patternSpeed.value);
-  ar.WriteInt32(patternSense.value);
-  ar.WriteUInt32(range.value);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
-
 bool SVI_VortexPtclSys::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSet(ar, counter.rate);
   D3DXVECTOR3& at = emitter.position.value;

@@ -31,7 +31,6 @@ class SVI_VortexPtclSys : public SVI_ParticleSystemCtrl {
   SVI_VortexPtclSys(const SVI_VortexPtclSys& other);
   ~SVI_VortexPtclSys() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The "SVI_VortexPtclSys" block, then the description's level.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The base binding, one quad layer, the canvas centre when unplaced.

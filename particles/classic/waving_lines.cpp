@@ -8,7 +8,7 @@
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
 #include "particles/classic/system_support.h"
-#include "player/document/slide_renderer.h"
+#include "player/document/document.h"
 
 namespace {
 
@@ -20,23 +20,9 @@ void ReadPoint(DS_IOF_Archive& ar, MediaParamT<D3DXVECTOR3>& point) {
   ar.ReadFloat(point.value.z);
 }
 
-void WritePoint(DS_IOF_Archive& ar, const MediaParamT<D3DXVECTOR3>& point) {
-  ar.WriteFloat(point.value.x);
-  ar.WriteFloat(point.value.y);
-  ar.WriteFloat(point.value.z);
-}
-
 }  // namespace
 
 // ---- Straight line --------------------------------------------------------------------------------------------
-
-bool DS_StraightLine::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"DS_StraightLine"));
-  ar.WriteInt32(1);
-  WritePoint(ar, start);
-  WritePoint(ar, end);
-  return SVI_ParticleSystemCtrl::Write(ar);
-}
 
 bool DS_StraightLine::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadPoint(ar, start);
@@ -64,20 +50,6 @@ SVI_WavingLine::SVI_WavingLine(const SVI_WavingLine& other)
 SVI_WavingLine::~SVI_WavingLine() { DestroyRoutineParticleList(particles); }
 
 SVI_ParticleSystemCtrl* SVI_WavingLine::Clone() const { return new SVI_WavingLine(*this); }
-
-bool SVI_WavingLine::Write(DS_IOF_Archive& ar) const {
-  ar.WriteWString(svi_string(u"SVI_WavingLine"));
-  ar.WriteInt32(1);
-  ar.WriteUInt32(maxWidth.value);
-  for (const auto& p : widthEnvelope.p) ar.WriteUInt32(p.value);
-  WriteLineEngine(ar, line);
-  ar.WriteUInt32(amplitude.value);
-  ar.WriteUInt32(secondWave.value);
-  ar.WriteInt32(withParticles.value);
-  ar.WriteFloat(headOffsetAcross.value);
-  ar.WriteFloat(headOffsetAlong.value);
-  return DS_StraightLine::Write(ar);
-}
 
 bool SVI_WavingLine::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSet(ar, maxWidth);

@@ -19,8 +19,6 @@ class DS_StraightLine : public SVI_ParticleSystemCtrl {
   DS_StraightLine(const DS_StraightLine& other) = default;
   ~DS_StraightLine() override = default;
 
-  // The "DS_StraightLine" block, then the description's.
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   MediaParamT<D3DXVECTOR3> start{D3DXVECTOR3(0.0f, 0.0f, 0.0f)};
@@ -34,7 +32,6 @@ class SVI_WavingLine : public DS_StraightLine {
   SVI_WavingLine(const SVI_WavingLine& other);
   ~SVI_WavingLine() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   // (line blend mode) + (line glow mode 2) + (head drawn with glow mode 2).

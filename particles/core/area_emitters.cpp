@@ -14,7 +14,6 @@
 namespace {
 
 using geometry_io::ReadVector;
-using geometry_io::WriteVector;
 
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 
@@ -32,14 +31,6 @@ D3DXVECTOR3 SectorDirection(const MediaSector& sector) {
   D3DXVECTOR3 out;
   RandomDirectionZ(&out, 1.0f, direction - half, direction + half);
   return out;
-}
-
-void WriteForces(DS_IOF_Archive& ar, const ForceParams& f) {
-  ar.WriteInt32(2);
-  ar.WriteInt32(f.dragMode.value);
-  ar.WriteInt32(f.gravityMode.value);
-  ar.WriteUInt32(f.gravity.value);
-  ar.WriteUInt32(f.drag.value);
 }
 
 // Direction (direct, derived vectors recomputed) and spread (direct).
@@ -79,15 +70,6 @@ void SVI_PSGeomEmit_Point::Emit(ParticleCells& out, float dt, const ParticleCell
   Commit(out, batch);
 }
 
-bool SVI_PSGeomEmit_Point::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeomEmit_Point", 3);
-  ar.WriteInt32(spinMode.value);
-  WriteForces(ar, forces);
-  ar.WriteInt32(inward.value);
-  WriteEmitter(ar);
-  return true;
-}
-
 void SVI_PSGeomEmit_Point::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   if (version < 2) ReadLegacySector(ar, figure);
   ar.ReadInt32(spinMode.value);
@@ -123,16 +105,6 @@ void SVI_PSGeomEmit_Circular::Emit(ParticleCells& out, float dt, const ParticleC
   Commit(out, batch);
 }
 
-bool SVI_PSGeomEmit_Circular::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeomEmit_Circular", 2);
-  ar.WriteInt32(rotationMode.value);
-  ar.WriteUInt32(radialSpeed.value.value);
-  ar.WriteUInt32(radialSpeed.jitter.value);
-  ar.WriteInt32(radialDirection.value);
-  WriteEmitter(ar);
-  return true;
-}
-
 void SVI_PSGeomEmit_Circular::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ar.ReadInt32(rotationMode.value);
   if (version >= 2) {
@@ -161,15 +133,6 @@ void SVI_PSGeomEmit_Sector::Emit(ParticleCells& out, float dt, const ParticleCel
     AddEnvelopeMultipliers(p, up);
   }
   Commit(out, batch);
-}
-
-bool SVI_PSGeomEmit_Sector::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeomEmit_Sector", 2);
-  ar.WriteUInt32(sector.value);
-  ar.WriteUInt32(sector.spread.value);
-  WriteForces(ar, forces);
-  WriteEmitter(ar);
-  return true;
 }
 
 void SVI_PSGeomEmit_Sector::Read(DS_IOF_Archive& ar, std::uint32_t version) {
@@ -205,16 +168,6 @@ void SVI_PSGeomEmit_Rect::Emit(ParticleCells& out, float dt, const ParticleCell&
     AddEnvelopeMultipliers(p, up);
   }
   Commit(out, batch);
-}
-
-bool SVI_PSGeomEmit_Rect::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeomEmit_Rect", 3);
-  ar.WriteUInt32(sector.value);
-  ar.WriteUInt32(sector.spread.value);
-  WriteForces(ar, forces);
-  ar.WriteInt32(outlineMode.value);
-  WriteEmitter(ar);
-  return true;
 }
 
 void SVI_PSGeomEmit_Rect::Read(DS_IOF_Archive& ar, std::uint32_t version) {
@@ -259,15 +212,6 @@ void SVI_PSGeomEmit_Field::Emit(ParticleCells& out, float dt, const ParticleCell
   });
 }
 
-bool SVI_PSGeomEmit_Field::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeomEmit_Field", 1);
-  ar.WriteUInt32(width.value);
-  ar.WriteUInt32(height.value);
-  ar.WriteUInt32(perspective.value);
-  WriteEmitter(ar);
-  return true;
-}
-
 void SVI_PSGeomEmit_Field::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadUInt32(width.value);
   ar.ReadUInt32(height.value);
@@ -292,17 +236,6 @@ void SVI_PSGeomEmit_Stream::Emit(ParticleCells& out, float dt, const ParticleCel
     AddEnvelopeMultipliers(p, up);
   }
   Commit(out, batch);
-}
-
-bool SVI_PSGeomEmit_Stream::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeomEmit_Stream", 1);
-  WriteVector(ar, firstEnd.value);
-  WriteVector(ar, secondEnd.value);
-  ar.WriteUInt32(firstDirection.value);
-  ar.WriteUInt32(secondDirection.value);
-  ar.WriteInt32(perspectiveFlag.value);
-  WriteEmitter(ar);
-  return true;
 }
 
 void SVI_PSGeomEmit_Stream::Read(DS_IOF_Archive& ar, std::uint32_t) {

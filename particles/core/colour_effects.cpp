@@ -17,10 +17,6 @@ void ApplyChoiceAt(const DS_SafePtr<ColorChoiceParams>& colours, ParticleRecord&
   SetParticleColour(p, colours->ColorAt(t));
 }
 
-void WriteColours(DS_IOF_Archive& ar, const DS_SafePtr<ColorChoiceParams>& colours) {
-  WriteColorChoice(ar, colours ? *colours : ColorChoiceParams());
-}
-
 }  // namespace
 
 // ---- ColorD, ColorV -----------------------------------------------------------------------------------------
@@ -29,17 +25,6 @@ void SVI_PtclSysEffect_ColorD::ApplyColourAt(ParticleRecord& p, float t) const {
 
 bool SVI_PtclSysEffect_ColorD::Apply(const EffectTimeState&, ParticleRecord* p) {
   ApplyColourAt(*p, p->life());
-  return true;
-}
-
-void SVI_PtclSysEffect_ColorD::WriteColorDLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_ColorD", 1);
-  WriteColours(ar, colours);
-  WriteBase(ar);
-}
-
-bool SVI_PtclSysEffect_ColorD::Write(DS_IOF_Archive& ar) const {
-  WriteColorDLevel(ar);
   return true;
 }
 
@@ -55,12 +40,6 @@ SVI_PtclSysEffect_ColorV::SVI_PtclSysEffect_ColorV(const SVI_PtclSysEffect_Color
 
 bool SVI_PtclSysEffect_ColorV::Apply(const EffectTimeState&, ParticleRecord* p) {
   ApplyColourAt(*p, r);
-  return true;
-}
-
-bool SVI_PtclSysEffect_ColorV::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_ColorV", 1);
-  WriteColorDLevel(ar);
   return true;
 }
 
@@ -80,14 +59,6 @@ bool SVI_PtclSysEff_ColorGradient::Apply(const EffectTimeState&, ParticleRecord*
   return true;
 }
 
-bool SVI_PtclSysEff_ColorGradient::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEff_ColorGradient", 1);
-  WriteColours(ar, colours);
-  if (const SVI_VGradient* g = gradient.object()) g->Write(ar);
-  WriteBase(ar);
-  return true;
-}
-
 void SVI_PtclSysEff_ColorGradient::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadColorChoiceCell(ar, colours);
   ReadCustomGradient(ar, gradient);
@@ -98,12 +69,6 @@ void SVI_PtclSysEff_ColorGradient::Read(DS_IOF_Archive& ar, std::uint32_t) {
 
 bool SVI_PtclSysEffect_BgTex::Apply(const EffectTimeState&, ParticleRecord* p) {
   p->flags |= kPtclBackgroundTexture;
-  return true;
-}
-
-bool SVI_PtclSysEffect_BgTex::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_BgTex", 1);
-  WriteBase(ar);
   return true;
 }
 
@@ -120,14 +85,6 @@ bool SVI_PtclSysEffect_ScrollTex::Apply(const EffectTimeState& time, ParticleRec
   p->cellRect[1] = k[1] * offset + 1.0f;
   p->cellRect[2] = k[2] * offset;
   p->cellRect[3] = k[3] * offset + 1.0f;
-  return true;
-}
-
-bool SVI_PtclSysEffect_ScrollTex::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_ScrollTex", 1);
-  ar.WriteUInt32(speed ? speed->value : 0);
-  ar.WriteInt32(direction ? direction->value : 0);
-  WriteBase(ar);
   return true;
 }
 

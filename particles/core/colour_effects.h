@@ -10,7 +10,6 @@
 class SVI_PtclSysEffect_ColorD : public SVI_ParticlSystem_Effect {
  public:
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // The colour block, then the base level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -19,7 +18,6 @@ class SVI_PtclSysEffect_ColorD : public SVI_ParticlSystem_Effect {
  protected:
   // Sets the colour at t; an empty colour list in list mode keeps the particle's colour.
   void ApplyColourAt(ParticleRecord& p, float t) const;
-  void WriteColorDLevel(DS_IOF_Archive& ar) const;
 };
 
 // One colour per particle, chosen at its birth.
@@ -29,7 +27,6 @@ class SVI_PtclSysEffect_ColorV : public SVI_PtclSysEffect_ColorD {
   SVI_PtclSysEffect_ColorV(const SVI_PtclSysEffect_ColorV& other);
 
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // The ColorD header, then that level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -42,7 +39,6 @@ class SVI_PtclSysEff_ColorGradient : public SVI_ParticlSystem_Effect {
   SVI_PtclSysEff_ColorGradient();
 
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // The colour block, the gradient block, then the base level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -54,7 +50,6 @@ class SVI_PtclSysEff_ColorGradient : public SVI_ParticlSystem_Effect {
 class SVI_PtclSysEffect_BgTex : public SVI_ParticlSystem_Effect {
  public:
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 };
 
@@ -63,7 +58,6 @@ class SVI_PtclSysEffect_BgTex : public SVI_ParticlSystem_Effect {
 class SVI_PtclSysEffect_ScrollTex : public SVI_ParticlSystem_Effect {
  public:
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   DS_SafePtr<UINTSclaleTo<float>> speed{new UINTSclaleTo<float>(0.005f, 0.0f, 100)};

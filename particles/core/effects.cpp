@@ -11,11 +11,6 @@ constexpr float kMaxEffectStep = 0.2f;
 
 }  // namespace
 
-bool SVI_ParticlSystem_Effect::Write(DS_IOF_Archive& ar) const {
-  WriteBase(ar);
-  return true;
-}
-
 bool SVI_ParticlSystem_Effect::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ar.ReadWString(name);
   if (version >= 2) {
@@ -25,13 +20,6 @@ bool SVI_ParticlSystem_Effect::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   }
   if (version >= 3) ar.ReadBool(useEffectTime);
   return true;
-}
-
-void SVI_ParticlSystem_Effect::WriteBase(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_ParticlSystem_Effect", 3);
-  ar.WriteWString(name);
-  ar.WriteWString(svi_string());
-  ar.WriteBool(useEffectTime);
 }
 
 void SVI_ParticlSystem_Effect::ReadBaseLevel(DS_IOF_Archive& ar) {

@@ -37,8 +37,6 @@ class SVI_ParticlSystem_Effect : public SVI_IOF_Item {
   SVI_ParticlSystem_Effect& operator=(const SVI_ParticlSystem_Effect&) = delete;
   ~SVI_ParticlSystem_Effect() override = default;
 
-  // Save: the class's block chain down to the base block.
-  bool Write(DS_IOF_Archive& ar) const override;
   // Called once when the particle's effects vector is set up; only the motion-law effect acts.
   virtual bool Init(ParticleRecord*) { return true; }
   // Changes one particle for this frame; every concrete effect returns true.
@@ -53,8 +51,6 @@ class SVI_ParticlSystem_Effect : public SVI_IOF_Item {
   // The base block (header already read): the name, from version 2 an attachment name (read and dropped:
   // the name table is never filled), from version 3 the use-effect-time flag. Always true.
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
-  // Writes the base block with its header (version 3).
-  void WriteBase(DS_IOF_Archive& ar) const;
   // Reads a base header, then the base block.
   void ReadBaseLevel(DS_IOF_Archive& ar);
 

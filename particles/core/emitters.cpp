@@ -82,29 +82,6 @@ void SVI_PSGeometry_Emitter::Commit(ParticleCells& out, ParticleCells& batch) {
   batch.clear();
 }
 
-bool SVI_PSGeometry_Emitter::Write(DS_IOF_Archive& ar) const {
-  WriteEmitter(ar);
-  return true;
-}
-
-void SVI_PSGeometry_Emitter::WriteEmitter(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeometry_Emitter", 2);
-  ar.WriteFloat(life.value);
-  ar.WriteUInt32(count.value);
-  ar.WriteFloat(period.value);
-  ar.WriteFloat(pause.value);
-  ar.WriteFloat(delay.value);
-  ar.WriteUInt32(speed.value.value);
-  ar.WriteUInt32(speed.jitter.value);
-  ar.WriteInt32(attached.value);
-  // An emitter without a figure writes a figure block of no class, which reads back as no figure.
-  if (const SVI_VFigure* held = figure.object())
-    held->Write(ar);
-  else
-    WriteClassHeader(ar, u"", 1);
-  WriteBase(ar);
-}
-
 void SVI_PSGeometry_Emitter::ReadEmitter(DS_IOF_Archive& ar) {
   {
     const DS_IOF_Archive::BlockNesting nesting(ar);

@@ -12,7 +12,6 @@
 
 class SVI_PSGeometry_Emitter : public SVI_PtclSys_Geometry {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
 
   // How many particles fall due in the frame (t, t + dt] of a parent of age t; no fraction is carried.
   int EmitCount(float dt, float parentAge) const;
@@ -42,7 +41,6 @@ class SVI_PSGeometry_Emitter : public SVI_PtclSys_Geometry {
 
  protected:
   SVI_PSGeometry_Emitter();
-  void WriteEmitter(DS_IOF_Archive& ar) const;
   // Births left before the list is full; 0 also when the figure is missing.
   std::size_t Room() const;
 
@@ -53,7 +51,6 @@ class SVI_PSGeometry_Emitter : public SVI_PtclSys_Geometry {
 // From the figure's points outward (or inward), with forces and kinematics.
 class SVI_PSGeomEmit_Point final : public SVI_PSGeometry_Emitter {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void Emit(ParticleCells& out, float dt, const ParticleCell& parent) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -65,7 +62,6 @@ class SVI_PSGeomEmit_Point final : public SVI_PSGeometry_Emitter {
 // Orbiting the birth point with a radial drift.
 class SVI_PSGeomEmit_Circular final : public SVI_PSGeometry_Emitter {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void Emit(ParticleCells& out, float dt, const ParticleCell& parent) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -77,7 +73,6 @@ class SVI_PSGeomEmit_Circular final : public SVI_PSGeometry_Emitter {
 // Thrown at a random angle within a sector.
 class SVI_PSGeomEmit_Sector final : public SVI_PSGeometry_Emitter {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void Emit(ParticleCells& out, float dt, const ParticleCell& parent) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -88,7 +83,6 @@ class SVI_PSGeomEmit_Sector final : public SVI_PSGeometry_Emitter {
 // As the sector, or from the figure's outline turned from its outward direction.
 class SVI_PSGeomEmit_Rect final : public SVI_PSGeometry_Emitter {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void Emit(ParticleCells& out, float dt, const ParticleCell& parent) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -100,7 +94,6 @@ class SVI_PSGeomEmit_Rect final : public SVI_PSGeometry_Emitter {
 // On a ground field seen in perspective; the list is kept in ascending depth.
 class SVI_PSGeomEmit_Field final : public SVI_PSGeometry_Emitter {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void Emit(ParticleCells& out, float dt, const ParticleCell& parent) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -112,7 +105,6 @@ class SVI_PSGeomEmit_Field final : public SVI_PSGeometry_Emitter {
 // Between two end points, in a direction between two directions.
 class SVI_PSGeomEmit_Stream final : public SVI_PSGeometry_Emitter {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void Emit(ParticleCells& out, float dt, const ParticleCell& parent) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -139,13 +131,11 @@ class SVI_PSGeometry_Line : public SVI_PSGeometry_Emitter {
 
  protected:
   SVI_PSGeometry_Line();
-  void WriteLine(DS_IOF_Archive& ar) const;
 };
 
 // Every particle travels the path from its start to its end.
 class SVI_PSGeomEmit_Line : public SVI_PSGeometry_Line {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void Emit(ParticleCells& out, float dt, const ParticleCell& parent) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 };
@@ -153,7 +143,6 @@ class SVI_PSGeomEmit_Line : public SVI_PSGeometry_Line {
 // Every particle starts at a random point of the path, thrown relative to its tangent or absolutely.
 class SVI_PSGeomEmit_Path final : public SVI_PSGeomEmit_Line {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void Emit(ParticleCells& out, float dt, const ParticleCell& parent) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 

@@ -11,14 +11,6 @@ bool SVI_PtclSysEffect_ForceGravitation::Apply(const EffectTimeState&, ParticleR
   return true;
 }
 
-bool SVI_PtclSysEffect_ForceGravitation::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_ForceGravitation", 1);
-  ar.WriteUInt32(direction ? direction->value : 0);
-  ar.WriteUInt32(strength ? strength->value : 0);
-  WriteBase(ar);
-  return true;
-}
-
 void SVI_PtclSysEffect_ForceGravitation::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadSmartAngleCell(ar, direction);
   ReadScaledFloatCell(ar, strength);
@@ -31,13 +23,6 @@ bool SVI_PtclSysEffect_ForceDrag::Apply(const EffectTimeState&, ParticleRecord* 
   const float speed = D3DXVec3Length(&v);
   if (speed == 0.0f) return true;
   p->acceleration() += v * (strength->scaled * speed);
-  return true;
-}
-
-bool SVI_PtclSysEffect_ForceDrag::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_ForceDrag", 1);
-  ar.WriteUInt32(strength ? strength->value : 0);
-  WriteBase(ar);
   return true;
 }
 

@@ -11,7 +11,6 @@ class SVI_PtclSysEffect_ForceGravitation : public SVI_ParticlSystem_Effect {
   SVI_PtclSysEffect_ForceGravitation();
 
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // u32 direction, u32 strength (each set), then the base level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -23,7 +22,6 @@ class SVI_PtclSysEffect_ForceGravitation : public SVI_ParticlSystem_Effect {
 class SVI_PtclSysEffect_ForceDrag : public SVI_ParticlSystem_Effect {
  public:
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // u32 strength (set), then the base level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 

@@ -10,17 +10,6 @@
 
 namespace {
 
-void WriteOscillation(DS_IOF_Archive& ar, const IntScaledParams& o) {
-  ar.WriteUInt32(o.second.value);
-  ar.WriteUInt32(o.first.value);
-  ar.WriteInt32(o.mode.value);
-}
-
-void WriteEnvelope(DS_IOF_Archive& ar, const PercentParams7& e) {
-  ar.WriteInt32(e.kind);
-  for (const auto& p : e.p) ar.WriteUInt32(p.value);
-}
-
 
 }  // namespace
 
@@ -36,11 +25,6 @@ void RandomAtlasCell(ParticleRecord& p, std::int32_t columns, std::int32_t rows)
   p.texTransform[3] = static_cast<float>(row) / static_cast<float>(rows);
 }
 
-void WriteClassHeader(DS_IOF_Archive& ar, const char16_t* name, std::int32_t version) {
-  ar.WriteWString(svi_string(name));
-  ar.WriteInt32(version);
-}
-
 SVI_PtclSys_Geometry::SVI_PtclSys_Geometry() {
   Rescale(size.value, 0.01f, 0.0f);
   Rescale(transparency, -0.01f, 1.0f);
@@ -48,36 +32,6 @@ SVI_PtclSys_Geometry::SVI_PtclSys_Geometry() {
     Rescale(o->second, 1.0f, 0.0f);
     o->second.Set(50, nullptr);
   }
-}
-
-bool SVI_PtclSys_Geometry::Write(DS_IOF_Archive& ar) const {
-  WriteBase(ar);
-  return true;
-}
-
-void SVI_PtclSys_Geometry::WriteBase(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_Geometry", 1);
-  ar.WriteWString(name);
-  ar.WriteFloat(spawnOffset.value.x);
-  ar.WriteFloat(spawnOffset.value.y);
-  ar.WriteFloat(spawnOffset.value.z);
-  WriteOscillation(ar, scaleOscillation);
-  WriteOscillation(ar, alphaOscillation);
-  ar.WriteUInt32(size.value.value);
-  ar.WriteUInt32(size.jitter.value);
-  ar.WriteUInt32(transparency.value);
-  ar.WriteUInt32(transparency.jitter.value);
-  WriteEnvelope(ar, scaleEnvelope);
-  WriteEnvelope(ar, alphaEnvelope);
-  WriteOscillation(ar, alongOscillation);
-  WriteOscillation(ar, acrossOscillation);
-  WriteClassHeader(ar, u"GeomSharedParams", 1);
-  ar.WriteInt32(spin.turningDirection.value);
-  ar.WriteUInt32(spin.spin.value.value);
-  ar.WriteUInt32(spin.spin.jitter.value);
-  ar.WriteInt32(spin.spinMode.value);
-  ar.WriteUInt32(spin.startAngle.value.value);
-  ar.WriteUInt32(spin.startAngle.jitter.value);
 }
 
 void SVI_PtclSys_Geometry::ReadBase(DS_IOF_Archive& ar) {

@@ -20,7 +20,6 @@ class SVI_PtclSys_Geometry : public SVI_IOF_Item {
   SVI_PtclSys_Geometry(const SVI_PtclSys_Geometry&) = delete;
   SVI_PtclSys_Geometry& operator=(const SVI_PtclSys_Geometry&) = delete;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // Random atlas cell, then the seven standard transforms.
   virtual void InitParticle(ParticleRecord& p);
   // The particles made for a newborn parent (appended to `out`); none in the base.
@@ -59,12 +58,9 @@ class SVI_PtclSys_Geometry : public SVI_IOF_Item {
  protected:
   // The standard transforms; the four harmonic parts start at `phase`, or at a random phase each when null.
   void InitParticleWithPhase(ParticleRecord& p, const float* phase);
-  void WriteBase(DS_IOF_Archive& ar) const;
 };
 
 // Gives the particle a random cell of a columns x rows atlas in its texture transform; a grid without
 // columns or rows counts as one cell.
 void RandomAtlasCell(ParticleRecord& p, std::int32_t columns, std::int32_t rows);
 
-// Writes a block header: class name and version.
-void WriteClassHeader(DS_IOF_Archive& ar, const char16_t* name, std::int32_t version);

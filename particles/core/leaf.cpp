@@ -7,9 +7,9 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9core.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/slide_renderer.h"
-#include "player/render/render_context.h"
-#include "player/resources/resource_store.h"
+#include "player/document/document.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 namespace {
 
@@ -28,37 +28,6 @@ SVI_PSTree_Leaf::SVI_PSTree_Leaf() {
   Rescale(stretch, 0.01f, 0.0f);
   stretch.Set(100, nullptr);
   controls.Bind(this);
-}
-
-bool SVI_PSTree_Leaf::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSTree_Leaf", 5);
-  WriteFileLink(ar, effect);
-  if (const SVI_TextureSRC* source = texture.source()) source->Write(ar);
-  ar.WriteUInt32(texture.frameSpeed.value);
-  ar.WriteInt32(texture.reverse.value);
-  ar.WriteInt32(flipV.value);
-  ar.WriteInt32(flipU.value);
-  ar.WriteUInt32(size.value);
-  ar.WriteDWord(0);
-  ar.WriteUInt32(static_cast<std::uint32_t>(colours.colours.value.size()));
-  for (COLORREF c : colours.colours.value) ar.WriteInt32(static_cast<std::int32_t>(c));
-  ar.WriteInt32(colours.first.value);
-  ar.WriteInt32(colours.second.value);
-  ar.WriteUInt32(colours.alpha.value);
-  ar.WriteInt32(blend.value);
-  ar.WriteInt32(glowMode.value);
-  ar.WriteUInt32(static_cast<std::uint32_t>(glow.quality.value));
-  ar.WriteInt32(static_cast<std::int32_t>(glowColour.value));
-  ar.WriteUInt32(glowBrightness.value);
-  ar.WriteInt32(glowBlur.value);
-  if (const SVI_VGraph* graph = stretchGraph.object()) graph->Write(ar);
-  ar.WriteUInt32(stretch.value);
-  ar.WriteUInt32(stretch.jitter.value);
-  ar.WriteUInt32(stretchDirection.value);
-  ar.WriteUInt32(pivotX.value);
-  ar.WriteUInt32(pivotY.value);
-  WriteNode(ar);
-  return true;
 }
 
 void SVI_PSTree_Leaf::ReadTexture(DS_IOF_Archive& ar, std::uint32_t version) {

@@ -10,14 +10,13 @@
 #include "object_model/params/listeners.h"
 #include "object_model/params/vgraph.h"
 #include "particles/core/tree.h"
-#include "player/render/prerender.h"
-#include "player/resources/texture_source.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 class SVI_PSTree_Leaf : public SVI_PSTree_Node {
  public:
   SVI_PSTree_Leaf();
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // 1 when the glow is drawn over a copy of the picture below (glow mode 2).
   std::int32_t NeedsPrePass() override;
   // The geometry's new particles, each coloured from the colour list.

@@ -43,16 +43,6 @@ void SVI_PtclSysEff_Multiplicator::ReadMultiplicatorLevel(DS_IOF_Archive& ar) {
   ReadBaseLevel(ar);
 }
 
-void SVI_PtclSysEff_Multiplicator::WriteMultiplicatorLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEff_Multiplicator", 2);
-  ar.WriteInt32(channel);
-  ar.WriteInt32(mode);
-  ar.WriteFloat(weightX);
-  ar.WriteFloat(weightY);
-  ar.WriteFloat(weightZ);
-  WriteBase(ar);
-}
-
 // ---- VariatorMF ---------------------------------------------------------------------------------------------
 
 SVI_PtclSysEff_VariatorMF::SVI_PtclSysEff_VariatorMF() : level(new ScaledFloatPair()), r(RandomUnit()) {
@@ -71,14 +61,6 @@ float SVI_PtclSysEff_VariatorMF::Factor(float, float, const ParticleRecord&, boo
   return ((1.0f - r) * level->jitter.scaled + r) * level->value.scaled;
 }
 
-bool SVI_PtclSysEff_VariatorMF::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEff_VariatorMF", 1);
-  ar.WriteUInt32(level ? level->value.value : 0);
-  ar.WriteUInt32(level ? level->jitter.value : 0);
-  WriteMultiplicatorLevel(ar);
-  return true;
-}
-
 void SVI_PtclSysEff_VariatorMF::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadFloatPairCell(ar, level);
   ReadMultiplicatorLevel(ar);
@@ -91,13 +73,6 @@ float SVI_PtclSysEff_Graph::Factor(float, float life, const ParticleRecord&, boo
   return graph.ValueAt(life);
 }
 
-bool SVI_PtclSysEff_Graph::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEff_Graph", 1);
-  if (const SVI_VGraph* g = graph.object()) g->Write(ar);
-  WriteMultiplicatorLevel(ar);
-  return true;
-}
-
 void SVI_PtclSysEff_Graph::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadCustomGraph(ar, graph);
   ReadMultiplicatorLevel(ar);
@@ -107,13 +82,6 @@ float SVI_PtclSysEff_Gradient::Factor(float, float, const ParticleRecord& p, boo
   const ParticleRecord* parent = p.Parent();
   applies = parent != nullptr && gradient.object() != nullptr;
   return applies ? gradient.ValueAt(parent->position()) : 1.0f;
-}
-
-bool SVI_PtclSysEff_Gradient::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEff_Gradient", 1);
-  if (const SVI_VGradient* g = gradient.object()) g->Write(ar);
-  WriteMultiplicatorLevel(ar);
-  return true;
 }
 
 void SVI_PtclSysEff_Gradient::Read(DS_IOF_Archive& ar, std::uint32_t) {

@@ -16,7 +16,6 @@ class SVI_PtclSysEff_Multiplicator : public SVI_ParticlSystem_Effect {
 
   // The Multiplicator header and level (from version 2 the mode and weights), then the base level.
   void ReadMultiplicatorLevel(DS_IOF_Archive& ar);
-  void WriteMultiplicatorLevel(DS_IOF_Archive& ar) const;
 
   std::int32_t channel = 0;
   std::int32_t mode = kFloatParameter;
@@ -33,7 +32,6 @@ class SVI_PtclSysEff_VariatorMF : public SVI_PtclSysEff_Multiplicator {
   SVI_PtclSysEff_VariatorMF(const SVI_PtclSysEff_VariatorMF& other);
 
   float Factor(float effectTime, float life, const ParticleRecord& p, bool& applies) const override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // u32 level (percent), u32 jitter percent, then the Multiplicator level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -45,7 +43,6 @@ class SVI_PtclSysEff_VariatorMF : public SVI_PtclSysEff_Multiplicator {
 class SVI_PtclSysEff_Graph : public SVI_PtclSysEff_Multiplicator {
  public:
   float Factor(float effectTime, float life, const ParticleRecord& p, bool& applies) const override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // The graph block (a class without a reader keeps the current graph), then the Multiplicator level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -56,7 +53,6 @@ class SVI_PtclSysEff_Graph : public SVI_PtclSysEff_Multiplicator {
 class SVI_PtclSysEff_Gradient : public SVI_PtclSysEff_Multiplicator {
  public:
   float Factor(float effectTime, float life, const ParticleRecord& p, bool& applies) const override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // The gradient block (a class without a reader leaves an empty cell), then the Multiplicator level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 

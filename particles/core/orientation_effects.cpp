@@ -33,11 +33,6 @@ float SpreadAngle(const DS_SafePtr<AnglePairParam>& angles, float r) {
   return -(angles->value.scaled + angles->jitter.scaled * (2.0f * r - 1.0f));
 }
 
-void WriteAngles(DS_IOF_Archive& ar, const DS_SafePtr<AnglePairParam>& angles) {
-  ar.WriteUInt32(angles ? angles->value.value : 0);
-  ar.WriteUInt32(angles ? angles->jitter.value : 0);
-}
-
 int ModeOf(const DS_SafePtr<MediaParamT<int>>& cell) { return cell ? cell->value : 0; }
 
 }  // namespace
@@ -51,13 +46,6 @@ SVI_PtclSysEffect_Rotation::SVI_PtclSysEffect_Rotation(const SVI_PtclSysEffect_R
 
 bool SVI_PtclSysEffect_Rotation::Apply(const EffectTimeState&, ParticleRecord* p) {
   TurnZ(*p, SpreadAngle(angles, r));
-  return true;
-}
-
-bool SVI_PtclSysEffect_Rotation::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_Rotation", 1);
-  WriteAngles(ar, angles);
-  WriteBase(ar);
   return true;
 }
 
@@ -80,11 +68,6 @@ void SVI_PtclSysEffect_Angle::ReadAngleLevel(DS_IOF_Archive& ar) {
   ReadBaseLevel(ar);
 }
 
-void SVI_PtclSysEffect_Angle::WriteAngleLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_Angle", 1);
-  WriteBase(ar);
-}
-
 SVI_PtclSysEffect_AngleBase::SVI_PtclSysEffect_AngleBase() : angles(new AnglePairParam()), r(RandomUnit()) {}
 
 SVI_PtclSysEffect_AngleBase::SVI_PtclSysEffect_AngleBase(const SVI_PtclSysEffect_AngleBase& other)
@@ -92,13 +75,6 @@ SVI_PtclSysEffect_AngleBase::SVI_PtclSysEffect_AngleBase(const SVI_PtclSysEffect
 
 void SVI_PtclSysEffect_AngleBase::AngleMatrix(D3DXMATRIX* out, float) const {
   D3DXMatrixRotationZ(out, SpreadAngle(angles, r));
-}
-
-bool SVI_PtclSysEffect_AngleBase::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_AngleBase", 1);
-  WriteAngles(ar, angles);
-  WriteAngleLevel(ar);
-  return true;
 }
 
 void SVI_PtclSysEffect_AngleBase::Read(DS_IOF_Archive& ar, std::uint32_t) {
@@ -109,14 +85,6 @@ void SVI_PtclSysEffect_AngleBase::Read(DS_IOF_Archive& ar, std::uint32_t) {
 void SVI_PtclSysEffect_AngleDyn::AngleMatrix(D3DXMATRIX* out, float x) const {
   const float degrees = graph.ValueAt(x) * 360.0f * turning.TurnSign();
   D3DXMatrixRotationZ(out, degrees * kDegreesToRadians);
-}
-
-bool SVI_PtclSysEffect_AngleDyn::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_AngleDyn", 1);
-  if (const SVI_VGraph* g = graph.object()) g->Write(ar);
-  ar.WriteInt32(ModeOf(turning.turningMode));
-  WriteAngleLevel(ar);
-  return true;
 }
 
 void SVI_PtclSysEffect_AngleDyn::Read(DS_IOF_Archive& ar, std::uint32_t) {
@@ -139,15 +107,6 @@ void SVI_PtclSysEffect_Spin::AngleMatrix(D3DXMATRIX* out, float x) const {
     degrees = factor * speed->value.scaled * x * turning.TurnSign();
   }
   D3DXMatrixRotationZ(out, degrees * kDegreesToRadians);
-}
-
-bool SVI_PtclSysEffect_Spin::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_Spin", 1);
-  ar.WriteUInt32(speed ? speed->value.value : 0);
-  ar.WriteUInt32(speed ? speed->jitter.value : 0);
-  ar.WriteInt32(ModeOf(turning.turningMode));
-  WriteAngleLevel(ar);
-  return true;
 }
 
 void SVI_PtclSysEffect_Spin::Read(DS_IOF_Archive& ar, std::uint32_t) {
@@ -191,13 +150,6 @@ bool SVI_OrientationInMotion::Apply(const EffectTimeState&, ParticleRecord* p) {
   return true;
 }
 
-bool SVI_OrientationInMotion::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_OrientationInMotion", 1);
-  ar.WriteInt32(ModeOf(mode));
-  WriteBase(ar);
-  return true;
-}
-
 void SVI_OrientationInMotion::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadIntParamCell(ar, mode);
   ReadBaseLevel(ar);
@@ -209,12 +161,6 @@ bool SVI_PtclSysEffect_AlignToSource::Apply(const EffectTimeState& time, Particl
   D3DXVECTOR3 normal(0.0f, 0.0f, 0.0f);
   time.sourceFigure->OutwardNormal(&normal, at);
   TurnOnto(*p, normal);
-  return true;
-}
-
-bool SVI_PtclSysEffect_AlignToSource::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_AlignToSource", 1);
-  WriteBase(ar);
   return true;
 }
 

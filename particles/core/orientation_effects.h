@@ -13,7 +13,6 @@ class SVI_PtclSysEffect_Rotation : public SVI_ParticlSystem_Effect {
   SVI_PtclSysEffect_Rotation(const SVI_PtclSysEffect_Rotation& other);
 
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // The rotation level (header already read): u32 base, u32 spread (each set), then the base level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -30,8 +29,6 @@ class SVI_PtclSysEffect_Angle : public SVI_ParticlSystem_Effect {
 
   // From the Angle level's header: that level (no fields), then the base level.
   void ReadAngleLevel(DS_IOF_Archive& ar);
-  // The Angle level's header, then the base block.
-  void WriteAngleLevel(DS_IOF_Archive& ar) const;
 };
 
 class SVI_PtclSysEffect_AngleBase : public SVI_PtclSysEffect_Angle {
@@ -40,7 +37,6 @@ class SVI_PtclSysEffect_AngleBase : public SVI_PtclSysEffect_Angle {
   SVI_PtclSysEffect_AngleBase(const SVI_PtclSysEffect_AngleBase& other);
 
   void AngleMatrix(D3DXMATRIX* out, float x) const override;
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   DS_SafePtr<AnglePairParam> angles;
@@ -51,7 +47,6 @@ class SVI_PtclSysEffect_AngleBase : public SVI_PtclSysEffect_Angle {
 class SVI_PtclSysEffect_AngleDyn : public SVI_PtclSysEffect_Angle {
  public:
   void AngleMatrix(D3DXMATRIX* out, float x) const override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // The graph (a class without a reader keeps the current one), the i32 turning mode, the lower levels.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -66,7 +61,6 @@ class SVI_PtclSysEffect_Spin : public SVI_PtclSysEffect_Angle {
   SVI_PtclSysEffect_Spin(const SVI_PtclSysEffect_Spin& other);
 
   void AngleMatrix(D3DXMATRIX* out, float x) const override;
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   DS_SafePtr<ScaledFloatPair> speed;
@@ -88,7 +82,6 @@ class SVI_PtclSysEffect_Spiner : public SVI_PtclSysEffect_Spin {
 class SVI_OrientationInMotion : public SVI_ParticlSystem_Effect {
  public:
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   DS_SafePtr<MediaParamT<int>> mode{new MediaParamT<int>(0)};
@@ -98,7 +91,6 @@ class SVI_OrientationInMotion : public SVI_ParticlSystem_Effect {
 class SVI_PtclSysEffect_AlignToSource : public SVI_ParticlSystem_Effect {
  public:
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 };
 

@@ -186,19 +186,6 @@ void ReadColorChoiceCell(DS_IOF_Archive& ar, DS_SafePtr<ColorChoiceParams>& cell
   }
 }
 
-void WriteColorChoice(DS_IOF_Archive& ar, const ColorChoiceParams& colours) {
-  ar.WriteInt32(1);
-  ar.WriteInt32(colours.mode.value);
-  ar.WriteInt32(static_cast<std::int32_t>(colours.colours.items().size()));
-  for (COLORREF colour : colours.colours.items()) ar.WriteUInt32(colour);
-  ar.WriteInt32(1);
-  ar.WriteInt32(static_cast<std::int32_t>(colours.gradient.items().size()));
-  for (const auto& [position, colour] : colours.gradient.items()) {
-    ar.WriteFloat(position);
-    ar.WriteUInt32(colour);
-  }
-}
-
 void ReadCustomGradient(DS_IOF_Archive& ar, SVI_CustomGradient& gradient) {
   std::unique_ptr<SVI_VGradient> read = ReadPolymorphic<SVI_VGradient>(ar);
   gradient.Set(DS_SafePtr<SVI_VGradient>(read.release()), nullptr);

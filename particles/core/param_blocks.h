@@ -160,7 +160,6 @@ void ReadAnglePairCell(DS_IOF_Archive& ar, DS_SafePtr<AnglePairParam>& cell);
 // i32 m and m (f32 position, COLORREF) stops. Values are placed without notification; both lists are
 // replaced.
 void ReadColorChoiceCell(DS_IOF_Archive& ar, DS_SafePtr<ColorChoiceParams>& cell);
-void WriteColorChoice(DS_IOF_Archive& ar, const ColorChoiceParams& colours);
 // A gradient block by class name, installed with notification when it differs from the current gradient;
 // a class without a reader leaves the parameter holding an empty cell.
 void ReadCustomGradient(DS_IOF_Archive& ar, SVI_CustomGradient& gradient);

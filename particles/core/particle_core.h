@@ -16,11 +16,12 @@
 #include "particles/core/path_transforms.h"
 #include "particles/core/presets.h"
 #include "particles/core/spawning_geometries.h"
+#include "particles/core/text_transforms.h"
 #include "particles/core/time_effects.h"
 #include "particles/core/trace_leaf.h"
 #include "particles/core/transforms.h"
 #include "particles/core/tree.h"
-#include "player/document/family.h"
+#include "player/document/document.h"
 
 // Registers every reader of the family under its stored class name: the particle-tree description, the
 // stem and leaf nodes, the spawning geometries and the particle effects. Calling it again changes nothing.

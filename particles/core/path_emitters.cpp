@@ -37,12 +37,6 @@ void SVI_PSGeometry_Line::ReadLine(DS_IOF_Archive& ar) {
   ReadEmitter(ar);
 }
 
-void SVI_PSGeometry_Line::WriteLine(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeometry_Line", 1);
-  WriteBSplinePntVector(ar, path.points);
-  WriteEmitter(ar);
-}
-
 // ---- Line emitter -------------------------------------------------------------------------------------------
 
 void SVI_PSGeomEmit_Line::Emit(ParticleCells& out, float dt, const ParticleCell& parent) {
@@ -62,12 +56,6 @@ void SVI_PSGeomEmit_Line::Emit(ParticleCells& out, float dt, const ParticleCell&
     particles.push_back(cell);
     out.push_back(std::move(cell));
   }
-}
-
-bool SVI_PSGeomEmit_Line::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeomEmit_Line", 2);
-  WriteLine(ar);
-  return true;
 }
 
 void SVI_PSGeomEmit_Line::Read(DS_IOF_Archive& ar, std::uint32_t version) {
@@ -115,15 +103,6 @@ void SVI_PSGeomEmit_Path::Emit(ParticleCells& out, float dt, const ParticleCell&
     particles.push_back(cell);
     out.push_back(std::move(cell));
   }
-}
-
-bool SVI_PSGeomEmit_Path::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeomEmit_Path", 1);
-  ar.WriteInt32(absoluteMode.value);
-  ar.WriteUInt32(sector.value);
-  ar.WriteUInt32(sector.spread.value);
-  WriteLine(ar);
-  return true;
 }
 
 void SVI_PSGeomEmit_Path::Read(DS_IOF_Archive& ar, std::uint32_t) {

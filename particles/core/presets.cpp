@@ -2,16 +2,6 @@
 
 #include "object_model/archive/archive.h"
 
-bool SVI_PtclSysPreset::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPreset", 3);
-  ar.WriteUInt32(presetValue);
-  ar.WriteInt32(static_cast<std::int32_t>(presetFloats.size()));
-  for (float f : presetFloats) ar.WriteFloat(f);
-  ar.WriteInt32(static_cast<std::int32_t>(presetParams.size()));
-  for (const auto& p : presetParams) ar.WriteUInt32(p.value);
-  return SVI_PSTree_Root::Write(ar);
-}
-
 void SVI_PtclSysPreset::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ar.ReadUInt32(presetValue);
   if (version >= 2) {
@@ -33,13 +23,6 @@ void SVI_PtclSysPreset::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   }
   const DS_IOF_Archive::BlockNesting nesting(ar);
   SVI_PSTree_Root::Read(ar, ar.ReadBaseHeader());
-}
-
-bool SVI_PartyBalloon::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PartyBalloon", 1);
-  ar.WriteUInt32(firstLightMap.value);
-  ar.WriteUInt32(secondLightMap.value);
-  return SVI_PSTree_Leaf::Write(ar);
 }
 
 void SVI_PartyBalloon::Read(DS_IOF_Archive& ar, std::uint32_t) {

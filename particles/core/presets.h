@@ -10,7 +10,6 @@
 
 class SVI_PtclSysPreset final : public SVI_PSTree_Root {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   // u32 value; from version 2 the floats, from version 3 the parameters; then the root block.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
   std::int32_t GetKind() const override { return 3; }
@@ -22,7 +21,6 @@ class SVI_PtclSysPreset final : public SVI_PSTree_Root {
 
 class SVI_PartyBalloon final : public SVI_PSTree_Leaf {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   // Draws the record with "PartyBalloon": the first three frames as base and light maps.
   void Render(SVI_PtclSys_Mesh& owner, std::size_t& index, ID3DXEffect* effect, DS_2D_Light* renderer,
               std::int32_t* pass) override;

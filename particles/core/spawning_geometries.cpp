@@ -25,12 +25,6 @@ int ToInt(std::uint64_t v) { return static_cast<int>(std::min<std::uint64_t>(v, 
 
 // ---- Point --------------------------------------------------------------------------------------------------
 
-bool SVI_PSGeometry_Point::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeometry_Point", 1);
-  WriteBase(ar);
-  return true;
-}
-
 void SVI_PSGeometry_Point::Read(DS_IOF_Archive& ar, std::uint32_t) { ReadBase(ar); }
 
 void SVI_PSGeometry_Point::SpawnFromParent(ParticleCells& out, ParticleCell parent) {
@@ -45,18 +39,6 @@ void SVI_PSGeometry_Point::SpawnFromParent(ParticleCells& out, ParticleCell pare
 }
 
 // ---- Swarm --------------------------------------------------------------------------------------------------
-
-bool SVI_PSGeometry_Swarm::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeometry_Swarm", 1);
-  ar.WriteUInt32(count.value);
-  ar.WriteUInt32(speedScale.value);
-  ar.WriteUInt32(changeRate.value);
-  ar.WriteUInt32(steeringTime.value);
-  ar.WriteUInt32(width.value);
-  ar.WriteUInt32(height.value);
-  WriteBase(ar);
-  return true;
-}
 
 void SVI_PSGeometry_Swarm::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadUInt32(count.value);
@@ -87,17 +69,6 @@ void SVI_PSGeometry_Swarm::SpawnFromParent(ParticleCells& out, ParticleCell pare
 
 // ---- Source and group ---------------------------------------------------------------------------------------
 
-bool SVI_PtclSys_Source::Write(DS_IOF_Archive& ar) const {
-  WriteSource(ar);
-  return true;
-}
-
-void SVI_PtclSys_Source::WriteSource(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_Source", 1);
-  if (const SVI_VFigure* held = figure.object()) held->Write(ar);
-  WriteBase(ar);
-}
-
 void SVI_PtclSys_Source::ReadSource(DS_IOF_Archive& ar) {
   {
     const DS_IOF_Archive::BlockNesting nesting(ar);
@@ -107,17 +78,6 @@ void SVI_PtclSys_Source::ReadSource(DS_IOF_Archive& ar) {
       figure.SetFigure(DS_SafePtr<SVI_VFigure>(read.release()), nullptr);
   }
   ReadBase(ar);
-}
-
-bool SVI_PSSource_Group::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSSource_Group", 1);
-  ar.WriteUInt32(rows.value);
-  ar.WriteUInt32(columns.value);
-  ar.WriteInt32(randomMode.value);
-  ar.WriteUInt32(rowPhase.value);
-  ar.WriteUInt32(columnPhase.value);
-  WriteSource(ar);
-  return true;
 }
 
 void SVI_PSSource_Group::Read(DS_IOF_Archive& ar, std::uint32_t) {
@@ -156,12 +116,6 @@ void SVI_PSSource_Group::SpawnFromParent(ParticleCells& out, ParticleCell parent
 }
 
 // ---- Trace --------------------------------------------------------------------------------------------------
-
-bool SVI_PSGeometry_Trace::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSGeometry_Trace", 1);
-  WriteBase(ar);
-  return true;
-}
 
 void SVI_PSGeometry_Trace::Read(DS_IOF_Archive& ar, std::uint32_t) { ReadBase(ar); }
 

@@ -10,7 +10,6 @@
 // One child per parent, on the parent, sharing its age and direction.
 class SVI_PSGeometry_Point final : public SVI_PtclSys_Geometry {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void SpawnFromParent(ParticleCells& out, ParticleCell parent) override;
   // No fields of its own; then the base block.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
@@ -19,7 +18,6 @@ class SVI_PSGeometry_Point final : public SVI_PtclSys_Geometry {
 // `count` children per parent wandering inside a width x height rectangle about the spawn offset.
 class SVI_PSGeometry_Swarm final : public SVI_PtclSys_Geometry {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void SpawnFromParent(ParticleCells& out, ParticleCell parent) override;
   // u32 count (direct), u32 speed scale, change rate, steering time (set), u32 width, height (direct).
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
@@ -35,21 +33,16 @@ class SVI_PSGeometry_Swarm final : public SVI_PtclSys_Geometry {
 // A geometry placed on a figure.
 class SVI_PtclSys_Source : public SVI_PtclSys_Geometry {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   // The "SVI_PtclSys_Source" block (header, the figure block), then the base block.
   void ReadSource(DS_IOF_Archive& ar);
 
   SVI_CustomFigure figure;
-
- protected:
-  void WriteSource(DS_IOF_Archive& ar) const;
 };
 
 // A rows x columns group per parent on the figure's grid (or at random points of it), oscillating with
 // phases stepped across the grid.
 class SVI_PSSource_Group final : public SVI_PtclSys_Source {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void SpawnFromParent(ParticleCells& out, ParticleCell parent) override;
   // The base's set-up with the harmonic parts starting at the current phase.
   void InitParticle(ParticleRecord& p) override;
@@ -68,7 +61,6 @@ class SVI_PSSource_Group final : public SVI_PtclSys_Source {
 // point before it. Every point lives 2 seconds.
 class SVI_PSGeometry_Trace final : public SVI_PtclSys_Geometry {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void Emit(ParticleCells& out, float dt, const ParticleCell& parent) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 };

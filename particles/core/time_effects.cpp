@@ -52,22 +52,6 @@ void SVI_PtclSysEffect_TimeFunc::ReadTimeFuncLevel(DS_IOF_Archive& ar) {
   SVI_PtclSysEffect_TimeFunc::Read(ar, version);
 }
 
-void SVI_PtclSysEffect_TimeFunc::WriteTimeFuncLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_TimeFunc", 2);
-  ar.WriteUInt32(valuePair ? valuePair->value.value : 0);
-  ar.WriteUInt32(valuePair ? valuePair->jitter.value : 0);
-  const TimeFuncParams defaults;
-  const TimeFuncParams& o = oscillator ? *oscillator : defaults;
-  ar.WriteInt32(1);
-  ar.WriteInt32(o.waveMode.value);
-  ar.WriteUInt32(o.frequency.value);
-  ar.WriteUInt32(o.amplitude.value);
-  ar.WriteUInt32(o.third.value);
-  ar.WriteInt32(phaseMode ? phaseMode->value : 0);
-  ar.WriteUInt32(phase ? phase->value : 0);
-  WriteBase(ar);
-}
-
 // ---- Pulsation, swinging ------------------------------------------------------------------------------------
 
 SVI_PtclSysEffect_Pulsation::SVI_PtclSysEffect_Pulsation() { oscillator->third.Set(100, nullptr); }
@@ -77,13 +61,6 @@ bool SVI_PtclSysEffect_Pulsation::Apply(const EffectTimeState& time, ParticleRec
   if (channel < 0 || channel >= kFloatParameters) return true;
   const float s = Oscillate(time);
   p->prm[channel] *= 1.0f - (s + 1.0f) * Amplitude() * 0.5f;
-  return true;
-}
-
-bool SVI_PtclSysEffect_Pulsation::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_Pulsation", 1);
-  ar.WriteInt32(channel);
-  WriteTimeFuncLevel(ar);
   return true;
 }
 
@@ -98,12 +75,6 @@ bool SVI_PtclSysEffect_Swinging::Apply(const EffectTimeState& time, ParticleReco
   D3DXMATRIX turn;
   D3DXMatrixRotationZ(&turn, Oscillate(time) * Amplitude() * kDegreesToRadians);
   p->rotation *= turn;
-  return true;
-}
-
-bool SVI_PtclSysEffect_Swinging::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_Swinging", 1);
-  WriteTimeFuncLevel(ar);
   return true;
 }
 
@@ -132,18 +103,6 @@ bool SVI_PtclSysEffect_Vibration::Apply(const EffectTimeState& time, ParticleRec
   return true;
 }
 
-void SVI_PtclSysEffect_Vibration::WriteVibrationLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_Vibration", 2);
-  ar.WriteUInt32(direction ? direction->value : 0);
-  ar.WriteInt32(relative ? relative->value : 0);
-  WriteTimeFuncLevel(ar);
-}
-
-bool SVI_PtclSysEffect_Vibration::Write(DS_IOF_Archive& ar) const {
-  WriteVibrationLevel(ar);
-  return true;
-}
-
 void SVI_PtclSysEffect_Vibration::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadSmartAngleCell(ar, direction);
   if (version >= 2) ReadIntParamCell(ar, relative);
@@ -159,12 +118,6 @@ bool SVI_PtclSysEffect_Deformation::Apply(const EffectTimeState& time, ParticleR
   p->shape *= direction->rotationT;
   p->shape *= stretch;
   p->shape *= direction->rotation;
-  return true;
-}
-
-bool SVI_PtclSysEffect_Deformation::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_Deformation", 1);
-  WriteVibrationLevel(ar);
   return true;
 }
 

@@ -18,8 +18,6 @@ class SVI_PtclSysEffect_TimeFunc : public SVI_ParticlSystem_Effect {
 
   // The TimeFunc level's fields (header already read), then the base level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
-  // The TimeFunc level with its header, then the base level.
-  void WriteTimeFuncLevel(DS_IOF_Archive& ar) const;
   // Reads the TimeFunc header, then that level.
   void ReadTimeFuncLevel(DS_IOF_Archive& ar);
 
@@ -38,7 +36,6 @@ class SVI_PtclSysEffect_Pulsation : public SVI_PtclSysEffect_TimeFunc {
   SVI_PtclSysEffect_Pulsation();
 
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // i32 channel, the TimeFunc header and level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -51,7 +48,6 @@ class SVI_PtclSysEffect_Swinging : public SVI_PtclSysEffect_TimeFunc {
   SVI_PtclSysEffect_Swinging();
 
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 };
 
@@ -62,10 +58,8 @@ class SVI_PtclSysEffect_Vibration : public SVI_PtclSysEffect_TimeFunc {
   SVI_PtclSysEffect_Vibration();
 
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // u32 direction (set), from version 2 the i32 relative mode, then the TimeFunc header and level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
-  void WriteVibrationLevel(DS_IOF_Archive& ar) const;
 
   DS_SafePtr<SVI_SmartAngle> direction{new SVI_SmartAngle()};
   DS_SafePtr<MediaParamT<int>> relative{new MediaParamT<int>(0)};
@@ -77,7 +71,6 @@ class SVI_PtclSysEffect_Deformation : public SVI_PtclSysEffect_Vibration {
   SVI_PtclSysEffect_Deformation();
 
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // The Vibration header and level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 };

@@ -11,11 +11,6 @@ namespace {
 
 constexpr float kTrailSpacing = 5.0f;
 
-void WriteEnvelope(DS_IOF_Archive& ar, const PercentParams7& e) {
-  ar.WriteInt32(e.kind);
-  for (const auto& p : e.p) ar.WriteUInt32(p.value);
-}
-
 SVI_PSTree_Trace::Trail& Lookup(SVI_PSTree_Trace::TrailMap& trails, const ParticleCell& parent) {
   SVI_PSTree_Trace::Trail& trail = trails[parent.get()];
   if (!trail.parent) trail.parent = parent;
@@ -23,14 +18,6 @@ SVI_PSTree_Trace::Trail& Lookup(SVI_PSTree_Trace::TrailMap& trails, const Partic
 }
 
 }  // namespace
-
-bool SVI_PSTree_Trace::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSTree_Trace", 1);
-  ar.WriteFloat(lifetime.value);
-  WriteEnvelope(ar, widthEnvelope);
-  WriteEnvelope(ar, opacityEnvelope);
-  return SVI_PSTree_Leaf::Write(ar);
-}
 
 void SVI_PSTree_Trace::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadFloat(lifetime.value);

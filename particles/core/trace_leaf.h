@@ -21,7 +21,6 @@ class SVI_PSTree_Trace final : public SVI_PSTree_Leaf {
   // Keyed by the parent's record.
   using TrailMap = std::map<const ParticleRecord*, Trail>;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   void SpawnFromParent(const ParticleCell& parent) override;
   // Grows and ages the trails; always one draw record.
   std::int32_t Update(float dt, const ParticleCells& parentParticles) override;

@@ -4,8 +4,8 @@
 
 #include "object_model/archive/archive.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/render/render_context.h"
-#include "player/resources/resource_store.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 // ---- Node lists ---------------------------------------------------------------------------------------------
 
@@ -18,27 +18,9 @@ void ReadNodeList(DS_IOF_Archive& ar, NodeList& list) {
 
 namespace {
 
-void WriteNodeList(DS_IOF_Archive& ar, const NodeList& list) {
-  ar.WriteInt32(static_cast<std::int32_t>(list.value.size()));
-  for (const auto& cell : list.value)
-    if (const SVI_PSTree_Node* node = cell.get()) node->Write(ar);
-}
-
 }  // namespace
 
 // ---- SVI_PSTree_Node ----------------------------------------------------------------------------------------
-
-bool SVI_PSTree_Node::Write(DS_IOF_Archive& ar) const {
-  WriteNode(ar);
-  return true;
-}
-
-void SVI_PSTree_Node::WriteNode(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSTree_Node", 1);
-  ar.WriteWString(name);
-  if (const SVI_PtclSys_Geometry* g = Geometry()) g->Write(ar);
-  WriteNodeList(ar, children);
-}
 
 void SVI_PSTree_Node::ReadNode(DS_IOF_Archive& ar) {
   const DS_IOF_Archive::BlockNesting nesting(ar);
@@ -94,12 +76,6 @@ void SVI_PSTree_Node::AttachTo(SVI_PSTree_Node_Parent* parent) {
 }
 
 // ---- SVI_PSTree_Stem ----------------------------------------------------------------------------------------
-
-bool SVI_PSTree_Stem::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSTree_Stem", 1);
-  WriteNode(ar);
-  return true;
-}
 
 void SVI_PSTree_Stem::Read(DS_IOF_Archive& ar, std::uint32_t) { ReadNode(ar); }
 
@@ -167,21 +143,6 @@ SVI_PSTree_Root::SVI_PSTree_Root(const SVI_PSTree_Root& other)
       rootParticle(other.rootParticle),
       compiledEffect(other.compiledEffect) {
   rootCells_.push_back(rootParticle);
-}
-
-bool SVI_PSTree_Root::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSTree_Root", 4);
-  WriteFileLink(ar, effect);
-  ar.WriteFloat(position.value.x);
-  ar.WriteFloat(position.value.y);
-  ar.WriteFloat(position.value.z);
-  ar.WriteInt32(storedValue);
-  ar.WriteInt32(restartOnReset.value);
-  ar.WriteUInt32(size.value);
-  ar.WriteUInt32(transparency.value);
-  ar.WriteUInt32(speed.value);
-  WriteNodeList(ar, stems);
-  return DS_ABObj_Constructor::Write(ar);
 }
 
 void SVI_PSTree_Root::Read(DS_IOF_Archive& ar, std::uint32_t version) {

@@ -15,9 +15,9 @@
 #include "platform/base/com_ref.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/objects.h"
-#include "player/render/grid_mesh.h"
-#include "player/resources/file_link.h"
+#include "player/document/document.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 class DS_2D_Light;
 class SVI_PSTree_Node;
@@ -62,7 +62,6 @@ class SVI_PSTree_Node : public SVI_IOF_Item, public SVI_PSTree_Node_Parent {
   SVI_PSTree_Node(const SVI_PSTree_Node&) = delete;
   SVI_PSTree_Node& operator=(const SVI_PSTree_Node&) = delete;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // Kills every particle of the own geometry, then asks the parent for new ones.
   virtual void Restart();
   virtual std::int32_t NeedsPrePass() { return 0; }
@@ -89,15 +88,11 @@ class SVI_PSTree_Node : public SVI_IOF_Item, public SVI_PSTree_Node_Parent {
   DS_SafePtr<SVI_PtclSys_Geometry> geometry;
   NodeList children;
   std::int32_t depth = 0;
-
- protected:
-  void WriteNode(DS_IOF_Archive& ar) const;
 };
 
 // A node that passes its particles on to its children.
 class SVI_PSTree_Stem final : public SVI_PSTree_Node {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   std::int32_t NeedsPrePass() override;
   std::int32_t Update(float dt, const ParticleCells& parentParticles) override;
   void BuildDrawRecords(SVI_PtclSys_Mesh& owner, std::size_t& index) override;
@@ -118,7 +113,6 @@ class SVI_PSTree_Root : public DS_ABObj_Constructor, public SVI_PSTree_Node_Pare
   SVI_PSTree_Root(const SVI_PSTree_Root& other);
   ~SVI_PSTree_Root() override = default;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
   std::int32_t GetKind() const override { return 8; }
   // With restart-on-reset: clears the tree and seeds it afresh.

@@ -15,8 +15,6 @@ bool WrapPhase(float& phase) {
   return true;
 }
 
-void WriteSpeed(DS_IOF_Archive& ar, const MediaSpeedParam& speed) { ar.WriteUInt32(speed.value); }
-
 void InitSpeed(MediaSpeedParam& speed, float factor, unsigned int value) {
   Rescale(speed, factor, 0.0f);
   speed.Set(value, nullptr);
@@ -76,15 +74,6 @@ void SVI_PtclSysPhys_FractalCurv::UpdateMidpoints(ParticleCells& points, std::si
     lo = mid;
     mid = mid + (hi - mid) / 2;
   }
-}
-
-bool SVI_PtclSysPhys_FractalCurv::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_FractalCurv", 2);
-  ar.WriteUInt32(count.value);
-  ar.WriteUInt32(amplitude.value);
-  WriteSpeed(ar, speed);
-  WriteCurvesLevel(ar);
-  return true;
 }
 
 void SVI_PtclSysPhys_FractalCurv::Read(DS_IOF_Archive& ar, std::uint32_t version) {
@@ -174,15 +163,6 @@ void SVI_PtclSysPhys_RandomCurv::MoveStripe(StripeEntry& entry) {
   entry.stripe->Update(unused, nullptr, speed.lastStep);
 }
 
-bool SVI_PtclSysPhys_RandomCurv::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_RandomCurv", 1);
-  ar.WriteUInt32(count.value);
-  ar.WriteUInt32(amplitude.value);
-  WriteSpeed(ar, speed);
-  WriteCurvesLevel(ar);
-  return true;
-}
-
 void SVI_PtclSysPhys_RandomCurv::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadUInt32(count.value);
   ReadSet(ar, amplitude);
@@ -245,20 +225,6 @@ void SVI_PtclSysPhys_PerlinCurv::MoveStripe(StripeEntry& entry) {
   // Each point's offset along is cleared as its step begins; the octaves add into it.
   ParticleCells unused;
   entry.stripe->Update(unused, nullptr, 0.0f);
-}
-
-bool SVI_PtclSysPhys_PerlinCurv::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_PerlinCurv", 4);
-  ar.WriteUInt32(count.value);
-  if (const SVI_VGraph* graph = amplitude.graph.object()) graph->Write(ar);
-  ar.WriteUInt32(amplitude.pair.value.value);
-  ar.WriteUInt32(amplitude.pair.jitter.value);
-  ar.WriteUInt32(octaves.value);
-  ar.WriteUInt32(knotBase.value);
-  WriteSpeed(ar, speed);
-  WriteSpeed(ar, scrollSpeed);
-  WriteCurvesLevel(ar);
-  return true;
 }
 
 void SVI_PtclSysPhys_PerlinCurv::Read(DS_IOF_Archive& ar, std::uint32_t version) {

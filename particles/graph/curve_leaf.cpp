@@ -5,19 +5,15 @@
 
 #include "geometry/smart_curves.h"
 #include "object_model/archive/archive.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/slide_renderer.h"
-#include "player/resources/resource_store.h"
+#include "player/document/document.h"
+#include "player/resources/resources.h"
 
 namespace {
 
 // Blur pass pairs of the inner glow.
 constexpr int kInnerGlowBlurPasses = 3;
-
-void WriteGraph(DS_IOF_Archive& ar, const SVI_CustomGraph& graph) {
-  if (const SVI_VGraph* g = graph.object()) g->Write(ar);
-}
 
 // a / b, or 0 for a part of no length.
 float Ratio(float a, float b) { return b > 0.0f ? a / b : 0.0f; }
@@ -37,12 +33,6 @@ void ProfileTriple::Read(DS_IOF_Archive& ar) {
   ReadCustomGraph(ar, body);
   ReadCustomGraph(ar, tail);
   ReadCustomGraph(ar, head);
-}
-
-void ProfileTriple::Write(DS_IOF_Archive& ar) const {
-  WriteGraph(ar, body);
-  WriteGraph(ar, tail);
-  WriteGraph(ar, head);
 }
 
 float ProfileTriple::Evaluate(float bodyLength, float tailLength, float headLength, float lengthFactor,
@@ -68,23 +58,6 @@ SVI_PSTree_Curve::SVI_PSTree_Curve() {
 
 SVI_PtclSysPhys_Curves* SVI_PSTree_Curve::Curves() const {
   return dynamic_cast<SVI_PtclSysPhys_Curves*>(physics.get());
-}
-
-bool SVI_PSTree_Curve::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PSTree_Curve", 4);
-  ar.WriteInt32(physicsKind.kind.value);
-  if (const SVI_PtclSys_Physics* p = physics.get()) p->Write(ar);
-  ar.WriteUInt32(bodyLength.value);
-  ar.WriteUInt32(tailLength.value);
-  ar.WriteUInt32(headLength.value);
-  widthProfiles.Write(ar);
-  opacityProfiles.Write(ar);
-  ar.WriteUInt32(stripeWidth.value);
-  ar.WriteInt32(normalise.value);
-  ar.WriteUInt32(static_cast<std::uint32_t>(innerGlow.quality.value));
-  ar.WriteUInt32(innerGlowColour.colour.value);
-  ar.WriteUInt32(innerGlowColour.alpha.value);
-  return SVI_PSTree_Leaf::Write(ar);
 }
 
 void SVI_PSTree_Curve::Read(DS_IOF_Archive& ar, std::uint32_t version) {

@@ -11,10 +11,9 @@
 #include "object_model/params/colour_params.h"
 #include "object_model/params/listeners.h"
 #include "object_model/params/vgraph.h"
-#include "particles/core/leaf.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/curve_physics.h"
-#include "player/render/prerender.h"
-#include "player/render/quads.h"
+#include "player/render/render.h"
 
 // A kind number and, per kind, the object made for it.
 template <class K, class T>
@@ -38,7 +37,6 @@ struct SVI_T_CustomSelector {
 struct ProfileTriple {
   // Three graph blocks: body, tail, head. A class without a reader keeps the graph held before.
   void Read(DS_IOF_Archive& ar);
-  void Write(DS_IOF_Archive& ar) const;
   // The factor at `t` along a curve of head, body and tail lengths scaled by `lengthFactor`.
   float Evaluate(float body, float tail, float head, float lengthFactor, float t) const;
 
@@ -64,7 +62,6 @@ class SVI_PSTree_Curve final : public SVI_PSTree_Leaf {
  public:
   SVI_PSTree_Curve();
 
-  bool Write(DS_IOF_Archive& ar) const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
   // Every curve gets its transforms and a new shape again.
   void Restart() override;

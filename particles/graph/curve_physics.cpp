@@ -10,12 +10,6 @@
 
 namespace {
 
-void WriteGraphedPair(DS_IOF_Archive& ar, const GraphedFloatPair& g) {
-  if (const SVI_VGraph* graph = g.graph.object()) graph->Write(ar);
-  ar.WriteUInt32(g.pair.value.value);
-  ar.WriteUInt32(g.pair.jitter.value);
-}
-
 // Installs a default graph of a line-based class through the given points.
 void InstallLineGraph(SVI_CustomGraph& graph, const char* className, const std::vector<SVI_VGraph_Line::Point>& points) {
   std::unique_ptr<SVI_VGraph> made = CreateGraphByName(className);
@@ -72,11 +66,6 @@ void SVI_PtclSysPhys_PntStripes::ReadStripesBase(DS_IOF_Archive& ar) {
   ReadPhysicsBase(ar);
 }
 
-void SVI_PtclSysPhys_PntStripes::WriteStripesBase(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_PntStripes", 1);
-  WritePhysicsBase(ar);
-}
-
 // ---- Trace line ------------------------------------------------------------------------------------------
 
 SVI_PtclSysPhys_TraceLine::SVI_PtclSysPhys_TraceLine() {
@@ -86,15 +75,6 @@ SVI_PtclSysPhys_TraceLine::SVI_PtclSysPhys_TraceLine() {
   Rescale(alpha.pair.value, 0.01f, 0.0f);
   alpha.pair.value.Set(100, nullptr);
   InstallLineGraph(alpha.graph, "SVI_VGraph_QBezier", {{0.0f, 1.0f}, {0.05f, 0.0f}, {1.0f, 0.0f}});
-}
-
-bool SVI_PtclSysPhys_TraceLine::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_TraceLine", 1);
-  WriteGraphedPair(ar, life);
-  WriteGraphedPair(ar, size);
-  WriteGraphedPair(ar, alpha);
-  WriteStripesBase(ar);
-  return true;
 }
 
 void SVI_PtclSysPhys_TraceLine::Read(DS_IOF_Archive& ar, std::uint32_t) {
@@ -260,19 +240,6 @@ void SVI_PtclSysPhys_Curves::ReadCurvesLevel(DS_IOF_Archive& ar) {
   ReadStripesBase(ar);
 }
 
-void SVI_PtclSysPhys_Curves::WriteCurvesLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_Curves", 2);
-  ar.WriteInt32(1);
-  ar.WriteInt32(spin.turningDirection.value);
-  ar.WriteUInt32(spin.spin.value.value);
-  ar.WriteUInt32(spin.spin.jitter.value);
-  ar.WriteInt32(spin.spinMode.value);
-  ar.WriteUInt32(spin.startAngle.value.value);
-  ar.WriteUInt32(spin.startAngle.jitter.value);
-  for (const GraphedFloatPair* g : {&shape1, &shape0, &alpha, &shape2, &shape3}) WriteGraphedPair(ar, *g);
-  WriteStripesBase(ar);
-}
-
 bool PtclTr_LineGeom::Apply(float, ParticleRecord& p) {
   const float t = p.prm[kPtclLife];
   const GraphedFloatPair* shapes[4] = {&owner->shape0, &owner->shape1, &owner->shape2, &owner->shape3};
@@ -289,13 +256,6 @@ std::size_t SVI_PtclSysPhys_LineCurv::StripePointCount() const {
 void SVI_PtclSysPhys_LineCurv::BuildStripe(StripeCell& stripe, ParticleCell&) {
   stripe = StripeCell(new SVI_PtclSysPhys_Points());
   StraightPoints(stripe->particles, StripePointCount());
-}
-
-bool SVI_PtclSysPhys_LineCurv::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_LineCurv", 1);
-  ar.WriteUInt32(count.value);
-  WriteCurvesLevel(ar);
-  return true;
 }
 
 void SVI_PtclSysPhys_LineCurv::Read(DS_IOF_Archive& ar, std::uint32_t) {

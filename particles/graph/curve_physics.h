@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "object_model/params/scaled_params.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/physics.h"
 
 // Most points one curve holds (a fractal of depth 12); larger stored counts are cut to fit.
@@ -46,7 +45,6 @@ class SVI_PtclSysPhys_PntStripes : public SVI_PtclSys_Physics {
   std::vector<StripeEntry> stripes;
 
  protected:
-  void WriteStripesBase(DS_IOF_Archive& ar) const;
   bool HoldsParticles() const override { return !stripes.empty(); }
 };
 
@@ -54,7 +52,6 @@ class SVI_PtclSysPhys_PntStripes : public SVI_PtclSys_Physics {
 class SVI_PtclSysPhys_TraceLine : public SVI_PtclSysPhys_PntStripes {
  public:
   SVI_PtclSysPhys_TraceLine();
-  bool Write(DS_IOF_Archive& ar) const override;
   // Ages every trail; a live head drags its trail's last point and leaves a point every 3 units; a head that
   // jumped starts a new trail; a trail whose head is gone lives until its last point dies. No newborns.
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;
@@ -106,7 +103,6 @@ class SVI_PtclSysPhys_Curves : public SVI_PtclSysPhys_PntStripes {
   GraphedFloatPair shape3;  // line-shape value 3: end of the visible part
 
  protected:
-  void WriteCurvesLevel(DS_IOF_Archive& ar) const;
   // Advances the clocks once a frame, before any entry moves.
   virtual void BeginStep(float) {}
   // Moves the points of a stripe whose head lives on; the straight curve's points stay.
@@ -117,7 +113,6 @@ class SVI_PtclSysPhys_Curves : public SVI_PtclSysPhys_PntStripes {
 
 class SVI_PtclSysPhys_LineCurv : public SVI_PtclSysPhys_Curves {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void BuildStripe(StripeCell& stripe, ParticleCell& head) override;
   std::size_t StripePointCount() const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
@@ -128,7 +123,6 @@ class SVI_PtclSysPhys_LineCurv : public SVI_PtclSysPhys_Curves {
 class SVI_PtclSysPhys_FractalCurv : public SVI_PtclSysPhys_Curves {
  public:
   SVI_PtclSysPhys_FractalCurv();
-  bool Write(DS_IOF_Archive& ar) const override;
   void BuildStripe(StripeCell& stripe, ParticleCell& head) override;
   std::size_t StripePointCount() const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
@@ -149,7 +143,6 @@ class SVI_PtclSysPhys_FractalCurv : public SVI_PtclSysPhys_Curves {
 class SVI_PtclSysPhys_RandomCurv : public SVI_PtclSysPhys_Curves {
  public:
   SVI_PtclSysPhys_RandomCurv();
-  bool Write(DS_IOF_Archive& ar) const override;
   void BuildStripe(StripeCell& stripe, ParticleCell& head) override;
   std::size_t StripePointCount() const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
@@ -175,7 +168,6 @@ class PtclTr_PerlinOctave;
 class SVI_PtclSysPhys_PerlinCurv : public SVI_PtclSysPhys_Curves {
  public:
   SVI_PtclSysPhys_PerlinCurv();
-  bool Write(DS_IOF_Archive& ar) const override;
   void BuildStripe(StripeCell& stripe, ParticleCell& head) override;
   std::size_t StripePointCount() const override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);

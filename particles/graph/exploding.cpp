@@ -3,7 +3,7 @@
 #include "geometry/vector_utils.h"
 #include "object_model/archive/archive.h"
 #include "object_model/timing/svi_timing.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 
@@ -23,11 +23,6 @@ void SetPair(ScaledFloatPair& pair, float factor, unsigned int value, unsigned i
   pair.value.Set(value, nullptr);
   pair.value.Recompute();
   pair.jitter.Set(jitterPercent, nullptr);
-}
-
-void WritePair(DS_IOF_Archive& ar, const MediaParamT<unsigned int>& a, const MediaParamT<unsigned int>& b) {
-  ar.WriteUInt32(a.value);
-  ar.WriteUInt32(b.value);
 }
 
 }  // namespace
@@ -124,19 +119,6 @@ void SVI_PtclSysPhys_ExplodingPic::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadGroupLevel(ar);
   // The first whole phase lasts what the stored range says, not what the defaults said.
   phaseLength = wholeTime.Draw();
-}
-
-bool SVI_PtclSysPhys_ExplodingPic::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_ExplodingPic", 1);
-  WritePair(ar, wholeTime.minimum, wholeTime.maximum);
-  WritePair(ar, burstTime.minimum, burstTime.maximum);
-  ar.WriteUInt32(pieceCount.value);
-  WritePair(ar, pieceScale.value, pieceScale.jitter);
-  WritePair(ar, pieceLife.value, pieceLife.jitter);
-  WritePair(ar, pieceSpeed.value, pieceSpeed.jitter);
-  spinner.Write(ar);
-  WriteGroupLevel(ar);
-  return true;
 }
 
 // ---- Node ---------------------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "object_model/params/scaled_params.h"
-#include "particles/core/orientation_effects.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/picture.h"
 #include "particles/graph/point_groups.h"
 
@@ -30,7 +30,6 @@ class SVI_PtclSysPhys_ExplodingPic : public SVI_PtclSysPhys_ConstPntGroup {
 
   SVI_PtclSysPhys_ExplodingPic();
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The point list emptied; the clock starts a whole phase again.
   void KillAll() override;
   // Steps the particles, then at most one phase flip: a new whole picture per root particle, or the whole

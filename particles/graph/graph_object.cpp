@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "object_model/timing/svi_timing.h"
-#include "particles/core/geometry_base.h"
+#include "particles/core/particle_core.h"
 
 // ---- SVI_PtclSys_Constructor ----------------------------------------------------------------------------
 
@@ -17,18 +17,6 @@ SVI_PtclSys_Constructor::SVI_PtclSys_Constructor(float x, float y, float z)
 
 SVI_PtclSys_Constructor::SVI_PtclSys_Constructor(const SVI_PtclSys_Constructor& other)
     : DS_ABObj_Constructor(other), root(other.root), speed(other.speed) {}
-
-bool SVI_PtclSys_Constructor::Write(DS_IOF_Archive& ar) const {
-  WriteDescription(ar);
-  return true;
-}
-
-void SVI_PtclSys_Constructor::WriteDescription(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_Constructor", 2);
-  if (root) root->Write(ar);
-  ar.WriteUInt32(speed.value);
-  DS_ABObj_Constructor::Write(ar);
-}
 
 void SVI_PtclSys_Constructor::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   // A root block of a class without a reader, or of a class that is not a root, leaves the cell empty:
@@ -90,12 +78,6 @@ void SVI_PtclSys_Constructor::Step(SVI_PtclSys_Obj& object, float t) {
 }
 
 // ---- SVI_PtclSys_Builder --------------------------------------------------------------------------------
-
-bool SVI_PtclSys_Builder::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_Builder", 1);
-  WriteDescription(ar);
-  return true;
-}
 
 void SVI_PtclSys_Builder::Read(DS_IOF_Archive& ar, std::uint32_t) {
   SVI_PtclSys_Constructor::Read(ar, ar.ReadBaseHeader());

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "object_model/params/scaled_params.h"
-#include "particles/core/tree.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/node.h"
-#include "player/document/objects.h"
+#include "player/document/document.h"
 
 class SVI_PtclSys_Obj;
 
@@ -23,7 +23,6 @@ class SVI_PtclSys_Constructor : public DS_ABObj_Constructor {
   SVI_PtclSys_Constructor(const SVI_PtclSys_Constructor& other);
   ~SVI_PtclSys_Constructor() override = default;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The description block after its class name and version.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
   // Clears the tree and seeds it again.
@@ -39,10 +38,6 @@ class SVI_PtclSys_Constructor : public DS_ABObj_Constructor {
 
   DS_SafePtr<SVI_PtclSysNode_Root> root;
   MediaSpeedParam speed;
-
- protected:
-  // The description block itself, without a header of another class before it.
-  void WriteDescription(DS_IOF_Archive& ar) const;
 };
 
 // The same description stored under its own class name, with a header of its own before the block.
@@ -51,7 +46,6 @@ class SVI_PtclSys_Builder final : public SVI_PtclSys_Constructor {
   SVI_PtclSys_Builder() = default;
   SVI_PtclSys_Builder(const SVI_PtclSys_Builder& other) = default;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // No fields of its own: the description's class name and version follow, whose version is used.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
   SVI_PtclSys_Constructor* Clone() const override;

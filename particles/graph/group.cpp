@@ -7,8 +7,8 @@
 #include "geometry/curve.h"
 #include "geometry/offset_maker.h"
 #include "object_model/archive/archive.h"
-#include "particles/core/geometry_base.h"
-#include "player/render/render_context.h"
+#include "particles/core/particle_core.h"
+#include "player/render/render.h"
 
 namespace {
 
@@ -118,19 +118,6 @@ void SVI_GroupNode::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   SVI_PtclSysNode_Root::Read(ar, ar.ReadVersion());
 }
 
-bool SVI_GroupNode::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_GroupNode", 2);
-  ar.WriteFloat(reference.x);
-  ar.WriteFloat(reference.y);
-  ar.WriteFloat(reference.z);
-  if (const SVI_VGeom2D_Curve* shape = curve.object()) shape->Write(ar);
-  ar.WriteInt32(mode.value);
-  ar.WriteUInt32(0);
-  ar.WriteUInt32(travel.value);
-  if (const SVI_ChronoCtrl* ctrl = travel.chrono.value.get()) ctrl->Write(ar);
-  return SVI_PtclSysNode_Root::Write(ar);
-}
-
 // ---- SVI_Group_Constructor ----------------------------------------------------------------------------------
 
 SVI_Group_Constructor::SVI_Group_Constructor()
@@ -156,16 +143,6 @@ void SVI_Group_Constructor::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   }
   ReadObjectList(ar, *storedMembers);
   DS_ABObj_Constructor::Read(ar, ar.ReadBaseHeader());
-}
-
-bool SVI_Group_Constructor::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_Group_Constructor", 2);
-  ar.WriteByte(detached.value ? 1 : 0);
-  if (groupNode) groupNode->Write(ar);
-  ar.WriteUInt32(static_cast<std::uint32_t>(members.size()));
-  for (const auto& member : members)
-    if (member && member->owner) member->owner->Write(ar);
-  return DS_ABObj_Constructor::Write(ar);
 }
 
 DS_ABObj* SVI_Group_Constructor::CreateRenderObject() { return new SVI_Group_Obj(Clone()); }

@@ -13,7 +13,7 @@
 #include "object_model/params/scaled_params.h"
 #include "object_model/timing/chrono_wrap.h"
 #include "particles/graph/node.h"
-#include "player/document/objects.h"
+#include "player/document/document.h"
 
 // A root node used only for its placement parameters; the group never steps or draws it.
 class SVI_GroupNode : public SVI_PtclSysNode_Root {
@@ -25,7 +25,6 @@ class SVI_GroupNode : public SVI_PtclSysNode_Root {
   SVI_GroupNode();
   ~SVI_GroupNode() override = default;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The root's frame moved back by the reference point.
   void ComposeWorldMatrix(D3DXMATRIX& m) const override;
   void ToLocal(D3DXVECTOR3& point) const override;
@@ -56,7 +55,6 @@ class SVI_Group_Constructor : public DS_ABObj_Constructor {
   SVI_Group_Constructor(const SVI_Group_Constructor& other);
   ~SVI_Group_Constructor() override = default;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The description block after its class name and version.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
   // The group node, the object the group is linked to.

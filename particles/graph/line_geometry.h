@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "object_model/params/media_param.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/particle_record.h"
+#include "particles/core/particle_core.h"
 #include "platform/d3d9/d3d9types.h"
 
 // One sample of a strip (80 bytes).

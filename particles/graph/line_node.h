@@ -14,7 +14,6 @@
 
 class SVI_PtclSysNode_Line : public SVI_PtclSysNodePic_TexDynamic {
  public:
-  static constexpr std::uint32_t kVersion = 2;
   enum WindowMode : std::int32_t { kWholeBand = 0, kReveal = 1, kSlide = 2 };
 
   // The node's segments, in the order they are laid along x.

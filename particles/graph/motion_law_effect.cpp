@@ -1,6 +1,6 @@
 #include "particles/graph/motion_law_effect.h"
 
-#include "particles/core/geometry_base.h"
+#include "particles/core/particle_core.h"
 
 SVI_PtclSysEffect_MotionLaw::SVI_PtclSysEffect_MotionLaw() : law(new SVI_PtclSysMLaw_Vector()) {}
 
@@ -10,13 +10,6 @@ bool SVI_PtclSysEffect_MotionLaw::Init(ParticleRecord* p) {
 }
 
 bool SVI_PtclSysEffect_MotionLaw::Apply(const EffectTimeState&, ParticleRecord*) { return true; }
-
-bool SVI_PtclSysEffect_MotionLaw::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysEffect_MotionLaw", 1);
-  if (law) law->Write(ar);
-  WriteBase(ar);
-  return true;
-}
 
 void SVI_PtclSysEffect_MotionLaw::Read(DS_IOF_Archive& ar, std::uint32_t) {
   law = DS_SafePtr<SVI_PtclSys_MotionLaw>(ReadPolymorphic<SVI_PtclSys_MotionLaw>(ar).release());

@@ -2,7 +2,7 @@
 // up and attaches the law's own per-particle transform; afterwards the effect does nothing.
 #pragma once
 
-#include "particles/core/effects.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/motion_laws.h"
 
 class SVI_PtclSysEffect_MotionLaw : public SVI_ParticlSystem_Effect {
@@ -14,7 +14,6 @@ class SVI_PtclSysEffect_MotionLaw : public SVI_ParticlSystem_Effect {
   // placement figure. Nothing without a law.
   bool Init(ParticleRecord* p) override;
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
-  bool Write(DS_IOF_Archive& ar) const override;
   // The law as a block by class name (none for a class without a reader or of another family), replacing
   // the current law; then the base level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);

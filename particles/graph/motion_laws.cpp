@@ -7,7 +7,7 @@
 #include "geometry/vector_utils.h"
 #include "object_model/archive/archive.h"
 #include "object_model/params/vgraph.h"
-#include "particles/core/path_transforms.h"
+#include "particles/core/particle_core.h"
 #include "platform/base/random.h"
 
 namespace {
@@ -15,8 +15,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 const D3DXVECTOR3 kUp(0.0f, 1.0f, 0.0f);
 
-using geometry_io::WriteHeader;
-using geometry_io::WriteVector;
 
 // A plain word stored without notification.
 void ReadWord(DS_IOF_Archive& ar, unsigned int& target) {
@@ -43,12 +41,6 @@ float DrawSign() { return (svi_rand() & 1) != 0 ? -1.0f : 1.0f; }
 
 }  // namespace
 
-void WriteGraphedFloatPair(DS_IOF_Archive& ar, const GraphedFloatPair& pair) {
-  if (const SVI_VGraph* graph = pair.graph.object()) graph->Write(ar);
-  ar.WriteUInt32(pair.pair.value.value);
-  ar.WriteUInt32(pair.pair.jitter.value);
-}
-
 float DrawSpeed(const GraphedFloatPair& speed) {
   const float r = RandomUnit();
   const float k = speed.pair.jitter.scaled;
@@ -59,16 +51,6 @@ float DrawSpeed(const GraphedFloatPair& speed) {
 
 void SVI_PtclSys_MotionLaw::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   if (version >= 2) ReadWord(ar, detach.value);
-}
-
-void SVI_PtclSys_MotionLaw::WriteLawLevel(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSys_MotionLaw", 2);
-  ar.WriteDWord(detach.value);
-}
-
-bool SVI_PtclSys_MotionLaw::Write(DS_IOF_Archive& ar) const {
-  WriteLawLevel(ar);
-  return true;
 }
 
 void SVI_PtclSys_MotionLaw::Place(ParticleRecord& p, const SVI_VGeom2D* shape) const {
@@ -95,17 +77,6 @@ void SVI_PtclSysMLaw_Kinematic::Read(DS_IOF_Archive& ar, std::uint32_t) {
   SVI_PtclSys_MotionLaw::Read(ar, ar.ReadBaseHeader());
 }
 
-void SVI_PtclSysMLaw_Kinematic::WriteKinematicLevel(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysMLaw_Kinematic", 1);
-  WriteGraphedFloatPair(ar, speed);
-  WriteLawLevel(ar);
-}
-
-bool SVI_PtclSysMLaw_Kinematic::Write(DS_IOF_Archive& ar) const {
-  WriteKinematicLevel(ar);
-  return true;
-}
-
 float SVI_PtclSysMLaw_Vector::DrawAngle() const {
   const float a = spread.scaled;
   return direction.scaled + (RandomUnit() * 2.0f * a - a) * 0.5f;
@@ -122,18 +93,6 @@ void SVI_PtclSysMLaw_Vector::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadSet(ar, direction);
   if (version >= 2) ReadSet(ar, spread);
   SVI_PtclSysMLaw_Kinematic::Read(ar, ar.ReadBaseHeader());
-}
-
-void SVI_PtclSysMLaw_Vector::WriteVectorLevel(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysMLaw_Vector", 2);
-  ar.WriteUInt32(direction.value);
-  ar.WriteUInt32(spread.value);
-  WriteKinematicLevel(ar);
-}
-
-bool SVI_PtclSysMLaw_Vector::Write(DS_IOF_Archive& ar) const {
-  WriteVectorLevel(ar);
-  return true;
 }
 
 // Without a shape the particle starts at the origin with the normal (0, 1, 0).
@@ -159,12 +118,6 @@ void SVI_PtclSysMLaw_Normal::Read(DS_IOF_Archive& ar, std::uint32_t) {
   SVI_PtclSysMLaw_Vector::Read(ar, ar.ReadBaseHeader());
 }
 
-bool SVI_PtclSysMLaw_Normal::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysMLaw_Normal", 1);
-  WriteVectorLevel(ar);
-  return true;
-}
-
 void SVI_PtclSysMLaw_VelocityField::MakeTransform(ParticleRecord& p, const SVI_VGeom2D* shape) {
   Place(p, shape);
   AddTransform<PtclTr_VelocityField>(p, &field, RandomUnit());
@@ -173,12 +126,6 @@ void SVI_PtclSysMLaw_VelocityField::MakeTransform(ParticleRecord& p, const SVI_V
 void SVI_PtclSysMLaw_VelocityField::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   if (version > 1) field.Read(ar);
   SVI_PtclSysMLaw_Kinematic::Read(ar, ar.ReadBaseHeader());
-}
-
-bool SVI_PtclSysMLaw_VelocityField::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysMLaw_VelocityField", 2);
-  WriteKinematicLevel(ar);
-  return true;
 }
 
 // ---- Centred branch -----------------------------------------------------------------------------------------
@@ -190,18 +137,6 @@ void SVI_PtclSysMLaw_Centred::ReadCentredLevel(DS_IOF_Archive& ar) {
   speed.Read(ar);
   centreOffset.value = geometry_io::ReadVector(ar, centreOffset.value);
   SVI_PtclSys_MotionLaw::Read(ar, ar.ReadBaseHeader());
-}
-
-void SVI_PtclSysMLaw_Centred::WriteCentredLevel(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysMLaw_Centred", 1);
-  WriteGraphedFloatPair(ar, speed);
-  WriteVector(ar, centreOffset.value);
-  WriteLawLevel(ar);
-}
-
-bool SVI_PtclSysMLaw_Centred::Write(DS_IOF_Archive& ar) const {
-  WriteCentredLevel(ar);
-  return true;
 }
 
 D3DXVECTOR3 SVI_PtclSysMLaw_Centred::CentreOf(const SVI_VGeom2D* shape) const {
@@ -235,13 +170,6 @@ void SVI_PtclSysMLaw_Radial::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   SVI_PtclSys_MotionLaw::Read(ar, ar.ReadBaseHeader());
 }
 
-bool SVI_PtclSysMLaw_Radial::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysMLaw_Radial", 3);
-  ar.WriteDWord(signMode.value);
-  WriteCentredLevel(ar);
-  return true;
-}
-
 void SVI_PtclSysMLaw_Spiral::MakeTransform(ParticleRecord& p, const SVI_VGeom2D* shape) {
   Place(p, shape);
   const float r = RandomUnit();
@@ -255,12 +183,6 @@ void SVI_PtclSysMLaw_Spiral::Read(DS_IOF_Archive& ar, std::uint32_t version) {
     ReadCentredLevel(ar);
   else
     SVI_PtclSys_MotionLaw::Read(ar, ar.ReadBaseHeader());
-}
-
-bool SVI_PtclSysMLaw_Spiral::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysMLaw_Spiral", 2);
-  WriteCentredLevel(ar);
-  return true;
 }
 
 SVI_PtclSysMLCentred_Tunel::SVI_PtclSysMLCentred_Tunel() { Rescale(speed.pair.value, 2.0f, 0.0f); }
@@ -277,16 +199,6 @@ void SVI_PtclSysMLCentred_Tunel::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadWord(ar, depthMode);
   ReadSet(ar, focal);
   ReadCentredLevel(ar);
-}
-
-bool SVI_PtclSysMLCentred_Tunel::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysMLCentred_Tunel", 1);
-  ar.WriteUInt32(depth.value);
-  ar.WriteDWord(turnMode);
-  ar.WriteDWord(depthMode);
-  ar.WriteUInt32(focal.value);
-  WriteCentredLevel(ar);
-  return true;
 }
 
 bool SVI_PtclSysMLCentred_Tunel::Transform::Apply(float dt, ParticleRecord& p) {
@@ -332,13 +244,6 @@ void SVI_PtclSysMLaw_Loop::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   loop.Read(ar);
   if (version > 1) ReadWord(ar, placementMode.value);
   SVI_PtclSys_MotionLaw::Read(ar, ar.ReadBaseHeader());
-}
-
-bool SVI_PtclSysMLaw_Loop::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysMLaw_Loop", 2);
-  ar.WriteDWord(placementMode.value);
-  WriteLawLevel(ar);
-  return true;
 }
 
 // ---- Readers ------------------------------------------------------------------------------------------------

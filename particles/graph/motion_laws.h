@@ -9,8 +9,7 @@
 #include "object_model/archive/registry.h"
 #include "object_model/params/media_param.h"
 #include "object_model/params/scaled_params.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/particle_record.h"
+#include "particles/core/particle_core.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 class SVI_VGeom2D;
@@ -43,7 +42,6 @@ class MotionLawVisitor {
 
 class SVI_PtclSys_MotionLaw : public SVI_IOF_Item {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   // Keeps a reference shape; the base keeps nothing.
   virtual bool SetReference(const SVI_VGeom2D*) { return true; }
   virtual const SVI_VGeom2D* Reference() const { return nullptr; }
@@ -61,31 +59,23 @@ class SVI_PtclSys_MotionLaw : public SVI_IOF_Item {
  protected:
   // A random point of the shape with its (u, v); a shape without one flags the particle dead. Then the detach.
   void Place(ParticleRecord& p, const SVI_VGeom2D* shape) const;
-  void WriteLawLevel(DS_IOF_Archive& ar) const;
 };
 
 // The speed of a law: G(0) x F x (r x (1 - J) + J) with a fresh r.
 float DrawSpeed(const GraphedFloatPair& speed);
-// The stored form of a graphed pair: the graph's block, the value, the jitter percent.
-void WriteGraphedFloatPair(DS_IOF_Archive& ar, const GraphedFloatPair& pair);
 
 class SVI_PtclSysMLaw_Kinematic : public SVI_PtclSys_MotionLaw {
  public:
   SVI_PtclSysMLaw_Kinematic();
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Accept(MotionLawVisitor& visitor) override { return visitor.VisitKinematic(*this); }
   // The speed, then the base level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
   GraphedFloatPair speed;
-
- protected:
-  void WriteKinematicLevel(DS_IOF_Archive& ar) const;
 };
 
 class SVI_PtclSysMLaw_Vector : public SVI_PtclSysMLaw_Kinematic {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void MakeTransform(ParticleRecord& p, const SVI_VGeom2D* shape) override;
   bool Accept(MotionLawVisitor& visitor) override { return visitor.VisitVector(*this); }
   // Direction, from version 2 the spread, then the Kinematic level.
@@ -97,12 +87,10 @@ class SVI_PtclSysMLaw_Vector : public SVI_PtclSysMLaw_Kinematic {
  protected:
   // The direction turned by a draw within half the spread on either side.
   float DrawAngle() const;
-  void WriteVectorLevel(DS_IOF_Archive& ar) const;
 };
 
 class SVI_PtclSysMLaw_Normal : public SVI_PtclSysMLaw_Vector {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void MakeTransform(ParticleRecord& p, const SVI_VGeom2D* shape) override;
   bool Accept(MotionLawVisitor& visitor) override { return visitor.VisitNormal(*this); }
   // The Vector level's header, then that level.
@@ -111,7 +99,6 @@ class SVI_PtclSysMLaw_Normal : public SVI_PtclSysMLaw_Vector {
 
 class SVI_PtclSysMLaw_VelocityField : public SVI_PtclSysMLaw_Kinematic {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void MakeTransform(ParticleRecord& p, const SVI_VGeom2D* shape) override;
   bool Accept(MotionLawVisitor& visitor) override { return visitor.VisitVelocityField(*this); }
   // From version 2 the field block, then the Kinematic level.
@@ -123,7 +110,6 @@ class SVI_PtclSysMLaw_VelocityField : public SVI_PtclSysMLaw_Kinematic {
 class SVI_PtclSysMLaw_Centred : public SVI_PtclSys_MotionLaw {
  public:
   SVI_PtclSysMLaw_Centred();
-  bool Write(DS_IOF_Archive& ar) const override;
   bool SetReference(const SVI_VGeom2D* shape) override {
     reference = shape;
     return true;
@@ -141,12 +127,10 @@ class SVI_PtclSysMLaw_Centred : public SVI_PtclSys_MotionLaw {
  protected:
   // The shape's centre (the origin without a shape) plus the centre offset.
   D3DXVECTOR3 CentreOf(const SVI_VGeom2D* shape) const;
-  void WriteCentredLevel(DS_IOF_Archive& ar) const;
 };
 
 class SVI_PtclSysMLaw_Radial : public SVI_PtclSysMLaw_Centred {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void MakeTransform(ParticleRecord& p, const SVI_VGeom2D* shape) override;
   bool Accept(MotionLawVisitor& visitor) override { return visitor.VisitRadial(*this); }
   // From version 2 the sign mode; below version 3 the older centred layout without the centre offset.
@@ -158,7 +142,6 @@ class SVI_PtclSysMLaw_Radial : public SVI_PtclSysMLaw_Centred {
 
 class SVI_PtclSysMLaw_Spiral : public SVI_PtclSysMLaw_Centred {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void MakeTransform(ParticleRecord& p, const SVI_VGeom2D* shape) override;
   bool Accept(MotionLawVisitor& visitor) override { return visitor.VisitSpiral(*this); }
   // The spiral block, then the Centred level (version 1: the base level directly).
@@ -179,7 +162,6 @@ class SVI_PtclSysMLCentred_Tunel : public SVI_PtclSysMLaw_Centred {
   };
 
   SVI_PtclSysMLCentred_Tunel();
-  bool Write(DS_IOF_Archive& ar) const override;
   void MakeTransform(ParticleRecord& p, const SVI_VGeom2D* shape) override;
   bool Accept(MotionLawVisitor& visitor) override { return visitor.VisitTunel(*this); }
   bool OwnsMotion() const override { return true; }
@@ -196,7 +178,6 @@ class SVI_PtclSysMLCentred_Tunel : public SVI_PtclSysMLaw_Centred {
 
 class SVI_PtclSysMLaw_Loop : public SVI_PtclSys_MotionLaw {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   void MakeTransform(ParticleRecord& p, const SVI_VGeom2D* shape) override;
   bool Accept(MotionLawVisitor& visitor) override { return visitor.VisitLoop(*this); }
   // The loop block, from version 2 the placement mode, then the base level.

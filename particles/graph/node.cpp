@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 
@@ -30,23 +30,6 @@ SVI_PtclSys_Node::SVI_PtclSys_Node() { changeLinks.Bind(this); }
 SVI_PtclSys_Node::~SVI_PtclSys_Node() {
   // The change links call back into this node: they go before anything else of it.
   changeLinks.Clear();
-}
-
-bool SVI_PtclSys_Node::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_Node", 2);
-  ar.WriteWString(name);
-  std::uint32_t count = 0;
-  ForEachChild([&count](SVI_PtclSys_Node&) { ++count; });
-  ar.WriteUInt32(count);
-  ForEachChild([&ar](SVI_PtclSys_Node& child) { child.Write(ar); });
-  // No attachment is ever made, so its class name is always empty.
-  ar.WriteWString(svi_string());
-  count = 0;
-  for (const auto& cell : effects.value) count += cell ? 1 : 0;
-  ar.WriteUInt32(count);
-  for (const auto& cell : effects.value)
-    if (cell) cell->Write(ar);
-  return true;
 }
 
 void SVI_PtclSys_Node::ReadNode(DS_IOF_Archive& ar) {
@@ -149,12 +132,6 @@ SVI_PtclSysNode_Root::SVI_PtclSysNode_Root(float x, float y, float z)
 
 SVI_PtclSysNode_Root::~SVI_PtclSysNode_Root() { physics = DS_SafePtr<SVI_PtclSysPhys_RootPnt>(); }
 
-bool SVI_PtclSysNode_Root::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysNode_Root", 1);
-  if (physics) physics->Write(ar);
-  return SVI_PtclSys_Node::Write(ar);
-}
-
 void SVI_PtclSysNode_Root::Read(DS_IOF_Archive& ar, std::uint32_t) {
   physics = CellOf<SVI_PtclSysPhys_RootPnt>(ReadPolymorphic<SVI_PtclSys_Physics>(ar));
   ReadNode(ar);
@@ -206,16 +183,6 @@ void SVI_PtclSysNode_Root::CollectParams(PhysicsParamList& list, std::int32_t fl
 SVI_PtclSysNode_Emitter::~SVI_PtclSysNode_Emitter() {
   changeLinks.Clear();
   physics = DS_SafePtr<SVI_PtclSys_Physics>();
-}
-
-bool SVI_PtclSysNode_Emitter::Write(DS_IOF_Archive& ar) const {
-  WriteEmitter(ar);
-  return SVI_PtclSys_Node::Write(ar);
-}
-
-void SVI_PtclSysNode_Emitter::WriteEmitter(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysNode_Emitter", 1);
-  if (physics) physics->Write(ar);
 }
 
 void SVI_PtclSysNode_Emitter::Read(DS_IOF_Archive& ar, std::uint32_t) {

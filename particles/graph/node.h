@@ -14,8 +14,7 @@
 #include "object_model/params/collection_params.h"
 #include "object_model/params/listeners.h"
 #include "object_model/params/safe_ptr.h"
-#include "particles/core/effects.h"
-#include "particles/core/particle_record.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/physics.h"
 #include "particles/graph/point_groups.h"
 #include "platform/d3dx9/d3dx9math.h"
@@ -35,8 +34,6 @@ class SVI_PtclSys_Node : public SVI_IOF_Item {
   SVI_PtclSys_Node& operator=(const SVI_PtclSys_Node&) = delete;
   ~SVI_PtclSys_Node() override;
 
-  // Save: the "SVI_PtclSys_Node" block.
-  bool Write(DS_IOF_Archive& ar) const override;
   // M = M x the frames of the node and its ancestors, the outermost first.
   virtual void ComposeWorldMatrix(D3DXMATRIX& m) const;
   // Takes a world point into the node's frame.
@@ -110,7 +107,6 @@ class SVI_PtclSysNode_Root : public SVI_PtclSys_Node {
   SVI_PtclSysNode_Root(float x, float y, float z);
   ~SVI_PtclSysNode_Root() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   void ComposeWorldMatrix(D3DXMATRIX& m) const override;
   void ToLocal(D3DXVECTOR3& point) const override;
   void Seed(const ParticleCells* parents) override;
@@ -138,7 +134,6 @@ class SVI_PtclSysNode_Emitter : public SVI_PtclSys_Node {
   SVI_PtclSysNode_Emitter() = default;
   ~SVI_PtclSysNode_Emitter() override;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   void ComposeWorldMatrix(D3DXMATRIX& m) const override;
   void ToLocal(D3DXVECTOR3& point) const override;
   void Clear() override;
@@ -169,8 +164,6 @@ class SVI_PtclSysNode_Emitter : public SVI_PtclSys_Node {
  protected:
   // The physics' newborns of one Seed or Update, set up and handed to the children.
   void AdoptNewborn(ParticleCells& newborn);
-  // Writes the emitter level.
-  void WriteEmitter(DS_IOF_Archive& ar) const;
 
   ParticleCells newborn_;  // kept between frames so a steady tree allocates nothing
 };

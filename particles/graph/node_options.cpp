@@ -7,9 +7,9 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9core.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/slide_renderer.h"
-#include "player/render/render_context.h"
-#include "player/resources/resource_store.h"
+#include "player/document/document.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 namespace {
 

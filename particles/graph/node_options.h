@@ -9,12 +9,9 @@
 #include "object_model/params/geometric_params.h"
 #include "object_model/params/listeners.h"
 #include "object_model/params/safe_ptr.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/particle_record.h"
-#include "particles/core/tree.h"
-#include "player/render/grid_mesh.h"
-#include "player/render/prerender.h"
-#include "player/resources/texture_source.h"
+#include "particles/core/particle_core.h"
+#include "player/render/render.h"
+#include "player/resources/resources.h"
 
 class DS_IOF_Archive;
 class DS_2D_Light;

@@ -3,15 +3,15 @@
 #pragma once
 
 #include "particles/graph/graph_object.h"
+#include "particles/graph/motion_law_effect.h"
+#include "particles/graph/motion_laws.h"
 #include "particles/graph/node.h"
 #include "particles/graph/physics.h"
 #include "particles/graph/point_groups.h"
-#include "particles/graph/motion_law_effect.h"
-#include "particles/graph/motion_laws.h"
 #include "particles/graph/source_physics.h"
 #include "particles/graph/track.h"
 #include "particles/graph/track_node.h"
-#include "player/document/family.h"
+#include "player/document/document.h"
 
 // Registers every reader of the family under its stored class name. Calling it again changes nothing.
 void RegisterParticleGraphReaders();

@@ -23,11 +23,6 @@ OriginUi* OriginUiRegistry::Create(std::u16string_view name) const {
 
 // ---- Physics base ----------------------------------------------------------------------------------------
 
-bool SVI_PtclSys_Physics::Write(DS_IOF_Archive& ar) const {
-  WritePhysicsBase(ar);
-  return true;
-}
-
 void SVI_PtclSys_Physics::Emit(ParticleCells& newborn, const ParticleCells*) { newborn.clear(); }
 
 void SVI_PtclSys_Physics::Refresh(ParticleCells& out) { out.clear(); }
@@ -68,15 +63,6 @@ void SVI_PtclSys_Physics::ReadPhysicsBase(DS_IOF_Archive& ar) {
   }
 }
 
-void SVI_PtclSys_Physics::WritePhysicsBase(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_Physics", 3);
-  const OriginUi* ui = originHandle.get();
-  ar.WriteWString(ui != nullptr ? ui->Name() : svi_string());
-  const SVI_VGeom2D* shape = Geometry();
-  ar.WriteUInt32(shape != nullptr ? 1u : 0u);
-  if (shape != nullptr) shape->Write(ar);
-}
-
 // ---- Point list ------------------------------------------------------------------------------------------
 
 void SVI_PtclSysPhys_Points::KillAll() {
@@ -108,11 +94,6 @@ void SVI_PtclSysPhys_Points::Refresh(ParticleCells& out) {
 void SVI_PtclSysPhys_Points::ReadPointsBase(DS_IOF_Archive& ar) {
   ar.ReadBaseHeader();
   ReadPhysicsBase(ar);
-}
-
-void SVI_PtclSysPhys_Points::WritePointsBase(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_Points", 1);
-  WritePhysicsBase(ar);
 }
 
 // ---- Operations on point lists ---------------------------------------------------------------------------

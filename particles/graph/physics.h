@@ -13,8 +13,7 @@
 #include "geometry/figures_2d.h"
 #include "object_model/archive/registry.h"
 #include "object_model/params/collection_params.h"
-#include "particles/core/geometry_base.h"
-#include "particles/core/particle_record.h"
+#include "particles/core/particle_core.h"
 
 class SVI_SmartTiming;
 class SVI_PtclSysPhys_RootPnt;
@@ -89,8 +88,6 @@ class SVI_PtclSys_Physics : public SVI_IOF_Item {
   SVI_PtclSys_Physics(const SVI_PtclSys_Physics&) = delete;
   SVI_PtclSys_Physics& operator=(const SVI_PtclSys_Physics&) = delete;
 
-  // Save: writes the stored block (with the only stream this produces nothing).
-  bool Write(DS_IOF_Archive& ar) const override;
   virtual void KillAll() = 0;
   // Receives the owning object's timing; nothing in the base.
   virtual void SetTiming(SVI_SmartTiming*) {}
@@ -119,7 +116,6 @@ class SVI_PtclSys_Physics : public SVI_IOF_Item {
   SVI_SmartGeom<SVI_VGeom2D> geometry;
 
  protected:
-  void WritePhysicsBase(DS_IOF_Archive& ar) const;
   // Drops the shapes kept for particles that are gone.
   void ReleaseRetiredGeometry() { retiredGeometry_.clear(); }
   // True while particles may point at the held shape or a retired one.
@@ -147,7 +143,6 @@ class SVI_PtclSysPhys_Points : public SVI_PtclSys_Physics {
   ParticleCells particles;
 
  protected:
-  void WritePointsBase(DS_IOF_Archive& ar) const;
   bool HoldsParticles() const override { return !particles.empty(); }
   // Room left under kMaxPhysicsParticles.
   std::size_t Room() const {

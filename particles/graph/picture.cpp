@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "object_model/archive/archive.h"
-#include "particles/core/transforms.h"
-#include "platform/base/random.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/graph_object.h"
+#include "platform/base/random.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9effect.h"
-#include "player/document/slide_renderer.h"
-#include "player/render/render_context.h"
+#include "player/document/document.h"
+#include "player/render/render.h"
 
 namespace {
 

@@ -8,18 +8,16 @@
 
 #include "object_model/params/colour_params.h"
 #include "object_model/params/listeners.h"
-#include "particles/core/orientation_effects.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/node.h"
 #include "particles/graph/node_options.h"
-#include "player/resources/file_link.h"
-#include "player/resources/texture_source.h"
+#include "player/resources/resources.h"
 
 struct ID3DXEffect;
 struct IDirect3DTexture9;
 
 class SVI_PtclSysNode_Picture : public SVI_PtclSysNode_Emitter {
  public:
-  static constexpr std::uint32_t kVersion = 12;
   // The filter value the textures are acquired with.
   static constexpr DWORD kTextureFilter = 0x70004;
 

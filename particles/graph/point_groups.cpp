@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "particles/core/path_transforms.h"
+#include "particles/core/particle_core.h"
 
 std::size_t BirthsThatFit(std::uint64_t perParent, std::size_t parents, std::size_t room) {
   const std::uint64_t wanted = perParent * static_cast<std::uint64_t>(parents);
@@ -11,19 +11,6 @@ std::size_t BirthsThatFit(std::uint64_t perParent, std::size_t parents, std::siz
 }
 
 namespace {
-
-void WriteGraphed(DS_IOF_Archive& ar, const GraphedFloatPair& g) {
-  if (const SVI_VGraph* graph = g.graph.object()) graph->Write(ar);
-  ar.WriteUInt32(g.pair.value.value);
-  ar.WriteUInt32(g.pair.jitter.value);
-}
-
-template <class Wrapped>
-void WriteChronoWrapped(DS_IOF_Archive& ar, const Wrapped& param) {
-  ar.WriteInt32(1);
-  ar.WriteUInt32(param.value);
-  if (const SVI_ChronoCtrl* ctrl = param.chrono.value.get()) ctrl->Write(ar);
-}
 
 // A polymorphic shape of an older layout, installed as read (a class without a reader installs none).
 void ReadInstalledShape(DS_IOF_Archive& ar, SVI_PtclSys_Physics& physics) {
@@ -97,21 +84,6 @@ void SVI_PtclSysPhys_RootPnt::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadPointsBase(ar);
 }
 
-bool SVI_PtclSysPhys_RootPnt::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_RootPnt", 3);
-  ar.WriteFloat(offset.value.x);
-  ar.WriteFloat(offset.value.y);
-  ar.WriteFloat(offset.value.z);
-  ar.WriteInt32(2);
-  ar.WriteInt32(spinDirection.value);
-  ar.WriteUInt32(spinSpeed.value);
-  ar.WriteUInt32(angle.value);
-  WriteChronoWrapped(ar, *scale);
-  WriteChronoWrapped(ar, *transparency);
-  WritePointsBase(ar);
-  return true;
-}
-
 // ---- Constant group --------------------------------------------------------------------------------------
 
 void SVI_PtclSysPhys_ConstPntGroup::Emit(ParticleCells& newborn, const ParticleCells* parents) {
@@ -143,17 +115,6 @@ void SVI_PtclSysPhys_ConstPntGroup::ReadGroupLevel(DS_IOF_Archive& ar) {
   ReadPointsBase(ar);
 }
 
-void SVI_PtclSysPhys_ConstPntGroup::WriteGroupLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_ConstPntGroup", 1);
-  ar.WriteUInt32(countPerParent.value);
-  WritePointsBase(ar);
-}
-
-bool SVI_PtclSysPhys_ConstPntGroup::Write(DS_IOF_Archive& ar) const {
-  WriteGroupLevel(ar);
-  return true;
-}
-
 // ---- Nest, swarm, flow -----------------------------------------------------------------------------------
 
 void SVI_PtclSysPhys_PntNest::AttachMotion(ParticleCell& cell) {
@@ -173,16 +134,6 @@ void SVI_PtclSysPhys_PntNest::Read(DS_IOF_Archive& ar, std::uint32_t version) {
 void SVI_PtclSysPhys_PntNest::ReadNestLevel(DS_IOF_Archive& ar) {
   const std::uint32_t version = ar.ReadBaseHeader();
   SVI_PtclSysPhys_PntNest::Read(ar, version);
-}
-
-void SVI_PtclSysPhys_PntNest::WriteNestLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_PntNest", 2);
-  WriteGroupLevel(ar);
-}
-
-bool SVI_PtclSysPhys_PntNest::Write(DS_IOF_Archive& ar) const {
-  WriteNestLevel(ar);
-  return true;
 }
 
 void SVI_PtclSysPhys_Swarm::AttachMotion(ParticleCell& cell) {
@@ -211,17 +162,6 @@ void SVI_PtclSysPhys_Swarm::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadGroupLevel(ar);
 }
 
-bool SVI_PtclSysPhys_Swarm::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_Swarm", 2);
-  ar.WriteInt32(1);
-  ar.WriteUInt32(swarm.speedFactor.value);
-  ar.WriteUInt32(swarm.verticalFactor.value);
-  ar.WriteUInt32(swarm.changeRate.value);
-  ar.WriteUInt32(swarm.steeringTime.value);
-  WriteNestLevel(ar);
-  return true;
-}
-
 void SVI_PtclSysPhys_Flow::AttachMotion(ParticleCell& cell) {
   SVI_PtclSysPhys_PntNest::AttachMotion(cell);
   const float speedPhase = RandomUnit();
@@ -244,17 +184,6 @@ void SVI_PtclSysPhys_Flow::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   flow.Read(ar);
   ar.ReadBaseHeader();
   ReadGroupLevel(ar);
-}
-
-bool SVI_PtclSysPhys_Flow::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_Flow", 2);
-  ar.WriteInt32(1);
-  ar.WriteUInt32(flow.speed.value.value);
-  ar.WriteUInt32(flow.speed.jitter.value);
-  ar.WriteUInt32(flow.direction.value);
-  ar.WriteUInt32(flow.spread.value);
-  WriteNestLevel(ar);
-  return true;
 }
 
 // ---- Endless life and fixed spots ------------------------------------------------------------------------
@@ -290,17 +219,6 @@ void SVI_PtclSysPhys_LifeEndless::Read(DS_IOF_Archive& ar, std::uint32_t) {
 void SVI_PtclSysPhys_LifeEndless::ReadLifeLevel(DS_IOF_Archive& ar) {
   const std::uint32_t version = ar.ReadBaseHeader();
   SVI_PtclSysPhys_LifeEndless::Read(ar, version);
-}
-
-void SVI_PtclSysPhys_LifeEndless::WriteLifeLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_LifeEndless", 1);
-  WriteGraphed(ar, life);
-  WritePointsBase(ar);
-}
-
-bool SVI_PtclSysPhys_LifeEndless::Write(DS_IOF_Archive& ar) const {
-  WriteLifeLevel(ar);
-  return true;
 }
 
 void SVI_PtclSysPhys_FixedSpots::Emit(ParticleCells& newborn, const ParticleCells* parents) {
@@ -350,15 +268,3 @@ void SVI_PtclSysPhys_FixedSpots::Read(DS_IOF_Archive& ar, std::uint32_t version)
   ReadLifeLevel(ar);
 }
 
-bool SVI_PtclSysPhys_FixedSpots::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_FixedSpots", 2);
-  ar.WriteUInt32(columns.value);
-  ar.WriteUInt32(rows.value);
-  ar.WriteInt32(loopFlag.value);
-  ar.WriteInt32(2);
-  WriteGraphed(ar, loop.step);
-  ar.WriteUInt32(loop.direction.value);
-  ar.WriteInt32(loop.mode.value);
-  WriteLifeLevel(ar);
-  return true;
-}

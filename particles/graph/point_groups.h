@@ -9,8 +9,7 @@
 #include "object_model/params/geometric_params.h"
 #include "object_model/params/vgraph.h"
 #include "object_model/timing/chrono_wrap.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/physics.h"
 
 // How many of `perParent` x `parents` births fit under the cap `room`, worked out in 64 bits.
@@ -24,7 +23,6 @@ class SVI_PtclSysPhys_RootPnt : public SVI_PtclSysPhys_Points {
 
   explicit SVI_PtclSysPhys_RootPnt(const D3DXVECTOR3& position = D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // Places the root particle at offset + input position and steps it; never any newborn.
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override;
@@ -53,7 +51,6 @@ class SVI_PtclSysPhys_RootPnt : public SVI_PtclSysPhys_Points {
 // A constant number of particles per parent particle.
 class SVI_PtclSysPhys_ConstPntGroup : public SVI_PtclSysPhys_Points {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   // countPerParent particles for each parent in order, appended to the list and returned.
   void Emit(ParticleCells& newborn, const ParticleCells* parents) override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override;
@@ -66,7 +63,6 @@ class SVI_PtclSysPhys_ConstPntGroup : public SVI_PtclSysPhys_Points {
   MediaParamT<unsigned int> countPerParent{1};
 
  protected:
-  void WriteGroupLevel(DS_IOF_Archive& ar) const;
   // False when the family cannot place particles now (so nothing is born).
   virtual bool CanEmit() const { return true; }
 };
@@ -74,7 +70,6 @@ class SVI_PtclSysPhys_ConstPntGroup : public SVI_PtclSysPhys_Points {
 // Particles at random points of the shape.
 class SVI_PtclSysPhys_PntNest : public SVI_PtclSysPhys_ConstPntGroup {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override;
   void AttachMotion(ParticleCell& cell) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
@@ -82,7 +77,6 @@ class SVI_PtclSysPhys_PntNest : public SVI_PtclSysPhys_ConstPntGroup {
   void ReadNestLevel(DS_IOF_Archive& ar);
 
  protected:
-  void WriteNestLevel(DS_IOF_Archive& ar) const;
   // Without a shape there is nowhere to put a particle.
   bool CanEmit() const override { return Geometry() != nullptr; }
 };
@@ -90,7 +84,6 @@ class SVI_PtclSysPhys_PntNest : public SVI_PtclSysPhys_ConstPntGroup {
 // Particles that fly about at random inside the shape.
 class SVI_PtclSysPhys_Swarm : public SVI_PtclSysPhys_PntNest {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override;
   void AttachMotion(ParticleCell& cell) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
@@ -101,7 +94,6 @@ class SVI_PtclSysPhys_Swarm : public SVI_PtclSysPhys_PntNest {
 // Particles that stream across the shape.
 class SVI_PtclSysPhys_Flow : public SVI_PtclSysPhys_PntNest {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override;
   void AttachMotion(ParticleCell& cell) override;
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
@@ -113,7 +105,6 @@ class SVI_PtclSysPhys_Flow : public SVI_PtclSysPhys_PntNest {
 class SVI_PtclSysPhys_LifeEndless : public SVI_PtclSysPhys_Points {
  public:
   SVI_PtclSysPhys_LifeEndless();
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override;
   // Dies with its parent; its age cycles with the life period.
   void AttachMotion(ParticleCell& cell) override;
@@ -124,15 +115,11 @@ class SVI_PtclSysPhys_LifeEndless : public SVI_PtclSysPhys_Points {
   float LifePeriod() const;
 
   GraphedFloatPair life;  // life in seconds (factor 0.1) and its jitter; the life curve
-
- protected:
-  void WriteLifeLevel(DS_IOF_Archive& ar) const;
 };
 
 // A grid of spots on the shape, optionally travelling through the shape's (u, v) space.
 class SVI_PtclSysPhys_FixedSpots : public SVI_PtclSysPhys_LifeEndless {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   // columns x rows spots per parent, columns varying fastest.
   void Emit(ParticleCells& newborn, const ParticleCells* parents) override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override;

@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "geometry/figures_2d.h"
-#include "geometry/stored_values.h"
 #include "object_model/archive/archive.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 
-using geometry_io::WriteHeader;
 
 constexpr float kOwedCap = static_cast<float>(kMaxPhysicsParticles);
 // More state changes than any cycle needs within one step once whole cycles are skipped.
@@ -60,12 +58,6 @@ void SVI_PtclSysPhys_LifeLimit::ReadLifeLimitLevel(DS_IOF_Archive& ar) {
   (void)ar.ReadBaseHeader();
   life.Read(ar);
   ReadPointsBase(ar);
-}
-
-void SVI_PtclSysPhys_LifeLimit::WriteLifeLimitLevel(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysPhys_LifeLimit", 1);
-  WriteGraphedFloatPair(ar, life);
-  WritePointsBase(ar);
 }
 
 // ---- Source schedule ----------------------------------------------------------------------------------------
@@ -208,19 +200,6 @@ void SVI_PtclSysPhys_Source::ReadSourceLevel(DS_IOF_Archive& ar) {
   ReadLifeLimitLevel(ar);
 }
 
-void SVI_PtclSysPhys_Source::WriteSourceLevel(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysPhys_Source", 4);
-  ar.WriteInt32(1);
-  ar.WriteUInt32(emission.value);
-  if (const SVI_ChronoCtrl* ctrl = emission.chrono.value.get()) ctrl->Write(ar);
-  ar.WriteInt32(2);
-  ar.WriteInt32(schedule.first.value);
-  ar.WriteFloat(schedule.second.value);
-  ar.WriteFloat(schedule.third.value);
-  ar.WriteFloat(schedule.fourth.value);
-  WriteLifeLimitLevel(ar);
-}
-
 // ---- Source figure ------------------------------------------------------------------------------------------
 
 void SVI_PtclSysPhys_SourceFig::ShareShape() {
@@ -254,13 +233,6 @@ void SVI_PtclSysPhys_SourceFig::Read(DS_IOF_Archive& ar, std::uint32_t version) 
   ReadSourceLevel(ar);
   // The shape of a current block arrives with the base level, after the law.
   ShareShape();
-}
-
-bool SVI_PtclSysPhys_SourceFig::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysPhys_SourceFig", 2);
-  if (law) law->Write(ar);
-  WriteSourceLevel(ar);
-  return true;
 }
 
 // ---- Lattice ------------------------------------------------------------------------------------------------
@@ -338,18 +310,6 @@ void SVI_PtclSysPhys_Lattice::Read(DS_IOF_Archive& ar, std::uint32_t version) {
   ReadSet(ar, vStep);
   ReadSet(ar, uStep);
   ReadSourceLevel(ar);
-}
-
-bool SVI_PtclSysPhys_Lattice::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysPhys_Lattice", 2);
-  ar.WriteUInt32(vCount.value);
-  ar.WriteUInt32(uCount.value);
-  ar.WriteInt32(flipV.value);
-  ar.WriteInt32(flipU.value);
-  ar.WriteUInt32(vStep.value);
-  ar.WriteUInt32(uStep.value);
-  WriteSourceLevel(ar);
-  return true;
 }
 
 void RegisterSourcePhysicsReaders() {

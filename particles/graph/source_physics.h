@@ -9,7 +9,7 @@
 
 #include "object_model/params/scaled_params.h"
 #include "object_model/timing/chrono_wrap.h"
-#include "particles/core/param_blocks.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/motion_laws.h"
 #include "particles/graph/physics.h"
 
@@ -27,7 +27,6 @@ class SVI_PtclSysPhys_LifeLimit : public SVI_PtclSysPhys_Points {
  protected:
   // The "SVI_PtclSysPhys_LifeLimit" level with its header, then the points block.
   void ReadLifeLimitLevel(DS_IOF_Archive& ar);
-  void WriteLifeLimitLevel(DS_IOF_Archive& ar) const;
 };
 
 class SVI_PtclSysPhys_Source;
@@ -74,7 +73,6 @@ class SVI_PtclSysPhys_Source : public SVI_PtclSysPhys_LifeLimit {
   std::size_t RoomWith(const ParticleCells& out) const;
   // The "SVI_PtclSysPhys_Source" block with its header and the levels below it.
   void ReadSourceLevel(DS_IOF_Archive& ar);
-  void WriteSourceLevel(DS_IOF_Archive& ar) const;
 
  private:
   void ReadScheduleFields(DS_IOF_Archive& ar, std::uint32_t version);
@@ -83,7 +81,6 @@ class SVI_PtclSysPhys_Source : public SVI_PtclSysPhys_LifeLimit {
 // Sources whose particles a motion law places on the physics' shape and sets moving.
 class SVI_PtclSysPhys_SourceFig : public SVI_PtclSysPhys_Source {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override { return visitor.VisitSourceFig(*this, a, b); }
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;
   bool SetOwner(DS_SafePtr<OriginUi> handle) override;
@@ -111,7 +108,6 @@ struct LatticeWalker {
 class SVI_PtclSysPhys_Lattice : public SVI_PtclSysPhys_Source {
  public:
   SVI_PtclSysPhys_Lattice();
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override { return visitor.VisitLattice(*this, a, b); }
   void KillAll() override;
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;

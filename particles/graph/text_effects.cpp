@@ -5,7 +5,7 @@
 
 #include "object_model/archive/archive.h"
 #include "object_model/timing/svi_timing.h"
-#include "particles/core/geometry_base.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 
@@ -54,12 +54,6 @@ void SVI_PtclSys_TxtTypeEffect::Read(SVI_PtclSys_TxtTypeEffect& effect, DS_IOF_A
   ar.ReadBaseHeader();  // the root level stores no fields
 }
 
-void SVI_PtclSys_TxtTypeEffect::WriteTypeLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_TxtTypeEffect", 1);
-  ar.WriteUInt32(duration.value);
-  WriteClassHeader(ar, u"SVI_PtclSys_TextEffect", 1);
-}
-
 // ---- Fade -------------------------------------------------------------------------------------------------
 
 bool SVI_PtclSys_TxtTypeEffect_Fade::GlyphMatrix(ParticleRecord& p, float t, int) {
@@ -68,12 +62,6 @@ bool SVI_PtclSys_TxtTypeEffect_Fade::GlyphMatrix(ParticleRecord& p, float t, int
 }
 
 void SVI_PtclSys_TxtTypeEffect_Fade::Read(DS_IOF_Archive& ar, std::uint32_t) { ReadTypeLevelAfter(*this, ar); }
-
-bool SVI_PtclSys_TxtTypeEffect_Fade::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_TxtTypeEffect_Fade", 1);
-  WriteTypeLevel(ar);
-  return true;
-}
 
 // ---- Smooth -----------------------------------------------------------------------------------------------
 
@@ -107,14 +95,6 @@ void SVI_PtclSys_TxtTypeEffect_Slide::Read(DS_IOF_Archive& ar, std::uint32_t ver
   ReadTypeLevelAfter(*this, ar);
 }
 
-bool SVI_PtclSys_TxtTypeEffect_Slide::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_TxtTypeEffect_Slide", 2);
-  ar.WriteUInt32(direction.value);
-  ar.WriteUInt32(distance.value);
-  WriteTypeLevel(ar);
-  return true;
-}
-
 // ---- Fly --------------------------------------------------------------------------------------------------
 
 bool SVI_PtclSys_TxtTypeEffect_Fly::GlyphMatrix(ParticleRecord& p, float t, int mode) {
@@ -141,17 +121,6 @@ void SVI_PtclSys_TxtTypeEffect_Fly::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadTypeLevelAfter(*this, ar);
 }
 
-bool SVI_PtclSys_TxtTypeEffect_Fly::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_TxtTypeEffect_Fly", 1);
-  ar.WriteUInt32(baseAngle.value);
-  ar.WriteUInt32(spread.value);
-  ar.WriteUInt32(distance.value);
-  ar.WriteUInt32(spin.value);
-  ar.WriteInt32(spinMode.value);
-  WriteTypeLevel(ar);
-  return true;
-}
-
 // ---- Zoom -------------------------------------------------------------------------------------------------
 
 bool SVI_PtclSys_TxtTypeEffect_Zoom::GlyphMatrix(ParticleRecord& p, float t, int mode) {
@@ -170,17 +139,6 @@ void SVI_PtclSys_TxtTypeEffect_Zoom::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadInto(ar, scaleX);
   ReadInto(ar, scaleY);
   ReadTypeLevelAfter(*this, ar);
-}
-
-bool SVI_PtclSys_TxtTypeEffect_Zoom::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSys_TxtTypeEffect_Zoom", 1);
-  ar.WriteUInt32(startScale.value);
-  ar.WriteUInt32(pivotX.value);
-  ar.WriteUInt32(pivotY.value);
-  ar.WriteInt32(scaleX.value);
-  ar.WriteInt32(scaleY.value);
-  WriteTypeLevel(ar);
-  return true;
 }
 
 void RegisterTextEffectReaders() {

@@ -9,7 +9,7 @@
 #include "object_model/archive/registry.h"
 #include "object_model/params/geometric_params.h"
 #include "object_model/params/scaled_params.h"
-#include "particles/core/text_transforms.h"
+#include "particles/core/particle_core.h"
 
 class SVI_PtclSys_TxtTypeEffect_Fade;
 class SVI_PtclSys_TxtTypeEffect_Slide;
@@ -43,16 +43,11 @@ class SVI_PtclSys_TxtTypeEffect : public SVI_PtclSys_TextEffect, public GlyphEff
   static void Read(SVI_PtclSys_TxtTypeEffect& effect, DS_IOF_Archive& ar, std::uint32_t version);
 
   TimeParam duration;  // hundredths of a second
-
- protected:
-  // The "SVI_PtclSys_TxtTypeEffect" level and the root level below it.
-  void WriteTypeLevel(DS_IOF_Archive& ar) const;
 };
 
 // The opacity follows the progress.
 class SVI_PtclSys_TxtTypeEffect_Fade : public SVI_PtclSys_TxtTypeEffect {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   const char* ClassTag() const override { return "SVI_PtclSys_TxtTypeEffect_Fade"; }
   bool Accept(TxtTypeEffectVisitor& visitor) override { return visitor.VisitFade(*this); }
   bool GlyphMatrix(ParticleRecord& p, float t, int mode) override;
@@ -74,7 +69,6 @@ class SVI_PtclSys_TxtTypeEffectSmooth : public SVI_PtclSys_TxtTypeEffect {
 class SVI_PtclSys_TxtTypeEffect_Slide : public SVI_PtclSys_TxtTypeEffectSmooth {
  public:
   SVI_PtclSys_TxtTypeEffect_Slide();
-  bool Write(DS_IOF_Archive& ar) const override;
   const char* ClassTag() const override { return "SVI_PtclSys_TxtTypeEffect_Slide"; }
   bool Accept(TxtTypeEffectVisitor& visitor) override { return visitor.VisitSlide(*this); }
   bool GlyphMatrix(ParticleRecord& p, float t, int mode) override;
@@ -87,7 +81,6 @@ class SVI_PtclSys_TxtTypeEffect_Slide : public SVI_PtclSys_TxtTypeEffectSmooth {
 // Each glyph flies in from its own direction within the spread about the base angle, spinning.
 class SVI_PtclSys_TxtTypeEffect_Fly : public SVI_PtclSys_TxtTypeEffectSmooth {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   const char* ClassTag() const override { return "SVI_PtclSys_TxtTypeEffect_Fly"; }
   bool Accept(TxtTypeEffectVisitor& visitor) override { return visitor.VisitFly(*this); }
   bool GlyphMatrix(ParticleRecord& p, float t, int mode) override;
@@ -103,7 +96,6 @@ class SVI_PtclSys_TxtTypeEffect_Fly : public SVI_PtclSys_TxtTypeEffectSmooth {
 // The glyph grows from the start scale about a pivot in the glyph.
 class SVI_PtclSys_TxtTypeEffect_Zoom : public SVI_PtclSys_TxtTypeEffectSmooth {
  public:
-  bool Write(DS_IOF_Archive& ar) const override;
   const char* ClassTag() const override { return "SVI_PtclSys_TxtTypeEffect_Zoom"; }
   bool Accept(TxtTypeEffectVisitor& visitor) override { return visitor.VisitZoom(*this); }
   bool GlyphMatrix(ParticleRecord& p, float t, int mode) override;

@@ -10,7 +10,6 @@
 
 class SVI_PtclSysNodePic_2DText : public SVI_PtclSysNode_Picture {
  public:
-  static constexpr std::uint32_t kVersion = 1;
 
   // The picture's preparation, then the description's time-line choice handed to the physics, so that the
   // glyphs follow the object's time line.

@@ -4,7 +4,7 @@
 
 #include "object_model/archive/archive.h"
 #include "object_model/timing/smart_timing.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 
 namespace {
 
@@ -24,35 +24,6 @@ void ReadGlyph(DS_IOF_Archive& ar, TextGlyph& glyph) {
     std::uint8_t visible = 0;
     ar.ReadByte(visible);
     glyph.visible = visible != 0;
-  }
-}
-
-void WriteLine(DS_IOF_Archive& ar, const TextLine& line) {
-  ar.WriteInt32(3);
-  ar.WriteFloat(line.x);
-  ar.WriteFloat(line.y);
-  ar.WriteFloat(line.z);
-  ar.WriteInt32(static_cast<std::int32_t>(line.glyphs.size()));
-  for (const TextGlyph& g : line.glyphs) {
-    ar.WriteInt32(2);
-    ar.WriteUInt32(g.code);
-    ar.WriteFloat(g.x);
-    ar.WriteFloat(g.y);
-    ar.WriteFloat(g.width);
-    ar.WriteFloat(g.height);
-    ar.WriteByte(g.visible ? 1 : 0);
-  }
-  ar.WriteFloat(line.width);
-  ar.WriteFloat(line.height);
-  ar.WriteFloat(line.baseline);
-}
-
-// A polymorphic block, or an empty header (read back as nothing) for a missing object.
-void WriteOptional(DS_IOF_Archive& ar, const DS_IOF_Item* item) {
-  if (item != nullptr) {
-    item->Write(ar);
-  } else {
-    WriteClassHeader(ar, u"", 0);
   }
 }
 
@@ -280,34 +251,6 @@ void SVI_PtclSysPhys_Text::ReadTextLevel(DS_IOF_Archive& ar, std::uint32_t versi
   ReadGroupLevel(ar);
 }
 
-void SVI_PtclSysPhys_Text::WriteTextLevel(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_Text", 3);
-  TextStyle::Write(ar, style);
-  ar.WriteInt32(optionWord.value);
-  ar.WriteInt32(appearOrder.value);
-  ar.WriteInt32(disappearOrder.value);
-  ar.WriteInt32(static_cast<std::int32_t>(lines.size()));
-  for (const TextLine& line : lines) WriteLine(ar, line);
-  ar.WriteInt32(static_cast<std::int32_t>(atlas.size()));
-  for (const auto& [code, rect] : atlas) {
-    ar.WriteUInt32(code);
-    ar.WriteInt32(1);
-    ar.WriteFloat(rect.left);
-    ar.WriteFloat(rect.right);
-    ar.WriteFloat(rect.top);
-    ar.WriteFloat(rect.bottom);
-  }
-  WriteOptional(ar, appearEffect.value.get());
-  WriteOptional(ar, disappearEffect.value.get());
-  WriteOptional(ar, timeLine.get());
-  WriteGroupLevel(ar);
-}
-
-bool SVI_PtclSysPhys_Text::Write(DS_IOF_Archive& ar) const {
-  WriteTextLevel(ar);
-  return true;
-}
-
 // ---- Crawling text ------------------------------------------------------------------------------------------
 
 CrawlParams::CrawlParams() {
@@ -380,18 +323,6 @@ void SVI_PtclSysPhys_CrawlingText::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadNotified(ar, crawl.gap);
   ar.ReadClassName();
   ReadTextLevel(ar, ar.ReadVersion());
-}
-
-bool SVI_PtclSysPhys_CrawlingText::Write(DS_IOF_Archive& ar) const {
-  WriteClassHeader(ar, u"SVI_PtclSysPhys_CrawlingText", 1);
-  ar.WriteInt32(2);
-  WriteOptional(ar, crawl.speed.graph.object());
-  ar.WriteUInt32(crawl.speed.pair.value.value);
-  ar.WriteUInt32(crawl.speed.pair.jitter.value);
-  ar.WriteInt32(crawl.direction.value);
-  ar.WriteUInt32(crawl.gap.value);
-  WriteTextLevel(ar);
-  return true;
 }
 
 void RegisterTextPhysicsReaders() {

@@ -11,7 +11,7 @@
 
 #include "object_model/params/vgraph.h"
 #include "object_model/timing/svi_timing.h"
-#include "particles/core/text_transforms.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/point_groups.h"
 #include "particles/graph/text_effects.h"
 #include "text/text_style.h"
@@ -22,7 +22,6 @@ struct TextGlyph {
   float x = 0.0f, y = 0.0f;
   float width = 0.0f, height = 0.0f;
   bool visible = false;  // false for glyphs without ink (spaces)
-  std::int32_t version = 2;
 };
 
 // One laid-out line of a text.
@@ -32,7 +31,6 @@ struct TextLine {
   float width = 0.0f;
   float height = 0.0f;
   float baseline = 0.0f;
-  std::int32_t version = 3;
 };
 
 // A character's window in the text texture.
@@ -56,7 +54,6 @@ class SVI_PtclSysPhys_Text : public SVI_PtclSysPhys_ConstPntGroup {
 
   SVI_PtclSysPhys_Text();
 
-  bool Write(DS_IOF_Archive& ar) const override;
   void KillAll() override;
   // Steps the glyphs; no newborns.
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;
@@ -92,8 +89,6 @@ class SVI_PtclSysPhys_Text : public SVI_PtclSysPhys_ConstPntGroup {
   SVI_SmartTiming* timing = nullptr;
 
  protected:
-  // The "SVI_PtclSysPhys_Text" block.
-  void WriteTextLevel(DS_IOF_Archive& ar) const;
   // The Text block's fields after its header.
   void ReadTextLevel(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -119,7 +114,6 @@ class SVI_PtclSysPhys_CrawlingText : public SVI_PtclSysPhys_Text {
  public:
   SVI_PtclSysPhys_CrawlingText();
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // Moves the crawl offset (from the time line when timed, by the speed when free running), then steps the
   // glyphs. No newborns.
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;

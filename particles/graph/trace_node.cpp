@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "geometry/stripe_mesh.h"
 #include "geometry/straight_skeleton.h"
+#include "geometry/stripe_mesh.h"
 #include "object_model/archive/archive.h"
-#include "particles/core/transforms.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/graph_object.h"
 #include "platform/d3d9/d3d9.h"
 

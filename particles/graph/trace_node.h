@@ -13,7 +13,6 @@
 
 class SVI_PtclSysNode_Trace : public SVI_PtclSysNode_Picture, public SVI_PtclSys_Option {
  public:
-  static constexpr std::uint32_t kVersion = 2;
   // The module image the node starts with.
   static constexpr std::int32_t kDefaultImage = 228;
   enum DrawingMode : std::int32_t { kRibbon = 0, kOffsetBand = 1 };

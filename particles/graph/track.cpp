@@ -5,12 +5,10 @@
 #include "geometry/curve.h"
 #include "geometry/figures_2d.h"
 #include "geometry/offset_maker.h"
-#include "geometry/stored_values.h"
 #include "object_model/archive/archive.h"
 
 namespace {
 
-using geometry_io::WriteHeader;
 
 // A new shape of the named class, kept only when it is a curve.
 SVI_VGeom2D_Curve* MakeCurve(const char* className) {
@@ -92,30 +90,6 @@ void SVI_PtclSysPhys_Track::ReadTrackLevel(DS_IOF_Archive& ar, std::uint32_t ver
 
 void SVI_PtclSysPhys_Track::Read(DS_IOF_Archive& ar, std::uint32_t version) { ReadTrackLevel(ar, version); }
 
-void SVI_PtclSysPhys_Track::WriteTrackLevel(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysPhys_Track", 2);
-  if (const SVI_VGeom2D_Curve* shape = curve.object()) shape->Write(ar);
-  ar.WriteInt32(2);
-  ar.WriteUInt32(motion.perspectiveDepth.value);
-  ar.WriteInt32(motion.reverse.value);
-  ar.WriteInt32(1);
-  ar.WriteUInt32(motion.speed.value);
-  ar.WriteInt32(motion.pingPong.value);
-  ar.WriteInt32(motion.easing.value);
-  ar.WriteInt32(motion.orientation.value);
-  ar.WriteInt32(1);
-  ar.WriteUInt32(startPause.value);
-  ar.WriteUInt32(endPause.value);
-  ar.WriteInt32(hideDuringStartPause.value);
-  ar.WriteInt32(hideDuringEndPause.value);
-  WriteGroupLevel(ar);
-}
-
-bool SVI_PtclSysPhys_Track::Write(DS_IOF_Archive& ar) const {
-  WriteTrackLevel(ar);
-  return true;
-}
-
 // ---- Perspective --------------------------------------------------------------------------------------------
 
 SVI_PtclSysPhys_TrackPerspective::SVI_PtclSysPhys_TrackPerspective()
@@ -133,12 +107,6 @@ void SVI_PtclSysPhys_TrackPerspective::AttachMotion(ParticleCell& cell) {
 
 void SVI_PtclSysPhys_TrackPerspective::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ReadTrackLevel(ar, ar.ReadBaseHeader());
-}
-
-bool SVI_PtclSysPhys_TrackPerspective::Write(DS_IOF_Archive& ar) const {
-  WriteHeader(ar, u"SVI_PtclSysPhys_TrackPerspective", 1);
-  WriteTrackLevel(ar);
-  return true;
 }
 
 void RegisterTrackPhysicsReaders() {

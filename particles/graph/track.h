@@ -7,15 +7,13 @@
 
 #include "object_model/params/collection_params.h"
 #include "object_model/params/scaled_params.h"
-#include "particles/core/param_blocks.h"
-#include "particles/core/path_transforms.h"
+#include "particles/core/particle_core.h"
 #include "particles/graph/point_groups.h"
 
 class SVI_PtclSysPhys_Track : public SVI_PtclSysPhys_ConstPntGroup {
  public:
   // A default B-spline curve, speed 50 a second, back and forth, no pauses.
   SVI_PtclSysPhys_Track();
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override { return visitor.VisitTrack(*this, a, b); }
   void Emit(ParticleCells& newborn, const ParticleCells* parents) override;
   void Update(ParticleCells& newborn, const ParticleCells* roots, float dt) override;
@@ -42,7 +40,6 @@ class SVI_PtclSysPhys_Track : public SVI_PtclSysPhys_ConstPntGroup {
   // The curve and the pause block as the motion transforms read them, taken from the parameters before
   // every use, so a change reaches every particle at its next step.
   void SyncMotionBlocks();
-  void WriteTrackLevel(DS_IOF_Archive& ar) const;
   void ReadTrackLevel(DS_IOF_Archive& ar, std::uint32_t version);
 
   const SVI_VGeom2D_Curve* followed_ = nullptr;
@@ -52,7 +49,6 @@ class SVI_PtclSysPhys_Track : public SVI_PtclSysPhys_ConstPntGroup {
 class SVI_PtclSysPhys_TrackPerspective : public SVI_PtclSysPhys_Track {
  public:
   SVI_PtclSysPhys_TrackPerspective();
-  bool Write(DS_IOF_Archive& ar) const override;
   bool Accept(PhysicsVisitor& visitor, void* a, void* b) override { return visitor.VisitTrackPerspective(*this, a, b); }
   // Follows a 100-unit segment of its own for the progress and is placed on the track's curve.
   void AttachMotion(ParticleCell& cell) override;

@@ -13,11 +13,6 @@ std::int32_t SVI_PtclSysNode_Track::Update(float dt, const ParticleCells* rootPa
 
 void SVI_PtclSysNode_Track::Read(DS_IOF_Archive& ar, std::uint32_t) { ReadEmitterBlock(ar); }
 
-bool SVI_PtclSysNode_Track::Write(DS_IOF_Archive& ar) const {
-  geometry_io::WriteHeader(ar, u"SVI_PtclSysNode_Track", 1);
-  return SVI_PtclSysNode_Emitter::Write(ar);
-}
-
 void RegisterTrackNodeReader() {
   RegisterStandardReader<SVI_IOF_Item, SVI_PtclSysNode_Track>(u"SVI_PtclSysNode_Track");
 }

@@ -12,8 +12,6 @@ class SVI_PtclSysNode_Track : public SVI_PtclSysNode_Emitter {
   // The emitter with a default track physics.
   SVI_PtclSysNode_Track();
 
-  // The track level (no fields), then the emitter level.
-  bool Write(DS_IOF_Archive& ar) const override;
   // The physics steps (it bears no newborn), then the children; answers their sum.
   std::int32_t Update(float dt, const ParticleCells* rootParticles) override;
   // The emitter level under its own header; a physics read there replaces the default track.

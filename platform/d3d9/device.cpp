@@ -606,19 +606,25 @@ HRESULT Device::EndScene() {
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (!matrix) return D3DERR_INVALIDCALL;
+  // The same matrix set again changes nothing, so the uniforms made from it are not sent again.
+  auto changed = [matrix](D3DMATRIX& held) {
+    if (std::memcmp(&held, matrix, sizeof(D3DMATRIX)) == 0) return false;
+    held = *matrix;
+    return true;
+  };
   if (state == D3DTS_WORLD) {
-    state_.world = *matrix;
+    if (!changed(state_.world)) return D3D_OK;
     Touch(kGroupTransforms);
     Touch(kGroupClipPlanes);
   } else if (state == D3DTS_VIEW) {
-    state_.view = *matrix;
+    if (!changed(state_.view)) return D3D_OK;
     Touch(kGroupTransforms);
     Touch(kGroupLighting);  // light directions are held in camera space
   } else if (state == D3DTS_PROJECTION) {
-    state_.projection = *matrix;
+    if (!changed(state_.projection)) return D3D_OK;
     Touch(kGroupTransforms);
   } else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
-    state_.textureMatrix[state - D3DTS_TEXTURE0] = *matrix;
+    if (!changed(state_.textureMatrix[state - D3DTS_TEXTURE0])) return D3D_OK;
     Touch(kGroupTexMatrices);
   } else if (state > D3DTS_WORLD && state <= D3DTS_WORLDMATRIX(255)) {
     return D3D_OK;  // vertex blending matrices: accepted, never used

@@ -246,6 +246,14 @@ class Device final : public IDirect3DDevice9 {
 
   // Layer services.
   BackendCounters& counters() { return counters_; }
+  // Every GL call that sends data (uniform values, vertex and index bytes, texture levels) goes through here, so
+  // each is counted once whoever makes it: the device's own draws, its user-memory streams or an application
+  // program's setters.
+  template <class Fn, class... Args>
+  void GlSend(std::uint64_t BackendCounters::*counter, Fn fn, Args... args) {
+    fn(args...);
+    ++(counters_.*counter);
+  }
   void MakeCurrent();
   // A GL texture (or buffer or program) is being deleted: drop cached bindings of its name.
   void ForgetGlObject(unsigned name, bool texture);

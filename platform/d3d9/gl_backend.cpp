@@ -614,10 +614,10 @@ void Device::UploadUniforms(LinkedProgram& p) {
     return true;
   };
   auto mat = [&](int location, const D3DMATRIX* m, int count) {
-    if (location >= 0) glProgramUniformMatrix4fv(prog, location, count, GL_TRUE, &m[0].m[0][0]);
+    if (location >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniformMatrix4fv, prog, location, count, GL_TRUE, &m[0].m[0][0]);
   };
   auto vec4 = [&](int location, const float* v, int count) {
-    if (location >= 0) glProgramUniform4fv(prog, location, count, v);
+    if (location >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform4fv, prog, location, count, v);
   };
   if (stale(kGroupViewport)) {
     const D3DVIEWPORT9& vp = state_.viewport;
@@ -628,13 +628,13 @@ void Device::UploadUniforms(LinkedProgram& p) {
     // Half a pixel, less 1/256: an edge that falls exactly on a pixel centre then covers it on the left and top
     // and not on the right and bottom, Direct3D's rule, whatever rule the GL rasteriser breaks ties with.
     const float shift = 1.f - 2.f / 256.f;
-    if (p.halfPixel >= 0) glProgramUniform2f(prog, p.halfPixel, shift / float(vp.Width), -shift / float(vp.Height));
+    if (p.halfPixel >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform2f, prog, p.halfPixel, shift / float(vp.Width), -shift / float(vp.Height));
   }
   // Alpha test and user clip planes apply to every draw, fixed-function or program.
   if (stale(kGroupAlphaTest)) {
     const DWORD func = state_.render[D3DRS_ALPHATESTENABLE] ? state_.render[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS;
-    if (p.alphaFunc >= 0) glProgramUniform1i(prog, p.alphaFunc, static_cast<GLint>(func));
-    if (p.alphaRef >= 0) glProgramUniform1f(prog, p.alphaRef, float(state_.render[D3DRS_ALPHAREF] & 0xFF));
+    if (p.alphaFunc >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.alphaFunc, static_cast<GLint>(func));
+    if (p.alphaRef >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1f, prog, p.alphaRef, float(state_.render[D3DRS_ALPHAREF] & 0xFF));
   }
   if (stale(kGroupClipPlanes)) {
     // A disabled plane is sent as zero: its distance is 0 and never clips, whatever the driver makes of a distance
@@ -697,7 +697,7 @@ void Device::UploadUniforms(LinkedProgram& p) {
     vec4(p.matAmbient, &m.Ambient.r, 1);
     vec4(p.matSpecular, &m.Specular.r, 1);
     vec4(p.matEmissive, &m.Emissive.r, 1);
-    if (p.matPower >= 0) glProgramUniform1f(prog, p.matPower, m.Power);
+    if (p.matPower >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1f, prog, p.matPower, m.Power);
     float global[4];
     ColorToFloats(state_.render[D3DRS_AMBIENT], global);
     vec4(p.globalAmbient, global, 1);
@@ -825,7 +825,8 @@ UINT Device::StreamUpload(StreamRing& ring, const void* data, UINT size, UINT al
     glNamedBufferData(ring.buffer, ring.capacity, nullptr, GL_STREAM_DRAW);
     at = 0;
   }
-  glNamedBufferSubData(ring.buffer, at, size, data);
+  GlSend(&BackendCounters::bufferUploads, glNamedBufferSubData, ring.buffer, static_cast<GLintptr>(at),
+         static_cast<GLsizeiptr>(size), data);
   ring.cursor = at + size;
   return at;
 }

@@ -182,15 +182,15 @@ void ImageStorage::MarkGpuChanged(UINT level) {
 void ImageStorage::Upload(UINT level) {
   shadowNewer_[level] = false;
   device_->MakeCurrent();
-  ++device_->counters().textureUploads;
   const UINT w = Width(level), h = Height(level);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   if (info_.compressed) {
     std::vector<std::uint8_t> bgra(static_cast<std::size_t>(w) * h * 4);
     DecodeDxt(info_.format, &shadows_[level].data()->value, w, h, bgra.data());
-    glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                        GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+    device_->GlSend(&BackendCounters::textureUploads, glTextureSubImage2D, texture_, static_cast<GLint>(level), 0, 0,
+                    static_cast<GLsizei>(w), static_cast<GLsizei>(h), GLenum{GL_BGRA}, GLenum{GL_UNSIGNED_BYTE},
+                    static_cast<const void*>(bgra.data()));
   } else {
     std::uint8_t* bits = &shadows_[level].data()->value;
     // A copy freed after the upload is sent in bands whose pages go back at once: it and GL's copy are never
@@ -200,9 +200,10 @@ void ImageStorage::Upload(UINT level) {
     const UINT band = freed ? std::max(1u, (4u << 20) / pitch) : h;
     for (UINT y = 0; y < h; y += band) {
       const UINT rows = std::min(band, h - y);
-      glTextureSubImage2D(texture_, static_cast<GLint>(level), 0, static_cast<GLint>(y), static_cast<GLsizei>(w),
-                          static_cast<GLsizei>(rows), info_.uploadFormat, info_.uploadType,
-                          bits + static_cast<std::size_t>(y) * pitch);
+      device_->GlSend(&BackendCounters::textureUploads, glTextureSubImage2D, texture_, static_cast<GLint>(level), 0,
+                      static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(rows),
+                      GLenum(info_.uploadFormat), GLenum(info_.uploadType),
+                      static_cast<const void*>(bits + static_cast<std::size_t>(y) * pitch));
       if (freed)
         ReleaseConsumedPages(bits + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(rows) * pitch);
     }
@@ -498,9 +499,10 @@ unsigned BufferStorage::Buffer(UINT unit) {
   if (!gpu_) return 0;
   if (dirtyEnd_ > dirtyBegin_) {
     device_->MakeCurrent();
-    ++device_->counters().bufferUploads;
     if (discard_) NextCopy(std::max<UINT>(unit, 1));
-    glNamedBufferSubData(buffer_, base() + dirtyBegin_, dirtyEnd_ - dirtyBegin_, shadow_.data() + dirtyBegin_);
+    device_->GlSend(&BackendCounters::bufferUploads, glNamedBufferSubData, buffer_,
+                    static_cast<GLintptr>(base() + dirtyBegin_), static_cast<GLsizeiptr>(dirtyEnd_ - dirtyBegin_),
+                    static_cast<const void*>(shadow_.data() + dirtyBegin_));
     dirtyBegin_ = dirtyEnd_ = 0;
     discard_ = false;
   }

@@ -158,51 +158,44 @@ int ProgramObject::UniformLocation(const char* name) const {
 void ProgramObject::SetFloats(int location, const float* values, UINT count) {
   if (location < 0 || !values) return;
   device()->MakeCurrent();
-  ++device()->counters().uniformUploads;
-  glProgramUniform1fv(linked_.program, location, static_cast<GLsizei>(count), values);
+  device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform1fv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetVec2s(int location, const float* values, UINT count) {
   if (location < 0 || !values) return;
   device()->MakeCurrent();
-  ++device()->counters().uniformUploads;
-  glProgramUniform2fv(linked_.program, location, static_cast<GLsizei>(count), values);
+  device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform2fv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetVec3s(int location, const float* values, UINT count) {
   if (location < 0 || !values) return;
   device()->MakeCurrent();
-  ++device()->counters().uniformUploads;
-  glProgramUniform3fv(linked_.program, location, static_cast<GLsizei>(count), values);
+  device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform3fv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetVec4s(int location, const float* values, UINT count) {
   if (location < 0 || !values) return;
   device()->MakeCurrent();
-  ++device()->counters().uniformUploads;
-  glProgramUniform4fv(linked_.program, location, static_cast<GLsizei>(count), values);
+  device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform4fv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetInts(int location, const int* values, UINT count) {
   if (location < 0 || !values) return;
   device()->MakeCurrent();
-  ++device()->counters().uniformUploads;
-  glProgramUniform1iv(linked_.program, location, static_cast<GLsizei>(count), values);
+  device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform1iv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetMatrices(int location, const D3DMATRIX* matrices, UINT count) {
   if (location < 0 || !matrices) return;
   device()->MakeCurrent();
-  ++device()->counters().uniformUploads;
   // Row-major data read with transpose: the GLSL value equals the matrix, so `v * m` is p x M.
-  glProgramUniformMatrix4fv(linked_.program, location, static_cast<GLsizei>(count), GL_TRUE, &matrices[0].m[0][0]);
+  device()->GlSend(&BackendCounters::uniformUploads, glProgramUniformMatrix4fv, linked_.program, location, static_cast<GLsizei>(count), GL_TRUE, &matrices[0].m[0][0]);
 }
 
 void ProgramObject::SetSampler(int location, UINT stage) {
   if (location < 0 || stage >= static_cast<UINT>(kMaxStages)) return;
   device()->MakeCurrent();
-  ++device()->counters().uniformUploads;
-  glProgramUniform1i(linked_.program, location, static_cast<GLint>(stage));
+  device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, linked_.program, location, static_cast<GLint>(stage));
 }
 
 }  // namespace d3d9

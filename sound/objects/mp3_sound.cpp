@@ -34,12 +34,6 @@ DS_MP3_Constructor::~DS_MP3_Constructor() {
   }
 }
 
-bool DS_MP3_Constructor::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"DS_MP3_Constructor", kVersion);
-  ar.WriteEmbeddedFile(file);
-  return DS_Sound_Ctrl::Write(ar);
-}
-
 void DS_MP3_Constructor::Read(DS_IOF_Archive& ar, std::uint32_t) {
   ar.ReadEmbeddedFile(file);
   ReadCtrlBlock(ar);

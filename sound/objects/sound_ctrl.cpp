@@ -84,13 +84,6 @@ void ReleaseSoundObjectDevice() { DeviceHolder().Release(); }
 DS_Sound_Ctrl::DS_Sound_Ctrl(const DS_Sound_Ctrl& other)
     : DS_ABObj_Constructor(other), volume(other.volume), pan(other.pan), duration(other.duration) {}
 
-bool DS_Sound_Ctrl::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"DS_Sound_Ctrl", kVersion);
-  ar.WriteUInt32(volume.value);
-  ar.WriteUInt32(pan.value);
-  return DS_ABObj_Constructor::Write(ar);
-}
-
 void DS_Sound_Ctrl::ReadCtrlBlock(DS_IOF_Archive& ar) {
   const std::uint32_t version = ar.ReadBaseHeader();
   ar.ReadUInt32(volume.value);

@@ -26,14 +26,12 @@ extern const SceneFamily kSoundObjectsFamily;
 // Base of the sound descriptions: volume and balance in percent and the length of the sound.
 class DS_Sound_Ctrl : public DS_ABObj_Constructor {
  public:
-  static constexpr std::int32_t kVersion = 3;
 
   DS_Sound_Ctrl() = default;
   // Copies the description part, volume, pan and duration.
   DS_Sound_Ctrl(const DS_Sound_Ctrl& other);
   ~DS_Sound_Ctrl() override = default;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The "DS_Sound_Ctrl" block, header included, down to the description's base block; blocks older than
   // version 3 carry a legacy time line, converted into the description's time-line choice.
   void ReadCtrlBlock(DS_IOF_Archive& ar);
@@ -61,13 +59,11 @@ class DS_Sound_Ctrl : public DS_ABObj_Constructor {
 // A sound played through a music graph of its own, from a copy of the file in the temporary folder.
 class DS_MP3_Constructor final : public DS_Sound_Ctrl {
  public:
-  static constexpr std::int32_t kVersion = 1;
 
   DS_MP3_Constructor() = default;
   ~DS_MP3_Constructor() override;
   DS_MP3_Constructor& operator=(const DS_MP3_Constructor&) = delete;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The block after its class name and version.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 
@@ -97,13 +93,11 @@ class DS_MP3_Constructor final : public DS_Sound_Ctrl {
 // A RIFF WAVE sound from the document's resource store, played by a buffer with volume and pan control.
 class DS_WAV_Constructor final : public DS_Sound_Ctrl {
  public:
-  static constexpr std::int32_t kVersion = 1;
 
   DS_WAV_Constructor() = default;
   ~DS_WAV_Constructor() override;
   DS_WAV_Constructor& operator=(const DS_WAV_Constructor&) = delete;
 
-  bool Write(DS_IOF_Archive& ar) const override;
   // The block after its class name and version.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);
 

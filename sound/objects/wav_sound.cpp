@@ -31,12 +31,6 @@ DS_WAV_Constructor::DS_WAV_Constructor(const DS_WAV_Constructor& other)
 
 DS_WAV_Constructor::~DS_WAV_Constructor() { SafeRelease(soundBuffer); }
 
-bool DS_WAV_Constructor::Write(DS_IOF_Archive& ar) const {
-  WriteBlockHeader(ar, u"DS_WAV_Constructor", kVersion);
-  WriteFileLink(ar, link);
-  return DS_Sound_Ctrl::Write(ar);
-}
-
 void DS_WAV_Constructor::Read(DS_IOF_Archive& ar, std::uint32_t) {
   timing.flags |= kFlagLoaded;
   extra = 1;

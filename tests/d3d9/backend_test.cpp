@@ -6,6 +6,10 @@
 namespace d3d9_test {
 namespace {
 
+// What a viewport change sends a pre-transformed draw's program: the viewport and the depth range it places
+// screen coordinates by.
+constexpr std::uint64_t kViewportUniforms = 2;
+
 class BackendTest : public DeviceTest {
  protected:
   d3d9::BackendCounters& Counters() { return dynamic_cast<d3d9::Device*>(device_)->counters(); }
@@ -115,6 +119,38 @@ TEST_F(BackendTest, UnchangedStateCostsNothing) {
   device_->SetStreamSource(0, nullptr, 0, 0);
   device_->SetIndices(nullptr);
   for (IUnknown* object : std::initializer_list<IUnknown*>{o.a, o.b, vb, otherVb, o.ib, o.otherIb}) object->Release();
+}
+
+// Draws from user memory send their data once a draw (the vertices, and the indices when indexed); the device's
+// own uniforms go when the state behind them changed, and not again.
+TEST_F(BackendTest, UserMemoryAndDeviceUniformUploadsAreCounted) {
+  Plain2D();
+  Quad(0, 0, 8, 8, 0xFFFFFFFF);  // the program's first draw sends its uniforms
+  d3d9::BackendCounters before = Counters();
+  Quad(0, 0, 8, 8, 0xFFFFFFFF);
+  EXPECT_EQ(Counters().bufferUploads - before.bufferUploads, 1u);
+  EXPECT_EQ(Counters().uniformUploads - before.uniformUploads, 0u);
+
+  const TlVertex v[4] = {{0, 0, 0.5f, 1.f, 0xFFFFFFFF, 0, 0},
+                         {8, 0, 0.5f, 1.f, 0xFFFFFFFF, 1, 0},
+                         {0, 8, 0.5f, 1.f, 0xFFFFFFFF, 0, 1},
+                         {8, 8, 0.5f, 1.f, 0xFFFFFFFF, 1, 1}};
+  const WORD indices[6] = {0, 1, 2, 2, 1, 3};
+  before = Counters();
+  ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, v, sizeof(TlVertex)),
+            D3D_OK);
+  EXPECT_EQ(Counters().bufferUploads - before.bufferUploads, 2u);
+  EXPECT_EQ(Counters().uniformUploads - before.uniformUploads, 0u);
+
+  // A new viewport: its uniforms go with the next draw, once.
+  const D3DVIEWPORT9 half = {0, 0, kWidth / 2, kHeight, 0.f, 1.f};
+  device_->SetViewport(&half);
+  before = Counters();
+  Quad(0, 0, 8, 8, 0xFFFFFFFF);
+  EXPECT_EQ(Counters().uniformUploads - before.uniformUploads, kViewportUniforms);
+  before = Counters();
+  Quad(0, 0, 8, 8, 0xFFFFFFFF);
+  EXPECT_EQ(Counters().uniformUploads - before.uniformUploads, 0u);
 }
 
 }  // namespace

@@ -319,6 +319,9 @@ TEST_F(D3DXEffect, CommitChangesSendsOnlyWhatChanged) {
   ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
   ASSERT_EQ(e->BeginPass(0), D3D_OK);
   EXPECT_EQ(counters.uniformUploads - before, 3u);  // Color, Scale, d3dx_WorldViewProj
+  // The program's first draw also sends the device's own uniforms (viewport, alpha test, clip planes,
+  // transform); the steps below count from there.
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex)), D3D_OK);
 
   struct Step {
     const char* what;
@@ -343,13 +346,14 @@ TEST_F(D3DXEffect, CommitChangesSendsOnlyWhatChanged) {
        },
        0},
       {"one parameter", [](ID3DXEffect* fx, IDirect3DDevice9*) { fx->SetFloat("Scale", 0.5f); }, 1},
+      // The effect's matrix and the device's own uniform that follows the world transform.
       {"the world transform",
        [](ID3DXEffect*, IDirect3DDevice9* d) {
          D3DXMATRIX moved;
          D3DXMatrixTranslation(&moved, 0.5f, 0, 0);
          d->SetTransform(D3DTS_WORLD, &moved);
        },
-       1},
+       2},
       {"two parameters",
        [](ID3DXEffect* fx, IDirect3DDevice9*) {
          const D3DXVECTOR4 white(1, 1, 1, 1);

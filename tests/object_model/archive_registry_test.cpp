@@ -14,7 +14,6 @@ namespace {
 // A small family: Shape <- Box (v2 adds depth) and Shape <- Dot; Shape stores one uint32.
 struct Shape : DS_IOF_Item {
   std::uint32_t id = 1;
-  bool Write(DS_IOF_Archive&) const override { return true; }
   void ReadShape(DS_IOF_Archive& ar, std::uint32_t /*version*/) { ar.ReadUInt32(id); }
 };
 

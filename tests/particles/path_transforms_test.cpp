@@ -74,15 +74,25 @@ TEST(FollowCurve, PingPongRisesAndFallsWithTheReversedFlag) {
   }
 }
 
+// A curve whose two ends coincide has no length: whatever the speed, the particle stays at the start of its
+// pass (life fraction 0) where it stood, with no division by the length leaving a NaN behind.
 TEST(FollowCurve, CurveWithoutLengthStaysAtTheStart) {
-  SVI_VGeom2D_Polyline empty;
-  const SVI_VGeom2D_Curve* figure = &empty;
+  SVI_VGeom2D_Polyline point;
+  point.InitFromCorners(D3DXVECTOR3(30, 40, 0), D3DXVECTOR3(30, 40, 0));
+  point.nodes.GetOffsetMaker()->Build(0.0f);
+  const SVI_VGeom2D_Curve* figure = &point;
+  ASSERT_EQ(figure->Length(), 0.0f);
   TrackParams track;
-  TrackTiming timing;
+  track.speed.Set(50u);
+  TrackTiming timing{.startDelay = -1.0f};
   PtclTr_FollowCurve follow(&figure, &track, &timing);
   ParticleRecord p;
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(follow.Apply(0.5f, p));
-  EXPECT_TRUE(std::isfinite(p.position().x));
+  p.position() = D3DXVECTOR3(-7, 9, 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(follow.Apply(0.5f, p));
+    EXPECT_EQ(p.prm[kPtclLife], 0.0f) << i;
+    EXPECT_EQ(p.position(), D3DXVECTOR3(-7, 9, 0)) << i;
+  }
 }
 
 TEST(PerspectivePath, ProjectionTable) {

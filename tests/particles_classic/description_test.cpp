@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include "particles/classic/emitter_shapes.h"
 #include "platform/base/random.h"
 #include "tests/particles_classic/engine_blocks.h"
-#include "tests/particles_classic/read_back.h"
 #include "tests/support/archive_writer.h"
 
 using classic_test::EngineBlock;
@@ -83,16 +83,23 @@ ArchiveWriter Legacy(const LegacyBlock& b) {
 
 }  // namespace
 
-TEST(ClassicDescription, DefaultsAndKind) {
+// Only the screen glow (mode 2) draws over a capture of the scene, so only it asks for a pre-pass.
+TEST(ClassicDescription, OnlyTheScreenGlowAsksForAPrePass) {
+  for (const auto& [glowMode, count] : {std::pair{0, 0u}, std::pair{1, 0u}, std::pair{2, 1u}, std::pair{3, 0u}}) {
+    TestSystem s;
+    s.engine.glowMode.value = glowMode;
+    EXPECT_EQ(s.PrePassCount(), count) << glowMode;
+  }
+}
+
+// A new system runs at its stored speed of 100 %: its first frame steps nothing, the next the time between.
+TEST(ClassicDescription, ANewSystemStepsByShowTime) {
   TestSystem s;
-  EXPECT_EQ(s.GetKind(), 8);
-  EXPECT_FLOAT_EQ(s.speed.scaled, 1.0f);
-  EXPECT_TRUE(std::isinf(s.speed.previousTime));
-  EXPECT_EQ(s.PrePassCount(), 0u);
-  s.engine.glowMode.value = 2;
-  EXPECT_EQ(s.PrePassCount(), 1u);
-  EXPECT_FALSE(s.QueryFlag(1, 2));
-  EXPECT_EQ(s.mech, nullptr);
+  for (float t : {2.0f, 2.1f, 2.3f}) s.Advance(t);
+  ASSERT_EQ(s.steps.size(), 3u);
+  EXPECT_FLOAT_EQ(s.steps[0], 0.0f);
+  EXPECT_NEAR(s.steps[1], 0.1f, 1e-6f);
+  EXPECT_NEAR(s.steps[2], 0.2f, 1e-6f);
 }
 
 TEST(ClassicDescription, CurrentFormReadsEngineByStoredVersion) {
@@ -283,45 +290,3 @@ TEST(ClassicDescription, ImageChangeDrawsNewAtlasCells) {
   }
 }
 
-
-// The written form is the one the reader takes: version 5 with engine version 11, every field in place.
-TEST(ClassicDescription, ReadsBackWhatItWrites) {
-  EngineBlock b;
-  b.columns = 3;
-  b.colours = {0x010203, 0x040506, 0x070809};
-  b.startOpacity = 35;
-  b.rotationMode = 1;
-  b.glowMode = 1;
-  b.opacityOscillation = {11, 12, 1};
-  b.flags = 0x1F;
-  b.airResistance = 9;
-  b.acrossOscillation = {13, 14, 2};
-  ArchiveWriter stored;
-  classic_test::WriteSystemBlock(stored, b, 11, 80, u"Bubble");
-  TestSystem source;
-  ReadBlock(source, stored);
-
-  ArchiveWriter written;
-  {
-    DS_IOF_Archive out(std::make_unique<RecordingStream>(written));
-    EXPECT_TRUE(source.Write(out));
-  }
-  TestSystem back;
-  MemoryArchive in(written);
-  EXPECT_EQ(in.ar().ReadClassName(), u"SVI_ParticleSystemCtrl");
-  EXPECT_EQ(in.ar().ReadVersion(), 5u);
-  EXPECT_TRUE(back.Read(in.ar(), 5));
-  EXPECT_EQ(in.Remaining(), 0u);
-  EXPECT_EQ(back.engine.imageName.value, u"Bubble");
-  EXPECT_EQ(back.engine.Columns(), 3);
-  EXPECT_EQ(back.engine.colors.colours.value, source.engine.colors.colours.value);
-  EXPECT_EQ(back.engine.opacityEnvelope.p[2].value, 35u);
-  EXPECT_EQ(back.engine.rotationMode.value, 1);
-  EXPECT_EQ(back.engine.glowMode.value, 1);
-  EXPECT_EQ(back.engine.opacityOscillation.second.value, 11u);
-  EXPECT_EQ(back.engine.flags.value, 0x1Fu);
-  EXPECT_EQ(back.engine.airResistance.value, 9u);
-  EXPECT_EQ(back.engine.acrossOscillation.mode.value, 2);
-  EXPECT_FLOAT_EQ(back.speed.scaled, 0.8f);
-  EXPECT_EQ(back.name, u"particles");
-}

@@ -292,17 +292,29 @@ TEST(ClassicEngine, AtlasCellsWithZeroGridCountAsOne) {
   EXPECT_FLOAT_EQ(whole.top, 0.0f);
 }
 
-// A block cut anywhere reads what is there and keeps the rest; the colour list never ends up empty.
+// A block cut anywhere reads what is there and keeps the rest: the atlas grid is the stored one once its
+// columns and rows are in the bytes, one by one before; the colour list never ends up empty.
 TEST(ClassicEngine, TruncatedBlocksReadWhatIsThere) {
+  const EngineBlock b = Unusual();
   ArchiveWriter w;
-  WriteEngine(w, Unusual(), 11);
+  WriteEngine(w, b, 11);
+  // The grid follows the link name, the link list and the link record's version.
+  ArchiveWriter head;
+  head.WString(b.imageLink).U32(1);
+  const std::size_t listStart = head.Bytes().size();
+  head.WString(b.imageLink).I64(b.imageId);
+  const std::size_t listEnd = head.Bytes().size();
+  head.U32(5);
+  const std::size_t columnsEnd = head.Bytes().size() + 4, rowsEnd = columnsEnd + 4;
   const std::vector<std::uint8_t>& bytes = w.Bytes();
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     MemoryArchive in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
     ClassicParticleEngine e;
     e.Read(in.ar(), 11);
     ASSERT_FALSE(e.colors.colours.value.empty()) << n;
-    EXPECT_GE(e.Columns(), 1) << n;
-    EXPECT_GE(e.Rows(), 1) << n;
+    // A cut inside the link list bounds its count by the bytes left, and what follows is read out of step.
+    if (n > listStart && n < listEnd) continue;
+    EXPECT_EQ(e.Columns(), n >= columnsEnd ? b.columns : 1) << n;
+    EXPECT_EQ(e.Rows(), n >= rowsEnd ? b.rows : 1) << n;
   }
 }

@@ -15,7 +15,7 @@
 #include "particles/classic/routines.h"
 #include "particles/classic/runtime.h"
 #include "tests/particles_classic/engine_blocks.h"
-#include "tests/particles_classic/read_back.h"
+#include "object_model/archive/registry.h"
 #include "tests/particles_classic/read_system.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/archive_writer.h"
@@ -181,20 +181,43 @@ TEST(LineBlocks, CurrentBlocksKeepTheirOrderAndReadBack) {
   EXPECT_EQ(sliding->line.engine.imageName.value, svi_string(u"ribbon"));
   EXPECT_EQ(sliding->length.value, 100u);
   EXPECT_EQ(sliding->alternateDirection.value, 1);
-  auto again = classic_test::WrittenAndReadBack(*sliding);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->line.engine.colors.colours.value.front(), kBlue);
-  EXPECT_EQ(again->engine.colors.colours.value.front(), kRed);
-  EXPECT_EQ(again->path.points.size(), 2u);
-  EXPECT_EQ(again->headOffsetAlong.value, -4.0f);
+  EXPECT_EQ(sliding->path.points.size(), 2u);
+  EXPECT_EQ(sliding->headOffsetAlong.value, -4.0f);
+}
 
-  SVI_GrovingLine growing;
-  growing.retractOnFadeOut.value = 1;
-  growing.startAlphaEnvelope.p[0].Set(30, nullptr);
-  auto grown = classic_test::WrittenAndReadBack(growing);
-  ASSERT_NE(grown, nullptr);
-  EXPECT_EQ(grown->retractOnFadeOut.value, 1);
-  EXPECT_EQ(grown->startAlphaEnvelope.p[0].value, 30u);
+// What the project writer stores for each line kind reads back whole, with the values it was given.
+TEST(LineBlocks, TheProjectWritersLinesReadBackWhole) {
+  for (const ClassicLineKind kind : {ClassicLineKind::kGrowing, ClassicLineKind::kSliding}) {
+    ClassicLineSpec spec;
+    spec.kind = kind;
+    spec.points = {{0.0f, 0.0f}, {50.0f, 20.0f}, {100.0f, 0.0f}};
+    spec.width = 24;
+    spec.retract = 1;
+    spec.length = 60;
+    spec.alternate = 1;
+    spec.head = 10;
+    spec.headColour = kRed;
+    spec.shown = 2.0f;
+    RegisterClassicParticleReaders();
+    MemoryArchive in(ClassicLineBytes(spec));
+    std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    EXPECT_EQ(in.Remaining(), 0u) << static_cast<int>(kind);
+    auto* line = dynamic_cast<SVI_StaticLineCtrl*>(object.get());
+    ASSERT_NE(line, nullptr) << static_cast<int>(kind);
+    EXPECT_EQ(line->maxWidth.value, 24u);
+    EXPECT_EQ(line->path.points.size(), 3u);
+    EXPECT_EQ(line->withParticles.value, 1);
+    EXPECT_EQ(line->engine.colors.colours.value.front(), kRed);
+    if (auto* growing = dynamic_cast<SVI_GrovingLine*>(line)) {
+      EXPECT_EQ(kind, ClassicLineKind::kGrowing);
+      EXPECT_EQ(growing->retractOnFadeOut.value, 1);
+    } else {
+      auto* sliding = dynamic_cast<SVI_SlidingLine*>(line);
+      ASSERT_NE(sliding, nullptr);
+      EXPECT_EQ(sliding->length.value, 60u);
+      EXPECT_EQ(sliding->alternateDirection.value, 1);
+    }
+  }
 }
 
 TEST(LineBlocks, APathOfManyPointsIsBoundedToTheSamplesOneLineKeeps) {

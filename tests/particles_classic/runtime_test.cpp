@@ -3,6 +3,7 @@
 // and a layer draws exactly its counted quads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -226,6 +227,12 @@ TEST_F(ClassicRuntime, MotionRotationTurnsTheQuadTowardsItsDirection) {
       {{1, 0, 0}, 25.0f, 25.0f},   // along +x: unturned
       {{-1, 0, 0}, 35.0f, 15.0f},  // exactly along -x: the half turn
       {{0, 0, 0}, 25.0f, 25.0f},   // at rest: unturned
+      // A quarter turn each way: +x turns onto the motion, so -X + Y lands at -X - Y for +y and +X + Y for -y
+      // (a turn the wrong way would exchange them).
+      {{0, 3, 0}, 25.0f, 15.0f},
+      {{0, -3, 0}, 35.0f, 25.0f},
+      // An eighth turn: vertex 0 comes onto the -x axis (a wrong-way turn puts it on +y).
+      {{2, 2, 0}, 30.0f - 5.0f * std::sqrt(2.0f), 20.0f},
   };
   for (const Case& c : cases) {
     system_->particles.clear();
@@ -233,8 +240,8 @@ TEST_F(ClassicRuntime, MotionRotationTurnsTheQuadTowardsItsDirection) {
     Build();
     const std::vector<QuadMeshLayer::Vertex> v = Vertices();
     ASSERT_GE(v.size(), 4u);
-    EXPECT_NEAR(v[0].x, c.x0, 1e-4f) << c.velocity.x;
-    EXPECT_NEAR(v[0].y, c.y0, 1e-4f) << c.velocity.x;
+    EXPECT_NEAR(v[0].x, c.x0, 1e-4f) << c.velocity.x << " " << c.velocity.y;
+    EXPECT_NEAR(v[0].y, c.y0, 1e-4f) << c.velocity.x << " " << c.velocity.y;
   }
 }
 

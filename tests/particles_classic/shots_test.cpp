@@ -13,7 +13,7 @@
 #include "particles/classic/shooting_lines.h"
 #include "particles/classic/waving_lines.h"
 #include "tests/particles_classic/engine_blocks.h"
-#include "tests/particles_classic/read_back.h"
+#include "object_model/archive/registry.h"
 #include "tests/particles_classic/read_system.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/archive_writer.h"
@@ -108,7 +108,7 @@ TEST(ShootingLineBlock, APathOfManyPointsIsBoundedToTheLineSampleLimit) {
   EXPECT_LE(s->samples.size(), kMaxLineSamples + 1);
 }
 
-TEST(ShootingLineBlock, TearsReadTheShootingLineBlockThatFollowsAndWriteBack) {
+TEST(ShootingLineBlock, TearsReadTheShootingLineBlockThatFollows) {
   ArchiveWriter w;
   w.Class(u"SVI_Tears", 1);
   ShotFields f;
@@ -118,15 +118,12 @@ TEST(ShootingLineBlock, TearsReadTheShootingLineBlockThatFollowsAndWriteBack) {
   ASSERT_NE(tears, nullptr);
   EXPECT_EQ(tears->trailLength.value, 42u);
   EXPECT_EQ(tears->line.engine.colors.colours.value.front(), 0x00FF00u);
-  auto again = classic_test::WrittenAndReadBack(*tears);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->trailLength.value, 42u);
-  EXPECT_EQ(again->path.points.size(), 2u);
+  EXPECT_EQ(tears->path.points.size(), 2u);
   std::unique_ptr<SVI_ParticleSystemCtrl> clone(tears->Clone());
   EXPECT_NE(dynamic_cast<SVI_Tears*>(clone.get()), nullptr);
 }
 
-TEST(WavingLineBlock, ReadsItsFieldsThenTheStraightLineAndWritesBack) {
+TEST(WavingLineBlock, ReadsItsFieldsThenTheStraightLine) {
   ArchiveWriter w;
   w.Class(u"SVI_WavingLine", 1).U32(12).U32(10).U32(90).U32(0).U32(0);
   w.I32(11).WString(u"rope");
@@ -145,11 +142,8 @@ TEST(WavingLineBlock, ReadsItsFieldsThenTheStraightLineAndWritesBack) {
   EXPECT_FLOAT_EQ(s->headOffsetAlong.value, -4.0f);
   EXPECT_FLOAT_EQ(s->end.value.x, 110.0f);
   EXPECT_EQ(s->engine.colors.colours.value.front(), 0x0000FFu);
-  auto again = classic_test::WrittenAndReadBack(*s);
-  ASSERT_NE(again, nullptr);
-  EXPECT_FLOAT_EQ(again->start.value.y, 20.0f);
-  EXPECT_EQ(again->amplitude.value, 40u);
-  EXPECT_FLOAT_EQ(again->headOffsetAcross.value, 3.0f);
+  EXPECT_FLOAT_EQ(s->start.value.y, 20.0f);
+  EXPECT_FLOAT_EQ(s->headOffsetAcross.value, 3.0f);
 }
 
 TEST(ShotDescriptionWords, ShootingAndWavingLinesReadBackWithTheirValues) {

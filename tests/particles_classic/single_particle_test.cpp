@@ -13,11 +13,9 @@
 #include "particles/classic/runtime.h"
 #include "particles/classic/single_particle.h"
 #include "tests/particles_classic/engine_blocks.h"
-#include "tests/particles_classic/read_back.h"
 #include "tests/particles_classic/read_system.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/archive_writer.h"
-#include "tests/support/recording_stream.h"
 
 namespace {
 
@@ -29,15 +27,6 @@ using classic_test::WriteSystemBlock;
 // Corners 1 to 4 of a 40 x 20 rectangle from (10, 10): 1 = left top, 2 = left bottom, 3 = right top,
 // 4 = right bottom.
 constexpr float kCorners[12] = {10, 10, 0, 10, 30, 0, 50, 10, 0, 50, 30, 0};
-
-std::vector<std::uint8_t> WrittenBytes(const SVI_ParticleSystemCtrl& system) {
-  ArchiveWriter written;
-  {
-    DS_IOF_Archive out(std::make_unique<RecordingStream>(written));
-    EXPECT_TRUE(system.Write(out));
-  }
-  return written.Bytes();
-}
 
 ArchiveWriter StaticObjectBlock(std::uint32_t rotation, std::int32_t reverse, const EngineBlock& engine = {}) {
   ArchiveWriter w;
@@ -57,7 +46,7 @@ ArchiveWriter ObjectPathBlock(std::uint32_t travel, std::int32_t mode, const std
   return w;
 }
 
-TEST(StaticObjectBlock, ReadsItsLevelsAndWritesTheSameBytes) {
+TEST(StaticObjectBlock, ReadsItsLevels) {
   const ArchiveWriter stored = StaticObjectBlock(25, 1);
   std::unique_ptr<SVI_StaticObject> object = ReadClassic<SVI_StaticObject>(stored);
   ASSERT_NE(object, nullptr);
@@ -65,35 +54,19 @@ TEST(StaticObjectBlock, ReadsItsLevelsAndWritesTheSameBytes) {
   EXPECT_FLOAT_EQ(object->rotationSpeed.scaled, 10.0f);
   EXPECT_EQ(object->reverse.value, 1);
   EXPECT_EQ(object->corners.corners[0].value, D3DXVECTOR3(10, 10, 0));
+  EXPECT_EQ(object->corners.corners[1].value, D3DXVECTOR3(10, 30, 0));
   EXPECT_EQ(object->corners.corners[3].value, D3DXVECTOR3(50, 30, 0));
-  // Its own levels come first, as they were stored; the whole block reads back the same.
-  const auto written = WrittenBytes(*object);
-  const auto expected = stored.Bytes();
-  // Each name: a 4-byte length mark and two bytes a character; a version, two values, twelve floats.
-  const std::size_t own = (4 + 2 * 16) + 4 + 8 + (4 + 2 * 18) + 4 + 48;
-  ASSERT_GT(written.size(), own);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + own, written.begin()));
-  std::unique_ptr<SVI_StaticObject> again = classic_test::WrittenAndReadBack(*object);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->rotationSpeed.value, 25u);
-  EXPECT_EQ(again->reverse.value, 1);
-  EXPECT_EQ(again->corners.corners[1].value, D3DXVECTOR3(10, 30, 0));
 }
 
-TEST(ObjectPathBlock, ReadsItsPointsAndWritesTheSameBytes) {
+TEST(ObjectPathBlock, ReadsItsPoints) {
   const ArchiveWriter stored = ObjectPathBlock(10, 2, {{0, 0, 0}, {100, 0, 0}, {100, 50, 0}});
   std::unique_ptr<SVI_SigleObjectPath> object = ReadClassic<SVI_SigleObjectPath>(stored);
   ASSERT_NE(object, nullptr);
   EXPECT_FLOAT_EQ(object->travelSpeed.scaled, 1.0f);
   EXPECT_EQ(object->orientation.value, 2);
   ASSERT_EQ(object->path.points.size(), 3u);
+  EXPECT_EQ(object->path.points[1]->value, D3DXVECTOR3(100, 0, 0));
   EXPECT_EQ(object->path.points[2]->value, D3DXVECTOR3(100, 50, 0));
-  std::unique_ptr<SVI_SigleObjectPath> again = classic_test::WrittenAndReadBack(*object);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->travelSpeed.value, 10u);
-  EXPECT_EQ(again->orientation.value, 2);
-  ASSERT_EQ(again->path.points.size(), 3u);
-  EXPECT_EQ(again->path.points[1]->value, D3DXVECTOR3(100, 0, 0));
 }
 
 TEST(SmartPointList, ClearsTheListAndBoundsTheCountByTheArchive) {

@@ -300,7 +300,7 @@ class CurveLeafRecord : public ::testing::Test {
  protected:
   void SetUp() override {
     device_ = CreateHeadlessDevice(64, 64);
-    if (device_ == nullptr) GTEST_SKIP() << "no device";
+    ASSERT_NE(device_, nullptr) << "no headless device";
     SetPlayerDevice(device_);
   }
   void TearDown() override {

@@ -80,7 +80,7 @@ class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     device_ = CreateHeadlessDevice(320, 180);
-    if (device_ == nullptr) GTEST_SKIP() << "no device";
+    ASSERT_NE(device_, nullptr) << "no headless device";
     SetPlayerDevice(device_);
     RenderContext* context = RenderContext::Current();
     savedWidth_ = context->imageWidth;

@@ -48,7 +48,7 @@ class RunningGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
     device_ = CreateHeadlessDevice(320, 180);
-    if (device_ == nullptr) GTEST_SKIP() << "no device";
+    ASSERT_NE(device_, nullptr) << "no headless device";
     SetPlayerDevice(device_);
   }
   void TearDown() override {

@@ -9,7 +9,7 @@
 #include "particles/core/transforms.h"
 #include "particles/graph/text_physics.h"
 #include "tests/particles_graph/text_blocks.h"
-#include "tests/support/recording_stream.h"
+#include "tools/text_writer.h"
 
 using namespace graph_fixture;
 using namespace text_blocks;
@@ -366,33 +366,41 @@ TEST(TextPhysicsBlock, HostileCountsAreBoundedByTheData) {
   }
 }
 
-TEST(TextPhysicsBlock, WrittenBlockReadsBack) {
-  SVI_PtclSysPhys_CrawlingText made;
-  made.lines.push_back(MakeLine({true, false}));
-  made.atlas['A'] = GlyphRect{0.1f, 0.2f, 0.3f, 0.4f, 1};
-  made.appearEffect.Set(DS_SafePtr<SVI_PtclSys_TxtTypeEffect>(new SVI_PtclSys_TxtTypeEffect_Fly()), nullptr);
-  made.crawl.direction.value = 1;
-  made.crawl.gap.Set(40, nullptr);
-  made.SetGeometry(NewRect(300, 50));
+// A crawling text as the project writer stores it reads back whole: its crawl, lines, atlas, effects and time line.
+TEST(TextPhysicsBlock, TheProjectWritersCrawlingTextReadsBack) {
+  GraphTextSpec spec;
+  spec.crawl = true;
+  spec.crawlSpeed = 60;
+  spec.crawlDirection = 1;
+  spec.gap = 40;
+  spec.appear.kind = TextEffectKind::kFly;
+  TextLineBox line;
+  line.width = 20.0f;
+  line.height = 20.0f;
+  line.glyphs = {TextGlyphBox{'A', 0.0f, 0.0f, 10.0f, 20.0f, true}, TextGlyphBox{' ', 10.0f, 0.0f, 10.0f, 20.0f, false}};
+  spec.layout.lines = {line};
+  spec.layout.atlas['A'] = TextAtlasRect{0.1f, 0.2f, 0.3f, 0.4f};
   ArchiveWriter w;
-  {
-    DS_IOF_Archive out(std::make_unique<RecordingStream>(w));
-    made.Write(out);
-  }
+  WriteTextLevels(w, spec);
+  // The constant-group level and the figure, as the graph writer follows the text levels with them.
+  const ArchiveWriter shape = RectBlock(300, 50);
+  w.Class(u"SVI_PtclSysPhys_ConstPntGroup", 1).U32(1);
+  PointsBase(w, &shape);
   std::size_t remaining = 1;
   auto read = ReadPhysics<SVI_PtclSysPhys_CrawlingText>(w, &remaining);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(remaining, 0u);
   ASSERT_EQ(read->lines.size(), 1u);
-  EXPECT_EQ(read->lines[0].glyphs.size(), 2u);
+  ASSERT_EQ(read->lines[0].glyphs.size(), 2u);
   EXPECT_FALSE(read->lines[0].glyphs[1].visible);
+  EXPECT_FLOAT_EQ(read->atlas['A'].top, 0.2f);
   EXPECT_FLOAT_EQ(read->atlas['A'].bottom, 0.4f);
   EXPECT_NE(dynamic_cast<SVI_PtclSys_TxtTypeEffect_Fly*>(read->appearEffect.value.get()), nullptr);
-  EXPECT_EQ(read->disappearEffect.value.get(), nullptr);
+  EXPECT_NE(dynamic_cast<SVI_PtclSys_TxtTypeEffect_Fade*>(read->disappearEffect.value.get()), nullptr);
   EXPECT_NE(dynamic_cast<SVI_RandomTimeLine*>(read->timeLine.get()), nullptr);
   EXPECT_EQ(read->crawl.direction.value, 1);
   EXPECT_FLOAT_EQ(read->crawl.gap.scaled, 40.0f);
-  EXPECT_FLOAT_EQ(read->crawl.speed.pair.value.scaled, 200.0f);
+  EXPECT_FLOAT_EQ(read->crawl.speed.pair.value.scaled, 120.0f);
   EXPECT_NE(dynamic_cast<SVI_VGeom2D_Rect*>(read->Geometry()), nullptr);
 }
 

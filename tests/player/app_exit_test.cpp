@@ -21,8 +21,6 @@
 
 extern char** environ;
 
-#if defined(SCENE_PLAYER_PROGRAM) && defined(SCENE_RENDER_FRAMES_PROGRAM)
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,5 +189,3 @@ TEST(AppExit, ASignalDuringALongLoadEndsRenderFramesWithinASecond) {
 }
 
 }  // namespace
-
-#endif

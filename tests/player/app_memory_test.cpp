@@ -18,8 +18,6 @@
 
 extern char** environ;
 
-#if defined(SCENE_RENDER_FRAMES_PROGRAM)
-
 namespace {
 
 void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -180,5 +178,3 @@ TEST(AppMemory, TwiceTheSlidesNeedNoMoreMemory) {
 }
 
 }  // namespace
-
-#endif
