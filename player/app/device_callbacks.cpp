@@ -7,15 +7,27 @@
 #include "player/resources/resource_cache.h"
 #include "sound/music_output.h"
 
+#include <memory>
+
+namespace {
+
+// Holds objects of the device it was made with, so it lives exactly as long as that device.
+std::unique_ptr<ResourceCache>& BuiltinCache() {
+  static std::unique_ptr<ResourceCache> cache;
+  return cache;
+}
+
+}  // namespace
+
+void ReleaseBuiltinCache() { BuiltinCache().reset(); }
+
 bool SetupDeviceAndMedia(HWND window, bool windowed) {
   PlayerApp& app = ThePlayerApp();
   app.window = window;
   app.resetContext = 0;
-  // The built-in texture cache; each document store later makes its own current. It lives as long as the
-  // process, like the device objects it may hold.
-  static ResourceCache* builtinCache = nullptr;
-  if (!builtinCache) builtinCache = new ResourceCache();
-  ResourceCache::SetCurrent(builtinCache);
+  // The built-in texture cache; each document store later makes its own current.
+  BuiltinCache() = std::make_unique<ResourceCache>();
+  ResourceCache::SetCurrent(BuiltinCache().get());
 
   DXUTState& s = GetDXUTState();
   s.SetFrameMoveFunc(OnFrameMove);

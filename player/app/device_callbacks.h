@@ -4,6 +4,8 @@
 #include "device/dxut.h"
 
 bool SetupDeviceAndMedia(HWND window, bool windowed);
+// Releases the built-in texture cache that SetupDeviceAndMedia made, before its device goes.
+void ReleaseBuiltinCache();
 
 bool OnModifyDeviceSettings(DXUTDeviceSettings* settings, void* context);
 void OnFrameMove(double time, float elapsedTime, void* context);

@@ -267,6 +267,10 @@ void ShutdownPlayer() {
   // The document and its store go first, while the device they made their objects on is still there.
   app.SetDocument(nullptr);
   DestroyCurrentDocStore();
+  // A file's show drew with the process-wide default context, and the built-in cache may hold textures: what
+  // they made on this device goes with it, or a later device would meet it.
+  RenderContext::Default()->ReleaseBars();
+  ReleaseBuiltinCache();
   DXUTShutdown();
   DXUTDestroyState();
   TheMusicOutput().StopMusic();

@@ -222,6 +222,10 @@ void RenderContext::CreateBars(D3DCOLOR color) {
   for (ColorQuad& bar : bars) bar.Create({0, 0, 0, 0}, color);
 }
 
+void RenderContext::ReleaseBars() {
+  for (ColorQuad& bar : bars) bar.vb.Release();
+}
+
 D3DXMATRIX RenderContext::WorldOf(const D3DXMATRIX& m) const {
   D3DXMATRIX w = m;
   if (fitMode != kRaw && cameraActive) w = w * cameraMatrix;

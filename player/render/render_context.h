@@ -66,6 +66,9 @@ class RenderContext {
   // Builds the bars' buffers (empty rectangles of `color`), as the slide renderer does when it makes its
   // device objects; the fit places them.
   void CreateBars(D3DCOLOR color);
+  // Releases the bars' buffers, before the device they were made on goes: the default context outlives every
+  // device, and a buffer it kept would keep its dead device too.
+  void ReleaseBars();
   // Maps a render-target point back to view coordinates.
   D3DXVECTOR3 TargetToView(float x, float y) const;
 

@@ -53,6 +53,8 @@ class BasicDeviceTest : public ::testing::Test {
       EXPECT_EQ(device_->Release(), 0u) << "a device object was not released";
     }
     if (d3d_) d3d_->Release();
+    // Later tests in the process create devices on the window layer's own windows.
+    D3D9_SetWindowLookup(nullptr);
   }
 
   static D3DPRESENT_PARAMETERS DefaultParams() {

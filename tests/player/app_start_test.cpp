@@ -121,6 +121,59 @@ TEST_F(AppStartup, FileProjectIsKeptThroughAResetAndGetsItsDeviceStatesBackAtOnc
   std::filesystem::remove_all(dir);
 }
 
+// One slide, red on the left and blue on the right, shown for an hour.
+SlideSpec HalvesSlide() {
+  SlideSpec slide = app_test::SolidSlide(u"halves.bmp", 255, 0, 0, 1, 3600, 1);
+  slide.imageBytes = app_test::SolidBmp(64, 36, 255, 0, 0, 0x0000FF);
+  return slide;
+}
+
+// Steps and draws the show at t, reads the frame back and checks it shows HalvesSlide.
+void ExpectHalvesDrawn(IDirect3DDevice9* device, double t) {
+  OnFrameMove(t, 0.05f, nullptr);
+  OnD3D9FrameRender(device, t, 0.05f, nullptr);
+  CapturedImage image;
+  ASSERT_EQ(CaptureBackBuffer(device, &image), S_OK);
+  const D3DCOLOR left = image.Pixel(image.width / 4, image.height / 2);
+  const D3DCOLOR right = image.Pixel(image.width * 3 / 4, image.height / 2);
+  EXPECT_NEAR((left >> 16) & 0xFF, 255, 6) << std::hex << left;
+  EXPECT_NEAR(left & 0xFF, 0, 6) << std::hex << left;
+  EXPECT_NEAR((right >> 16) & 0xFF, 0, 6) << std::hex << right;
+  EXPECT_NEAR(right & 0xFF, 255, 6) << std::hex << right;
+}
+
+// The player shut down and started again on a new device, as a second run in the same process: a file's show
+// draws with the process-wide default render context, and the built-in texture cache is process-wide too, yet
+// nothing the first device made reaches the second.
+TEST_F(AppStartup, ARestartedPlayerUsesNothingOfItsOldDevice) {
+  const auto dir = app_test::TestFolder("restart");
+  ProjectSpec project;
+  project.slides.push_back(HalvesSlide());
+  app_test::WriteBytes(dir / "show.vod", ProjectBytes(project));
+  const std::u16string path = (dir / "show.vod").u16string();
+  // The first run leaves only what the show drew with; the later ones also a built-in texture (which, kept, would
+  // keep its device alive too).
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    if (run > 1) {
+      ShutdownPlayer();
+      SetUp();
+    }
+    if (run > 1) {
+      // Before a project is read, the built-in cache is the current one.
+      ComRef<IDirect3DTexture9> builtin = ResourceCache::Current()->GetResourceTexture(2);
+      ASSERT_NE(builtin.get(), nullptr);
+      IDirect3DDevice9* owner = nullptr;
+      builtin->GetDevice(&owner);
+      EXPECT_EQ(owner, device_) << "the built-in texture is made on the running device";
+      SafeRelease(owner);
+    }
+    LoadStartupProject(path.c_str(), true);
+    ExpectHalvesDrawn(device_, 0.0);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // The music buffer's play cursor; ~0 without a buffer.
 DWORD MusicPlayCursor() {
   DWORD play = ~0u, write = 0;
@@ -129,14 +182,11 @@ DWORD MusicPlayCursor() {
 }
 
 TEST_F(AppStartup, FileShowKeepsDrawingAndPlayingThroughLossesInTheMiddle) {
-  // One slide, red on the left and blue on the right, shown for an hour; its music a FLAC tone carried in the
-  // project.
+  // The halves slide; its music a FLAC tone carried in the project.
   const auto dir = app_test::TestFolder("losses");
   ASSERT_TRUE(app_test::WriteFlacTone(dir / "tone.flac", 20.0));
   ProjectSpec project;
-  SlideSpec slide = app_test::SolidSlide(u"halves.bmp", 255, 0, 0, 1, 3600, 1);
-  slide.imageBytes = app_test::SolidBmp(64, 36, 255, 0, 0, 0x0000FF);
-  project.slides.push_back(slide);
+  project.slides.push_back(HalvesSlide());
   TrackSpec track;
   track.name = u"tone";
   track.path = u"C:\\music\\tone.flac";
@@ -161,18 +211,7 @@ TEST_F(AppStartup, FileShowKeepsDrawingAndPlayingThroughLossesInTheMiddle) {
     ASSERT_TRUE(LoseAndReset(loss));
     EXPECT_EQ(app.document, show) << "the file's show goes on";
     // The frame after the reset, read back.
-    IDirect3DDevice9* device = GetPlayerDevice();
-    const double t = app.document->lastUpdateTime + 0.05;
-    OnFrameMove(t, 0.05f, nullptr);
-    OnD3D9FrameRender(device, t, 0.05f, nullptr);
-    CapturedImage image;
-    ASSERT_EQ(CaptureBackBuffer(device, &image), S_OK);
-    const D3DCOLOR left = image.Pixel(image.width / 4, image.height / 2);
-    const D3DCOLOR right = image.Pixel(image.width * 3 / 4, image.height / 2);
-    EXPECT_NEAR((left >> 16) & 0xFF, 255, 6) << std::hex << left;
-    EXPECT_NEAR(left & 0xFF, 0, 6) << std::hex << left;
-    EXPECT_NEAR((right >> 16) & 0xFF, 0, 6) << std::hex << right;
-    EXPECT_NEAR(right & 0xFF, 255, 6) << std::hex << right;
+    ExpectHalvesDrawn(GetPlayerDevice(), app.document->lastUpdateTime + 0.05);
     // The music plays on.
     ASSERT_NE(music.musicBuffer, nullptr);
     DWORD status = 0;

@@ -27,8 +27,8 @@ class RenderDeviceTest : public d3d9_test::BasicDeviceTest<64, 48> {
 
   void TearDown() override {
     RenderContext::SetCurrent(nullptr);
-    for (ColorQuad& bar : context_.bars) bar.vb.Release();
-    SetPlayerDevice(nullptr);
+    context_.ReleaseBars();
+    PlayerDeviceValues() = PlayerDeviceState{};
     BasicDeviceTest::TearDown();
   }
 
