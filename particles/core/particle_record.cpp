@@ -36,6 +36,20 @@ D3DXMATRIX ScalingAbout(const D3DXVECTOR3& q, float s) {
   return m;
 }
 
+D3DXMATRIX ScalingAboutThen(const D3DXVECTOR3& q, float s, const D3DXMATRIX& after) {
+  const D3DXMATRIX scaling = ScalingAbout(q, s);
+  // Rows 1 to 3 of the scaling are s times a unit row; row 4 is (t, 1).
+  D3DXMATRIX m;
+  for (int c = 0; c < 4; ++c) {
+    m.m[0][c] = scaling._11 * after.m[0][c];
+    m.m[1][c] = scaling._22 * after.m[1][c];
+    m.m[2][c] = scaling._33 * after.m[2][c];
+    m.m[3][c] = scaling._41 * after.m[0][c] + scaling._42 * after.m[1][c] + scaling._43 * after.m[2][c] +
+                scaling._44 * after.m[3][c];
+  }
+  return m;
+}
+
 ParticleRecord::ParticleRecord(const D3DXVECTOR3& at) {
   Reset();
   position() = at;
@@ -65,12 +79,12 @@ void ParticleRecord::Reset() {
 
 void ParticleRecord::BeginFrame() {
   ParentView view;
-  BeginFrame(view);
+  BeginFrame(view, true);
 }
 
-void ParticleRecord::BeginFrame(ParentView& view) {
+void ParticleRecord::BeginFrame(ParentView& view, bool keepPreviousWorld) {
   view.Use(Parent());
-  previousWorld = WorldMatrixUnder(Parent() != nullptr ? &view.WorldMatrix() : nullptr);
+  if (keepPreviousWorld) previousWorld = WorldMatrixUnder(Parent() != nullptr ? &view.WorldMatrix() : nullptr);
   rotation = shape = IdentityMatrix();
   acceleration() = vec[kPtclPositionOffset] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   scale() = alpha() = 1.0f;
@@ -90,15 +104,22 @@ bool ParticleRecord::Update(float dt, ParentView& view) {
     flags |= kPtclDead;
     return false;
   }
-  BeginFrame(view);
+  BeginFrame(view, (flags & kPtclKeepsPreviousWorld) != 0);
   flags &= ~kPtclBackgroundTexture;
   age() += dt;
   // Every transform runs, even after one has returned false.
   transforms.ApplyAll(dt, *this);
   const float speed = D3DXVec3Length(&velocity());
   direction() = speed > 0.0f ? velocity() / speed : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-  render = ScalingAbout(WorldPositionIn(view), scale());
-  ComposeParentMatrix(render);
+  const D3DXVECTOR3 at = WorldPositionIn(view);
+  // A particle that moves with its parent takes the parent's render matrix as it is: the common case, written
+  // out.
+  if (const ParticleRecord* up = Parent(); up != nullptr && (flags & kPtclParentRelative) != 0) {
+    render = ScalingAboutThen(at, scale(), up->render);
+  } else {
+    render = ScalingAbout(at, scale());
+    ComposeParentMatrix(render);
+  }
   return !IsDead();
 }
 

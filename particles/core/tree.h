@@ -92,6 +92,8 @@ class SVI_PSTree_Node : public SVI_IOF_Item, public SVI_PSTree_Node_Parent {
 
  protected:
   void WriteNode(DS_IOF_Archive& ar) const;
+  // The particles of one spawn, emptied after it; kept between spawns so births allocate nothing.
+  ParticleCells spawned_;
 };
 
 // A node that passes its particles on to its children.
