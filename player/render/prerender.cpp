@@ -28,15 +28,21 @@ SVI_PrerenderSurface::~SVI_PrerenderSurface() {
 void SVI_PrerenderSurface::OnLostDevice() { SafeRelease(target); }
 
 void SVI_PrerenderSurface::OnResetDevice() {
-  // The store resets its objects at every slide start as well as after a lost device: a target that still has
-  // the asked size stays.
+  // The store resets its objects at every slide start as well as after a lost device.
+  if (used_) EnsureTarget();
+}
+
+bool SVI_PrerenderSurface::EnsureTarget() {
   D3DSURFACE_DESC desc{};
   if (target != nullptr && SUCCEEDED(target->GetLevelDesc(0, &desc)) && static_cast<std::int32_t>(desc.Width) == width &&
       static_cast<std::int32_t>(desc.Height) == height)
-    return;
+    return true;
   SafeRelease(target);
-  if (width > 0 && height > 0)
+  if (width > 0 && height > 0) {
     target = CreateRenderTargetTexture(static_cast<UINT>(width), static_cast<UINT>(height));
+    used_ = true;
+  }
+  return target != nullptr;
 }
 
 // ---- SVI_PrerenderEffect ------------------------------------------------------------------------------------

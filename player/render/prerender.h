@@ -39,13 +39,21 @@ class SVI_PrerenderSurface : public SVI_LosableObj {
   ~SVI_PrerenderSurface() override;
 
   void OnLostDevice() override;
+  // A target in use is kept while it has the asked size and made again when not (or when a lost device
+  // released it); a surface never drawn into makes none.
   void OnResetDevice() override;
+  // The target at width x height, made on first use (an object makes it when it first draws through it, not
+  // when it is loaded); true when it exists.
+  bool EnsureTarget();
 
   std::int32_t width = 0;
   std::int32_t height = 0;
   IDirect3DTexture9* target = nullptr;
   IDirect3DSurface9* surface = nullptr;
   IDirect3DSurface9* depth = nullptr;
+
+ private:
+  bool used_ = false;
 };
 
 class SVI_PrerenderEffect : public SVI_LosableObj {

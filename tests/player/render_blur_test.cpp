@@ -267,7 +267,9 @@ TEST_F(RenderBlurDraw, DeviceLossAndResetKeepTheBlurRight) {
   SVI_PrerenderSurface surface;
   surface.width = 8;
   surface.height = 4;
-  surface.OnResetDevice();
+  surface.OnResetDevice();  // never drawn into: no target
+  EXPECT_EQ(surface.target, nullptr);
+  ASSERT_TRUE(surface.EnsureTarget());
   context_.imageWidth = 32;
   context_.imageHeight = 16;
   context_.viewWidth = 24;
