@@ -36,20 +36,6 @@ D3DXMATRIX ScalingAbout(const D3DXVECTOR3& q, float s) {
   return m;
 }
 
-D3DXMATRIX ScalingAboutThen(const D3DXVECTOR3& q, float s, const D3DXMATRIX& after) {
-  const D3DXMATRIX scaling = ScalingAbout(q, s);
-  // Rows 1 to 3 of the scaling are s times a unit row; row 4 is (t, 1).
-  D3DXMATRIX m;
-  for (int c = 0; c < 4; ++c) {
-    m.m[0][c] = scaling._11 * after.m[0][c];
-    m.m[1][c] = scaling._22 * after.m[1][c];
-    m.m[2][c] = scaling._33 * after.m[2][c];
-    m.m[3][c] = scaling._41 * after.m[0][c] + scaling._42 * after.m[1][c] + scaling._43 * after.m[2][c] +
-                scaling._44 * after.m[3][c];
-  }
-  return m;
-}
-
 ParticleRecord::ParticleRecord(const D3DXVECTOR3& at) {
   Reset();
   position() = at;
@@ -109,7 +95,8 @@ bool ParticleRecord::Update(float dt, ParentView& view) {
   age() += dt;
   // Every transform runs, even after one has returned false.
   transforms.ApplyAll(dt, *this);
-  const float speed = D3DXVec3Length(&velocity());
+  const D3DXVECTOR3& v = velocity();
+  const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   direction() = speed > 0.0f ? velocity() / speed : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
   const D3DXVECTOR3 at = WorldPositionIn(view);
   // A particle that moves with its parent takes the parent's render matrix as it is: the common case, written

@@ -229,8 +229,19 @@ inline D3DXVECTOR3 TransformPoint(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
 
 // Scaling by s about the point q: Translation(-q) x Scaling(s) x Translation(q).
 D3DXMATRIX ScalingAbout(const D3DXVECTOR3& q, float s);
-// ScalingAbout(q, s) x `after`, written out: the scaling's sparse rows need no full product.
-D3DXMATRIX ScalingAboutThen(const D3DXVECTOR3& q, float s, const D3DXMATRIX& after);
+// ScalingAbout(q, s) x `after`, written out inline (every particle that moves with its parent takes one a
+// frame): rows 1 to 3 of the scaling are s times a unit row, row 4 is its translation q - q s and 1.
+inline D3DXMATRIX ScalingAboutThen(const D3DXVECTOR3& q, float s, const D3DXMATRIX& after) {
+  const float tx = -q.x * s + q.x, ty = -q.y * s + q.y, tz = -q.z * s + q.z;
+  D3DXMATRIX m;
+  for (int c = 0; c < 4; ++c) {
+    m.m[0][c] = s * after.m[0][c];
+    m.m[1][c] = s * after.m[1][c];
+    m.m[2][c] = s * after.m[2][c];
+    m.m[3][c] = tx * after.m[0][c] + ty * after.m[1][c] + tz * after.m[2][c] + after.m[3][c];
+  }
+  return m;
+}
 
 // True when the matrix keeps w (its last column is 0, 0, 0, 1), so points need no divide.
 inline bool IsAffineMatrix(const D3DXMATRIX& m) {
