@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/base/slot_pool.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 // One sample: position, unit tangent, length of the segment to the next sample and the cumulative arc
@@ -28,6 +29,8 @@ bool SamplesDirectionAtLength(const CurveSamples& samples, float s, D3DXVECTOR3*
 class CurveCursor {
  public:
   explicit CurveCursor(const CurveSamples* samples) : samples_(samples) {}
+  // A particle that follows a path holds one: cursors are born and dropped with particles.
+  SCENE_POOLED_ALLOCATION(CurveCursor)
 
   bool Advance(D3DXVECTOR3* position, D3DXVECTOR3* tangent, float step);
   bool AdvanceOffset(D3DXVECTOR3* position, D3DXVECTOR3* chord, float step, float offset);

@@ -78,7 +78,9 @@ class SVI_SkeletonEdge {
   float speed = 1.0f;
   float endDistance = FLT_MAX;
   DS_SafePtr<SVI_SkeletonEdge> successor;
-  DS_SafePtr<Event> pending;
+  // The meeting with the next wavefront vertex, while `hasPending` says it is worked out.
+  Event pending;
+  bool hasPending = false;
 };
 
 // One segment of an onion layer.

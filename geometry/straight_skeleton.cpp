@@ -19,13 +19,9 @@ float SpeedFactor(Point2F m, Point2F b) {
   return std::isfinite(speed) ? speed : 1.0f;
 }
 
-// Empty holders sharing one cell: dropping a link by sharing it allocates nothing.
+// An empty holder sharing one cell: dropping a link by sharing it allocates nothing.
 const DS_SafePtr<SVI_SkeletonEdge>& NoEdge() {
   static const DS_SafePtr<SVI_SkeletonEdge> none;
-  return none;
-}
-const DS_SafePtr<SkeletonEvent>& NoEvent() {
-  static const DS_SafePtr<SkeletonEvent> none;
   return none;
 }
 
@@ -33,23 +29,32 @@ std::int32_t LastIndex(const SkeletonVertices& side) { return static_cast<std::i
 
 }  // namespace
 
-DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::NewVertex(Point2F p, Point2F direction, Point2F a,
-                                                                    Point2F b) {
-  if (spare_.empty()) return DS_SafePtr<SVI_SkeletonEdge>(new SVI_SkeletonEdge(p, direction, a, b));
+DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::TakeVertex(Point2F p) {
+  if (spare_.empty()) return DS_SafePtr<SVI_SkeletonEdge>(new SVI_SkeletonEdge(p));
   DS_SafePtr<SVI_SkeletonEdge> v = std::move(spare_.back());
   spare_.pop_back();
   SVI_SkeletonEdge& e = *v;
   e.ox = p.x;
   e.oy = p.y;
-  e.previous = SVI_SkeletonEdge::Line{p.x, p.y, a.x, a.y, FLT_MAX};
-  e.next = SVI_SkeletonEdge::Line{p.x, p.y, b.x, b.y, FLT_MAX};
+  e.previous = SVI_SkeletonEdge::Line{};
+  e.next = SVI_SkeletonEdge::Line{};
   e.mitre = 0;
-  e.dirx = direction.x;
-  e.diry = direction.y;
+  e.dirx = e.diry = 0.0f;
   e.speed = 1.0f;
   e.endDistance = FLT_MAX;
-  e.successor = NoEdge();
-  e.pending = NoEvent();
+  e.pending = SkeletonEvent{};
+  e.hasPending = false;
+  return v;
+}
+
+DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::NewVertex(Point2F p, Point2F direction, Point2F a,
+                                                                    Point2F b) {
+  DS_SafePtr<SVI_SkeletonEdge> v = TakeVertex(p);
+  SVI_SkeletonEdge& e = *v;
+  e.previous = SVI_SkeletonEdge::Line{p.x, p.y, a.x, a.y, FLT_MAX};
+  e.next = SVI_SkeletonEdge::Line{p.x, p.y, b.x, b.y, FLT_MAX};
+  e.dirx = direction.x;
+  e.diry = direction.y;
   return v;
 }
 
@@ -60,8 +65,13 @@ void SVI_StraightSkeletonOffset::Recycle(SkeletonVertices& side) {
 }
 
 void SVI_StraightSkeletonOffset::Build(float max) {
+  // The successor links of all three lists go before any vertex is counted as free.
+  for (SkeletonVertices* list : {&left, &right, &merged_})
+    for (DS_SafePtr<SVI_SkeletonEdge>& v : *list)
+      if (v) v->successor = NoEdge();
   Recycle(left);
   Recycle(right);
+  Recycle(merged_);
   // The index lists keep their storage from one build to the next (stripes are rebuilt every frame).
   for (auto& list : leftIndex) list.clear();
   for (auto& list : rightIndex) list.clear();
@@ -98,9 +108,17 @@ void SVI_StraightSkeletonOffset::AddRoundJoint(SkeletonVertices& side, std::vect
                                                Point2F a, Point2F b, Point2F from, Point2F to) {
   side.push_back(NewVertex(p, from, a, b));
   index.push_back(LastIndex(side));
-  FanDirections(from, to, [&](Point2F m) {
-    side.push_back(NewVertex(p, m, a, b));
-    index.push_back(LastIndex(side));
+  // The fan's callback captures one pointer, small enough that it is kept without an allocation.
+  struct Joint {
+    SVI_StraightSkeletonOffset* self;
+    SkeletonVertices* side;
+    std::vector<std::int32_t>* index;
+    Point2F p, a, b;
+  } joint{this, &side, &index, p, a, b};
+  const Joint* j = &joint;
+  FanDirections(from, to, [j](Point2F m) {
+    j->side->push_back(j->self->NewVertex(j->p, m, j->a, j->b));
+    j->index->push_back(LastIndex(*j->side));
   });
   side.push_back(NewVertex(p, to, a, b));
 }
@@ -149,8 +167,8 @@ SkeletonEvent SVI_StraightSkeletonOffset::ComputeEvent(const SVI_SkeletonEdge& a
 }
 
 DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::Merge(SVI_SkeletonEdge& a, SVI_SkeletonEdge& b) {
-  const SkeletonEvent& event = *a.pending;
-  auto v = DS_SafePtr<SVI_SkeletonEdge>(new SVI_SkeletonEdge(Point2F{event.x, event.y}));
+  const SkeletonEvent& event = a.pending;
+  DS_SafePtr<SVI_SkeletonEdge> v = TakeVertex(Point2F{event.x, event.y});
   v->previous = a.previous;
   v->next = b.next;
   v->mitre = 1;
@@ -200,16 +218,19 @@ DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::Merge(SVI_SkeletonEdge&
 }
 
 void SVI_StraightSkeletonOffset::Propagate(const SkeletonVertices& side, float max) {
-  // The wavefront in order; one list per thread keeps its storage between builds.
-  thread_local SkeletonVertices front;
+  // The wavefront in order; the list keeps its storage between builds.
+  SkeletonVertices& front = front_;
   front.assign(side.begin(), side.end());
   for (std::size_t round = 0; round < side.size(); ++round) {
     std::size_t best = front.size();
     float bestTime = FLT_MAX;
     for (std::size_t i = 0; i + 1 < front.size(); ++i) {
       SVI_SkeletonEdge& a = *front[i];
-      if (!a.pending) a.pending = DS_SafePtr<SkeletonEvent>(new SkeletonEvent(ComputeEvent(a, *front[i + 1])));
-      const float t = a.pending->time;
+      if (!a.hasPending) {
+        a.pending = ComputeEvent(a, *front[i + 1]);
+        a.hasPending = true;
+      }
+      const float t = a.pending.time;
       if (t > 0.0f && t < FLT_MAX && t < bestTime) {
         bestTime = t;
         best = i;
@@ -219,6 +240,7 @@ void SVI_StraightSkeletonOffset::Propagate(const SkeletonVertices& side, float m
     SVI_SkeletonEdge& a = *front[best];
     SVI_SkeletonEdge& b = *front[best + 1];
     DS_SafePtr<SVI_SkeletonEdge> v = Merge(a, b);
+    merged_.push_back(v);
     a.successor = v;
     b.successor = v;
     // Vertices that start where A starts (the fan of one source point) now meet V's previous line.
@@ -231,8 +253,8 @@ void SVI_StraightSkeletonOffset::Propagate(const SkeletonVertices& side, float m
     }
     front[best] = v;
     front.erase(front.begin() + static_cast<std::ptrdiff_t>(best) + 1);
-    if (best > 0) front[best - 1]->pending = NoEvent();
-    if (best + 1 < front.size()) front[best + 1]->pending = NoEvent();
+    if (best > 0) front[best - 1]->hasPending = false;
+    if (best + 1 < front.size()) front[best + 1]->hasPending = false;
   }
   front.clear();
 }

@@ -26,7 +26,8 @@ class SVI_StraightSkeletonOffset : public SVI_PointCurveOffseter {
   std::vector<std::vector<std::int32_t>> rightIndex;
 
   static SkeletonEvent ComputeEvent(const SVI_SkeletonEdge& a, const SVI_SkeletonEdge& b);
-  static DS_SafePtr<SVI_SkeletonEdge> Merge(SVI_SkeletonEdge& a, SVI_SkeletonEdge& b);
+  // The vertex where A and B meet (at A's pending event), taken from the spare ones when it can.
+  DS_SafePtr<SVI_SkeletonEdge> Merge(SVI_SkeletonEdge& a, SVI_SkeletonEdge& b);
 
  private:
   void AddSourceVertex(unsigned int i, Point2F a, Point2F b);
@@ -35,10 +36,17 @@ class SVI_StraightSkeletonOffset : public SVI_PointCurveOffseter {
   void AddMitreVertex(SkeletonVertices& side, Point2F p, Point2F a, Point2F b);
   // A wavefront vertex as SVI_SkeletonEdge (p, direction, a, b) makes it, taken from the spare ones when it can.
   DS_SafePtr<SVI_SkeletonEdge> NewVertex(Point2F p, Point2F direction, Point2F a, Point2F b);
+  // A vertex as SVI_SkeletonEdge(p) makes it, taken from the spare ones when it can.
+  DS_SafePtr<SVI_SkeletonEdge> TakeVertex(Point2F p);
   // Moves the vertices of `side` that nothing else holds to the spares and empties it.
   void Recycle(SkeletonVertices& side);
-  static void Propagate(const SkeletonVertices& side, float max);
+  void Propagate(const SkeletonVertices& side, float max);
 
-  // Vertices of the previous build, reused by the next one: stripes are rebuilt every frame.
+  // Vertices of the previous build, reused by the next one: stripes are rebuilt every frame, and a steady
+  // rebuild allocates nothing.
   SkeletonVertices spare_;
+  // The vertices made by merges in this build (each also held as a successor).
+  SkeletonVertices merged_;
+  // The wavefront of the side being propagated.
+  SkeletonVertices front_;
 };

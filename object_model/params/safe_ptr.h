@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/base/slot_pool.h"
+
 template <class T>
 class DS_SafePtr {
  public:
+  // Cells come and go with every holder (particles make and drop them every frame), so they are pooled.
   struct Cell {
     T* object;
     std::int32_t count;
+    SCENE_POOLED_ALLOCATION(Cell)
   };
 
   // An empty holder still has a cell of its own (null object, count 1).

@@ -252,10 +252,8 @@ void ClassicParticleEngine::AcquireEffects() {
   const RenderContext* context = RenderContext::Current();
   blur.baseWidth = TruncateToInt32(context->imageWidth);
   blur.baseHeight = TruncateToInt32(context->imageHeight);
-  if (blur.baseWidth > 0 && blur.baseHeight > 0) {
-    blur.ComputeSize();
-    blur.CreateTargets();
-  }
+  // Only the size is set here: the targets are made by the first glow drawn, so an engine that never glows has none.
+  if (blur.baseWidth > 0 && blur.baseHeight > 0) blur.ComputeSize();
   const ComRef<ID3DXEffect> blurEffect(
       store != nullptr ? store->GetEffect(DS_FileLink3(kBlurEffectModule, kBlurEffectId)) : nullptr);
   blur.SetEffect(blurEffect.get());

@@ -18,9 +18,9 @@
 void LineEngineBlock::AcquireDevice() {
   engine.AcquireEffects();
   const D3DSURFACE_DESC back = GetBackBufferDesc();
+  // Only the size: the multiply's surface is made when the line first draws through it.
   surface.width = static_cast<std::int32_t>(back.Width);
   surface.height = static_cast<std::int32_t>(back.Height);
-  surface.OnResetDevice();
 }
 
 std::uint32_t LineEngineBlock::PrePassCount() const {
@@ -72,7 +72,7 @@ void LineEngineBlock::Render(SVI_ParticleSystemMech* mech, std::size_t layer, DS
                                 static_cast<int>(2u * mech->quadCounts[layer]));
     return;
   }
-  if (surface.target == nullptr) return;
+  if (!surface.EnsureTarget()) return;
   DrawIntoSurface(surface, e, CurrentFrame(engine), mech, layer, renderer);
   e->SetTexture("Background", *renderer->GetSourceTextureSlot());
   e->SetTexture("Texture0", surface.target);

@@ -301,10 +301,10 @@ void ClassicParticleEngine::Render(SVI_ParticleSystemMech* mech, std::size_t lay
 void ClassicParticleEngine::RenderGlow(SVI_ParticleSystemMech* mech, std::size_t layer, DS_2D_Light* renderer) {
   if (glowMode.value < 1) return;
   ID3DXEffect* e = effect.get();
-  // The pass needs the effect, the image and both blur targets; without any of them it is skipped.
+  // The pass needs the effect, the image and both blur targets (made by the capture on first use); without any
+  // of them it is skipped.
   if (e == nullptr || textures.empty() || renderer == nullptr || mech == nullptr || layer >= mech->layers.size())
     return;
-  if (blur.targetA == nullptr || blur.targetB == nullptr) return;
   e->SetTexture("Texture0", FirstFrameTexture(*this));
   if (!blur.BeginCapture(renderer)) return;
   mech->DrawLayer(e, kBlendNormalTechnique, layer);

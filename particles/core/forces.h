@@ -7,6 +7,7 @@
 
 #include "object_model/params/safe_ptr.h"
 #include "object_model/params/scaled_params.h"
+#include "platform/base/slot_pool.h"
 #include "particles/core/transforms.h"
 
 class SVI_PSGeometry_Swarm;
@@ -49,6 +50,8 @@ struct PerlinSettings {
   double amplitude = 2.0;
   std::int32_t octaves = 1;
   std::int32_t seed = 0;
+  // Every oscillating particle holds four: born and dropped with particles.
+  SCENE_POOLED_ALLOCATION(PerlinSettings)
 };
 
 class PtclTr_Perlin final : public PtclTr_FloatPrm {

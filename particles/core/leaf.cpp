@@ -22,6 +22,12 @@ D3DXVECTOR3 PlaceCorner(float x, float y, const D3DXMATRIX& m, const D3DXVECTOR3
   return TransformPoint(TransformPoint(D3DXVECTOR3(x, y, 0.0f), m) + at, render);
 }
 
+// v x the upper 3 x 3 of M: a direction placed without the translation.
+D3DXVECTOR3 TurnByMatrix(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+  return D3DXVECTOR3(v.x * m._11 + v.y * m._21 + v.z * m._31, v.x * m._12 + v.y * m._22 + v.z * m._32,
+                     v.x * m._13 + v.y * m._23 + v.z * m._33);
+}
+
 }  // namespace
 
 SVI_PSTree_Leaf::SVI_PSTree_Leaf() {
@@ -86,9 +92,10 @@ std::int32_t SVI_PSTree_Leaf::NeedsPrePass() { return Geometry() != nullptr && g
 void SVI_PSTree_Leaf::SpawnFromParent(const ParticleCell& parent) {
   SVI_PtclSys_Geometry* g = Geometry();
   if (g == nullptr) return;
-  ParticleCells made;
-  g->SpawnFromParent(made, parent);
-  for (const ParticleCell& cell : made) AddTransform<PtclTr_Color>(*cell, &colours, RandomUnit());
+  spawned_.clear();
+  g->SpawnFromParent(spawned_, parent);
+  for (const ParticleCell& cell : spawned_) AddTransform<PtclTr_Color>(*cell, &colours, RandomUnit());
+  spawned_.clear();
 }
 
 std::int32_t SVI_PSTree_Leaf::Update(float dt, const ParticleCells&) {
@@ -103,6 +110,7 @@ void SVI_PSTree_Leaf::Prepare() {
   controls.Clear();
   controls.AddCallback(&SVI_PSTree_Leaf::AcquireTextures, texture);
   AcquireTextures();
+  // Only the size: the targets are made when the leaf first draws its glow.
   SizeGlowTargets();
   if (DS_DocResManager* store = CurrentDocStore()) {
     const ComRef<ID3DXEffect> blurEffect(store->GetEffect(effect));
@@ -119,7 +127,7 @@ bool SVI_PSTree_Leaf::SizeGlowTargets() {
   glow.baseWidth = screenWidth;
   glow.baseHeight = screenHeight;
   glow.ComputeSize();
-  return glow.CreateTargets();
+  return true;
 }
 
 void SVI_PSTree_Leaf::AcquireTextures() {
@@ -160,14 +168,12 @@ void SVI_PSTree_Leaf::BuildDrawRecords(SVI_PtclSys_Mesh& owner, std::size_t& ind
   DrawBatchRecord* record = owner.Record(index++);
   if (record == nullptr) return;
   const std::size_t n = std::min(g->particles.size(), kMaxGeometryParticles);
-  const auto triangles = static_cast<std::int64_t>(2 * n);
-  if (record->indices.triangleCount < triangles || static_cast<std::int64_t>(record->primitiveCount()) != triangles) {
-    record->vertices.Release();
-    record->AllocateColorTexQuads(static_cast<int>(n));
-  }
+  record->FitColorTexQuads(static_cast<int>(n));
   if (record->vertices.buffer == nullptr || n == 0) return;
   void* data = nullptr;
-  if (FAILED(record->vertices.buffer->Lock(0, 0, &data, 0)) || data == nullptr) return;
+  // Only the quads drawn are written: the buffer may have room for more.
+  const auto bytes = static_cast<UINT>(4 * n * sizeof(QuadMeshLayer::Vertex));
+  if (FAILED(record->vertices.buffer->Lock(0, bytes, &data, 0)) || data == nullptr) return;
   FillQuads(data, n);
   record->vertices.buffer->Unlock();
 }
@@ -216,6 +222,18 @@ void SVI_PSTree_Leaf::FillQuads(void* vertices, std::size_t count) {
     at.z = p.position().z;
     const D3DCOLOR colour = (alpha << 24) | (ClampedByte(p.colour().x) << 16) | (ClampedByte(p.colour().y) << 8) |
                             ClampedByte(p.colour().z);
+    if (IsAffineMatrix(m) && IsAffineMatrix(p.render)) {
+      // Neither matrix divides by w: a corner is the placed centre plus its offsets along the two placed axes.
+      const D3DXVECTOR3 centre = TransformPoint(D3DXVECTOR3(m._41, m._42, m._43) + at, p.render);
+      const D3DXVECTOR3 ex = TurnByMatrix(D3DXVECTOR3(m._11, m._12, m._13), p.render);
+      const D3DXVECTOR3 ey = TurnByMatrix(D3DXVECTOR3(m._21, m._22, m._23), p.render);
+      for (const auto& c : corners) {
+        const D3DXVECTOR3 v = centre + ex * c[0] + ey * c[1];
+        *out++ = {v.x, v.y, v.z, colour, c[2] * p.texTransform[0] + p.texTransform[2],
+                  c[3] * p.texTransform[1] + p.texTransform[3]};
+      }
+      continue;
+    }
     for (const auto& c : corners) {
       const D3DXVECTOR3 v = PlaceCorner(c[0], c[1], m, at, p.render);
       *out++ = {v.x, v.y, v.z, colour, c[2] * p.texTransform[0] + p.texTransform[2],
@@ -237,8 +255,8 @@ void SVI_PSTree_Leaf::Render(SVI_PtclSys_Mesh& owner, std::size_t& index, ID3DXE
 }
 
 void SVI_PSTree_Leaf::DrawGlow(DrawBatchRecord& record, ID3DXEffect* drawEffect, DS_2D_Light* renderer) {
-  // A leaf prepared before the picture had a size makes its targets once it has one; without them the glow is
-  // skipped.
+  // A leaf prepared before the picture had a size takes it now; the capture makes the targets on first use, and
+  // without them the glow is skipped.
   if ((glow.targetA == nullptr || glow.targetB == nullptr) && !SizeGlowTargets()) return;
   drawEffect->SetTexture("Texture0", CurrentFrameTexture());
   if (!glow.BeginCapture(renderer)) return;

@@ -61,7 +61,8 @@ class SVI_PSTree_Leaf : public SVI_PSTree_Node {
   // The per-record values of the quads and the quad of every particle.
   void FillQuads(void* vertices, std::size_t count);
   void DrawGlow(DrawBatchRecord& record, ID3DXEffect* effect, DS_2D_Light* renderer);
-  // The glow's working size from the current picture size, and its targets; false without them.
+  // The glow's working size from the current picture size (its targets wait for the first glow drawn); false
+  // without a picture size.
   bool SizeGlowTargets();
   IDirect3DTexture9* CurrentFrameTexture() const;
   // The texture's atlas columns and rows, each at least 1.

@@ -65,12 +65,12 @@ void ParticleRecord::Reset() {
 
 void ParticleRecord::BeginFrame() {
   ParentView view;
-  BeginFrame(view);
+  BeginFrame(view, true);
 }
 
-void ParticleRecord::BeginFrame(ParentView& view) {
+void ParticleRecord::BeginFrame(ParentView& view, bool keepPreviousWorld) {
   view.Use(Parent());
-  previousWorld = WorldMatrixUnder(Parent() != nullptr ? &view.WorldMatrix() : nullptr);
+  if (keepPreviousWorld) previousWorld = WorldMatrixUnder(Parent() != nullptr ? &view.WorldMatrix() : nullptr);
   rotation = shape = IdentityMatrix();
   acceleration() = vec[kPtclPositionOffset] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   scale() = alpha() = 1.0f;
@@ -90,15 +90,23 @@ bool ParticleRecord::Update(float dt, ParentView& view) {
     flags |= kPtclDead;
     return false;
   }
-  BeginFrame(view);
+  BeginFrame(view, (flags & kPtclKeepsPreviousWorld) != 0);
   flags &= ~kPtclBackgroundTexture;
   age() += dt;
   // Every transform runs, even after one has returned false.
   transforms.ApplyAll(dt, *this);
-  const float speed = D3DXVec3Length(&velocity());
+  const D3DXVECTOR3& v = velocity();
+  const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   direction() = speed > 0.0f ? velocity() / speed : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-  render = ScalingAbout(WorldPositionIn(view), scale());
-  ComposeParentMatrix(render);
+  const D3DXVECTOR3 at = WorldPositionIn(view);
+  // A particle that moves with its parent takes the parent's render matrix as it is: the common case, written
+  // out.
+  if (const ParticleRecord* up = Parent(); up != nullptr && (flags & kPtclParentRelative) != 0) {
+    render = ScalingAboutThen(at, scale(), up->render);
+  } else {
+    render = ScalingAbout(at, scale());
+    ComposeParentMatrix(render);
+  }
   return !IsDead();
 }
 

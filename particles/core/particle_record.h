@@ -9,6 +9,7 @@
 #include "object_model/params/safe_ptr.h"
 #include "geometry/vector_utils.h"
 #include "particles/core/transform_list.h"
+#include "platform/base/slot_pool.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 struct ParticleRecord;
@@ -60,6 +61,8 @@ enum ParticleFlag : std::uint32_t {
   kPtclJumped = 0x20,
   kPtclKeepSizeFactors = 0x40,
   kPtclTextPhase = 0x80,
+  // Set by a transform or effect that reads `previousWorld`: only such particles work it out every frame.
+  kPtclKeepsPreviousWorld = 0x100,
 };
 
 struct ParticleRecord {
@@ -69,8 +72,11 @@ struct ParticleRecord {
   explicit ParticleRecord(const ParticleCell& parentCell);
   ParticleRecord(const ParticleRecord&) = delete;
   ParticleRecord& operator=(const ParticleRecord&) = delete;
+  // Particles are born and die every frame: their records come from a pool.
+  SCENE_POOLED_ALLOCATION(ParticleRecord)
 
   void Reset();
+  // The start of a frame, `previousWorld` always worked out.
   void BeginFrame();
   // The frame step; false once the particle is dead.
   bool Update(float dt);
@@ -126,8 +132,10 @@ struct ParticleRecord {
   D3DXMATRIX rotation;
   D3DXMATRIX shape;
   D3DXMATRIX render;
-  D3DXMATRIX previousWorld;
   D3DXMATRIX rootMatrix;
+  // The world matrix at the start of the frame; the frame step keeps it only with kPtclKeepsPreviousWorld, so it
+  // lies outside the hot part.
+  D3DXMATRIX previousWorld;
   D3DXMATRIX birth;
   float cellRect[4] = {};
   float atlasCell[4] = {};
@@ -135,7 +143,7 @@ struct ParticleRecord {
   float secondTexTransform[4] = {};
 
  private:
-  void BeginFrame(ParentView& view);
+  void BeginFrame(ParentView& view, bool keepPreviousWorld);
   // The local matrix composed with the parent's world matrix, or with the root matrix without a parent.
   D3DXMATRIX WorldMatrixUnder(const D3DXMATRIX* parentWorld) const;
   D3DXVECTOR3 WorldPositionUnder(const D3DXVECTOR3* parentPosition) const;
@@ -229,3 +237,21 @@ inline D3DXVECTOR3 TransformPoint(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
 
 // Scaling by s about the point q: Translation(-q) x Scaling(s) x Translation(q).
 D3DXMATRIX ScalingAbout(const D3DXVECTOR3& q, float s);
+// ScalingAbout(q, s) x `after`, written out inline (every particle that moves with its parent takes one a
+// frame): rows 1 to 3 of the scaling are s times a unit row, row 4 is its translation q - q s and 1.
+inline D3DXMATRIX ScalingAboutThen(const D3DXVECTOR3& q, float s, const D3DXMATRIX& after) {
+  const float tx = -q.x * s + q.x, ty = -q.y * s + q.y, tz = -q.z * s + q.z;
+  D3DXMATRIX m;
+  for (int c = 0; c < 4; ++c) {
+    m.m[0][c] = s * after.m[0][c];
+    m.m[1][c] = s * after.m[1][c];
+    m.m[2][c] = s * after.m[2][c];
+    m.m[3][c] = tx * after.m[0][c] + ty * after.m[1][c] + tz * after.m[2][c] + after.m[3][c];
+  }
+  return m;
+}
+
+// True when the matrix keeps w (its last column is 0, 0, 0, 1), so points need no divide.
+inline bool IsAffineMatrix(const D3DXMATRIX& m) {
+  return m._14 == 0.0f && m._24 == 0.0f && m._34 == 0.0f && m._44 == 1.0f;
+}

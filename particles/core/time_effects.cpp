@@ -87,6 +87,12 @@ SVI_PtclSysEffect_Vibration::SVI_PtclSysEffect_Vibration() {
   Rescale(oscillator->amplitude, 1.0f, 0.0f);
 }
 
+bool SVI_PtclSysEffect_Vibration::Init(ParticleRecord* p) {
+  // The mode may change while the particle lives, so any particle that has the mode kept keeps the matrix.
+  if (p != nullptr && relative) p->flags |= kPtclKeepsPreviousWorld;
+  return SVI_PtclSysEffect_TimeFunc::Init(p);
+}
+
 bool SVI_PtclSysEffect_Vibration::Apply(const EffectTimeState& time, ParticleRecord* p) {
   if (!direction) return true;
   D3DXVECTOR3 d(direction->direction.x, direction->direction.y, direction->direction.z);

@@ -57,6 +57,8 @@ class SVI_PtclSysEffect_Vibration : public SVI_PtclSysEffect_TimeFunc {
  public:
   SVI_PtclSysEffect_Vibration();
 
+  // A relative vibration reads the particle's world matrix of the last frame: the particle is told to keep it.
+  bool Init(ParticleRecord* p) override;
   bool Apply(const EffectTimeState& time, ParticleRecord* p) override;
   // u32 direction (set), from version 2 the i32 relative mode, then the TimeFunc header and level.
   void Read(DS_IOF_Archive& ar, std::uint32_t version);

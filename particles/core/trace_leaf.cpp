@@ -11,12 +11,6 @@ namespace {
 
 constexpr float kTrailSpacing = 5.0f;
 
-SVI_PSTree_Trace::Trail& Lookup(SVI_PSTree_Trace::TrailMap& trails, const ParticleCell& parent) {
-  SVI_PSTree_Trace::Trail& trail = trails[parent.get()];
-  if (!trail.parent) trail.parent = parent;
-  return trail;
-}
-
 }  // namespace
 
 void SVI_PSTree_Trace::Read(DS_IOF_Archive& ar, std::uint32_t) {
@@ -70,23 +64,36 @@ void SVI_PSTree_Trace::AddTrailPoint(const ParticleCell& parentCell, Trail& trai
   head.texTransform[0] = d;
 }
 
+SVI_PSTree_Trace::Trail& SVI_PSTree_Trace::TrailOf(const ParticleCell& parent) {
+  Trail& trail = trails[parent.get()];
+  if (!trail.parent) {
+    trail.parent = parent;
+    if (trail.points.capacity() == 0 && !spareLists_.empty()) {
+      trail.points.swap(spareLists_.back());
+      spareLists_.pop_back();
+    }
+  }
+  return trail;
+}
+
 void SVI_PSTree_Trace::SpawnFromParent(const ParticleCell& parent) {
   if (!parent) return;
-  AddTrailPoint(parent, Lookup(trails, parent));
+  AddTrailPoint(parent, TrailOf(parent));
 }
 
 std::int32_t SVI_PSTree_Trace::Update(float dt, const ParticleCells& parentParticles) {
   texture.Advance(dt);
   for (const ParticleCell& parent : parentParticles)
-    if (parent) AddTrailPoint(parent, Lookup(trails, parent));
+    if (parent) AddTrailPoint(parent, TrailOf(parent));
   for (auto it = trails.begin(); it != trails.end();) {
     ParticleCells& points = it->second.points;
     points.erase(std::remove_if(points.begin(), points.end(), [dt](const ParticleCell& p) { return !p->Update(dt); }),
                  points.end());
     const ParticleRecord* parent = it->second.parent.get();
-    if (points.empty() && (parent == nullptr || parent->IsDead()))
+    if (points.empty() && (parent == nullptr || parent->IsDead())) {
+      spareLists_.push_back(std::move(points));
       it = trails.erase(it);
-    else
+    } else
       ++it;
   }
   CapPoints();
@@ -187,14 +194,12 @@ void SVI_PSTree_Trace::BuildDrawRecords(SVI_PtclSys_Mesh& owner, std::size_t& in
   if (record == nullptr) return;
   // One draw record holds as many quads as a leaf's.
   const std::size_t segments = std::min(SegmentCount(), kMaxGeometryParticles);
-  const auto triangles = static_cast<std::int64_t>(2 * segments);
-  if (record->indices.triangleCount < triangles || static_cast<std::int64_t>(record->primitiveCount()) != triangles) {
-    record->vertices.Release();
-    record->AllocateColorTexQuads(static_cast<int>(segments));
-  }
+  record->FitColorTexQuads(static_cast<int>(segments));
   if (record->vertices.buffer == nullptr || segments == 0) return;
   void* data = nullptr;
-  if (FAILED(record->vertices.buffer->Lock(0, 0, &data, 0)) || data == nullptr) return;
+  // Only the quads drawn are written: the buffer may have room for more.
+  const auto bytes = static_cast<UINT>(4 * segments * sizeof(QuadMeshLayer::Vertex));
+  if (FAILED(record->vertices.buffer->Lock(0, bytes, &data, 0)) || data == nullptr) return;
   auto* out = static_cast<QuadMeshLayer::Vertex*>(data);
   auto* const end = out + 4 * segments;
   for (const auto& [parent, trail] : trails) {

@@ -3,10 +3,12 @@
 // trail lifetime and each segment is drawn as one textured quad.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "particles/core/leaf.h"
+#include "platform/base/slot_pool.h"
 
 class SVI_PSTree_Trace final : public SVI_PSTree_Leaf {
  public:
@@ -18,8 +20,9 @@ class SVI_PSTree_Trace final : public SVI_PSTree_Leaf {
     ParticleCell parent;  // holds the parent's record until the trail has faded
     ParticleCells points;  // oldest first; the last one is the head
   };
-  // Keyed by the parent's record.
-  using TrailMap = std::map<const ParticleRecord*, Trail>;
+  // Keyed by the parent's record; its entries come from a pool, as trails start and end all the time.
+  using TrailMap = std::map<const ParticleRecord*, Trail, std::less<const ParticleRecord*>,
+                            SlotPoolAllocator<std::pair<const ParticleRecord* const, Trail>, 1>>;
 
   void SpawnFromParent(const ParticleCell& parent) override;
   // Grows and ages the trails; always one draw record.
@@ -47,4 +50,10 @@ class SVI_PSTree_Trace final : public SVI_PSTree_Leaf {
  private:
   // Drops the oldest points of the leaf beyond kMaxTrailPoints.
   void CapPoints();
+
+  // The trail of `parent`, started when it has none (with the storage of an ended trail when there is one).
+  Trail& TrailOf(const ParticleCell& parent);
+
+  // Point lists of ended trails, empty, kept for the trails that start next.
+  std::vector<ParticleCells> spareLists_;
 };

@@ -23,12 +23,17 @@ struct alignas(std::max_align_t) TransformList::Block {
 TransformList::~TransformList() { Clear(); }
 
 void TransformList::Clear() {
+  using BlockPool = SlotPool<sizeof(Block) + kBlockBytes>;
   for (const Item& item : items_)
     if (item.inBlock && item.transform != nullptr) item.transform->~SVI_PtclTransform();
   while (blocks_ != nullptr) {
     Block* next = blocks_->next;
+    const std::size_t capacity = blocks_->capacity;
     blocks_->~Block();
-    ::operator delete(static_cast<void*>(blocks_), std::align_val_t{alignof(std::max_align_t)});
+    if (capacity == kBlockBytes)
+      BlockPool::Give(blocks_);
+    else
+      ::operator delete(static_cast<void*>(blocks_), std::align_val_t{alignof(std::max_align_t)});
     blocks_ = next;
   }
   oldest_ = nullptr;
@@ -56,6 +61,8 @@ void TransformList::push_back(TransformCell cell) {
 }
 
 void* TransformList::Allocate(std::size_t size, std::size_t align) {
+  // Blocks of the usual size are born and dropped with their particles: they come from a pool.
+  using BlockPool = SlotPool<sizeof(Block) + kBlockBytes>;
   if (blocks_ != nullptr) {
     const std::size_t at = (blocks_->used + align - 1) / align * align;
     if (at + size <= blocks_->capacity) {
@@ -66,7 +73,9 @@ void* TransformList::Allocate(std::size_t size, std::size_t align) {
   // A new block; the header keeps the data aligned for any transform.
   static_assert(sizeof(Block) % alignof(std::max_align_t) == 0);
   const std::size_t capacity = std::max(kBlockBytes, size);
-  void* raw = ::operator new(sizeof(Block) + capacity, std::align_val_t{alignof(std::max_align_t)});
+  void* raw = capacity == kBlockBytes
+                  ? BlockPool::Take()
+                  : ::operator new(sizeof(Block) + capacity, std::align_val_t{alignof(std::max_align_t)});
   blocks_ = new (raw) Block{blocks_, capacity, size};
   if (oldest_ == nullptr) oldest_ = blocks_;
   return blocks_->data();

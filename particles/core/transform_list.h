@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "object_model/params/safe_ptr.h"
+#include "platform/base/slot_pool.h"
 
 class SVI_PtclTransform;
 struct ParticleRecord;
@@ -40,7 +41,8 @@ class TransformList {
   void push_back(TransformCell cell);
   // Destroys every transform and frees the list's storage.
   void Clear();
-  void reserve(std::size_t n) { items_.reserve(n); }
+  // Room for n entries (never less than the usual set's, so the first block comes from the pool).
+  void reserve(std::size_t n) { items_.reserve(n < kFirstItems ? kFirstItems : n); }
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   // The transform at `i` (null for an empty cell).
@@ -78,12 +80,15 @@ class TransformList {
  private:
   struct Block;
   void* Allocate(std::size_t size, std::size_t align);
-  // The first entry makes room for a particle's usual set at once, so a birth grows the list only once.
+  // Room for a particle's usual set of entries, made at once by the first one.
+  static constexpr std::size_t kFirstItems = 16;
+  // The first entry makes room for a particle's usual set at once (from a pool), so a birth grows the list
+  // only for an unusual set.
   void ReserveFirst() {
-    if (items_.capacity() == 0) items_.reserve(16);
+    if (items_.capacity() == 0) items_.reserve(kFirstItems);
   }
 
-  std::vector<Item> items_;
+  std::vector<Item, SlotPoolAllocator<Item, kFirstItems>> items_;
   std::vector<TransformCell> cells_;
   Block* blocks_ = nullptr;  // the newest first
   Block* oldest_ = nullptr;  // holds the first transforms kept in blocks

@@ -47,11 +47,12 @@ void SVI_PSTree_Node::Seed(const ParticleCells& parents) {
 void SVI_PSTree_Node::SpawnFromParent(const ParticleCell& parent) {
   SVI_PtclSys_Geometry* g = Geometry();
   if (g == nullptr) return;
-  ParticleCells made;
-  g->SpawnFromParent(made, parent);
-  if (made.empty()) return;
+  spawned_.clear();
+  g->SpawnFromParent(spawned_, parent);
+  if (spawned_.empty()) return;
   for (const auto& child : children.value)
-    if (SVI_PSTree_Node* node = child.get()) node->Seed(made);
+    if (SVI_PSTree_Node* node = child.get()) node->Seed(spawned_);
+  spawned_.clear();
 }
 
 void SVI_PSTree_Node::Prepare() {

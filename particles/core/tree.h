@@ -88,6 +88,10 @@ class SVI_PSTree_Node : public SVI_IOF_Item, public SVI_PSTree_Node_Parent {
   DS_SafePtr<SVI_PtclSys_Geometry> geometry;
   NodeList children;
   std::int32_t depth = 0;
+
+ protected:
+  // The particles of one spawn, emptied after it; kept between spawns so births allocate nothing.
+  ParticleCells spawned_;
 };
 
 // A node that passes its particles on to its children.

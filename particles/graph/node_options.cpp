@@ -74,10 +74,10 @@ class CoverageCapture {
     effect->SetTexture("Background", nullptr);
   }
 
-  // A surface prepared before the picture had a size makes its targets once it has one.
+  // The targets are made on first use; a surface prepared before the picture had a size takes it now.
   static bool ResizeTargets(SVI_BlurSurface& surface) {
     PrepareBlurSurface(surface);
-    return surface.targetA != nullptr && surface.targetB != nullptr;
+    return surface.EnsureTargets();
   }
 };
 
@@ -110,10 +110,8 @@ void PrepareBlurSurface(SVI_BlurSurface& surface) {
   const RenderContext* context = RenderContext::Current();
   surface.baseWidth = static_cast<std::int32_t>(context->imageWidth);
   surface.baseHeight = static_cast<std::int32_t>(context->imageHeight);
-  if (surface.baseWidth != 0 && surface.baseHeight != 0) {
-    surface.ComputeSize();
-    surface.CreateTargets();
-  }
+  // Only the size: the targets are made when the node first draws through them.
+  if (surface.baseWidth != 0 && surface.baseHeight != 0) surface.ComputeSize();
   if (surface.effect != nullptr) return;
   ID3DXEffect* blur = nullptr;
   LoadNodeEffect(kBlurEffect, blur);

@@ -156,6 +156,16 @@ void GridMesh::AllocateQuads(int n) { AllocateQuadsFormat(n, sizeof(DiffuseTex2V
 
 void GridMesh::AllocateColorTexQuads(int n) { AllocateQuadsFormat(n, sizeof(QuadMeshLayer::Vertex), kFvfColorTex); }
 
+void GridMesh::FitColorTexQuads(int n) {
+  constexpr int kMostQuads = static_cast<int>(kMaxIndexedVertices / 4);
+  n = std::clamp(n, 0, kMostQuads);
+  if (vertices.buffer == nullptr || indices.buffer == nullptr || indices.triangleCount < 2 * n) {
+    vertices.Release();
+    AllocateColorTexQuads(std::min(n + n / 2, kMostQuads));
+  }
+  trailing[0] = static_cast<std::uint32_t>(2 * n);
+}
+
 void GridMesh::AllocateQuadsFormat(int n, UINT stride, DWORD fvf) {
   // Four vertices a quad must stay addressable by 16-bit indices.
   n = std::clamp(n, 0, static_cast<int>(kMaxIndexedVertices / 4));

@@ -76,6 +76,9 @@ struct GridMesh : SVI_Frame {
   void AllocateQuads(int n);
   // The same for the 24-byte format (the draw records of the particle trees).
   void AllocateColorTexQuads(int n);
+  // Room for at least n quads of the 24-byte format, with n quads (2n triangles) to draw. Short buffers are made
+  // again with half as much room again, so a count that changes from frame to frame does not remake them.
+  void FitColorTexQuads(int n);
   // A grid of columns x rows cells (20-byte format); false (buffers released) when the grid is
   // empty or above 65,536 vertices.
   bool CreateGrid(int columns, int rows);

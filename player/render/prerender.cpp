@@ -28,9 +28,21 @@ SVI_PrerenderSurface::~SVI_PrerenderSurface() {
 void SVI_PrerenderSurface::OnLostDevice() { SafeRelease(target); }
 
 void SVI_PrerenderSurface::OnResetDevice() {
+  // The store resets its objects at every slide start as well as after a lost device.
+  if (used_) EnsureTarget();
+}
+
+bool SVI_PrerenderSurface::EnsureTarget() {
+  D3DSURFACE_DESC desc{};
+  if (target != nullptr && SUCCEEDED(target->GetLevelDesc(0, &desc)) && static_cast<std::int32_t>(desc.Width) == width &&
+      static_cast<std::int32_t>(desc.Height) == height)
+    return true;
   SafeRelease(target);
-  if (width > 0 && height > 0)
+  if (width > 0 && height > 0) {
     target = CreateRenderTargetTexture(static_cast<UINT>(width), static_cast<UINT>(height));
+    used_ = true;
+  }
+  return target != nullptr;
 }
 
 // ---- SVI_PrerenderEffect ------------------------------------------------------------------------------------
@@ -58,7 +70,8 @@ SVI_BlurEffect::~SVI_BlurEffect() { ReleaseTargets(); }
 
 void SVI_BlurEffect::OnLostDevice() { ReleaseTargets(); }
 
-void SVI_BlurEffect::OnResetDevice() { CreateTargets(); }
+// The store resets its objects at every slide start as well as after a lost device: targets in use stay.
+void SVI_BlurEffect::OnResetDevice() { RefreshTargets(); }
 
 void SVI_BlurEffect::ReleaseTargets() {
   SafeRelease(targetA);
@@ -70,7 +83,20 @@ bool SVI_BlurEffect::CreateTargets() {
   ReleaseTargets();
   targetA = CreateRenderTargetTexture(static_cast<UINT>(workWidth), static_cast<UINT>(workHeight));
   targetB = CreateRenderTargetTexture(static_cast<UINT>(workWidth), static_cast<UINT>(workHeight));
+  madeWidth_ = workWidth;
+  madeHeight_ = workHeight;
   return true;
+}
+
+bool SVI_BlurEffect::EnsureTargets() {
+  if (targetA == nullptr || targetB == nullptr) CreateTargets();
+  return targetA != nullptr && targetB != nullptr;
+}
+
+void SVI_BlurEffect::RefreshTargets() {
+  if (madeWidth_ == 0) return;
+  if (targetA != nullptr && targetB != nullptr && madeWidth_ == workWidth && madeHeight_ == workHeight) return;
+  CreateTargets();
 }
 
 void SVI_BlurEffect::ComputeSize() {
@@ -127,7 +153,7 @@ SVI_BlurSurface::~SVI_BlurSurface() { quality.RemoveControl(&qualityCtrl); }
 void SVI_BlurSurface::OnResetDevice() {
   if (baseWidth == 0 || baseHeight == 0) return;
   ComputeSize();
-  CreateTargets();
+  RefreshTargets();
 }
 
 void SVI_BlurSurface::OnResize() {
@@ -141,15 +167,18 @@ void SVI_BlurSurface::OnResize() {
 
 void SVI_BlurSurface::RebuildTargets() {
   ComputeSize();
-  ReleaseTargets();
   // A zero base size makes no targets.
-  if (baseWidth > 0 && baseHeight > 0) CreateTargets();
+  if (baseWidth > 0 && baseHeight > 0)
+    RefreshTargets();
+  else
+    ReleaseTargets();
 }
 
 bool SVI_BlurSurface::BeginCapture(PrerenderHost* renderer) {
   IDirect3DDevice9* device = GetPlayerDevice();
-  // Every pass needs both targets: without them nothing is captured and the blur is skipped.
-  if (!renderer || !device || !targetA || !targetB || capturing_) return false;
+  // Every pass needs both targets, made here on the first capture: without them nothing is captured and the
+  // blur is skipped.
+  if (!renderer || !device || capturing_ || !EnsureTargets()) return false;
   Begin(renderer);
   SetTextureAsRenderTarget(targetA);
   device->SetDepthStencilSurface(nullptr);
@@ -171,7 +200,7 @@ void SVI_InnerGlowEffect::OnLostDevice() {
 void SVI_InnerGlowEffect::OnResetDevice() {
   if (baseWidth == 0 || baseHeight == 0) return;
   ComputeSize();
-  CreateTargets();
+  RefreshTargets();
   if (!sceneTarget && sceneWidth > 0 && sceneHeight > 0)
     sceneTarget = CreateRenderTargetTexture(static_cast<UINT>(sceneWidth), static_cast<UINT>(sceneHeight));
 }

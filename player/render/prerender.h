@@ -39,13 +39,21 @@ class SVI_PrerenderSurface : public SVI_LosableObj {
   ~SVI_PrerenderSurface() override;
 
   void OnLostDevice() override;
+  // A target in use is kept while it has the asked size and made again when not (or when a lost device
+  // released it); a surface never drawn into makes none.
   void OnResetDevice() override;
+  // The target at width x height, made on first use (an object makes it when it first draws through it, not
+  // when it is loaded); true when it exists.
+  bool EnsureTarget();
 
   std::int32_t width = 0;
   std::int32_t height = 0;
   IDirect3DTexture9* target = nullptr;
   IDirect3DSurface9* surface = nullptr;
   IDirect3DSurface9* depth = nullptr;
+
+ private:
+  bool used_ = false;
 };
 
 class SVI_PrerenderEffect : public SVI_LosableObj {
@@ -77,6 +85,9 @@ class SVI_BlurEffect : public SVI_PrerenderEffect {
 
   // False when the working size is 0; else both targets made again at the working size.
   bool CreateTargets();
+  // Both targets made at the working size when either is missing (an object makes them when it first draws
+  // through them, not when it is loaded); true when both exist.
+  bool EnsureTargets();
   void ReleaseTargets();
   // The work size from the base size and the quality (limited to 80 percent, at least 1 pixel a side).
   void ComputeSize();
@@ -92,8 +103,15 @@ class SVI_BlurEffect : public SVI_PrerenderEffect {
  protected:
   void Pass(PrerenderHost* renderer, const char* technique, IDirect3DTexture9* source,
             IDirect3DTexture9* destination);
+  // Targets in use are kept while they have the working size and made again when they do not (or were released
+  // with a lost device); targets never made wait for their first use.
+  void RefreshTargets();
   // Set by a capture that began (saved targets, one state pushed) until Blur ends it.
   bool capturing_ = false;
+
+ private:
+  // The size the targets were last made at (0 while never made).
+  std::int32_t madeWidth_ = 0, madeHeight_ = 0;
 };
 
 class SVI_BlurSurface : public SVI_BlurEffect {
@@ -105,8 +123,8 @@ class SVI_BlurSurface : public SVI_BlurEffect {
   void OnResize() override;
   // The quality listener: new size, targets made again.
   void RebuildTargets();
-  // Starts drawing what is to be blurred into targetA at the working size. False (nothing changed)
-  // when a target is missing.
+  // Starts drawing what is to be blurred into targetA at the working size, making the targets on first use.
+  // False (nothing changed) when they cannot be made.
   bool BeginCapture(PrerenderHost* renderer);
 
   SmartCalbackCtrl<SVI_BlurSurface> qualityCtrl{&SVI_BlurSurface::RebuildTargets, this, &quality};

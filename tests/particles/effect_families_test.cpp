@@ -255,6 +255,22 @@ TEST(TimeEffects, SwingingVibrationAndDeformation) {
   ExpectNear(across, side, 1);
 }
 
+TEST(TimeEffects, RelativeVibrationTurnsWithTheLastFramesWorld) {
+  // The frame step keeps the world matrix of the last frame for a particle with a relative vibration: under a
+  // parent turned by 90 degrees after the particle's birth, the default displacement (0, -50) turns with it.
+  EffectList effects;
+  auto* vibration = new SVI_PtclSysEffect<SVI_PtclSysEffect_Vibration>();
+  vibration->relative->value = 1;
+  effects.emplace_back(vibration);
+  const ParticleCell parent(new ParticleRecord());
+  ParticleRecord p(parent);
+  AddTransform<PtclTr_EffectsVector>(p, &effects, nullptr);
+  for (SVI_PtclTransform* transform : p.transforms) transform->Init(p);
+  D3DXMatrixRotationZ(&parent->rotation, kPi / 2.0f);
+  p.Update(0.0f);
+  ExpectNear(p.vec[kPtclPositionOffset], D3DXVECTOR3(50.0f, 0.0f, 0.0f), 0);
+}
+
 TEST(TimeEffects, OlderBlocksKeepTheirDefaults) {
   ArchiveWriter w;
   w.Class(u"SVI_PtclSysEffect_Vibration", 1).U32(45);

@@ -91,8 +91,12 @@ TEST_F(EngineBinding, EffectsAndBlurTargetsFromTheDesignCanvas) {
   EXPECT_EQ(e.blur.baseWidth, 200);
   EXPECT_EQ(e.blur.baseHeight, 100);
   EXPECT_EQ(e.blur.workWidth, 100);  // quality 50 halves each side
-  EXPECT_NE(e.blur.targetA, nullptr);
-  EXPECT_NE(e.blur.targetB, nullptr);
+  // The targets wait for the first glow drawn: an engine that never glows has none.
+  EXPECT_EQ(e.blur.targetA, nullptr);
+  ASSERT_TRUE(e.blur.EnsureTargets());
+  D3DSURFACE_DESC desc{};
+  e.blur.targetB->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 100u);
 
   // No effect behind the link, no design canvas: no effect and no targets, and nothing fails.
   ClassicParticleEngine bare;

@@ -151,7 +151,9 @@ TEST_F(RayOfLight, ARayOfFourSecondsIsFullAfterOneSecondAndGoneAfterTwo) {
   system_->rayCount.value = 1;
   system_->Advance(0.0f);
   ASSERT_EQ(system_->particles.size(), 1u);
-  const RoutineParticle* ray = system_->particles.front().get();
+  // Held here, so a new ray cannot take the old one's memory and look like it.
+  const ParticleHolder first = system_->particles.front();
+  const RoutineParticle* ray = first.get();
   EXPECT_FLOAT_EQ(ray->random1, 0.0f);
   float t = 0.0f;
   for (int frame = 1; frame <= 10; ++frame) system_->Advance(t = 0.1f * frame);

@@ -150,9 +150,8 @@ TEST_F(RenderBlurDraw, BlursAKnownPictureInTwoPlusTwoNPasses) {
   blur.SetEffect(effect_);
   blur.baseWidth = blur.baseHeight = kSide;
   blur.quality.Set(0);  // no change from the default: nothing rebuilt yet
+  blur.OnResetDevice();  // a reset (as every slide start makes) does not make targets never used
   EXPECT_EQ(blur.targetA, nullptr);
-  blur.OnResetDevice();
-  ASSERT_NE(blur.targetA, nullptr);
   EXPECT_EQ(blur.workWidth, kSide);
 
   for (int n : {0, 1}) {
@@ -223,8 +222,7 @@ TEST_F(RenderBlurDraw, StoredPassCountsAreCapped) {
   SVI_BlurSurface blur;
   blur.SetEffect(effect_);
   blur.baseWidth = blur.baseHeight = kSide;
-  blur.OnResetDevice();
-  ASSERT_NE(blur.targetA, nullptr);
+  blur.ComputeSize();
   // A count read from a project: a huge one runs the capped number of pass pairs, a negative one none.
   const std::pair<int, int> cases[] = {{1000000, 2 + 2 * kMaxBlurIterations}, {-5, 2}};
   for (const auto& [n, draws] : cases) {
@@ -242,24 +240,36 @@ TEST_F(RenderBlurDraw, SkipsWithoutTargetsOrCapture) {
   EXPECT_EQ(renderer_->pushes + renderer_->pops + renderer_->draws, 0);
   EXPECT_EQ(renderer_->flags, 0u);
 
-  // Quality changes rebuild the targets at the new size.
+  // The first use makes the targets; a quality change makes them again at the new size, and a reset that finds
+  // them at their size keeps the same ones.
   blur.baseWidth = blur.baseHeight = kSide;
-  blur.quality.Set(50);
-  ASSERT_NE(blur.targetA, nullptr);
+  blur.quality.Set(0);
+  blur.ComputeSize();
+  ASSERT_TRUE(blur.EnsureTargets());
   D3DSURFACE_DESC desc{};
   blur.targetA->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 16u);
+  blur.quality.Set(50);
+  ASSERT_NE(blur.targetA, nullptr);
+  blur.targetA->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Width, 8u);
+  IDirect3DTexture9* const made = blur.targetA;
+  blur.OnResetDevice();
+  EXPECT_EQ(blur.targetA, made);
 }
 
 TEST_F(RenderBlurDraw, DeviceLossAndResetKeepTheBlurRight) {
   SVI_BlurSurface blur;
   blur.SetEffect(effect_);
   blur.baseWidth = blur.baseHeight = kSide;
-  blur.OnResetDevice();
+  blur.ComputeSize();
+  ASSERT_TRUE(blur.EnsureTargets());
   SVI_PrerenderSurface surface;
   surface.width = 8;
   surface.height = 4;
-  surface.OnResetDevice();
+  surface.OnResetDevice();  // never drawn into: no target
+  EXPECT_EQ(surface.target, nullptr);
+  ASSERT_TRUE(surface.EnsureTarget());
   context_.imageWidth = 32;
   context_.imageHeight = 16;
   context_.viewWidth = 24;
