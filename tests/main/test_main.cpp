@@ -1,5 +1,6 @@
 // Entry point of every test binary: headless SDL drivers unless the caller chose others, llvmpipe on the
-// calling thread, and the leak suppressions for system libraries.
+// calling thread, the leak suppressions for system libraries, and no leak checker in the programs the tests
+// start.
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
   // side by side on every core already, so its threads only oversubscribed them; and the leak checker's exit
   // scan, which stops and reads every live thread, faulted now and then on those driver threads under load.
   setenv("LP_NUM_THREADS", "0", 0);
+  // Programs the tests start (the player, render_frames) run without the leak checker: its exit scan still
+  // faults now and then in them under load ("Tracer caught signal 11" inside the checker's own thread
+  // suspender), failing a run that did its work. The test processes keep it, and they run the same code.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,18 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& tmp) {
 
 // The exit code of `pid` once it has ended within `limit`; -1 when it was ended by a signal, -2 when it is still
 // running (it is then killed).
+// Waits until process `pid` catches `signal` (its handler is installed); false when it has not within `limit`.
+bool WaitUntilCatching(pid_t pid, int signal, std::chrono::seconds limit) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 int WaitFor(pid_t pid, std::chrono::seconds limit) {
   const auto end = Clock::now() + limit;
   int status = 0;
@@ -178,6 +191,8 @@ TEST(AppExit, ASignalDuringALongLoadEndsRenderFramesWithinASecond) {
                            "--size", "32x18", "--at", "1"},
                           tmp);
   ASSERT_GT(pid, 0);
+  // Once the tool catches the signal, it is opening its device and then reading for seconds.
+  ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM, std::chrono::seconds(20)));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto sent = Clock::now();
   ::kill(pid, SIGTERM);
