@@ -4,6 +4,7 @@
 // GL uniform calls they make), the device's draw (GL driver included), the GL uniform values sent
 // and the allocations made on this thread in both; per frame, the allocations of Begin,
 // BeginPass, EndPass and End once the first frame is done.
+#include "platform/base/sanitizers.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -21,12 +22,8 @@ thread_local std::uint64_t t_allocations = 0;
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCENE_ADDRESS_SANITIZER)
 #define COUNT_ALLOCATIONS 0  // the sanitizer owns operator new: allocations are not counted
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define COUNT_ALLOCATIONS 0
-#endif
 #endif
 #ifndef COUNT_ALLOCATIONS
 #define COUNT_ALLOCATIONS 1

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/base/sanitizers.h"
+
+#if defined(SCENE_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define SCENE_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define SCENE_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

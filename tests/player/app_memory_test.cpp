@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/sanitizers.h"
 #include "tests/player/app_fixture.h"
 
 extern char** environ;
@@ -141,7 +142,7 @@ TEST(AppMemory, AnEightThousandPixelBackgroundIsHeldOnce) {
   RecordProperty("held_mb", std::to_string(large.heldMb) + " against " + std::to_string(small.heldMb));
   EXPECT_GT(added, 200.0);
   EXPECT_LT(added, 256.0 + 96.0) << "held " << large.heldMb << " MB against " << small.heldMb << " MB";
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(SCENE_ADDRESS_SANITIZER)
   EXPECT_LT(large.heldMb, 400.0);
   // Decoding and uploading hold no third copy: at most the decoded pixels beside GL's texture, which the GL
   // driver fills when it makes it.
