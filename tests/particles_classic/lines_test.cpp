@@ -188,18 +188,18 @@ TEST(LineBlocks, CurrentBlocksKeepTheirOrderAndReadBack) {
 // What the project writer stores for each line kind reads back whole, with the values it was given.
 TEST(LineBlocks, TheProjectWritersLinesReadBackWhole) {
   for (const ClassicLineKind kind : {ClassicLineKind::kGrowing, ClassicLineKind::kSliding}) {
-    ClassicLineSpec spec;
-    spec.kind = kind;
-    spec.points = {{0.0f, 0.0f}, {50.0f, 20.0f}, {100.0f, 0.0f}};
-    spec.width = 24;
-    spec.retract = 1;
-    spec.length = 60;
-    spec.alternate = 1;
-    spec.head = 10;
-    spec.headColour = kRed;
-    spec.shown = 2.0f;
+    ClassicLineSpec written;
+    written.kind = kind;
+    written.points = {{0.0f, 0.0f}, {50.0f, 20.0f}, {100.0f, 0.0f}};
+    written.width = 24;
+    written.retract = 1;
+    written.length = 60;
+    written.alternate = 1;
+    written.head = 10;
+    written.headColour = kRed;
+    written.shown = 2.0f;
     RegisterClassicParticleReaders();
-    MemoryArchive in(ClassicLineBytes(spec));
+    MemoryArchive in(ClassicLineBytes(written));
     std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
     EXPECT_EQ(in.Remaining(), 0u) << static_cast<int>(kind);
     auto* line = dynamic_cast<SVI_StaticLineCtrl*>(object.get());

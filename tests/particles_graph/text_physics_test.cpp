@@ -368,20 +368,20 @@ TEST(TextPhysicsBlock, HostileCountsAreBoundedByTheData) {
 
 // A crawling text as the project writer stores it reads back whole: its crawl, lines, atlas, effects and time line.
 TEST(TextPhysicsBlock, TheProjectWritersCrawlingTextReadsBack) {
-  GraphTextSpec spec;
-  spec.crawl = true;
-  spec.crawlSpeed = 60;
-  spec.crawlDirection = 1;
-  spec.gap = 40;
-  spec.appear.kind = TextEffectKind::kFly;
+  GraphTextSpec written;
+  written.crawl = true;
+  written.crawlSpeed = 60;
+  written.crawlDirection = 1;
+  written.gap = 40;
+  written.appear.kind = TextEffectKind::kFly;
   TextLineBox line;
   line.width = 20.0f;
   line.height = 20.0f;
   line.glyphs = {TextGlyphBox{'A', 0.0f, 0.0f, 10.0f, 20.0f, true}, TextGlyphBox{' ', 10.0f, 0.0f, 10.0f, 20.0f, false}};
-  spec.layout.lines = {line};
-  spec.layout.atlas['A'] = TextAtlasRect{0.1f, 0.2f, 0.3f, 0.4f};
+  written.layout.lines = {line};
+  written.layout.atlas['A'] = TextAtlasRect{0.1f, 0.2f, 0.3f, 0.4f};
   ArchiveWriter w;
-  WriteTextLevels(w, spec);
+  WriteTextLevels(w, written);
   // The constant-group level and the figure, as the graph writer follows the text levels with them.
   const ArchiveWriter shape = RectBlock(300, 50);
   w.Class(u"SVI_PtclSysPhys_ConstPntGroup", 1).U32(1);
