@@ -29,7 +29,7 @@ svi_string WriteImage(const std::string& name) {
 // The project's copy of an effect of the resource module, from the effect sources beside the tests.
 void StoreEffect(DS_DocResManager& store, std::int64_t id, const char* file) {
   const std::filesystem::path path =
-      std::filesystem::path(__FILE__).parent_path() / "../../resources/effects" / file;
+      std::filesystem::path(SCENE_EFFECTS_DIR) / file;
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   StoredResource record;

@@ -71,7 +71,7 @@ class RenderBlurDraw : public RenderDeviceTest {
   void SetUp() override {
     RenderDeviceTest::SetUp();
     SetCurrentLosableRegistry(&registry_);
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "../../resources/effects/blur.fxt";
+    const auto path = std::filesystem::path(SCENE_EFFECTS_DIR) / "blur.fxt";
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty()) << path;
