@@ -12,6 +12,7 @@
 #include "platform/base/utf16.h"
 #include "tests/support/archive_writer.h"
 #include "tools/shot_writer.h"
+#include "tools/sprite_array_writer.h"
 
 namespace {
 
@@ -654,6 +655,19 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.line.imageName = ribbon.name;
       system.line.imageId = ribbon.id;
       slide->descriptions.push_back(ShotLineBytes(system));
+    } else if (IsSpriteArrayWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      SpriteArraySpec swarm;
+      if (std::string why; !ParseSpriteArray(w, &swarm, &why)) return fail(why);
+      ImageLinkSpec look, overlay;
+      if (!linkImage(swarm.imageFile, &look)) return fail("cannot read image " + swarm.imageFile);
+      if (!swarm.secondFile.empty() && !linkImage(swarm.secondFile, &overlay))
+        return fail("cannot read image " + swarm.secondFile);
+      swarm.imageName = look.name;
+      swarm.imageId = look.id;
+      swarm.secondName = overlay.name;
+      swarm.secondId = overlay.id;
+      slide->descriptions.push_back(SpriteArrayBytes(swarm));
     } else if (key == "static" || key == "object_path") {
       ClassicQuadSpec system;
       std::string why;
