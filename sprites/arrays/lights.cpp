@@ -62,10 +62,10 @@ void DS_GodRayConstructor::UpdateParticle(SpriteRecord& s) {
 // ---- Sparkles -----------------------------------------------------------------------------------------------
 
 bool DS_SparkleConstructor::Read(DS_IOF_Archive& ar, std::uint32_t) {
+  ReadSpritePropsBlock(ar);
   viewFlag = true;
   timing.flags |= 1;
   extra = 1;
-  ReadSpritePropsBlock(ar);
   return true;
 }
 
