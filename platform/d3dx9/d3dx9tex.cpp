@@ -40,17 +40,23 @@ class LevelWriter {
  public:
   explicit LevelWriter(IDirect3DTexture9* texture) : target_(texture) {}
 
-  // With `lastUse`, the pages of `data` go back to the system as they are copied.
-  HRESULT Write(UINT level, DWORD format, UINT w, UINT h, std::vector<BYTE>& data, bool lastUse = false) {
+  // Locks a whole level; the bits stay valid until Unlock.
+  HRESULT Lock(UINT level, D3DLOCKED_RECT* lr) {
     IDirect3DTexture9* tex = staging_ ? staging_.get() : target_;
-    D3DLOCKED_RECT lr{};
-    HRESULT hr = tex->LockRect(level, &lr, nullptr, 0);
+    HRESULT hr = tex->LockRect(level, lr, nullptr, 0);
     if (FAILED(hr) && !staging_) {
       if (FAILED(MakeStaging())) return hr;
-      tex = staging_.get();
-      hr = tex->LockRect(level, &lr, nullptr, 0);
+      hr = staging_->LockRect(level, lr, nullptr, 0);
     }
-    if (FAILED(hr)) return hr;
+    return hr;
+  }
+
+  HRESULT Unlock(UINT level) { return (staging_ ? staging_.get() : target_)->UnlockRect(level); }
+
+  // With `lastUse`, the pages of `data` go back to the system as they are copied.
+  HRESULT Write(UINT level, DWORD format, UINT w, UINT h, std::vector<BYTE>& data, bool lastUse = false) {
+    D3DLOCKED_RECT lr{};
+    if (const HRESULT hr = Lock(level, &lr); FAILED(hr)) return hr;
     const size_t pitch = RowPitch(format, w), rows = RowCount(format, h);
     constexpr size_t kReleaseStep = size_t{4} << 20;
     size_t copied = 0;
@@ -61,7 +67,7 @@ class LevelWriter {
         copied = (r + 1) * pitch;
       }
     }
-    return tex->UnlockRect(level);
+    return Unlock(level);
   }
 
   HRESULT Finish() {
@@ -87,10 +93,10 @@ class LevelWriter {
   Ref<IDirect3DTexture9> staging_;
 };
 
-void ApplyColorKey(std::vector<BYTE>* bgra, D3DCOLOR key) {
+void ApplyColorKey(BYTE* bgra, size_t bytes, D3DCOLOR key) {
   if (key == 0) return;
-  for (size_t i = 0; i + 3 < bgra->size(); i += 4) {
-    BYTE* p = bgra->data() + i;
+  for (size_t i = 0; i + 3 < bytes; i += 4) {
+    BYTE* p = bgra + i;
     const D3DCOLOR c = (static_cast<D3DCOLOR>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
     if (c == key) std::memset(p, 0, 4);
   }
@@ -98,12 +104,15 @@ void ApplyColorKey(std::vector<BYTE>* bgra, D3DCOLOR key) {
 
 D3DXIMAGE_FILEFORMAT FileFormatOf(DWORD kind) { return static_cast<D3DXIMAGE_FILEFORMAT>(kind); }
 
+// The levels a file holds: a PNG read only as far as its header holds its one level still to decode.
+UINT FileLevels(const PixelImage& img) { return std::max<UINT>(1, static_cast<UINT>(img.levels.size())); }
+
 void FillInfo(const PixelImage& img, D3DXIMAGE_INFO* info) {
   if (!info) return;
   info->Width = img.width;
   info->Height = img.height;
   info->Depth = 1;
-  info->MipLevels = static_cast<UINT>(img.levels.size());
+  info->MipLevels = FileLevels(img);
   info->Format = static_cast<D3DFORMAT>(img.format);
   info->ResourceType = D3DRTYPE_TEXTURE;
   info->ImageFileFormat = FileFormatOf(img.fileKind);
@@ -207,6 +216,34 @@ std::vector<BYTE> Crop(const std::vector<BYTE>& bgra, UINT w, const RECT& r) {
   return out;
 }
 
+
+// Decodes a PNG straight into the top level of a w x h B,G,R,A texture, the image in its top left corner and the rest
+// transparent black, so the pixels are held once. With `next`, the level below is made from it while it is locked.
+HRESULT WritePngTop(LevelWriter& writer, const BYTE* data, size_t size, const PixelImage& img, UINT w, UINT h,
+                    D3DCOLOR colorKey, DWORD mipFilter, std::vector<BYTE>* next) {
+  D3DLOCKED_RECT lr{};
+  HRESULT hr = writer.Lock(0, &lr);
+  if (FAILED(hr)) return hr;
+  BYTE* bits = static_cast<BYTE*>(lr.pBits);
+  const size_t pitch = static_cast<size_t>(lr.Pitch), imageRow = size_t{img.width} * 4, row = size_t{w} * 4;
+  bool ok = pitch >= row && (!next || pitch == row) &&
+            DecodePngRows(data, size, img.width, img.height, bits, pitch);
+  if (ok) {
+    for (UINT y = 0; y < h; ++y) {
+      BYTE* line = bits + y * pitch;
+      if (y >= img.height) {
+        std::memset(line, 0, row);
+      } else {
+        ApplyColorKey(line, imageRow, colorKey);
+        std::memset(line + imageRow, 0, row - imageRow);
+      }
+    }
+    if (next) *next = ResizeBgra(bits, w, h, std::max(1u, w / 2), std::max(1u, h / 2), mipFilter);
+  }
+  hr = writer.Unlock(0);
+  return !ok ? D3DXERR_INVALIDDATA : hr;
+}
+
 }  // namespace
 }  // namespace d3dx
 
@@ -232,14 +269,23 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   // Lower levels are always made from the level above; "none" samples it.
   if ((mipFilter & 0xFF) == D3DX_FILTER_NONE) mipFilter = D3DX_FILTER_POINT;
   PixelImage img;
-  if (!DecodeImageFile(data, size, &img)) return D3DXERR_INVALIDDATA;
+  // A PNG is read as far as its header here, and decoded once the texture is made.
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  const bool png = IsRowDecodedPng(bytes, size);
+  if (png) {
+    if (!ReadPngSize(bytes, size, &img.width, &img.height)) return D3DXERR_INVALIDDATA;
+    img.format = fmt::A8R8G8B8;
+    img.fileKind = file_kind::PNG;
+  } else if (!DecodeImageFile(data, size, &img)) {
+    return D3DXERR_INVALIDDATA;
+  }
   FillInfo(img, srcInfo);
 
   UINT maxWidth = 0, maxHeight = 0;
   MaxTextureSize(device, &maxWidth, &maxHeight);
   const UINT w = ResolveSize(width, img.width, maxWidth), h = ResolveSize(height, img.height, maxHeight);
   if (w > kMaxImageSide || h > kMaxImageSide || static_cast<size_t>(w) * h > kMaxImagePixels) return D3DERR_INVALIDCALL;
-  UINT levels = mipLevels == D3DX_FROM_FILE ? static_cast<UINT>(img.levels.size())
+  UINT levels = mipLevels == D3DX_FROM_FILE ? FileLevels(img)
                 : (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? FullChain(w, h)
                                                                  : std::min(mipLevels, FullChain(w, h));
   D3DFORMAT wanted = format;
@@ -258,8 +304,23 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   const bool rawFits = w == img.width && h == img.height && target == img.format && colorKey == 0;
   LevelWriter writer(tex.get());
   std::vector<BYTE> level;  // BGRA of the level above, while levels are made here
-  UINT lw = w, lh = h;
-  for (UINT i = 0; i < levels; ++i) {
+  UINT lw = w, lh = h, first = 0;
+  // A PNG goes straight into the top level when that takes its rows as they are: B,G,R,A at the image's size, or
+  // larger with the image in the corner (no filter). Otherwise it is decoded whole and made to fit as other files.
+  if (png) {
+    const bool sameSize = w == img.width && h == img.height;
+    const bool corner = (filter & 0xFF) == D3DX_FILTER_NONE && w >= img.width && h >= img.height;
+    if (target == D3DFMT_A8R8G8B8 && (sameSize || corner)) {
+      if (FAILED(hr = WritePngTop(writer, bytes, size, img, w, h, colorKey, mipFilter, levels > 1 ? &level : nullptr)))
+        return hr;
+      first = 1;
+      lw = std::max(1u, w / 2);
+      lh = std::max(1u, h / 2);
+    } else if (!DecodeImageFile(data, size, &img)) {
+      return D3DXERR_INVALIDDATA;
+    }
+  }
+  for (UINT i = first; i < levels; ++i) {
     std::vector<BYTE> bytes;
     std::vector<BYTE>* data = &bytes;
     if (rawFits && i < img.levels.size()) {
@@ -267,12 +328,12 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     } else {
       if (level.empty()) {
         if (!TopLevelBgra(&img, w, h, filter, &level)) return D3DXERR_INVALIDDATA;
-        ApplyColorKey(&level, colorKey);
+        ApplyColorKey(level.data(), level.size(), colorKey);
         for (UINT k = 0; k < i; ++k) {  // raw levels ran out: continue the chain from the top
           const UINT pw = std::max(1u, w >> k), ph = std::max(1u, h >> k);
           level = ResizeBgra(level.data(), pw, ph, std::max(1u, pw / 2), std::max(1u, ph / 2), mipFilter);
         }
-      } else {
+      } else if (i > first) {  // the level a PNG's top made is already there
         level = ResizeBgra(level.data(), std::max(1u, w >> (i - 1)), std::max(1u, h >> (i - 1)), lw, lh, mipFilter);
       }
       if (target == D3DFMT_A8R8G8B8) data = &level;  // BGRA bytes are that format's layout
@@ -335,7 +396,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY* 
     return D3DERR_INVALIDCALL;
   const UINT sw = sr.right - sr.left, sh = sr.bottom - sr.top, dw = dr.right - dr.left, dh = dr.bottom - dr.top;
   std::vector<BYTE> part = ResizeBgra(Crop(src, sd.Width, sr).data(), sw, sh, dw, dh, filter);
-  ApplyColorKey(&part, colorKey);
+  ApplyColorKey(part.data(), part.size(), colorKey);
   const bool whole = dw == dd.Width && dh == dd.Height;
   if (whole) {
     dst = std::move(part);
