@@ -21,6 +21,12 @@ struct Source {
 
 void ReadSource(png_structp png, png_bytep out, size_t bytes) {
   auto* source = static_cast<Source*>(png_get_io_ptr(png));
+  // A file that ends just after its end chunk's type, without the checksum, is whole (as the other decoders read it).
+  const size_t at = source->at;
+  if (bytes == 4 && at == source->size && at >= 12 && std::memcmp(source->data + at - 4, "IEND", 4) == 0) {
+    std::memset(out, 0, bytes);
+    return;
+  }
   if (bytes > source->size - source->at) png_error(png, "file cut short");
   std::memcpy(out, source->data + source->at, bytes);
   source->at += bytes;
