@@ -40,13 +40,13 @@ class LevelWriter {
  public:
   explicit LevelWriter(IDirect3DTexture9* texture) : target_(texture) {}
 
-  // Locks a whole level; the bits stay valid until Unlock.
-  HRESULT Lock(UINT level, D3DLOCKED_RECT* lr) {
+  // Locks a level, whole or the rows of `rect`; the bits stay valid until Unlock.
+  HRESULT Lock(UINT level, D3DLOCKED_RECT* lr, const RECT* rect = nullptr) {
     IDirect3DTexture9* tex = staging_ ? staging_.get() : target_;
-    HRESULT hr = tex->LockRect(level, lr, nullptr, 0);
+    HRESULT hr = tex->LockRect(level, lr, rect, 0);
     if (FAILED(hr) && !staging_) {
       if (FAILED(MakeStaging())) return hr;
-      hr = staging_->LockRect(level, lr, nullptr, 0);
+      hr = staging_->LockRect(level, lr, rect, 0);
     }
     return hr;
   }
@@ -217,31 +217,77 @@ std::vector<BYTE> Crop(const std::vector<BYTE>& bgra, UINT w, const RECT& r) {
 }
 
 
-// Decodes a PNG straight into the top level of a w x h B,G,R,A texture, the image in its top left corner and the rest
-// transparent black, so the pixels are held once. With `next`, the level below is made from it while it is locked.
-HRESULT WritePngTop(LevelWriter& writer, const BYTE* data, size_t size, const PixelImage& img, UINT w, UINT h,
-                    D3DCOLOR colorKey, DWORD mipFilter, std::vector<BYTE>* next) {
-  D3DLOCKED_RECT lr{};
-  HRESULT hr = writer.Lock(0, &lr);
-  if (FAILED(hr)) return hr;
-  BYTE* bits = static_cast<BYTE*>(lr.pBits);
-  const size_t pitch = static_cast<size_t>(lr.Pitch), imageRow = size_t{img.width} * 4, row = size_t{w} * 4;
-  bool ok = pitch >= row && (!next || pitch == row) &&
-            DecodePngRows(data, size, img.width, img.height, bits, pitch);
-  if (ok) {
-    for (UINT y = 0; y < h; ++y) {
-      BYTE* line = bits + y * pitch;
-      if (y >= img.height) {
+// The top level of a w x h B,G,R,A texture taking a PNG's rows as they are decoded: the image in its top left
+// corner, keyed colour made transparent black, the rest transparent black. Locked a band of rows at a time, so the
+// level is never held whole beside the texture; an interlaced file, whose passes come back to every row, and a
+// chain of levels made from the top lock the level whole.
+class PngLevel {
+ public:
+  PngLevel(LevelWriter& writer, const PixelImage& img, UINT w, UINT h, D3DCOLOR key, bool whole)
+      : writer_(writer), imageWidth_(img.width), imageHeight_(img.height), width_(w), height_(h), key_(key),
+        band_(whole ? h : std::max(1u, static_cast<UINT>((size_t{4} << 20) / (size_t{w} * 4)))) {}
+
+  static BYTE* RowOf(void* context, UINT y) { return static_cast<PngLevel*>(context)->Row(y); }
+
+  // Row y, locking the band that holds it; null when it cannot be locked.
+  BYTE* Row(UINT y) {
+    if (!locked_ || y < top_ || y >= top_ + rows_) {
+      if (FAILED(Flush())) return nullptr;
+      top_ = y / band_ * band_;
+      rows_ = std::min(band_, height_ - top_);
+      const RECT rect{0, static_cast<LONG>(top_), static_cast<LONG>(width_), static_cast<LONG>(top_ + rows_)};
+      D3DLOCKED_RECT lr{};
+      if (FAILED(writer_.Lock(0, &lr, &rect))) return nullptr;
+      bits_ = static_cast<BYTE*>(lr.pBits);
+      pitch_ = static_cast<size_t>(lr.Pitch);
+      locked_ = true;
+    }
+    return bits_ + (y - top_) * pitch_;
+  }
+
+  // The locked band keyed and cleared beside the image, then unlocked; `next` is made from it first when given.
+  HRESULT Flush(DWORD mipFilter = 0, std::vector<BYTE>* next = nullptr) {
+    if (!locked_) return S_OK;
+    const size_t imageRow = size_t{imageWidth_} * 4, row = size_t{width_} * 4;
+    for (UINT y = top_; y < top_ + rows_; ++y) {
+      BYTE* line = bits_ + (y - top_) * pitch_;
+      if (y >= imageHeight_) {
         std::memset(line, 0, row);
       } else {
-        ApplyColorKey(line, imageRow, colorKey);
+        ApplyColorKey(line, imageRow, key_);
         std::memset(line + imageRow, 0, row - imageRow);
       }
     }
-    if (next) *next = ResizeBgra(bits, w, h, std::max(1u, w / 2), std::max(1u, h / 2), mipFilter);
+    if (next && pitch_ == row)
+      *next = ResizeBgra(bits_, width_, height_, std::max(1u, width_ / 2), std::max(1u, height_ / 2), mipFilter);
+    locked_ = false;
+    return writer_.Unlock(0);
   }
-  hr = writer.Unlock(0);
-  return !ok ? D3DXERR_INVALIDDATA : hr;
+
+  ~PngLevel() { Flush(); }
+
+ private:
+  LevelWriter& writer_;
+  const UINT imageWidth_, imageHeight_, width_, height_;
+  const D3DCOLOR key_;
+  const UINT band_;
+  UINT top_ = 0, rows_ = 0;
+  BYTE* bits_ = nullptr;
+  size_t pitch_ = 0;
+  bool locked_ = false;
+};
+
+// Decodes a PNG straight into the top level (see PngLevel). With `next`, the level below is made from the top.
+HRESULT WritePngTop(LevelWriter& writer, const BYTE* data, size_t size, const PixelImage& img, bool interlaced,
+                    UINT w, UINT h, D3DCOLOR colorKey, DWORD mipFilter, std::vector<BYTE>* next) {
+  PngLevel level(writer, img, w, h, colorKey, interlaced || next);
+  if (!DecodePngRows(data, size, img.width, img.height, PngRowTarget{PngLevel::RowOf, &level}))
+    return D3DXERR_INVALIDDATA;
+  for (UINT y = img.height; y < h; ++y)  // rows below the image
+    if (!level.Row(y)) return D3DERR_INVALIDCALL;
+  const HRESULT hr = level.Flush(mipFilter, next);
+  if (SUCCEEDED(hr) && next && next->empty()) return D3DERR_INVALIDCALL;
+  return hr;
 }
 
 }  // namespace
@@ -272,8 +318,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   // A PNG is read as far as its header here, and decoded once the texture is made.
   const BYTE* bytes = static_cast<const BYTE*>(data);
   const bool png = IsRowDecodedPng(bytes, size);
+  bool interlaced = false;
   if (png) {
-    if (!ReadPngSize(bytes, size, &img.width, &img.height)) return D3DXERR_INVALIDDATA;
+    if (!ReadPngSize(bytes, size, &img.width, &img.height, &interlaced)) return D3DXERR_INVALIDDATA;
     img.format = fmt::A8R8G8B8;
     img.fileKind = file_kind::PNG;
   } else if (!DecodeImageFile(data, size, &img)) {
@@ -311,7 +358,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     const bool sameSize = w == img.width && h == img.height;
     const bool corner = (filter & 0xFF) == D3DX_FILTER_NONE && w >= img.width && h >= img.height;
     if (target == D3DFMT_A8R8G8B8 && (sameSize || corner)) {
-      if (FAILED(hr = WritePngTop(writer, bytes, size, img, w, h, colorKey, mipFilter, levels > 1 ? &level : nullptr)))
+      if (FAILED(hr = WritePngTop(writer, bytes, size, img, interlaced, w, h, colorKey, mipFilter,
+                                  levels > 1 ? &level : nullptr)))
         return hr;
       first = 1;
       lw = std::max(1u, w / 2);

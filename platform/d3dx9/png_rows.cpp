@@ -58,20 +58,20 @@ ChunkWalk WalkChunks(const BYTE* d, size_t n) {
   return walk;
 }
 
-// The body of a decode, between libpng's set-up and tear-down; an error jumps out of it. With `rows`, the image is
-// decoded as B,G,R,A into row y at rows + y * pitch, when its size is the one given; without, only its header is
-// read for its size. Holds no object with a
-// destructor, which the jump would skip.
-bool ReadPng(png_structp png, png_infop info, UINT* width, UINT* height, BYTE* rows, size_t pitch) {
+// The body of a decode, between libpng's set-up and tear-down; an error jumps out of it. With `target`, the image is
+// decoded as B,G,R,A into the rows it gives, when its size is the one given; without, only its header is read for
+// its size and form. Holds no object with a destructor, which the jump would skip.
+bool ReadPng(png_structp png, png_infop info, UINT* width, UINT* height, bool* interlaced, const PngRowTarget* target) {
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide || size_t{w} * h > kMaxImagePixels) return false;
-  if (!rows) {
+  if (!target) {
     *width = w;
     *height = h;
+    *interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     return true;
   }
   if (w != *width || h != *height) return false;
@@ -83,13 +83,18 @@ bool ReadPng(png_structp png, png_infop info, UINT* width, UINT* height, BYTE* r
   const int passes = png_set_interlace_handling(png);  // interlaced passes fill in the rows already written
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t{w} * 4) return false;
-  for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, rows + y * pitch, nullptr);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < h; ++y) {
+      BYTE* row = target->row(target->context, y);
+      if (!row) return false;
+      png_read_row(png, row, nullptr);
+    }
+  }
   png_read_end(png, nullptr);  // the file must run on to its end chunk
   return true;
 }
 
-bool RunPng(const BYTE* d, size_t n, UINT* width, UINT* height, BYTE* rows, size_t pitch) {
+bool RunPng(const BYTE* d, size_t n, UINT* width, UINT* height, bool* interlaced, const PngRowTarget* target) {
   if (n < 8 || png_sig_cmp(d, 0, 8) != 0) return false;
   const ChunkWalk walk = WalkChunks(d, n);
   if (walk.refused || walk.iphone) return false;
@@ -100,7 +105,7 @@ bool RunPng(const BYTE* d, size_t n, UINT* width, UINT* height, BYTE* rows, size
   volatile bool ok = false;
   if (info && setjmp(png_jmpbuf(png)) == 0) {
     png_set_read_fn(png, &source, ReadSource);
-    ok = ReadPng(png, info, width, height, rows, pitch);
+    ok = ReadPng(png, info, width, height, interlaced, target);
   }
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   return ok;
@@ -112,12 +117,28 @@ bool IsRowDecodedPng(const BYTE* data, size_t size) {
   return size >= 8 && png_sig_cmp(data, 0, 8) == 0 && !WalkChunks(data, size).iphone;
 }
 
-bool ReadPngSize(const BYTE* data, size_t size, UINT* width, UINT* height) {
-  return RunPng(data, size, width, height, nullptr, 0);
+bool ReadPngSize(const BYTE* data, size_t size, UINT* width, UINT* height, bool* interlaced) {
+  bool passes = false;
+  return RunPng(data, size, width, height, interlaced ? interlaced : &passes, nullptr);
+}
+
+bool DecodePngRows(const BYTE* data, size_t size, UINT width, UINT height, const PngRowTarget& target) {
+  bool interlaced = false;
+  return RunPng(data, size, &width, &height, &interlaced, &target);
 }
 
 bool DecodePngRows(const BYTE* data, size_t size, UINT width, UINT height, BYTE* rows, size_t pitch) {
-  return rows && pitch >= size_t{width} * 4 && RunPng(data, size, &width, &height, rows, pitch);
+  if (!rows || pitch < size_t{width} * 4) return false;
+  struct Rows {
+    BYTE* first;
+    size_t pitch;
+  } place{rows, pitch};
+  const PngRowTarget target{[](void* context, UINT y) {
+                              auto* p = static_cast<Rows*>(context);
+                              return p->first + y * p->pitch;
+                            },
+                            &place};
+  return DecodePngRows(data, size, width, height, target);
 }
 
 }  // namespace d3dx
