@@ -12,6 +12,7 @@
 #include "platform/base/utf16.h"
 #include "tests/support/archive_writer.h"
 #include "tools/shot_writer.h"
+#include "tools/sprite_writer.h"
 
 namespace {
 
@@ -437,6 +438,15 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
     project.images.push_back(std::move(image));
     return true;
   };
+  // Stores an image made here (glyphs, frame lists) under a name of its own.
+  const GraphImageStore storeImage = [&](const std::string& name, std::vector<std::uint8_t> bytes,
+                                         std::u16string* stored, std::int64_t* id) {
+    *stored = utf16::FromUtf8(std::to_string(nextImageId) + "-" + name);
+    *id = nextImageId++;
+    imageIds.emplace(*stored, *id);
+    project.images.push_back(ImageSpec{*stored, *id, std::move(bytes)});
+    return true;
+  };
   // Where picture lines go: the slide's systems, or the members of the last group.
   std::vector<ParticleGraphSpec>* graphList = nullptr;
   while (std::getline(lines, line)) {
@@ -563,15 +573,7 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       graphList = key == "member" ? &slide->groups.back().members : nullptr;
     } else if (key == "text") {
       // A text whose glyphs are particles of the last graph: its glyph texture is made here and stored.
-      const GraphImageStore store = [&](const std::string& name, std::vector<std::uint8_t> bytes,
-                                        std::u16string* stored, std::int64_t* id) {
-        *stored = utf16::FromUtf8(std::to_string(nextImageId) + "-" + name);
-        *id = nextImageId++;
-        imageIds.emplace(*stored, *id);
-        project.images.push_back(ImageSpec{*stored, *id, std::move(bytes)});
-        return true;
-      };
-      if (std::string why; !ParseTextLine(w, graphList != nullptr ? *graphList : slide->graphs, store, &why))
+      if (std::string why; !ParseTextLine(w, graphList != nullptr ? *graphList : slide->graphs, storeImage, &why))
         return fail(why);
     } else if (IsGraphWord(key)) {
       if (!needSlide()) return fail(key + " before the first slide");
@@ -654,6 +656,9 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.line.imageName = ribbon.name;
       system.line.imageId = ribbon.id;
       slide->descriptions.push_back(ShotLineBytes(system));
+    } else if (IsSpriteGeneratorWord(key) || key == "glyphs") {
+      if (!needSlide()) return fail(key + " before the first slide");
+      if (std::string why; !AddSpriteGenerator(w, baseDir, linkImage, storeImage, slide, &why)) return fail(why);
     } else if (key == "static" || key == "object_path") {
       ClassicQuadSpec system;
       std::string why;

@@ -1,5 +1,6 @@
 #include "sprites/generators/air_brush.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/vector_utils.h"
@@ -193,7 +194,9 @@ void DS_Bling::Update(float t, DS_ParticlesObj* object) {
     const float angle = p.a[SpriteParticle::kPhase] + turn;
     const D3DXVECTOR3 a(std::cos(angle), std::sin(angle), 0.0f);
     const D3DXVECTOR3 b(-std::sin(angle), std::cos(angle), 0.0f);
-    const float size = brush * p.a[SpriteParticle::kSparkleSize] * (least + (1.0f - least) * p.a[SpriteParticle::kSize]);
+    // Stepping may take the growth a little below 0 at the end of the fall; the sparkle stays at its least size.
+    const float grown = std::max(p.a[SpriteParticle::kSize], 0.0f);
+    const float size = brush * p.a[SpriteParticle::kSparkleSize] * (least + (1.0f - least) * grown);
     const float opacity = p.a[SpriteParticle::kOpacity] * presence;
     QuadMeshLayer::Vertex v[4];
     BuildOrientedQuad(v, p.position, a, b, size);
