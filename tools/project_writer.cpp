@@ -255,10 +255,15 @@ void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project) {
   w.U32(0);  // byte records
   w.U32(0);  // GUID images
   // The images texture sources link: their frames (one frame each, no duration).
-  w.U32(static_cast<std::uint32_t>(project.images.size()));
+  w.U32(static_cast<std::uint32_t>(project.images.size() + project.framedImages.size()));
   for (const ImageSpec& image : project.images) {
     w.WString(image.name).I64(image.id).U32(1);
     w.U32(0).U32(static_cast<std::uint32_t>(image.bytes.size())).Raw(image.bytes).Float(0.0f);
+  }
+  for (const FramedImageSpec& image : project.framedImages) {
+    w.WString(image.name).I64(image.id).U32(static_cast<std::uint32_t>(image.frames.size()));
+    for (const auto& [bytes, duration] : image.frames)
+      w.U32(0).U32(static_cast<std::uint32_t>(bytes.size())).Raw(bytes).Float(duration);
   }
 }
 
@@ -445,6 +450,13 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
     *id = nextImageId++;
     imageIds.emplace(*stored, *id);
     project.images.push_back(ImageSpec{*stored, *id, std::move(bytes)});
+    return true;
+  };
+  const auto storeFrames = [&](const std::string& name, FramedImageSpec image, ImageLinkSpec* link) {
+    link->name = image.name = utf16::FromUtf8(std::to_string(nextImageId) + "-" + name);
+    link->id = image.id = nextImageId++;
+    imageIds.emplace(image.name, image.id);
+    project.framedImages.push_back(std::move(image));
     return true;
   };
   // Where picture lines go: the slide's systems, or the members of the last group.
@@ -658,7 +670,7 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       slide->descriptions.push_back(ShotLineBytes(system));
     } else if (IsSpriteGeneratorWord(key) || key == "glyphs") {
       if (!needSlide()) return fail(key + " before the first slide");
-      if (std::string why; !AddSpriteGenerator(w, baseDir, linkImage, storeImage, slide, &why)) return fail(why);
+      if (std::string why; !AddSpriteGenerator(w, baseDir, linkImage, storeImage, storeFrames, slide, &why)) return fail(why);
     } else if (key == "static" || key == "object_path") {
       ClassicQuadSpec system;
       std::string why;

@@ -21,13 +21,17 @@ void WriteLinks(ArchiveWriter& w, const std::vector<ImageLinkSpec>& links) {
 
 // The object block: the continuous time line, or a random one of the spec's times, with its time mode.
 void WriteObjectLevel(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
-  if (!(s.shown > 0.0f) && s.timeMode == 0) {
+  if (!(s.shown > 0.0f) && !(s.period > 0.0f) && s.timeMode == 0) {
     w.Class(u"DS_ABObj_Constructor", 1).WString(s.name);
     return;
   }
   w.Class(u"DS_ABObj_Constructor", 4).WString(s.name).U32(100);
   w.Class(u"SVI_RenderObjData", 2).Guid(GUID{});
-  if (s.shown > 0.0f) {
+  if (s.period > 0.0f) {
+    w.Class(u"SVI_SmartTiming", 1).I32(2).I32(s.timeMode).I32(0);
+    w.Class(u"SVI_ManualTimeLine", 1).U32(Hundredths(s.period)).I32(1);
+    w.Float(s.showStart).Float(s.showEnd).Float(s.showStart).Float(s.showEnd);
+  } else if (s.shown > 0.0f) {
     w.Class(u"SVI_SmartTiming", 1).I32(1).I32(s.timeMode).I32(0);
     w.Class(u"SVI_RandomTimeLine", 1).U32(Hundredths(s.hidden)).U32(Hundredths(s.hidden));
     w.U32(Hundredths(s.shown)).U32(Hundredths(s.shown)).U32(Hundredths(s.fade)).U32(Hundredths(s.fade));
@@ -302,17 +306,6 @@ bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGenerator
   return true;
 }
 
-std::vector<std::uint8_t> SpriteFrameContainer(const std::vector<std::vector<std::uint8_t>>& frames,
-                                               const std::vector<float>& durations) {
-  ArchiveWriter w;
-  w.Raw({':', 'S', 'V', 'I', ':'}).WString(u"IMG").U32(static_cast<std::uint32_t>(frames.size()));
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    w.U32(1).U32(static_cast<std::uint32_t>(frames[i].size())).Raw(frames[i]);
-    w.Float(i < durations.size() ? durations[i] : 0.1f);
-  }
-  return w.Bytes();
-}
-
 bool ParseGlyphPictureLine(const std::vector<std::string>& w, const SpriteImageStore& store, SpriteGeneratorSpec* out,
                            std::string* why) {
   const auto colon = std::find(w.begin(), w.end(), ":");
@@ -352,8 +345,8 @@ bool ParseGlyphPictureLine(const std::vector<std::string>& w, const SpriteImageS
 }
 
 bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesystem::path& baseDir,
-                        const SpriteImageLinker& link, const SpriteImageStore& store, SlideSpec* slide,
-                        std::string* why) {
+                        const SpriteImageLinker& link, const SpriteImageStore& store,
+                        const SpriteFramesStore& storeFrames, SlideSpec* slide, std::string* why) {
   SpriteGeneratorSpec s;
   if (!words.empty() && words[0] == "glyphs") {
     if (!ParseGlyphPictureLine(words, store, &s, why)) return false;
@@ -370,12 +363,14 @@ bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesy
   if (s.kind == SpriteGeneratorKind::kCustomAirBrush && !s.images.empty()) s.sprite = s.images.front();
   if (!s.frameFiles.empty()) {
     // The frames travel as one multi-frame image, which takes the picture's place.
-    std::vector<std::vector<std::uint8_t>> frames(s.frameFiles.size());
-    for (std::size_t i = 0; i < frames.size(); ++i)
-      if (!ReadWholeFile(baseDir / s.frameFiles[i], &frames[i])) return (*why = "cannot read image " + s.frameFiles[i], false);
+    FramedImageSpec frames;
+    for (std::size_t i = 0; i < s.frameFiles.size(); ++i) {
+      std::vector<std::uint8_t> bytes;
+      if (!ReadWholeFile(baseDir / s.frameFiles[i], &bytes)) return (*why = "cannot read image " + s.frameFiles[i], false);
+      frames.frames.emplace_back(std::move(bytes), i < s.frameDurations.size() ? s.frameDurations[i] : 0.1f);
+    }
     ImageLinkSpec image;
-    if (!store("frames.svi", SpriteFrameContainer(frames, s.frameDurations), &image.name, &image.id))
-      return (*why = "cannot store the frames", false);
+    if (!storeFrames("frames", std::move(frames), &image)) return (*why = "cannot store the frames", false);
     s.images.assign(1, image);
   }
   slide->descriptions.push_back(SpriteGeneratorBytes(s));

@@ -82,14 +82,16 @@ struct SpriteGeneratorSpec {
   // Plant: wind speed, frequency, W and B magnitudes (stored values). Animation: reverse switch.
   std::uint32_t windSpeed = 50, frequency = 20, wMagnitude = 50, bMagnitude = 20;
   std::int32_t reverse = 0;
-  // Animation frames as the description names them (image files) and their durations in seconds; the project
-  // writer stores them as one multi-frame image.
+  // Animation frames as the description names them (image files) and their durations in seconds, stored as one
+  // multi-frame image.
   std::vector<std::string> frameFiles;
   std::vector<float> frameDurations;
 
   // The object's time line: continuous without `shown`; else random, hidden, fading in and out over `fade` and
   // shown (seconds); `timeMode` (1: the plant's opacity follows the presence).
   float hidden = 0.0f, fade = 0.0f, shown = 0.0f;
+  // Or a manual one showing the object from showStart to showEnd of every `period` seconds.
+  float showStart = 0.0f, showEnd = 0.0f, period = 0.0f;
   std::int32_t timeMode = 0;
 };
 
@@ -97,10 +99,6 @@ void WriteSpriteGenerator(ArchiveWriter& w, const SpriteGeneratorSpec& s);
 std::vector<std::uint8_t> SpriteGeneratorBytes(const SpriteGeneratorSpec& s);
 // The levels from "DS_TexParticleGenerator" down, for tests that write their own upper blocks.
 void WriteTexGeneratorLevels(ArchiveWriter& w, const SpriteGeneratorSpec& s);
-
-// The multi-frame image container: ":SVI:", the name "IMG" and the frames with their durations.
-std::vector<std::uint8_t> SpriteFrameContainer(const std::vector<std::vector<std::uint8_t>>& frames,
-                                               const std::vector<float>& durations);
 
 // A glyph picture line "glyphs X Y HEIGHT [KEY VALUE]... : WORDS": the glyph images of WORDS rendered with the
 // system font and stored through `store`, one emitter sprite (glyph position) per inked character, the
@@ -113,10 +111,12 @@ bool ParseGlyphPictureLine(const std::vector<std::string>& words, const SpriteIm
 // A sprite-generator line of a project description (IsSpriteGeneratorWord, or "glyphs"): its image files
 // linked through `link` (beside `baseDir`), the images it makes stored through `store`, its block appended to
 // the slide. False with the reason.
+// A multi-frame image is stored through `storeFrames`.
 using SpriteImageLinker = std::function<bool(const std::string& file, ImageLinkSpec* link)>;
+using SpriteFramesStore = std::function<bool(const std::string& name, FramedImageSpec image, ImageLinkSpec* link)>;
 bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesystem::path& baseDir,
-                        const SpriteImageLinker& link, const SpriteImageStore& store, SlideSpec* slide,
-                        std::string* why);
+                        const SpriteImageLinker& link, const SpriteImageStore& store,
+                        const SpriteFramesStore& storeFrames, SlideSpec* slide, std::string* why);
 
 // True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation.
 bool IsSpriteGeneratorWord(const std::string& word);
