@@ -1,0 +1,130 @@
+// The runtime object on a headless device: its layers and their guards, the placed flag and the scaled glyph
+// picture, and the clear colours of the mask passes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/d3dx9/d3dx9effect.h"
+#include "sprites/generators/sprite_generators.h"
+#include "tests/player/render_fixture.h"
+
+namespace {
+
+class SpriteRuntime : public render_test::RenderDeviceTest {
+ protected:
+  void SetUp() override {
+    RenderDeviceTest::SetUp();
+    if (HasFatalFailure()) return;
+    context_.imageWidth = 200.0f;
+    context_.imageHeight = 100.0f;
+  }
+};
+
+}  // namespace
+
+TEST_F(SpriteRuntime, LayerGuardsAndTheRotatedQuadInLayerZero) {
+  DS_ParticlesObj object(new DS_Plant());
+  EXPECT_EQ(object.LayerCount(), 1u);  // the plant's single rectangle
+  ScreenRectList rects;
+  DS_ParticlesObj empty(nullptr);
+  EXPECT_FALSE(empty.AppendScreenRects(rects));
+  EXPECT_TRUE(rects.empty());
+
+  // A layer outside the vector is ignored.
+  object.SetQuadCount(5, 3);
+  EXPECT_FALSE(object.LockLayer(5));
+  EXPECT_EQ(object.QuadCount(5), 0u);
+
+  object.SetLayerCount(2);
+  object.SetQuadCount(0, 1);
+  object.SetQuadCount(1, 1);
+  ASSERT_TRUE(object.LockLayer(0));
+  ASSERT_TRUE(object.LockLayer(1));
+  SpriteParticle p(D3DXVECTOR3(50.0f, 40.0f, 0.0f));
+  ColorAlphaParams colour;
+  object.WriteRotatedParticleQuad(1, 0, p, 10.0f, 20.0f, 1.0f, colour);  // asked for layer 1
+  object.UnlockLayer(0);
+  object.UnlockLayer(1);
+  EXPECT_FLOAT_EQ(object.rectangles[0][0].x, 45.0f);
+  EXPECT_FLOAT_EQ(object.rectangles[0][0].h, 20.0f);
+  EXPECT_FLOAT_EQ(object.rectangles[1][0].w, 0.0f);
+  object.AppendScreenRects(rects);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects.front().left, 45);
+  EXPECT_EQ(rects.front().bottom, 50);
+
+  // Layers grow to exactly the quads asked for and never shrink; a layer holds at most 16,384.
+  object.SetQuadCount(0, 100);
+  EXPECT_EQ(object.layers[0].TriangleCapacity(), 200u);
+  object.SetQuadCount(0, 10);
+  EXPECT_EQ(object.layers[0].TriangleCapacity(), 200u);
+  object.SetQuadCount(0, 100000);
+  EXPECT_EQ(object.QuadCount(0), QuadBatch::kMaxQuads);
+}
+
+TEST_F(SpriteRuntime, PlacedFlagAndGlyphScaleAboutTheOrigin) {
+  auto* font = new DS_AnimatedFont();
+  font->origin.value = {10.0f, 10.0f, 0.0f};
+  font->scale.Set(200);
+  font->emitters.emplace_back(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  font->emitters.emplace_back(D3DXVECTOR3(20.0f, 0.0f, 0.0f));
+  font->emitters.emplace_back(D3DXVECTOR3(40.0f, 0.0f, 0.0f));
+  font->glyphImages.resize(2);  // fewer records than glyph positions
+  {
+    // A placed description keeps its origin.
+    DS_ParticlesObj placed(font);
+    auto* g = static_cast<DS_AnimatedFont*>(placed.generator);
+    EXPECT_EQ(g->origin.value, D3DXVECTOR3(10.0f, 10.0f, 0.0f));
+    EXPECT_EQ(placed.QuadCount(0), 2u);
+    // Scale 200 about the origin: (20, 10) goes to (30, 10).
+    D3DXVECTOR3 at(20.0f, 10.0f, 0.0f), out;
+    D3DXVec3TransformCoord(&out, &at, &placed.layers[0].world);
+    EXPECT_FLOAT_EQ(out.x, 30.0f);
+    EXPECT_FLOAT_EQ(out.y, 10.0f);
+  }
+  auto* unplaced = new DS_AnimatedFont();
+  unplaced->idValid = 0;
+  DS_ParticlesObj object(unplaced);
+  EXPECT_EQ(unplaced->origin.value, D3DXVECTOR3(100.0f, 50.0f, 0.0f));  // the canvas centre
+  EXPECT_EQ(unplaced->idValid, 1);
+}
+
+TEST_F(SpriteRuntime, MaskTargetsClearToTransparentBlackAndJoinTargetsToTransparentWhite) {
+  std::ifstream file(std::string(SCENE_EFFECTS_DIR) + "/sprite_passes.fxt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ID3DXEffect* effect = nullptr;
+  ASSERT_EQ(D3DXCreateEffect(device_, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, nullptr,
+                             &effect, nullptr),
+            D3D_OK);
+  IDirect3DTexture9* white = nullptr;
+  ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white, nullptr), D3D_OK);
+  auto* stars = new DS_TwinklingStars();
+  DS_ParticlesObj object(stars);
+  auto* g = static_cast<DS_TwinklingStars*>(object.generator);
+  g->effect.reset(effect);
+  g->textures.resize(1);
+  g->textures[0].textures.emplace_back(white);
+  RenderTargetSet set;
+  ASSERT_TRUE(set.Create(16, 16));
+  DS_2D_Light renderer;
+  // The player writes colour only; the mask passes write alpha as well and then put the mask back.
+  constexpr DWORD kColourOnly = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE;
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, kColourOnly);
+
+  // Without a target set the passes draw nothing and report it.
+  EXPECT_FALSE(g->RenderJoinMask(&renderer, 0, &object));
+  g->targetSet = &set;
+  // Nor with fewer texture records than layers joined.
+  EXPECT_FALSE(g->RenderJoinMask(&renderer, 1, &object));
+
+  ASSERT_TRUE(g->RenderJoinMask(&renderer, 0, &object));
+  EXPECT_EQ(CaptureTexture(set.current).Pixel(8, 8), 0x00FFFFFFu);
+  g->RenderBlendMask(&renderer, &object, white);
+  EXPECT_EQ(CaptureTexture(set.current).Pixel(8, 8), 0x00000000u);
+  EXPECT_EQ(renderer.StateDepth(), 0u);
+  DWORD mask = 0;
+  device_->GetRenderState(D3DRS_COLORWRITEENABLE, &mask);
+  EXPECT_EQ(mask, kColourOnly);
+}
