@@ -12,6 +12,14 @@
 
 namespace {
 
+ID3DXEffect* LoadEffect(IDirect3DDevice9* device, const std::string& file) {
+  std::ifstream in(std::string(SCENE_EFFECTS_DIR) + "/" + file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ID3DXEffect* effect = nullptr;
+  D3DXCreateEffect(device, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, nullptr, &effect, nullptr);
+  return effect;
+}
+
 class SpriteRuntime : public render_test::RenderDeviceTest {
  protected:
   void SetUp() override {
@@ -92,12 +100,8 @@ TEST_F(SpriteRuntime, PlacedFlagAndGlyphScaleAboutTheOrigin) {
 }
 
 TEST_F(SpriteRuntime, MaskTargetsClearToTransparentBlackAndJoinTargetsToTransparentWhite) {
-  std::ifstream file(std::string(SCENE_EFFECTS_DIR) + "/sprite_passes.fxt", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ID3DXEffect* effect = nullptr;
-  ASSERT_EQ(D3DXCreateEffect(device_, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, nullptr,
-                             &effect, nullptr),
-            D3D_OK);
+  ID3DXEffect* effect = LoadEffect(device_, "sprite_passes.fxt");
+  ASSERT_NE(effect, nullptr);
   IDirect3DTexture9* white = nullptr;
   ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white, nullptr), D3D_OK);
   auto* stars = new DS_TwinklingStars();
@@ -127,4 +131,58 @@ TEST_F(SpriteRuntime, MaskTargetsClearToTransparentBlackAndJoinTargetsToTranspar
   DWORD mask = 0;
   device_->GetRenderState(D3DRS_COLORWRITEENABLE, &mask);
   EXPECT_EQ(mask, kColourOnly);
+}
+
+TEST_F(SpriteRuntime, RectangleQuadHonoursBothMirrors) {
+  struct Case {
+    int mirrorH, mirrorV;
+    float u1, v1;  // texture corner at corner 1 (top-left)
+  };
+  for (const Case c : {Case{0, 0, 0.0f, 0.0f}, Case{1, 0, 1.0f, 0.0f}, Case{0, 1, 0.0f, 1.0f}, Case{1, 1, 1.0f, 1.0f}}) {
+    auto* animation = new DS_StaticAnimation();
+    animation->mirrorH.value = c.mirrorH;
+    animation->mirrorV.value = c.mirrorV;
+    const D3DXVECTOR3 corners[4] = {{10, 20, 0}, {10, 60, 0}, {50, 20, 0}, {50, 60, 0}};
+    for (int i = 0; i < 4; ++i) animation->rectangle.corners[i].value = corners[i];
+    DS_ParticlesObj object(animation);
+    ASSERT_EQ(object.QuadCount(0), 1u);
+    ASSERT_TRUE(object.LockLayer(0));
+    const auto* v = static_cast<const QuadMeshLayer::Vertex*>(object.layers[0].locked);
+    // Vertex 1 is corner 1, vertex 2 corner 4.
+    EXPECT_FLOAT_EQ(v[1].x, 10.0f);
+    EXPECT_FLOAT_EQ(v[1].y, 20.0f);
+    EXPECT_FLOAT_EQ(v[1].u, c.u1) << c.mirrorH << c.mirrorV;
+    EXPECT_FLOAT_EQ(v[1].v, c.v1) << c.mirrorH << c.mirrorV;
+    EXPECT_FLOAT_EQ(v[2].u, 1.0f - c.u1);
+    EXPECT_FLOAT_EQ(v[2].v, 1.0f - c.v1);
+    object.UnlockLayer(0);
+  }
+}
+
+TEST_F(SpriteRuntime, PlantIsOpaqueUnlessItsTimeModeIsOne) {
+  struct Case {
+    int timeMode;
+    float presence, alpha;
+  };
+  for (const Case c : {Case{0, 0.25f, 1.0f}, Case{2, 0.25f, 1.0f}, Case{1, 0.25f, 0.25f}}) {
+    auto* plant = new DS_Plant();
+    plant->timing.timeMode.value = c.timeMode;
+    DS_ParticlesObj object(plant);
+    auto* g = static_cast<DS_Plant*>(object.generator);
+    ASSERT_NE(g->CurrentTimeLine(), nullptr);
+    g->CurrentTimeLine()->presence = c.presence;
+    ID3DXEffect* effect = LoadEffect(device_, "plant.fxt");
+    ASSERT_NE(effect, nullptr);
+    g->effect.reset(effect);
+    DS_2D_Light renderer;
+    g->Render(&renderer, &object);
+    float colour[4] = {0, 0, 0, 0};
+    ASSERT_EQ(effect->GetFloatArray("color", colour, 4), D3D_OK);
+    EXPECT_FLOAT_EQ(colour[3], c.alpha) << c.timeMode;
+    EXPECT_FLOAT_EQ(colour[0], 1.0f);
+  }
+  // Without its effect a plant draws nothing and does not fail.
+  DS_ParticlesObj bare(new DS_Plant());
+  DS_2D_Light renderer;
+  bare.Draw(&renderer);
 }
