@@ -186,3 +186,42 @@ TEST_F(SpriteRuntime, PlantIsOpaqueUnlessItsTimeModeIsOne) {
   DS_2D_Light renderer;
   bare.Draw(&renderer);
 }
+
+TEST_F(SpriteRuntime, AuroraWithoutHeightAndBrightnessWavesOnlySways) {
+  auto* aurora = new DS_Aurora();
+  aurora->brushSize.value = 10;
+  aurora->bandHeight.value = 30;
+  aurora->height.amplitude.Set(0);
+  aurora->brightness.amplitude.Set(0);
+  aurora->sway.amplitude.Set(8);
+  aurora->sway.speed.Set(100);
+  aurora->swayDirection.value = 0;  // along x
+  for (float x : {20.0f, 60.0f}) aurora->stroke.emplace_back(D3DXVECTOR3(x, 50.0f, 0.0f));
+  DS_ParticlesObj object(aurora);
+  std::vector<float> lefts;
+  for (float t : {0.0f, 0.1f, 0.2f, 0.3f}) {
+    object.Update(t);
+    ASSERT_EQ(object.QuadCount(0), 2u);
+    const QuadRectF& r = object.rectangles[0][0];
+    EXPECT_FLOAT_EQ(r.h, 30.0f);  // the band keeps its height
+    EXPECT_FLOAT_EQ(r.y, 35.0f);  // and its place across the sway
+    EXPECT_FLOAT_EQ(r.w, 10.0f);
+    lefts.push_back(r.x);
+  }
+  EXPECT_NE(lefts.front(), lefts.back());  // swaying along x
+  auto* g = static_cast<DS_Aurora*>(object.generator);
+  EXPECT_EQ(g->stroke.front().position, D3DXVECTOR3(20.0f, 50.0f, 0.0f));  // the point itself stays
+}
+
+TEST_F(SpriteRuntime, TwinklingStarsAdvanceAtSpeedZero) {
+  auto* stars = new DS_TwinklingStars();
+  stars->twinkleSpeed.Set(0);
+  stars->stroke.emplace_back(D3DXVECTOR3(10.0f, 10.0f, 0.0f));
+  DS_ParticlesObj object(stars);
+  auto* g = static_cast<DS_TwinklingStars*>(object.generator);
+  EXPECT_FLOAT_EQ(g->twinkleSpeed.scaled, 1.0f);
+  object.Update(0.0f);
+  object.Update(0.1f);
+  EXPECT_FLOAT_EQ(g->twinkleSpeed.time, 0.1f);
+  EXPECT_EQ(object.QuadCount(0), 1u);
+}
