@@ -156,7 +156,7 @@ void DS_ParticlesObj::Draw(DS_2D_Light* renderer) {
 
 std::int32_t DS_ParticlesObj::NeedsPrePass() {
   if (enabled == 0 || generator == nullptr) return 0;
-  return generator->NeedsPrePass() ? 1 : 0;
+  return generator->NeedsPrePass() && generator->CanCompose() ? 1 : 0;
 }
 
 void DS_ParticlesObj::Update(float localTime) {

@@ -48,6 +48,9 @@ class DS_ParticleGenerator : public DS_ABObj_Constructor {
   virtual void Update(float t, DS_ParticlesObj* live);
   virtual void AcquireResources(DS_ParticlesObj* live) = 0;
   virtual bool NeedsPrePass() { return false; }
+  // Whether the generator can lay a target over the scene (its effect and target set are there): an object that
+  // cannot would leave the pre-pass picture it asked for undrawn.
+  virtual bool CanCompose() const { return false; }
   // Gives a sprite emitted from `emitter` its processes.
   virtual void AddDefaultProcesses(SpriteParticle& p, const SpriteParticle& emitter);
   virtual DS_ParticleGenerator* Clone() const = 0;

@@ -132,11 +132,12 @@ IDirect3DTexture9* DS_TexParticleGenerator::FrameTexture(std::size_t i) const {
 
 void DS_TexParticleGenerator::RenderBlendMask(DS_2D_Light* renderer, DS_ParticlesObj* object,
                                               IDirect3DTexture9* texture) {
-  // Without the image there is nothing to draw the sprites with.
-  if (renderer == nullptr || object == nullptr || object->LayerCount() == 0 || texture == nullptr) return;
+  if (renderer == nullptr || object == nullptr || object->LayerCount() == 0) return;
   ID3DXEffect* e = effect.get();
   if (e == nullptr) {
-    // No mask and no blend mode: the sprites go straight into the scene.
+    // No mask and no blend mode: the sprites go straight into the scene (without an image there is nothing to
+    // draw them with).
+    if (texture == nullptr) return;
     if (IDirect3DDevice9* device = GetPlayerDevice()) device->SetTexture(0, texture);
     DrawLayer(renderer, object, 0, nullptr);
     return;
@@ -145,9 +146,11 @@ void DS_TexParticleGenerator::RenderBlendMask(DS_2D_Light* renderer, DS_Particle
   {
     AlphaWrites alpha;
     if (!BeginMask(targetSet, renderer, 0x00000000)) return;
-    e->SetTexture("Texture1", texture);
     e->SetFloat("MaskClear", 0.0f);
-    DrawLayer(renderer, object, 0, e);
+    if (texture != nullptr) {
+      e->SetTexture("Texture1", texture);
+      DrawLayer(renderer, object, 0, e);
+    }
     EndMask(targetSet, renderer);
   }
   e->SetTexture("Texture1", nullptr);
@@ -156,14 +159,16 @@ void DS_TexParticleGenerator::RenderBlendMask(DS_2D_Light* renderer, DS_Particle
 
 bool DS_TexParticleGenerator::RenderJoinMask(DS_2D_Light* renderer, unsigned int k, DS_ParticlesObj* object) {
   ID3DXEffect* e = effect.get();
-  if (e == nullptr || renderer == nullptr || object == nullptr || textures.size() <= k) return false;
+  if (e == nullptr || renderer == nullptr || object == nullptr) return false;
   e->SetTechnique("JoinMask");
   AlphaWrites alpha;
   if (!BeginMask(targetSet, renderer, 0x00FFFFFF)) return false;
   // The compose takes the white the target was cleared to back out of its colour.
   e->SetFloat("MaskClear", 1.0f);
   for (unsigned int i = 0; i <= k; ++i) {
-    e->SetTexture("Texture1", FrameTexture(i));
+    IDirect3DTexture9* texture = FrameTexture(i);
+    if (texture == nullptr) continue;
+    e->SetTexture("Texture1", texture);
     DrawLayer(renderer, object, i, e);
   }
   EndMask(targetSet, renderer);

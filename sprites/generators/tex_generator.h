@@ -35,13 +35,15 @@ class DS_TexParticleGenerator : public DS_ParticleGenerator {
   DS_ABObj* CreateRenderObject() override;
   void AcquireResources(DS_ParticlesObj* live) override;
   bool NeedsPrePass() override { return blendMode.value == kBlendScreen || blendMode.value == kBlendColorDodge; }
+  bool CanCompose() const override { return effect.get() != nullptr && targetSet != nullptr; }
 
   // Takes the target set named by the generator's GUID from the store and makes it the back buffer's size.
   bool CreateTargetSet();
   // Layer 0 drawn with `texture` into the target set, then composed; straight into the scene without an effect.
+  // Without the texture the layer is left out and the empty target composed, which keeps the scene as it was.
   void RenderBlendMask(DS_2D_Light* renderer, DS_ParticlesObj* live, IDirect3DTexture9* texture);
-  // Layers 0 to k drawn into the target set, layer i with the current frame of image i. False (nothing drawn)
-  // without the effect, the target set or k + 1 texture records.
+  // Layers 0 to k drawn into the target set, layer i with the current frame of image i; a layer without its
+  // texture record is left out. False (nothing drawn) without the effect or the target set.
   bool RenderJoinMask(DS_2D_Light* renderer, unsigned int k, DS_ParticlesObj* live);
   // Lays the target set over the scene in the blend mode (a mode outside 0..3 composes as 0).
   void Compose(DS_2D_Light* renderer);

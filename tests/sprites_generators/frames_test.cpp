@@ -144,3 +144,15 @@ TEST(SpriteGeneratorFrames, HiddenGeneratorDrawsNothing) {
   EXPECT_NEAR(Grey(frames[0], 160, 90), kGrey, 3);
   EXPECT_GT(Grey(frames[1], 160, 90), 240);
 }
+
+TEST(SpriteGeneratorFrames, ScreenGeneratorWithoutItsImageKeepsTheScene) {
+  SpriteGeneratorSpec missing = Brush(160, 90, 1, 0xFFFFFF);
+  missing.sprite = {u"absent.bmp", 999};
+  missing.images = {missing.sprite};
+  const std::vector<Picture> frames = Render("missing_image", {missing, Brush(60, 60, 0, 0x0000FF)}, {1.0});
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_EQ(frames[0].w, 320);
+  EXPECT_NEAR(Grey(frames[0], 160, 90), kGrey, 3);
+  EXPECT_NEAR(Grey(frames[0], 250, 150), kGrey, 3);
+  EXPECT_GT(frames[0].Red(60, 60), 240);  // the object after it still draws
+}

@@ -117,12 +117,19 @@ TEST_F(SpriteRuntime, MaskTargetsClearToTransparentBlackAndJoinTargetsToTranspar
   constexpr DWORD kColourOnly = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE;
   device_->SetRenderState(D3DRS_COLORWRITEENABLE, kColourOnly);
 
-  // Without a target set the passes draw nothing and report it.
+  // Without a target set the passes draw nothing and report it, and the object asks for no pre-pass it could
+  // not lay back over the scene.
+  g->blendMode.value = DS_TexParticleGenerator::kBlendScreen;
+  EXPECT_EQ(object.NeedsPrePass(), 0);
   EXPECT_FALSE(g->RenderJoinMask(&renderer, 0, &object));
   g->targetSet = &set;
-  // Nor with fewer texture records than layers joined.
-  EXPECT_FALSE(g->RenderJoinMask(&renderer, 1, &object));
-
+  EXPECT_EQ(object.NeedsPrePass(), 1);
+  g->blendMode.value = 7;  // outside the four modes: composed as normal, no pre-pass
+  EXPECT_EQ(object.NeedsPrePass(), 0);
+  g->blendMode.value = 0;
+  // Layers without a texture record are left out; the target is still cleared and ready to compose.
+  ASSERT_TRUE(g->RenderJoinMask(&renderer, 1, &object));
+  EXPECT_EQ(CaptureTexture(set.current).Pixel(8, 8), 0x00FFFFFFu);
   ASSERT_TRUE(g->RenderJoinMask(&renderer, 0, &object));
   EXPECT_EQ(CaptureTexture(set.current).Pixel(8, 8), 0x00FFFFFFu);
   g->RenderBlendMask(&renderer, &object, white);
