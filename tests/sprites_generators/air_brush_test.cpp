@@ -187,3 +187,15 @@ TEST(BlingSparkle, ARiseOrFallOfNoTimeSkipsThatPhase) {
     EXPECT_LE(size, 1.0f);
   }
 }
+
+TEST(AirBrushBlock, TruncatedBlocksReadWithoutHarm) {
+  SpriteGeneratorSpec s = Stroke(SpriteGeneratorKind::kBling);
+  s.images = {{u"a.png", 1}, {u"b.png", 2}};
+  const std::vector<std::uint8_t> bytes = SpriteGeneratorBytes(s);
+  RegisterSpriteGeneratorReaders();
+  for (std::size_t n = 0; n < bytes.size(); n += 3) {
+    MemoryArchive in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
+    std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    if (auto* bling = dynamic_cast<DS_Bling*>(object.get())) EXPECT_LE(bling->stroke.size(), 2u) << n;
+  }
+}
