@@ -196,6 +196,8 @@ TEST(AirBrushBlock, TruncatedBlocksReadWithoutHarm) {
   for (std::size_t n = 0; n < bytes.size(); n += 3) {
     MemoryArchive in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
     std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-    if (auto* bling = dynamic_cast<DS_Bling*>(object.get())) EXPECT_LE(bling->stroke.size(), 2u) << n;
+    if (auto* bling = dynamic_cast<DS_Bling*>(object.get())) {
+      EXPECT_LE(bling->stroke.size(), 2u) << n;
+    }
   }
 }
