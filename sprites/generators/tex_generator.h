@@ -35,7 +35,9 @@ class DS_TexParticleGenerator : public DS_ParticleGenerator {
   DS_ABObj* CreateRenderObject() override;
   void AcquireResources(DS_ParticlesObj* live) override;
   bool NeedsPrePass() override { return blendMode.value == kBlendScreen || blendMode.value == kBlendColorDodge; }
-  bool CanCompose() const override { return effect.get() != nullptr && targetSet != nullptr; }
+  bool CanCompose() const override {
+    return effect.get() != nullptr && targetSet != nullptr && targetSet->current != nullptr;
+  }
 
   // Takes the target set named by the generator's GUID from the store and makes it the back buffer's size.
   bool CreateTargetSet();
