@@ -29,7 +29,8 @@ TEST(SpriteProjectSlide, EveryGeneratorOfTheSlideReadsBackWhole) {
   for (const auto& bytes : sprites->descriptions) {
     auto generator = sprites_test::ReadGenerator<DS_TexParticleGenerator>(bytes);
     ASSERT_NE(generator, nullptr);
-    classes.insert(typeid(*generator).name());
+    const DS_TexParticleGenerator& read = *generator;
+    classes.insert(typeid(read).name());
     if (dynamic_cast<DS_AirBrush*>(generator.get()) != nullptr) modes.insert(generator->blendMode.value);
   }
   EXPECT_EQ(classes.size(), 7u);  // one of each class
