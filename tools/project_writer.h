@@ -119,6 +119,13 @@ struct ImageSpec {
   std::vector<std::uint8_t> bytes;
 };
 
+// A multi-frame image the project's objects link: each frame's bytes and how long it shows (seconds).
+struct FramedImageSpec {
+  std::u16string name;
+  std::int64_t id = 0;
+  std::vector<std::pair<std::vector<std::uint8_t>, float>> frames;
+};
+
 struct SlideSpec {
   std::uint32_t mode = 0;  // 1 holds the slide
   float fadeIn = 1.0f, showTime = 10.0f, fadeOut = 1.0f;
@@ -148,6 +155,7 @@ struct TrackSpec {
 struct ProjectSpec {
   std::vector<SlideSpec> slides;
   std::vector<ImageSpec> images;  // besides the slides' backgrounds
+  std::vector<FramedImageSpec> framedImages;
   std::vector<TrackSpec> tracks;
   std::uint32_t setting = 1;
 };
