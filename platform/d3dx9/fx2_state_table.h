@@ -207,6 +207,5 @@ inline constexpr Fx2StateRow kFx2States[] = {
     {StateKind::Sampler, D3DSAMP_DMAPOFFSET, false},  // 177
     {StateKind::Sampler, kWholeSampler, false},  // 178 Sampler[n]
 };
-inline constexpr DWORD kFx2FirstSamplerState = 164;  // Texture[n]; the sampler states follow
 
 }  // namespace d3dx
