@@ -465,6 +465,7 @@ class Reader {
   }
 
   static std::string NameOf(const std::vector<BYTE>& data) {
+    if (data.empty()) return {};
     const char* s = reinterpret_cast<const char*>(data.data());
     return std::string(s, strnlen(s, data.size()));
   }

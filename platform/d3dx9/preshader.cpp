@@ -256,7 +256,7 @@ bool ReadPreshader(const DWORD* tokens, size_t count, Preshader* out, std::strin
     if (fourcc == kFourccClit) {
       if (words < 1 || tokens[i + 2] > (words - 1) / 2) return Fail(error, "preshader literals beyond their bytes");
       out->literals.resize(payload[0]);
-      std::memcpy(out->literals.data(), payload + 1, out->literals.size() * sizeof(double));
+      if (!out->literals.empty()) std::memcpy(out->literals.data(), payload + 1, out->literals.size() * sizeof(double));
     } else if (fourcc == kFourccCtab) {
       std::vector<ConstantInfo> constants;
       if (!ReadConstantTable(reinterpret_cast<const BYTE*>(payload), words * 4, &constants, error)) return false;
