@@ -130,6 +130,8 @@ class Reader {
       return Fail("type beyond the pool");
     if (!PoolString(nameOffset, &t->name) || !PoolString(semanticOffset, &t->semantic)) return false;
     typeEnd_ = offset + 20;
+    // Every element holds at least one number or object id of the pool.
+    if (t->elements > poolSize_ / 4) return Fail("array beyond the pool");
     switch (t->cls) {
       case D3DXPC_SCALAR:
       case D3DXPC_VECTOR:
@@ -151,6 +153,7 @@ class Reader {
       case D3DXPC_STRUCT: {
         DWORD count;
         if (!PoolU32(offset + 20, &count) || count > (poolSize_ - offset) / 20) return Fail("struct beyond the pool");
+        if (count == 0) return Fail("struct without members");
         DWORD next = offset + 24;
         t->members.resize(count);
         for (TypeDef& m : t->members) {
@@ -176,11 +179,13 @@ class Reader {
     return ParamKind::Void;
   }
 
-  // Numbers one element of the type holds (structs: all their members' numbers).
+  // Numbers one element of the type holds (structs: all their members' numbers), saturating
+  // far beyond any pool so that nested arrays cannot wrap it round.
   static size_t NumbersOf(const TypeDef& t) {
+    constexpr size_t kBeyond = size_t(1) << 40;
     size_t n = 0;
     if (t.cls == D3DXPC_STRUCT) {
-      for (const TypeDef& m : t.members) n += NumbersOf(m) * std::max<DWORD>(1, m.elements);
+      for (const TypeDef& m : t.members) n = std::min(kBeyond, n + std::min(kBeyond, NumbersOf(m) * std::max<DWORD>(1, m.elements)));
     } else if (t.cls != D3DXPC_OBJECT) {
       n = size_t(t.rows) * t.columns;
     }

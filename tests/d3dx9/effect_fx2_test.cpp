@@ -629,6 +629,16 @@ TEST(Fx2Reader, HostileBytesFailWithAReason) {
        }),
        "not handled"},
       {"values beyond the budget", SharedValues(2000), "too large"},
+      {"array longer than the pool", with([](Fx2Effect* fx) { fx->parameters[0].type.elements = 0x40000000; }), "array beyond"},
+      {"array of empty structs",
+       with([](Fx2Effect* fx) {
+         Fx2Type empty;
+         empty.type = 0;
+         empty.cls = kFx2Struct;
+         empty.elements = 4;
+         fx->parameters.push_back({empty, {}});
+       }),
+       "without members"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
