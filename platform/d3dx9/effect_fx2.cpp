@@ -310,6 +310,8 @@ class Reader {
       return Fail("struct state value");
     } else {
       std::vector<float> numbers;
+      DWORD raw = 0;
+      if (!PoolU32(valueOffset, &raw)) return Fail("value beyond the pool");
       if (!Spend(NumbersOf(t) * 4 * std::max<DWORD>(1, t.elements)) || !Numbers(t, &valueOffset, &numbers)) return false;
       if (numbers.empty()) return Fail("state without a value");
       if (t.cls == D3DXPC_MATRIX_COLUMNS) {  // transforms are set as rows
@@ -318,13 +320,15 @@ class Reader {
           for (DWORD c = 0; c < t.columns; ++c) rows[r * t.columns + c] = numbers[c * t.rows + r];
         numbers.swap(rows);
       }
+      // Int and bool values go to the device as stored (a colour keeps all its bits); a float
+      // goes as its bits to a float state, as a whole number, saturated, to the others.
       const float f = numbers[0];
       if (row.isFloat) {
         std::memcpy(&s->value, &f, 4);
-      } else if (t.type == kFloat) {
-        s->value = static_cast<DWORD>(static_cast<INT>(f));
+      } else if (t.type != kFloat) {
+        s->value = t.type == kBool ? raw != 0 : raw;
       } else {
-        s->value = static_cast<DWORD>(static_cast<INT>(f));
+        s->value = !(f == f) ? 0 : f >= 2147483647.0f ? 0x7FFFFFFF : f <= -2147483648.0f ? 0x80000000 : DWORD(INT(f));
       }
       s->numbers = std::move(numbers);
     }

@@ -369,6 +369,7 @@ TEST_F(D3DXFx2Effect, FixedFunctionPassAppliesAndRestoresStates) {
   states.push_back(Fx2FloatState(kFx2LightRange, 7, 1));
   states.push_back(Fx2IntState(kFx2LightEnable, TRUE, 1));
   states.push_back(Fx2FloatState(kFx2FogStart, 0.25f));
+  states.push_back(Fx2IntState(kFx2StencilMask, 0x7F123457));  // every bit kept
   ID3DXEffect* e = Create(fx.Write());
   ASSERT_NE(e, nullptr);
   Plain2D();
@@ -387,6 +388,7 @@ TEST_F(D3DXFx2Effect, FixedFunctionPassAppliesAndRestoresStates) {
   EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
   const float fogStart = 0.25f;
   EXPECT_EQ(RenderState(D3DRS_FOGSTART), *reinterpret_cast<const DWORD*>(&fogStart));
+  EXPECT_EQ(RenderState(D3DRS_STENCILMASK), 0x7F123457u);
   D3DMATERIAL9 m;
   device_->GetMaterial(&m);
   EXPECT_EQ(m.Power, 5.0f);

@@ -22,6 +22,7 @@ enum Fx2Op : DWORD {
   kFx2AlphaRef = 10,
   kFx2AlphaBlendEnable = 13,
   kFx2FogStart = 18,
+  kFx2StencilMask = 28,
   kFx2TextureFactor = 30,
   kFx2Lighting = 40,
   kFx2PointSpriteEnable = 54,
