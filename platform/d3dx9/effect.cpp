@@ -521,8 +521,13 @@ class Effect final : public ComObject<ID3DXEffect> {
 
   // Texture names of the model become parameter indices, once.
   void ResolveTextures(const EffectPass& pass, PassBinding* binding) const {
-    for (const EffectState& s : pass.states)
+    for (const EffectState& s : pass.states) {
       if (s.kind == StateKind::Texture) binding->textures.push_back({s.index, params_.TopLevel(s.parameter.c_str())});
+      // Sampler[n] = sampler: that sampler's texture and states on stage n.
+      if (s.kind == StateKind::Sampler && s.state == kWholeSampler)
+        for (UINT k = 0; k < desc_.samplers.size(); ++k)
+          if (desc_.samplers[k].name == s.parameter) binding->samplers.push_back({k, s.index});
+    }
     for (SamplerBinding& use : binding->samplers) {
       const std::string& name = desc_.samplers[use.sampler].texture;
       use.texture = name.empty() ? -1 : params_.TopLevel(name.c_str());

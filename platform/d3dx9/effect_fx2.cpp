@@ -304,8 +304,13 @@ class Reader {
     if (!ReadType(typeOffset, &t, 0)) return false;
     StoredState st{s, t.type};
     if (t.cls == D3DXPC_OBJECT) {
-      if (t.type == kSampler || (t.type > kSampler && t.type <= kSamplerCube)) return Fail("inline sampler state not handled");
-      if (!PoolU32(valueOffset, &st.object)) return Fail("value beyond the pool");
+      // Sampler[n] = sampler: its value is a sampler of its own; the sampler parameter it names
+      // comes as an object of the state, and the states are taken from that parameter.
+      if (t.type >= kSampler && t.type <= kSamplerCube) {
+        if (s->kind != StateKind::Sampler || s->state != kWholeSampler) return Fail("sampler value of another state");
+      } else if (!PoolU32(valueOffset, &st.object)) {
+        return Fail("value beyond the pool");
+      }
     } else if (t.cls == D3DXPC_STRUCT) {
       return Fail("struct state value");
     } else {
@@ -424,8 +429,8 @@ class Reader {
     Object o;
     o.usage = usage;
     if (!Bytes(size, &o.data)) return false;
-    if (target && target->type <= kFloat) {
-      // A numeric state: its value follows a parameter or an expression.
+    if (target && (target->type <= kFloat || (target->type >= kSampler && target->type <= kSamplerCube))) {
+      // A numeric state's value follows a parameter or an expression; a sampler state names its sampler.
       return NumericStateObject(*target, o);
     }
     const DWORD id = target ? target->object : shaderParamObject;
@@ -462,7 +467,7 @@ class Reader {
       s->parameter = NameOf(o.data);
       return true;
     }
-    if (o.usage != kUsageRaw) return Fail("selector on a numeric state");
+    if (o.usage != kUsageRaw || st.type > kFloat) return Fail("object of a numeric or sampler state malformed");
     Preshader p;
     std::string why;
     if (o.data.size() % 4 || !ReadPreshader(reinterpret_cast<const DWORD*>(o.data.data()), o.data.size() / 4, &p, &why))

@@ -2,6 +2,8 @@
 // bytecode translator.
 #include "platform/d3dx9/fx2_binding.h"
 
+#include "platform/d3dx9/fx2_state_table.h"
+
 namespace d3dx {
 
 bool BindFx2Pass(IDirect3DDevice9* /*device*/, const EffectDesc& /*desc*/, const EffectPass& pass, PassBinding* /*out*/,
@@ -11,6 +13,10 @@ bool BindFx2Pass(IDirect3DDevice9* /*device*/, const EffectDesc& /*desc*/, const
     return false;
   }
   for (const EffectState& s : pass.states) {
+    if (s.kind == StateKind::Sampler && s.state == kWholeSampler && s.parameter.empty()) {
+      *error = "a sampler state names no sampler parameter";
+      return false;
+    }
     // Point sprites are not drawn: a pass turning them on cannot run. Off is accepted.
     if (s.kind == StateKind::Render && s.state == D3DRS_POINTSPRITEENABLE &&
         (s.source != StateSource::Literal || s.value != 0)) {

@@ -429,6 +429,41 @@ TEST_F(D3DXFx2Effect, FixedFunctionPassAppliesAndRestoresStates) {
   e->Release();
 }
 
+// Sampler[0] = sampler binds that sampler parameter's texture and states to stage 0.
+TEST_F(D3DXFx2Effect, FixedFunctionPassSamplesASamplerParameter) {
+  Fx2Effect fx;
+  fx.objectCount = 3;
+  fx.parameters.push_back({Fx2ObjectType("Tex", kFx2Texture2D), {1}});
+  Fx2Parameter sampler{Fx2ObjectType("Samp", kFx2Sampler2D), {}};
+  sampler.sampler = {{Fx2ObjectState(kFx2Texture, kFx2Texture2D, 2), Fx2IntState(kFx2MinFilter, D3DTEXF_POINT)}};
+  fx.parameters.push_back(sampler);
+  fx.smallObjects = {{2, Fx2Name("Tex")}};
+  fx.techniques.push_back({"T", {}, {{"P", {},
+      {Fx2IntState(kFx2ColorOp, D3DTOP_SELECTARG1), Fx2IntState(kFx2ColorArg1, D3DTA_TEXTURE),
+       Fx2IntState(kFx2AlphaOp, D3DTOP_SELECTARG1), Fx2IntState(kFx2AlphaArg1, D3DTA_TEXTURE),
+       {kFx2Sampler, 0, Fx2ObjectType("", kFx2Sampler2D), {0}}}}}});
+  fx.largeObjects = {{0, 0, 0, 4, 1, Fx2Name("Samp")}};
+  ID3DXEffect* e = Create(fx.Write());
+  ASSERT_NE(e, nullptr);
+  IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000});
+  ASSERT_EQ(e->SetTexture("Tex", red), D3D_OK);
+  Plain2D();
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  Draw(e, -1, 1);
+  EXPECT_TRUE(Near(Capture().Pixel(16, 16), 0xFFFF0000));
+  IDirect3DBaseTexture9* bound = reinterpret_cast<IDirect3DBaseTexture9*>(0x1);
+  device_->GetTexture(0, &bound);
+  EXPECT_EQ(bound, nullptr);  // the stage's texture before Begin comes back
+  e->Release();
+  red->Release();
+
+  // Without the object naming its sampler parameter, the pass cannot run.
+  fx.largeObjects.clear();
+  std::string error;
+  EXPECT_EQ(Create(fx.Write(), &error), nullptr);
+  EXPECT_NE(error.find("names no sampler"), std::string::npos) << error;
+}
+
 // States bound to a parameter or to an expression take its value at BeginPass and again at
 // CommitChanges.
 TEST_F(D3DXFx2Effect, StatesFollowParametersAndExpressions) {

@@ -43,6 +43,7 @@ enum Fx2Op : DWORD {
   kFx2Texture = 164,
   kFx2MagFilter = 169,
   kFx2MinFilter = 170,
+  kFx2Sampler = 178,
 };
 
 // D3DXPARAMETER_TYPE and _CLASS values as stored.
