@@ -512,6 +512,43 @@ TEST_F(D3DXFx2Effect, StatesFollowParametersAndExpressions) {
   e->Release();
 }
 
+// An expression reads a matrix parameter by rows or by columns as its input table asks,
+// whichever class the parameter has.
+TEST_F(D3DXFx2Effect, ExpressionInputsFollowMatrixClasses) {
+  const struct {
+    const char* param;
+    WORD tableClass, registers;
+    DWORD component;  // register * 4 + component
+    DWORD expect;
+  } cases[] = {
+      {"Rows", kFx2MatrixRows, 4, 1 * 4 + 2, 6},     // row 1, column 2
+      {"Rows", kFx2MatrixColumns, 3, 2 * 4 + 1, 6},  // column 2, row 1
+      {"Rows", kFx2MatrixColumns, 3, 0 * 4 + 3, 10},
+      {"Cols", kFx2MatrixColumns, 4, 1 * 4 + 2, 6},  // column 1, row 2
+      {"Cols", kFx2MatrixRows, 3, 2 * 4 + 1, 6},     // row 2, column 1
+      {"Cols", kFx2MatrixRows, 3, 0 * 4 + 3, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.param) + " component " + std::to_string(c.component));
+    Fx2Effect fx;
+    std::vector<DWORD> twelve = Fx2Floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    fx.parameters.push_back({Fx2Matrix("Rows", 4, 3), twelve});
+    fx.parameters.push_back({Fx2Matrix("Cols", 3, 4, kFx2MatrixColumns), twelve});
+    fx.techniques.push_back({"T", {}, {{"P", {}, {Fx2IntState(kFx2AlphaRef, 0)}}}});
+    Fx2Constant input{c.param, 2, 0, c.registers, c.tableClass};
+    fx.largeObjects = {{0, 0, 0, 0, 0, Fx2Bytes(Fx2Preshader({input}, {}, {{0x100, 1, {In(c.component)}, Out(0)}}))}};
+    ID3DXEffect* e = Create(fx.Write());
+    ASSERT_NE(e, nullptr);
+    UINT passes;
+    ASSERT_EQ(e->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+    ASSERT_EQ(e->BeginPass(0), D3D_OK);
+    EXPECT_EQ(RenderState(D3DRS_ALPHAREF), c.expect);
+    e->EndPass();
+    e->End();
+    e->Release();
+  }
+}
+
 // Each preshader opcode in double, against literal inputs x = -2.5 and y = 4 (components of
 // literal registers 0 and 1), and the expression's own parameter input.
 TEST(Fx2Preshader, OpcodesEvaluateInDouble) {
