@@ -117,6 +117,10 @@ void ParamTable::AddAnnotations(const std::vector<EffectParam>& list) {
 
 const ParamRef* ParamTable::Find(D3DXHANDLE h) const {
   if (!h) return nullptr;
+  // Handles of top-level parameters, the common case per draw, by a short scan first.
+  const size_t top = std::min<size_t>(offsets_.size(), 16);
+  for (size_t i = 0; i < top; ++i)
+    if (refs_[i].handle == h) return &refs_[i];
   if (auto it = byHandle_.find(h); it != byHandle_.end()) return &refs_[it->second];
   if (auto it = byName_.find(std::string_view(h)); it != byName_.end()) return &refs_[it->second];
   return nullptr;
