@@ -370,6 +370,7 @@ TEST_F(D3DXFx2Effect, FixedFunctionPassAppliesAndRestoresStates) {
   states.push_back(Fx2IntState(kFx2LightEnable, TRUE, 1));
   states.push_back(Fx2FloatState(kFx2FogStart, 0.25f));
   states.push_back(Fx2IntState(kFx2StencilMask, 0x7F123457));  // every bit kept
+  states.push_back(Fx2IntState(kFx2FVF, D3DFVF_XYZ | D3DFVF_DIFFUSE));
   ID3DXEffect* e = Create(fx.Write());
   ASSERT_NE(e, nullptr);
   Plain2D();
@@ -379,6 +380,7 @@ TEST_F(D3DXFx2Effect, FixedFunctionPassAppliesAndRestoresStates) {
   D3DMATERIAL9 material = {};
   material.Power = 2;
   device_->SetMaterial(&material);
+  device_->SetFVF(d3d9_test::kTlFvf);
 
   UINT passes = 0;
   ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
@@ -404,10 +406,14 @@ TEST_F(D3DXFx2Effect, FixedFunctionPassAppliesAndRestoresStates) {
     float x, y, z;
     D3DCOLOR c;
   } v[4] = {{-1, -1, 0.5f, 0}, {-1, 1, 0.5f, 0}, {0, -1, 0.5f, 0}, {0, 1, 0.5f, 0}};
-  device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  DWORD fvf = 0;
+  device_->GetFVF(&fvf);
+  EXPECT_EQ(fvf, DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE));  // the pass's, which the quad is drawn in
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V)), D3D_OK);
   e->EndPass();
   ASSERT_EQ(e->End(), D3D_OK);
+  device_->GetFVF(&fvf);
+  EXPECT_EQ(fvf, d3d9_test::kTlFvf);
   const CapturedImage img = Capture();
   EXPECT_TRUE(Near(img.Pixel(8, 16), 0xFF000000));
   EXPECT_TRUE(Near(img.Pixel(24, 16), 0xFF00FF00));
