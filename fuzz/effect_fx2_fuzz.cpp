@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (double& v : tables.input) v = 1.5;
     d3dx::RunPreshader(p, &tables);
   }
-  const DWORD* begin = nullptr;
-  std::size_t length = 0;
-  if (d3dx::FindPreshader(tokens.data(), tokens.size(), &begin, &length)) d3dx::ReadPreshader(begin, length, &p, &error);
+  // The same bytes as shader bytecode carrying a constant table and a preshader.
+  d3dx::EffectShader shader;
+  shader.tokens = std::move(tokens);
+  d3dx::ReadShaderTables(&shader, &error);
   return 0;
 }

@@ -131,9 +131,24 @@ struct EffectTechnique {
   std::vector<EffectParam> annotations;
 };
 
-// Shader bytecode as stored, tokens kept raw for the translator.
+// One entry of a shader's constant table: which parameter fills which registers.
+struct ConstantInfo {
+  std::string name;
+  DWORD registerSet = 0;  // D3DXRS_BOOL 0, INT4 1, FLOAT4 2, SAMPLER 3
+  UINT registerIndex = 0;
+  UINT registerCount = 0;
+  DWORD cls = 0;  // D3DXPARAMETER_CLASS of the constant's type
+  UINT rows = 0, columns = 0, elements = 0;
+};
+
+// Shader bytecode as stored, tokens kept raw for the translator, with its constant table and
+// the preshader that computes some of its constants.
 struct EffectShader {
   std::vector<DWORD> tokens;
+  std::vector<ConstantInfo> constants;
+  bool hasPreshader = false;
+  Preshader preshader;
+  std::string error;  // why the tables did not read; such a shader cannot run
 };
 
 struct EffectDesc {

@@ -492,6 +492,7 @@ class Reader {
     EffectShader shader;
     shader.tokens.resize(data.size() / 4);
     std::memcpy(shader.tokens.data(), data.data(), shader.tokens.size() * 4);
+    if (!ReadShaderTables(&shader, &shader.error)) shader.constants.clear();
     const int index = static_cast<int>(out_->shaders.size());
     out_->shaders.push_back(std::move(shader));
     shaderOf_[id] = index;

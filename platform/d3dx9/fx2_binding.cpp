@@ -6,8 +6,14 @@
 
 namespace d3dx {
 
-bool BindFx2Pass(IDirect3DDevice9* /*device*/, const EffectDesc& /*desc*/, const EffectPass& pass, PassBinding* /*out*/,
+bool BindFx2Pass(IDirect3DDevice9* /*device*/, const EffectDesc& desc, const EffectPass& pass, PassBinding* /*out*/,
                  std::string* error) {
+  for (const PassShader* stage : {&pass.vertexCode, &pass.pixelCode}) {
+    if (stage->source == PassShader::Source::Shader && !desc.shaders[stage->shader].error.empty()) {
+      *error = desc.shaders[stage->shader].error;
+      return false;
+    }
+  }
   if (pass.vertexCode.source != PassShader::Source::None || pass.pixelCode.source != PassShader::Source::None) {
     *error = "shader stages are not run yet";
     return false;

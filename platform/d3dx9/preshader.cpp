@@ -11,8 +11,6 @@ namespace {
 
 constexpr DWORD kCommentToken = 0xFFFE;
 constexpr DWORD kEndToken = 0x0000FFFF;
-constexpr DWORD kFourccCtab = 0x42415443;
-constexpr DWORD kFourccPres = 0x53455250;
 constexpr DWORD kFourccClit = 0x54494C43;
 constexpr DWORD kFourccFxlc = 0x434C5846;
 constexpr DWORD kPreshaderVersion = 0x46580000;  // 'FX' in the version token's high half
@@ -220,18 +218,21 @@ bool ReadConstantTable(const BYTE* data, size_t size, std::vector<ConstantInfo>*
     if (type != 0) {
       if (type > size || size - type < 16) return Fail(error, "constant type out of range");
       c.cls = U16(data + type);
+      c.rows = U16(data + type + 4);
+      c.columns = U16(data + type + 6);
+      c.elements = U16(data + type + 8);
     }
     out->push_back(std::move(c));
   }
   return true;
 }
 
-bool FindPreshader(const DWORD* tokens, size_t count, const DWORD** begin, size_t* length) {
+bool FindComment(const DWORD* tokens, size_t count, DWORD fourcc, const DWORD** begin, size_t* length) {
   for (size_t i = 1; i < count && tokens[i] != kEndToken;) {
     if ((tokens[i] & 0xFFFF) != kCommentToken) return false;  // comments come before the code
     const size_t n = (tokens[i] >> 16) & 0x7FFF;
     if (n > count - i - 1) return false;
-    if (n >= 1 && tokens[i + 1] == kFourccPres) {
+    if (n >= 1 && tokens[i + 1] == fourcc) {
       *begin = tokens + i + 2;
       *length = n - 1;
       return true;
@@ -239,6 +240,20 @@ bool FindPreshader(const DWORD* tokens, size_t count, const DWORD** begin, size_
     i += 1 + n;
   }
   return false;
+}
+
+bool ReadShaderTables(EffectShader* shader, std::string* error) {
+  const DWORD* begin;
+  size_t length;
+  const std::vector<DWORD>& t = shader->tokens;
+  if (FindComment(t.data(), t.size(), kFourccCtab, &begin, &length) &&
+      !ReadConstantTable(reinterpret_cast<const BYTE*>(begin), length * 4, &shader->constants, error))
+    return false;
+  if (FindComment(t.data(), t.size(), kFourccPres, &begin, &length)) {
+    shader->hasPreshader = true;
+    return ReadPreshader(begin, length, &shader->preshader, error);
+  }
+  return true;
 }
 
 bool ReadPreshader(const DWORD* tokens, size_t count, Preshader* out, std::string* error) {

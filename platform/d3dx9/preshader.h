@@ -9,20 +9,18 @@
 
 namespace d3dx {
 
-// One entry of a shader constant table ('CTAB').
-struct ConstantInfo {
-  std::string name;
-  DWORD registerSet = 0;  // D3DXRS_BOOL 0, INT4 1, FLOAT4 2, SAMPLER 3
-  UINT registerIndex = 0;
-  UINT registerCount = 0;
-  DWORD cls = 0;  // D3DXPARAMETER_CLASS of the constant's type
-};
-
 // Reads a constant table from a 'CTAB' comment's payload after its FOURCC.
 bool ReadConstantTable(const BYTE* data, size_t size, std::vector<ConstantInfo>* out, std::string* error);
 
-// Finds the 'PRES' comment in shader bytecode: its payload after the FOURCC, or false.
-bool FindPreshader(const DWORD* tokens, size_t count, const DWORD** begin, size_t* length);
+// Finds a comment in shader bytecode by its FOURCC ('CTAB', 'PRES'): its payload after the
+// FOURCC, or false.
+bool FindComment(const DWORD* tokens, size_t count, DWORD fourcc, const DWORD** begin, size_t* length);
+constexpr DWORD kFourccCtab = 0x42415443;
+constexpr DWORD kFourccPres = 0x53455250;
+
+// A shader's constant table and preshader, when it has them; false with the reason when one
+// does not read.
+bool ReadShaderTables(EffectShader* shader, std::string* error);
 
 // Reads a preshader stream: an 'FX' version token, then 'CTAB', 'CLIT' and 'FXLC' comments.
 // Every operand is checked against the tables the stream declares.

@@ -632,6 +632,50 @@ TEST(Fx2Preshader, BroadcastTempsAndRelativeReads) {
   }
 }
 
+// Shader bytecode keeps its constant table and preshader beside its tokens; a preshader that does
+// not read leaves the shader unable to run, with the reason, and the rest of the effect read.
+TEST(Fx2Reader, ShadersKeepTheirConstantTableAndPreshader) {
+  const std::vector<Fx2Constant> constants = {{"World", 2, 0, 4, kFx2MatrixColumns, 4, 4}, {"Scale", 2, 4, 1}};
+  const std::vector<DWORD> body = {0x02000001, 0x800F0000, 0xA0E40004};  // mov r0, c4
+  const struct {
+    const char* name;
+    std::vector<DWORD> preshader;
+    const char* error;
+  } cases[] = {
+      {"with a preshader", ScaleExpression("Scale", 2), ""},
+      {"without one", {}, ""},
+      {"with a broken one", Fx2Preshader({}, {1}, {{0x100, 1, {Lit(7)}, Out(0)}}), "out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fx2Effect fx;
+    fx.objectCount = 2;
+    fx.techniques.push_back({"T", {}, {{"P", {}, {Fx2ObjectState(kFx2VertexShader, kFx2VertexShaderType, 1)}}}});
+    fx.largeObjects = {{0, 0, 0, 0, 0, Fx2Bytes(Fx2Shader(0xFFFE0200, constants, c.preshader, body))}};
+    const std::vector<std::uint8_t> bytes = fx.Write();
+    d3dx::EffectDesc desc;
+    std::string error;
+    ASSERT_TRUE(d3dx::ReadEffectFx2(bytes.data(), bytes.size(), &desc, &error)) << error;
+    ASSERT_EQ(desc.shaders.size(), 1u);
+    const d3dx::EffectShader& shader = desc.shaders[0];
+    EXPECT_EQ(shader.tokens.back(), 0x0000FFFFu);
+    EXPECT_NE(shader.error.find(c.error), std::string::npos) << shader.error;
+    EXPECT_EQ(shader.hasPreshader, !c.preshader.empty());
+    if (!shader.error.empty()) continue;
+    ASSERT_EQ(shader.constants.size(), 2u);
+    EXPECT_EQ(shader.constants[0].name, "World");
+    EXPECT_EQ(shader.constants[0].cls, DWORD(kFx2MatrixColumns));
+    EXPECT_EQ(shader.constants[0].registerCount, 4u);
+    EXPECT_EQ(shader.constants[0].rows, 4u);
+    EXPECT_EQ(shader.constants[1].registerIndex, 4u);
+    if (shader.hasPreshader) {
+      EXPECT_EQ(shader.preshader.code.size(), 1u);
+      ASSERT_EQ(shader.preshader.inputs.size(), 1u);
+      EXPECT_EQ(shader.preshader.inputs[0].parameter, "Scale");
+    }
+  }
+}
+
 // Parameters whose records all point at one large array value: far more numbers than bytes.
 std::vector<std::uint8_t> SharedValues(DWORD count) {
   Fx2Effect fx;

@@ -269,6 +269,20 @@ std::vector<DWORD> Fx2Preshader(const std::vector<Fx2Constant>& inputs, const st
   return out;
 }
 
+std::vector<DWORD> Fx2Shader(DWORD version, const std::vector<Fx2Constant>& constants, const std::vector<DWORD>& preshader,
+                             const std::vector<DWORD>& body) {
+  std::vector<DWORD> out{version};
+  const std::vector<DWORD> table = Comment(0x42415443, ConstantTable(constants));
+  out.insert(out.end(), table.begin(), table.end());
+  if (!preshader.empty()) {
+    const std::vector<DWORD> pres = Comment(0x53455250, preshader);
+    out.insert(out.end(), pres.begin(), pres.end());
+  }
+  out.insert(out.end(), body.begin(), body.end());
+  out.push_back(0x0000FFFF);
+  return out;
+}
+
 std::vector<BYTE> Fx2Bytes(const std::vector<DWORD>& words) {
   std::vector<BYTE> out(words.size() * 4);
   std::memcpy(out.data(), words.data(), out.size());

@@ -151,5 +151,9 @@ struct Fx2Constant {
 std::vector<DWORD> Fx2Preshader(const std::vector<Fx2Constant>& inputs, const std::vector<double>& literals,
                                 const std::vector<Fx2Instruction>& code);
 std::vector<BYTE> Fx2Bytes(const std::vector<DWORD>& words);
+// Shader bytecode: the version token, a constant table, a preshader when given, the body's
+// tokens and the end token.
+std::vector<DWORD> Fx2Shader(DWORD version, const std::vector<Fx2Constant>& constants, const std::vector<DWORD>& preshader,
+                             const std::vector<DWORD>& body);
 // A selector object: the shader array's name, then the expression choosing its element.
 std::vector<BYTE> Fx2Selector(const std::string& array, const std::vector<DWORD>& expression);
