@@ -259,6 +259,8 @@ void Device::ReleaseBindings() {
   if (s.depthStencil) s.depthStencil->UnbindSurface();
   s.depthStencil = nullptr;
   SetProgram(nullptr);
+  SetShader(vertexShader_, nullptr);
+  SetShader(pixelShader_, nullptr);
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
@@ -869,19 +871,6 @@ HRESULT Device::SetFVF(DWORD fvf) {
 HRESULT Device::GetFVF(DWORD* fvf) {
   if (!fvf) return D3DERR_INVALIDCALL;
   *fvf = state_.fvf;
-  return D3D_OK;
-}
-
-HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) { return shader ? D3DERR_INVALIDCALL : D3D_OK; }
-HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) {
-  if (!shader) return D3DERR_INVALIDCALL;
-  *shader = nullptr;
-  return D3D_OK;
-}
-HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) { return shader ? D3DERR_INVALIDCALL : D3D_OK; }
-HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) {
-  if (!shader) return D3DERR_INVALIDCALL;
-  *shader = nullptr;
   return D3D_OK;
 }
 

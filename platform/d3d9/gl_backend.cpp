@@ -190,6 +190,10 @@ void Device::DestroyGl() {
   for (auto& entry : ffPrograms_)
     if (entry.second->program) glDeleteProgram(entry.second->program);
   ffPrograms_.clear();
+  for (auto& entry : shaderPrograms_)
+    if (entry.second->linked.program) glDeleteProgram(entry.second->linked.program);
+  shaderPrograms_.clear();
+  shaderProgram_ = nullptr;
   for (auto& entry : samplerObjects_) glDeleteSamplers(1, &entry.second);
   samplerObjects_.clear();
   for (StreamRing* ring : {&upVertices_, &upIndices_})
@@ -528,7 +532,7 @@ void Device::ApplyVertexInput(unsigned buffer, UINT offset, UINT stride) {
 
 // ---- Programs ----------------------------------------------------------------------------------------------------------------
 
-FfKey Device::BuildFfKey() const {
+FfKey Device::BuildFfKey(bool pixelShader) const {
   FfKey key;
   std::memset(&key, 0, sizeof(key));
   const auto& rs = state_.render;
@@ -559,7 +563,7 @@ FfKey Device::BuildFfKey() const {
   key.flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1 : 0;
   key.clipPlanes = pretransformed ? 0 : static_cast<std::uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
   int count = 0;
-  while (count < kMaxStages && state_.stage[count][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++count;
+  while (count < kMaxStages && (pixelShader || state_.stage[count][D3DTSS_COLOROP] != D3DTOP_DISABLE)) ++count;
   key.stageCount = static_cast<std::uint8_t>(count);
   for (int i = 0; i < count; ++i) {
     const auto& st = state_.stage[i];
@@ -585,6 +589,7 @@ FfKey Device::BuildFfKey() const {
 
 LinkedProgram* Device::CurrentProgram() {
   if (program_) return &program_->linked();
+  if (vertexShader_ || pixelShader_) return CurrentShaderProgram();
   if (ffProgram_ && !(dirty_ & kDirtyFfKey)) return ffProgram_;
   const FfKey key = BuildFfKey();
   auto it = ffPrograms_.find(key);
@@ -644,7 +649,7 @@ void Device::UploadUniforms(LinkedProgram& p) {
       if (state_.render[D3DRS_CLIPPLANEENABLE] & (1u << i)) std::memcpy(planes[i], state_.clipPlanes[i], sizeof(planes[i]));
     vec4(p.clipPlane, planes[0], kMaxClipPlanes);
   }
-  if (&p != ffProgram_) {
+  if (p.application) {
     // Application programs set their own uniforms, but for the device's combined transform.
     if (p.worldViewProj >= 0 && stale(kGroupTransforms)) {
       D3DMATRIX worldView, worldViewProj;
@@ -745,7 +750,8 @@ bool Device::PrepareDraw() {
   }
   ApplyClipDistances(state_.render[D3DRS_CLIPPLANEENABLE] & program->clipDistances);
   UploadUniforms(*program);
-  dirty_ &= kDirtyFfKey | kDirtyVertexInput | kDirtyIndices;
+  if (shaderProgram_ && program == &shaderProgram_->linked) UploadShaderConstants(*shaderProgram_);
+  dirty_ &= kDirtyFfKey | kDirtyShaderKey | kDirtyVertexInput | kDirtyIndices;
   return true;
 }
 

@@ -103,6 +103,13 @@ unsigned LinkApplicationProgram(const char* vertexBody, const char* fragmentBody
 
 }  // namespace
 
+unsigned LinkShaderStages(const std::string& vertexBody, bool vertexTranslated, const std::string& fragmentBody,
+                          bool fragmentTranslated, std::string* log) {
+  const std::string vertexEpilogue = ProgramEpilogue(true, {}), fragmentEpilogue = ProgramEpilogue(false, "d3d9_Color");
+  return Link(WithPrelude(vertexBody.c_str(), true, vertexTranslated ? &vertexEpilogue : nullptr),
+              WithPrelude(fragmentBody.c_str(), false, fragmentTranslated ? &fragmentEpilogue : nullptr), log);
+}
+
 unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::string* log) {
   return Link(WithPrelude(vertexBody, true), WithPrelude(fragmentBody, false), log);
 }
@@ -140,6 +147,7 @@ void LinkedProgram::FindLocations() {
 ProgramObject::ProgramObject(Device* device, unsigned program) : DeviceChild(device, D3DPOOL_MANAGED, false) {
   linked_.program = program;
   linked_.clipDistances = (1u << kMaxClipPlanes) - 1;  // the epilogue writes them all
+  linked_.application = true;
   linked_.FindLocations();
 }
 

@@ -858,19 +858,16 @@ class Translator {
     if (usesPredicate_) b += "bvec4 p0 = bvec4(false);\n";
     b += kHelpers;
     if (relativeFloat_) {
-      // An index outside the file reads (0, 0, 0, 0); def registers are in the file an index reaches.
-      const std::string file = floatDefs_.empty() ? F : std::string("d3d9_cfile");
-      if (!floatDefs_.empty()) b += "vec4 d3d9_cfile[" + N(floatCount) + "];\n";
-      b += "vec4 d3d9_c(int i) { return uint(i) < " + N(floatFileSize_) + "u ? " + file + "[i] : vec4(0.0); }\n";
+      // An index outside the file reads (0, 0, 0, 0); def registers are in the file an index reaches (tested one by
+      // one: copying the file to overlay them costs the driver far more).
+      b += "vec4 d3d9_c(int i) {\n  if (uint(i) >= " + N(floatFileSize_) + "u) return vec4(0.0);\n";
+      for (const auto& entry : floatDefs_) b += "  if (i == " + N(entry.first) + ") return d3d9_k" + N(entry.first) + ";\n";
+      b += "  return " + F + "[i];\n}\n";
     }
     for (const auto& let : lets_) b += let;
     for (int label : labels_) b += "void d3d9_l" + N(label) + "();\n";
     b += "void d3d9_run() {\n" + run_ + "}\n" + functions_;
     b += "void main() {\n";
-    if (relativeFloat_ && !floatDefs_.empty()) {
-      b += "  d3d9_cfile = " + F + ";\n";
-      for (const auto& entry : floatDefs_) b += "  d3d9_cfile[" + N(entry.first) + "] = d3d9_k" + N(entry.first) + ";\n";
-    }
     b += "  d3d9_run();\n";
     if (vertex_) AssembleVertexOutputs(b);
     else {
