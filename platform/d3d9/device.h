@@ -41,7 +41,7 @@ enum Dirty : std::uint32_t {
 
 // Groups of fixed-function uniforms; each program remembers which version of a group it last received.
 enum UniformGroup { kGroupTransforms, kGroupLighting, kGroupTexMatrices, kGroupPixelConstants, kGroupClipPlanes,
-                    kGroupViewport, kGroupAlphaTest, kGroupCount };
+                    kGroupViewport, kGroupAlphaTest, kGroupFog, kGroupCount };
 
 struct LightSlot {
   D3DLIGHT9 light{};
@@ -77,6 +77,7 @@ struct LinkedProgram {
   int lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1;
   int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
   int tfactor = -1, stageConst = -1, bumpMat = -1, bumpLum = -1, alphaFunc = -1, alphaRef = -1;
+  int fogMode = -1, fogParams = -1, fogColor = -1, fogVertexMode = -1, fogRange = -1;
   unsigned clipDistances = 0;  // the clip distances the vertex stage writes
   bool application = false;    // an application's GLSL program: it sets its own uniforms
   void FindLocations();
@@ -443,9 +444,10 @@ std::uint64_t ImageBytes(const ImageKey& key);
 // Links vertex and fragment bodies with the device prelude; 0 and a message on failure.
 unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::string* log);
 // Links stages translated from shader bytecode, each with the device's epilogue (clip planes, alpha test), or a
-// fixed-function stage (which has its own) where `translated` says not.
+// fixed-function stage (which has its own) where `translated` says not. With `fragmentFog` the translated fragment
+// stage is fogged as the device's fog states say (pixel shaders below 3.0).
 unsigned LinkShaderStages(const std::string& vertexBody, bool vertexTranslated, const std::string& fragmentBody,
-                          bool fragmentTranslated, std::string* log);
+                          bool fragmentTranslated, bool fragmentFog, std::string* log);
 
 // The device whose GL context is current on this thread.
 extern Device* g_currentDevice;

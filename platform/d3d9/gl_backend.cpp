@@ -641,6 +641,27 @@ void Device::UploadUniforms(LinkedProgram& p) {
     if (p.alphaFunc >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.alphaFunc, static_cast<GLint>(func));
     if (p.alphaRef >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1f, prog, p.alphaRef, float(state_.render[D3DRS_ALPHAREF] & 0xFF));
   }
+  if (stale(kGroupFog)) {
+    const auto& rs = state_.render;
+    const bool on = rs[D3DRS_FOGENABLE] != FALSE;
+    const DWORD table = rs[D3DRS_FOGTABLEMODE] <= D3DFOG_LINEAR ? rs[D3DRS_FOGTABLEMODE] : D3DFOG_NONE;
+    const DWORD vertex = rs[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR ? rs[D3DRS_FOGVERTEXMODE] : D3DFOG_NONE;
+    // Pixel fog follows w under a perspective projection, z otherwise.
+    const bool wFog = state_.projection._34 != 0.f && state_.projection._44 == 0.f;
+    const float params[4] = {BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]), BitsFloat(rs[D3DRS_FOGDENSITY]),
+                             wFog ? 1.f : 0.f};
+    float colour[4];
+    ColorToFloats(rs[D3DRS_FOGCOLOR], colour);
+    const GLint mode = !on ? -1 : static_cast<GLint>(table);
+    const GLint vertexMode = on && table == D3DFOG_NONE ? static_cast<GLint>(vertex) : 0;
+    if (p.fogMode >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.fogMode, mode);
+    vec4(p.fogParams, params, 1);
+    vec4(p.fogColor, colour, 1);
+    if (p.fogVertexMode >= 0)
+      GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.fogVertexMode, vertexMode);
+    if (p.fogRange >= 0)
+      GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.fogRange, GLint(rs[D3DRS_RANGEFOGENABLE] != FALSE));
+  }
   if (stale(kGroupClipPlanes)) {
     // A disabled plane is sent as zero: its distance is 0 and never clips, whatever the driver makes of a distance
     // the program writes while its clip distance is disabled.

@@ -232,7 +232,8 @@ LinkedProgram* Device::CurrentShaderProgram() {
     const std::string vs = vertexShader_ ? vertexShader_->translation().body : FfVertexSource(key.ff);
     const std::string fs = pixelShader_ ? pixelShader_->translation().body : FfFragmentSource(key.ff);
     std::string log;
-    link->linked.program = LinkShaderStages(vs, vertexShader_ != nullptr, fs, pixelShader_ != nullptr, &log);
+    const bool fog = pixelShader_ && (pixelShader_->translation().version & 0xFF00) < 0x0300;
+    link->linked.program = LinkShaderStages(vs, vertexShader_ != nullptr, fs, pixelShader_ != nullptr, fog, &log);
     ++counters_.programLinks;
     link->linked.clipDistances = vertexShader_ ? (1u << kMaxClipPlanes) - 1 : key.ff.clipPlanes;
     if (link->linked.program)

@@ -104,8 +104,9 @@ unsigned LinkApplicationProgram(const char* vertexBody, const char* fragmentBody
 }  // namespace
 
 unsigned LinkShaderStages(const std::string& vertexBody, bool vertexTranslated, const std::string& fragmentBody,
-                          bool fragmentTranslated, std::string* log) {
-  const std::string vertexEpilogue = ProgramEpilogue(true, {}), fragmentEpilogue = ProgramEpilogue(false, "d3d9_Color");
+                          bool fragmentTranslated, bool fragmentFog, std::string* log) {
+  const std::string vertexEpilogue = ProgramEpilogue(true, {});
+  const std::string fragmentEpilogue = ProgramEpilogue(false, "d3d9_Color", fragmentFog);
   return Link(WithPrelude(vertexBody.c_str(), true, vertexTranslated ? &vertexEpilogue : nullptr),
               WithPrelude(fragmentBody.c_str(), false, fragmentTranslated ? &fragmentEpilogue : nullptr), log);
 }
@@ -142,6 +143,11 @@ void LinkedProgram::FindLocations() {
   bumpLum = at("ff_BumpLum");
   alphaFunc = at("d3d9_AlphaFunc");
   alphaRef = at("d3d9_AlphaRef");
+  fogMode = at("d3d9_FogMode");
+  fogParams = at("d3d9_FogParams");
+  fogColor = at("d3d9_FogColor");
+  fogVertexMode = at("ff_FogVertexMode");
+  fogRange = at("ff_FogRange");
 }
 
 ProgramObject::ProgramObject(Device* device, unsigned program) : DeviceChild(device, D3DPOOL_MANAGED, false) {

@@ -5,6 +5,7 @@
 #include "tests/d3d9/shader_fixture.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace d3d9_test {
 namespace {
@@ -243,6 +244,47 @@ TEST_F(ShaderTest, StagesMeetBySemantic) {
   ps->Release();
   vs2->Release();
   ps2->Release();
+}
+
+// ---- Fog: the device's fog follows pixel shaders below 3.0 and the fixed-function stages ----
+
+DWORD Bits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, 4);
+  return d;
+}
+
+TEST_F(ShaderTest, FogFollowsShadersBelow30AndFixedFunction) {
+  device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  device_->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
+  device_->SetRenderState(D3DRS_FOGSTART, Bits(0.f));
+  device_->SetRenderState(D3DRS_FOGEND, Bits(1.f));
+  // Pixel fog on the depth (0.5 for these quads): linear gives a factor of 0.5, exp with density 2 gives e^-1.
+  device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+  EXPECT_TRUE(Near(DrawPixelShader("ps_2_0\nmov oC0, c0"), Rgba(0.75f, 0.125f, 0.375f, 1.f)));
+  EXPECT_TRUE(Near(DrawPixelShader("ps_3_0\nmov oC0, c0"), Rgba(0.5f, 0.25f, 0.75f, 1.f))) << "ps_3_0 owns its fog";
+  device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_EXP);
+  device_->SetRenderState(D3DRS_FOGDENSITY, Bits(2.f));
+  const float f = std::exp(-1.f);
+  EXPECT_TRUE(Near(DrawPixelShader("ps_2_0\nmov oC0, c0"), Rgba(0.5f * f + (1 - f), 0.25f * f, 0.75f * f, 1.f)));
+
+  // Vertex fog: a vertex shader's oFog is the factor; the fixed-function vertex stage makes it from the depth.
+  device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+  device_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+  const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  const float fog[4] = {0.25f, 0, 0, 0};
+  device_->SetVertexShaderConstantF(0, identity[0], 4);
+  device_->SetVertexShaderConstantF(4, fog, 1);
+  IDirect3DVertexShader9* vs = VertexShader("vs_2_0\ndcl_position v0\ndcl_color v1\nm4x4 oPos, v0, c0\n"
+                                            "mov oD0, v1\nmov oFog, c4.x");
+  ASSERT_NE(vs, nullptr);
+  EXPECT_TRUE(Near(DrawClipQuad(vs, nullptr), Rgba(0.875f, 0.125f, 0.125f, 1.f), 3));
+  vs->Release();
+  IDirect3DPixelShader9* ps = PixelShader("ps_2_0\ndcl v0\nmov oC0, v0");
+  EXPECT_TRUE(Near(DrawClipQuad(nullptr, ps), Rgba(0.75f, 0.25f, 0.25f, 1.f), 3));
+  ps->Release();
+  device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  EXPECT_TRUE(Near(DrawPixelShader("ps_2_0\nmov oC0, c0"), Rgba(0.5f, 0.25f, 0.75f, 1.f)));
 }
 
 // ---- The device's shader interface ----
