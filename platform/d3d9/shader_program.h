@@ -69,7 +69,8 @@ HRESULT CreateGlslProgram(IDirect3DDevice9* device, const char* vertexSource, co
                           GlslProgram** program, std::string* errorLog = nullptr);
 
 // Draws use `program` until another is set; nullptr returns to the fixed-function pipeline. The device keeps the
-// program alive while it is set. SetVertexShader(NULL) and SetPixelShader(NULL) leave a set program alone.
+// program alive while it is set. SetVertexShader(NULL) and SetPixelShader(NULL) leave a set program alone, and a set
+// program draws whatever shader objects are set.
 HRESULT SetGlslProgram(IDirect3DDevice9* device, GlslProgram* program);
 // The program set now, or nullptr (no reference added).
 GlslProgram* GetGlslProgram(IDirect3DDevice9* device);

@@ -10,6 +10,14 @@
 namespace d3d9_test {
 namespace {
 
+// A case's name as a test name: letters and digits, the rest as underscores.
+template <class T>
+std::string CaseName(const ::testing::TestParamInfo<T>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
 struct Case {
   const char* name;
   const char* body;  // ends with r0 holding the colour
@@ -68,12 +76,7 @@ TEST_P(ArithmeticTest, WritesTheExpectedPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Instructions, ArithmeticTest, ::testing::ValuesIn(kArithmetic),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         CaseName<Case>);
 
 // Flow control in ps_3_0: static and dynamic branches, loops with counts from integer registers, subroutines.
 const Case kFlow[] = {
@@ -111,12 +114,7 @@ TEST_P(FlowTest, WritesTheExpectedPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Branches, FlowTest, ::testing::ValuesIn(kFlow),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         CaseName<Case>);
 
 TEST_F(ShaderTest, TextureSamplingVariants) {
   IDirect3DTexture9* texture = Texture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
@@ -218,12 +216,7 @@ TEST_P(VertexShaderTest, WritesTheExpectedPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vertex, VertexShaderTest, ::testing::ValuesIn(kVertexCases),
-                         [](const ::testing::TestParamInfo<VertexCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         CaseName<VertexCase>);
 
 TEST_F(ShaderTest, StagesMeetBySemantic) {
   const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
