@@ -2,9 +2,9 @@
 // relative addressing, a loop, branches and texture reads), as an effect's passes hold them. The effect form's goal
 // is under 5 ms to read and translate four techniques of such shaders, so about 0.6 ms a shader at most.
 //
-// Release build, one core of the shared machine:
-//   vs_3_0, 200 instructions   ~0.1 ms
-//   ps_3_0, 200 instructions   ~0.1 ms
+// Thread CPU time, RelWithDebInfo build, a loaded shared machine:
+//   vs_3_0, 200 instructions   0.09 ms (11.7 kB of GLSL)
+//   ps_3_0, 200 instructions   0.15 ms (15.7 kB of GLSL)
 #include "platform/d3d9/shader_program.h"
 #include "tests/support/shader_assembler.h"
 
