@@ -15,6 +15,21 @@ namespace {
 // The platform's creation calls take no length: tokens are read up to the end token, and no further than this.
 constexpr std::size_t kMaxShaderTokens = 1u << 20;
 
+// The inputs of a pixel shader's body that the vertex body does not write (usages the fixed-function stages do not
+// name, "in vec4 v_u<usage>_<index>;"), declared as outputs of the vertex body so the pair links: the platform leaves
+// such inputs undefined, and the program reads them as whatever the driver gives an unwritten output.
+std::string WithPixelInputs(std::string vertexBody, const std::string& pixelBody) {
+  const std::string in = "in vec4 v_u";
+  for (std::size_t at = pixelBody.find(in); at != std::string::npos; at = pixelBody.find(in, at + 1)) {
+    if (at > 0 && pixelBody[at - 1] != '\n') continue;
+    const std::size_t end = pixelBody.find(';', at);
+    if (end == std::string::npos) break;
+    const std::string output = "out vec4 " + pixelBody.substr(at + 8, end - at - 8) + ";\n";
+    if (vertexBody.find(output) == std::string::npos) vertexBody = output + vertexBody;
+  }
+  return vertexBody;
+}
+
 std::uint64_t NextSerial() {
   static std::uint64_t serial = 0;
   return ++serial;
@@ -229,8 +244,8 @@ LinkedProgram* Device::CurrentShaderProgram() {
     auto link = std::make_unique<ShaderLink>();
     link->vertex = vertexShader_;
     link->pixel = pixelShader_;
-    const std::string vs = vertexShader_ ? vertexShader_->translation().body : FfVertexSource(key.ff);
     const std::string fs = pixelShader_ ? pixelShader_->translation().body : FfFragmentSource(key.ff);
+    const std::string vs = WithPixelInputs(vertexShader_ ? vertexShader_->translation().body : FfVertexSource(key.ff), fs);
     std::string log;
     const bool fog = pixelShader_ && (pixelShader_->translation().version & 0xFF00) < 0x0300;
     link->linked.program = LinkShaderStages(vs, vertexShader_ != nullptr, fs, pixelShader_ != nullptr, fog, &log);

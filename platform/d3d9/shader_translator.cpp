@@ -455,6 +455,10 @@ class Translator {
     return false;
   }
 
+  bool Compared(const ShaderInstruction& in) {
+    return !CompareOp(in.Compare()).empty() || Fail("comparison not handled");
+  }
+
   std::string Scalar(const std::string& vec) { return "(" + vec + ").w"; }  // replicate swizzles make .w the one
 
   void Emit(const ShaderInstruction& in) {
@@ -476,7 +480,7 @@ class Translator {
         if (need(1)) Open("if (" + Condition(in.params[0]) + ") {", "}", 'i');
         return;
       case kOpIfc:
-        if (need(2)) Open("if (" + src(0) + ".x" + CompareOp(in.Compare()) + src(1) + ".x) {", "}", 'i');
+        if (need(2) && Compared(in)) Open("if (" + src(0) + ".x" + CompareOp(in.Compare()) + src(1) + ".x) {", "}", 'i');
         return;
       case kOpElse:
         if (nesting_.empty() || nesting_.back().kind != 'i') {
@@ -526,7 +530,7 @@ class Translator {
         }
         if (op == kOpBreak) Line("break;");
         else if (op == kOpBreakP && need(1)) Line("if (" + PredicateComponent(in.params[0], 0) + ") break;");
-        else if (op == kOpBreakc && need(2))
+        else if (op == kOpBreakc && need(2) && Compared(in))
           Line("if (" + src(0) + ".x" + CompareOp(in.Compare()) + src(1) + ".x) break;");
         return;
       }
@@ -566,6 +570,10 @@ class Translator {
         }
         return;
       case kOpTexKill: {
+        if (vertex_) {
+          Fail("texkill outside a pixel shader");
+          return;
+        }
         if (!need(1)) return;
         const int type = RegisterType(in.params[0].token);
         if (type != kRegTemp && type != kRegAddr && type != kRegInput) {
@@ -655,8 +663,11 @@ class Translator {
       case kOpDp2Add:
         if (need(4)) v = "vec4(dot((" + src(1) + ").xy, (" + src(2) + ").xy) + " + Scalar(src(3)) + ")";
         break;
-      case kOpDsx: if (need(2)) v = "dFdx(" + src(1) + ")"; break;
-      case kOpDsy: if (need(2)) v = "dFdy(" + src(1) + ")"; break;
+      case kOpDsx:
+      case kOpDsy:
+        if (vertex_) Fail("derivatives outside a pixel shader");
+        else if (need(2)) v = std::string(op == kOpDsx ? "dFdx(" : "dFdy(") + src(1) + ")";
+        break;
       case kOpTex: case kOpTexLdl: case kOpTexLdd: v = Sample(in, sources); break;
       case kOpSetP: {
         if (!need(3)) break;
@@ -775,7 +786,7 @@ class Translator {
   // An output of vs_3_0 with a usage the fixed-function stages do not name: a varying of its own.
   bool ExtraVarying(const Semantic& s) const {
     const bool position = (s.usage == kUsagePosition || s.usage == kUsagePositionT) && s.index == 0;
-    return !position && s.usage != kUsagePSize && s.usage != kUsageFog && Varying(s).compare(0, 4, "v_u") == 0;
+    return !position && s.usage != kUsagePSize && s.usage != kUsageFog && Varying(s).compare(0, 3, "v_u") == 0;
   }
 
   static int AttributeLocation(const Semantic& s) {
@@ -834,6 +845,7 @@ class Translator {
         if (ExtraVarying(output.second)) extras.insert(Varying(output.second));
       for (const auto& v : extras) b += "out vec4 " + v + ";\n";
     } else {
+      std::set<std::string> declared;
       for (int n : usedInputs_) {
         const auto it = inputs_.find(n);
         if (it == inputs_.end()) {
@@ -842,11 +854,12 @@ class Translator {
         }
         const Semantic& s = it->second;
         if (s.usage == kUsageFog) {
-          b += "in float v_fog;\n#define v" + N(n) + " vec4(v_fog)\n";
+          if (declared.insert("v_fog").second) b += "in float v_fog;\n";
+          b += "#define v" + N(n) + " vec4(v_fog)\n";
           continue;
         }
         const std::string v = Varying(s);
-        if (v.compare(0, 4, "v_u") == 0) b += "in vec4 " + v + ";\n";
+        if (v.compare(0, 3, "v_u") == 0 && declared.insert(v).second) b += "in vec4 " + v + ";\n";
         b += "#define v" + N(n) + " " + v + "\n";
       }
       b += "layout(location = 0) out vec4 d3d9_Color;\n";
