@@ -277,7 +277,10 @@ std::string FfVertexSource(const FfKey& key) {
   for (int i = 0; i < key.stageCount; ++i) {
     const FfStageKey& st = key.stages[i];
     std::string coord = TexGen(key, st);
-    if (st.transformCount) coord = "(" + coord + " * ff_TexMatrix[" + N(i) + "])";
+    if (st.transformCount)
+      coord = "(" + coord + " * ff_TexMatrix[" + N(i) + "])";
+    else if (st.texGen == 0 && st.texCoordIndex < key.texCoordCount)
+      coord = "a_tex" + N(st.texCoordIndex);  // passed through as read: missing components 0, w 1 (a pixel shader sees them)
     s += "  v_tex[" + N(i) + "] = " + coord + ";\n";
   }
   s += "}\n";

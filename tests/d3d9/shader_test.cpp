@@ -161,6 +161,8 @@ TEST_F(ShaderTest, PixelPositionAndInputs) {
                                    8, 4),
                    Rgba(8.f / 64.f, 4.f / 64.f, 0.75f, 1.f)));
   EXPECT_TRUE(Near(DrawPixelShader("ps_2_0\ndcl v0\nmul r0, v0, c0\nmov oC0, r0"), Rgba(0.5f, 0.25f, 0.75f, 1.f)));
+  // Coordinates the vertex format gives two components of read 0 and 1 for z and w.
+  EXPECT_TRUE(Near(DrawPixelShader("ps_2_0\ndcl t0\nmov r0, t0\nmov oC0, r0.zwzw"), Rgba(0.f, 1.f, 0.f, 1.f)));
   // An input of a usage the vertex stage does not write still links (its value is undefined: here multiplied by 0).
   EXPECT_EQ(DrawPixelShader("ps_3_0\ndcl_color v0\ndcl_normal v1\nmul r1, v1, c2.x\nadd oC0, v0, r1"), 0xFFFFFFFFu);
 }
