@@ -11,6 +11,7 @@
 
 #include "platform/base/utf16.h"
 #include "tests/support/archive_writer.h"
+#include "tools/background_writer.h"
 #include "tools/shot_writer.h"
 
 namespace {
@@ -215,6 +216,7 @@ void WriteSlide(ArchiveWriter& w, const SlideSpec& slide) {
   w.Class(u"DS_SlideContainer", 6);
   w.U32(slide.mode).Float(slide.fadeIn).Float(slide.fadeOut).Float(slide.showTime);
   w.U32(0).WString(slide.name);
+  w.Raw(slide.renderer);
   w.Class(u"DS_2D_Light", 3).WString(slide.imageName).I64(slide.imageId);
   WriteCamera(w, slide.camera);
   w.I32(static_cast<std::int32_t>(slide.descriptions.size() + slide.trees.size() + slide.graphs.size() +
@@ -252,7 +254,9 @@ void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project) {
   }
   w.U32(0);  // frame durations
   w.U32(0);  // byte records
-  w.U32(0);  // GUID images
+  w.U32(static_cast<std::uint32_t>(project.guidImages.size()));
+  for (const GuidImageSpec& image : project.guidImages)
+    w.Guid(image.guid).WString(image.name).U8(image.flag).Embedded(image.bytes, image.name);
   // The images texture sources link: their frames (one frame each, no duration).
   w.U32(static_cast<std::uint32_t>(project.images.size()));
   for (const ImageSpec& image : project.images) {
@@ -486,6 +490,10 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       auto [it, added] = imageIds.emplace(slide->imageName, nextImageId);
       if (added) ++nextImageId;
       slide->imageId = it->second;
+    } else if (key == "background") {
+      GuidImageSpec image;
+      if (std::string why; !ParseBackgroundLine(w, &slide->renderer, &image.guid, &image.bytes, &why)) return fail(why);
+      if (!image.bytes.empty()) project.guidImages.push_back(std::move(image));
     } else if (key == "fade_in" || key == "show" || key == "fade_out") {
       float v = 0.0f;
       if (n != 1 || !ToFloat(w[1], &v) || v < 0.0f) return fail(key + " needs a time in seconds");

@@ -1,0 +1,100 @@
+// The slide backgrounds drawn by the player: render_frames plays projects written here at 320 x 180 and the
+// frames are read back by pixel. The pictures are 320 x 180, so image and frame pixels coincide.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
+#include "tools/background_writer.h"
+#include "tools/project_writer.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+constexpr std::int64_t kGlyphsId = 900;
+using Picture = fixtures::RgbImage;
+
+std::vector<std::uint8_t> PicturePng(const std::function<void(int, int, std::uint8_t*)>& colour) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kW + x) * 4];
+      colour(x, y, p);
+      p[3] = 255;
+    }
+  return fixtures::Png(rgba, kW, kH);
+}
+
+ProjectSpec Project(std::vector<std::uint8_t> picture, std::vector<std::uint8_t> renderer) {
+  ProjectSpec project;
+  SlideSpec slide;
+  slide.imageName = u"picture.png";
+  slide.imageBytes = std::move(picture);
+  slide.mode = 1;
+  slide.renderer = std::move(renderer);
+  project.slides.push_back(std::move(slide));
+  // A glyph strip of solid white squares: every glyph fills its cell.
+  project.images.push_back({u"glyphs.bmp", kGlyphsId, app_test::SolidBmp(16, 32, 255, 255, 255)});
+  return project;
+}
+
+std::vector<Picture> Render(const std::string& name, const ProjectSpec& project, const std::vector<double>& at) {
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "backgrounds_" + name, ProjectBytes(project), at);
+}
+
+int Count(const Picture& p, int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test) {
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, p.h); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, p.w); ++x) n += test(p.Red(x, y), p.Green(x, y), p.Blue(x, y));
+  return n;
+}
+
+void Grey(int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 60; }
+
+MatrixCodeSpec Glyphs() {
+  MatrixCodeSpec spec;
+  spec.glyphImage = {u"glyphs.bmp", kGlyphsId};
+  spec.speed = 100;
+  spec.glyphColor = 0x0000FF;  // red
+  spec.highlightColor = 0x0000FF;
+  return spec;
+}
+
+TEST(BackgroundFrames, MatrixCodeTintsGlyphsOverThePicture) {
+  const Picture p = Render("matrix", Project(PicturePng(Grey), MatrixCodeBytes(Glyphs())), {1.0})[0];
+  ASSERT_EQ(p.w, kW);
+  const int glyphs = Count(p, 0, 0, kW, kH, [](int r, int g, int b) { return r > 200 && g < 40 && b < 40; });
+  const int picture = Count(p, 0, 0, kW, kH, [](int r, int g, int b) { return r == 60 && g == 60 && b == 60; });
+  EXPECT_GT(glyphs, 16 * 16) << "at least one whole glyph";
+  EXPECT_GT(picture, kW * kH / 4) << "the picture shows between the glyphs";
+  EXPECT_EQ(Count(p, 0, 0, kW, kH, [](int r, int g, int b) { return g == b && r >= g && g <= 60; }), kW * kH)
+      << "nothing but the picture and glyphs tinted red over it";
+  // inFront 2 draws no glyphs at all.
+  MatrixCodeSpec hidden = Glyphs();
+  hidden.inFront = 2;
+  const Picture plain = Render("matrix_hidden", Project(PicturePng(Grey), MatrixCodeBytes(hidden)), {1.0})[0];
+  EXPECT_EQ(Count(plain, 0, 0, kW, kH, [](int r, int g, int b) { return r == 60 && g == 60 && b == 60; }), kW * kH);
+}
+
+TEST(BackgroundFrames, MatrixCodeColourModeOneLightsGlyphsByLuminance) {
+  // Left half black, right half white; the picture itself is not shown.
+  auto halves = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = x < kW / 2 ? 0 : 255; };
+  MatrixCodeSpec spec = Glyphs();
+  spec.colorMode = 1;
+  spec.glyphColor = spec.highlightColor = 0xFFFFFF;
+  spec.flashes = 0;
+  const Picture p = Render("matrix_luminance", Project(PicturePng(halves), MatrixCodeBytes(spec)), {1.0})[0];
+  ASSERT_EQ(p.w, kW);
+  auto bright = [](int r, int, int) { return r > 200; };
+  EXPECT_GT(Count(p, kW / 2 + 16, 0, kW, kH, bright), 16 * 16);
+  EXPECT_LT(Count(p, 0, 0, kW / 2 - 16, kH, bright), Count(p, kW / 2 + 16, 0, kW, kH, bright) / 4)
+      << "glyphs over the black half stay dark but for the bright heads";
+  EXPECT_LT(Count(p, 0, 0, kW, kH, [](int r, int g, int b) { return r == 255 && g == 255 && b == 255; }), kW * kH / 2)
+      << "the picture itself is not drawn";
+}
+
+}  // namespace
