@@ -322,11 +322,12 @@ void DS_GlassBallLight::RenderFinal(const RenderPass*) {
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   device->SetTexture(1, nullptr);
-  if (overlay1On.value != 0) {
+  // An overlay or stand whose image could not be loaded is left out rather than drawn as a blank square.
+  if (overlay1On.value != 0 && overlay1) {
     device->SetTexture(0, overlay1.get());
     DrawBall(device, ballBuffer.get());
   }
-  if (overlay2On.value != 0) {
+  if (overlay2On.value != 0 && overlay2) {
     device->SetTexture(0, overlay2.get());
     DrawBall(device, ballBuffer.get());
   }
@@ -344,7 +345,7 @@ void DS_GlassBallLight::RenderFinal(const RenderPass*) {
   device->SetTransform(D3DTS_TEXTURE1, &textureMatrix);
   DrawBall(device, ballBuffer.get());
   device->SetTexture(1, nullptr);
-  if (standOn.value != 0) {
+  if (standOn.value != 0 && stand) {
     device->SetTexture(0, stand.get());
     DrawBall(device, standBuffer.get());
   }

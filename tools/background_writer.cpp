@@ -100,10 +100,10 @@ std::vector<std::uint8_t> RippleNormalMapDds(std::uint32_t size) {
   return w.Bytes();
 }
 
-bool ParseBackgroundLine(const std::vector<std::string>& words, std::vector<std::uint8_t>* renderer, GUID* guid,
-                         std::vector<std::uint8_t>* guidImage, std::string* why) {
+bool ParseBackgroundLine(const std::vector<std::string>& words, std::vector<std::uint8_t>* renderer,
+                         BackgroundExtras* extras, std::string* why) {
   const std::string kind = words.size() > 1 ? words[1] : "";
-  guidImage->clear();
+  *extras = BackgroundExtras{};
   if (kind == "matrix") {
     MatrixCodeSpec s;
     std::int32_t glyphs = 40;
@@ -116,6 +116,7 @@ bool ParseBackgroundLine(const std::vector<std::string>& words, std::vector<std:
       return false;
     s.glyphImage.id = glyphs;
     *renderer = MatrixCodeBytes(s);
+    extras->moduleImages.emplace_back(glyphs, "../images/glyphs.png");
   } else if (kind == "rings") {
     WaterRingsSpec s;
     if (!SetFields(words, 2,
@@ -136,6 +137,10 @@ bool ParseBackgroundLine(const std::vector<std::string>& words, std::vector<std:
                    why))
       return false;
     *renderer = GlassBallBytes(s);
+    extras->moduleImages = {{58, "../images/ball-gloss.png"},
+                            {59, "../images/ball-rim.png"},
+                            {184, "../images/ball-stand.png"},
+                            {5, "../images/backdrop.png"}};
   } else if (kind == "lake") {
     LakeSpec s;
     if (!SetFields(words, 2,
@@ -145,8 +150,8 @@ bool ParseBackgroundLine(const std::vector<std::string>& words, std::vector<std:
                    why))
       return false;
     *renderer = LakeBytes(s);
-    *guid = s.normalMap;
-    *guidImage = RippleNormalMapDds(128);
+    extras->guid = s.normalMap;
+    extras->guidImage = RippleNormalMapDds(128);
   } else {
     *why = "background needs one of: matrix, rings, glass, lake";
     return false;

@@ -64,7 +64,16 @@ std::vector<std::uint8_t> LakeBytes(const LakeSpec& spec);
 // A V8U8 DDS normal map of ripples, size x size texels, for the lake.
 std::vector<std::uint8_t> RippleNormalMapDds(std::uint32_t size);
 
-// A background line: "background matrix|rings|glass|lake KEY VALUE...". The renderer block in *renderer; for
-// the lake, the normal map stored under its GUID in *guidImage (otherwise left empty).
+// What a background line asks the project to store besides the renderer block.
+struct BackgroundExtras {
+  // The lake's normal map under its GUID (empty for the others).
+  GUID guid{};
+  std::vector<std::uint8_t> guidImage;
+  // The "assetpack.dll" images the renderer links, with their files beside the player's resources
+  // (relative to the embedded project's description): the project stores copies, as the editor does.
+  std::vector<std::pair<std::int64_t, std::string>> moduleImages;
+};
+
+// A background line: "background matrix|rings|glass|lake KEY VALUE...". The renderer block in *renderer.
 bool ParseBackgroundLine(const std::vector<std::string>& words, std::vector<std::uint8_t>* renderer,
-                         GUID* guid, std::vector<std::uint8_t>* guidImage, std::string* why);
+                         BackgroundExtras* extras, std::string* why);

@@ -247,10 +247,15 @@ void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project) {
   for (const SlideSpec& slide : project.slides)
     if (!slide.imageBytes.empty()) backgrounds.emplace(std::make_pair(slide.imageName, slide.imageId), &slide);
   w.Class(u"DS_DocResManager", 4);
-  w.U32(static_cast<std::uint32_t>(backgrounds.size()));
+  w.U32(static_cast<std::uint32_t>(backgrounds.size() + project.moduleImages.size()));
   for (const auto& [key, slide] : backgrounds) {
     w.WString(key.first).I64(key.second).U32(1);
     w.Stored(0, u"", slide->imageBytes, key.first);
+  }
+  // Copies of module images, under the module link, read in place of a module that is absent.
+  for (const ImageSpec& image : project.moduleImages) {
+    w.WString(image.name).I64(image.id).U32(1);
+    w.Stored(0, u"", image.bytes, u"image-" + utf16::FromUtf8(std::to_string(image.id)));
   }
   w.U32(0);  // frame durations
   w.U32(0);  // byte records
@@ -491,9 +496,18 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       if (added) ++nextImageId;
       slide->imageId = it->second;
     } else if (key == "background") {
-      GuidImageSpec image;
-      if (std::string why; !ParseBackgroundLine(w, &slide->renderer, &image.guid, &image.bytes, &why)) return fail(why);
-      if (!image.bytes.empty()) project.guidImages.push_back(std::move(image));
+      BackgroundExtras extras;
+      if (std::string why; !ParseBackgroundLine(w, &slide->renderer, &extras, &why)) return fail(why);
+      if (!extras.guidImage.empty())
+        project.guidImages.push_back(GuidImageSpec{extras.guid, u"", 1, std::move(extras.guidImage)});
+      for (const auto& [id, file] : extras.moduleImages) {
+        ImageSpec image{u"assetpack.dll", id, {}};
+        const bool stored = std::any_of(project.moduleImages.begin(), project.moduleImages.end(),
+                                        [&](const ImageSpec& m) { return m.id == id; });
+        if (stored) continue;
+        if (!ReadWholeFile(baseDir / file, &image.bytes)) return fail("cannot read image " + file);
+        project.moduleImages.push_back(std::move(image));
+      }
     } else if (key == "fade_in" || key == "show" || key == "fade_out") {
       float v = 0.0f;
       if (n != 1 || !ToFloat(w[1], &v) || v < 0.0f) return fail(key + " needs a time in seconds");

@@ -161,6 +161,8 @@ struct ProjectSpec {
   std::vector<SlideSpec> slides;
   std::vector<ImageSpec> images;  // besides the slides' backgrounds
   std::vector<GuidImageSpec> guidImages;
+  // Copies of module images ("assetpack.dll" and an id), stored under the module link.
+  std::vector<ImageSpec> moduleImages;
   std::vector<TrackSpec> tracks;
   std::uint32_t setting = 1;
 };

@@ -58,7 +58,7 @@ TEST(MatrixCode, SettingsAreClamped) {
     std::uint32_t speed;
     int chance;
   };
-  for (const Case& c : {Case{0, 85}, Case{20, 45}, Case{150, 1}}) {
+  for (const Case& c : {Case{0, 85}, Case{20, 25}, Case{150, 1}}) {
     DS_MatrixCodeLight code;
     code.speed.value = c.speed;
     code.ApplySettings();

@@ -73,7 +73,8 @@ TEST(WaterRings, ADropPushesNineCells) {
   EXPECT_FLOAT_EQ(sum, -0.4f * (0.25f + 4 * 0.125f + 4 * 0.0625f));
   // Fewer than three columns or rows leave no inner cell: no drop, no remainder by zero.
   RippleSurface narrow;
-  narrow.SetGrid(100.0f, 0, 0);
+  narrow.SetGrid(200.0f, 0, 0);
+  ASSERT_EQ(narrow.columns, 2u);
   narrow.cells.assign(narrow.cellCount, {});
   narrow.Drop();
   for (const RippleSurface::Cell& cell : narrow.cells) EXPECT_EQ(cell.velocity, 0.0f);
