@@ -26,6 +26,14 @@ SharedRotation& Rotation() {
   return rotation;
 }
 
+// Stage 1 reads the captured picture for the ball and the backdrop for the mask; the other passes draw their
+// own texture alone.
+void SetSecondStage(IDirect3DDevice9* device, bool on) {
+  device->SetTextureStageState(1, D3DTSS_COLOROP, on ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+  device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+
 void DrawScreenQuad(IDirect3DDevice9* device, ScreenQuad& quad) {
   if (!quad.vb.buffer) return;
   device->SetTexture(0, quad.texture);
@@ -293,6 +301,9 @@ void DS_GlassBallLight::RenderFinal(const RenderPass*) {
   IDirect3DDevice9* device = GetPlayerDevice();
   if (!device) return;
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  SetSecondStage(device, false);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   ComRef<IDirect3DTexture9> held;
   if (InPrePass() && (rotationMode.value == 1 || rotationMode.value == 2)) {
     IDirect3DTexture9** captured = SwapPrePassTarget(true);
@@ -308,6 +319,7 @@ void DS_GlassBallLight::RenderFinal(const RenderPass*) {
   }
   DrawScreenQuad(device, backdropQuad);
   SetBallTransforms(true);
+  SetSecondStage(device, true);
   device->SetTexture(0, bumpMap.get());
   device->SetTexture(1, held.get());
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP);
@@ -322,6 +334,7 @@ void DS_GlassBallLight::RenderFinal(const RenderPass*) {
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   device->SetTexture(1, nullptr);
+  SetSecondStage(device, false);
   // An overlay or stand whose image could not be loaded is left out rather than drawn as a blank square.
   if (overlay1On.value != 0 && overlay1) {
     device->SetTexture(0, overlay1.get());
@@ -336,6 +349,7 @@ void DS_GlassBallLight::RenderFinal(const RenderPass*) {
   LayoutSize(&w, &h);
   device->SetTexture(0, discMask.get());
   device->SetTexture(1, backdropQuad.texture);
+  SetSecondStage(device, true);
   if (w > 0.0f && h > 0.0f) {
     textureMatrix._11 /= zoomX;
     textureMatrix._22 /= zoomY;
@@ -345,6 +359,7 @@ void DS_GlassBallLight::RenderFinal(const RenderPass*) {
   device->SetTransform(D3DTS_TEXTURE1, &textureMatrix);
   DrawBall(device, ballBuffer.get());
   device->SetTexture(1, nullptr);
+  SetSecondStage(device, false);
   if (standOn.value != 0 && stand) {
     device->SetTexture(0, stand.get());
     DrawBall(device, standBuffer.get());

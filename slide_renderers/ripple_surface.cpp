@@ -22,13 +22,6 @@ RefractionEntry MakeEntry(int k) {
   return e;
 }
 
-float Wrapped(const std::vector<RippleSurface::Cell>& cells, std::uint32_t columns, std::uint32_t rows,
-              std::int64_t r, std::int64_t c) {
-  r = (r + rows) % rows;
-  c = (c + columns) % columns;
-  return cells[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c)].height;
-}
-
 }  // namespace
 
 const RefractionEntry* SharedRefractionTable() {
@@ -169,14 +162,20 @@ void RippleSurface::WaveIteration() {
   if (cells.size() < cellCount || cellCount == 0) return;
   double sum = 0.0;
   for (std::uint32_t r = 0; r < rows; ++r) {
+    Cell* row = &cells[static_cast<std::size_t>(r) * columns];
+    const bool edgeRow = r == 0 || r == rows - 1;
+    // Rows 1 .. rows - 2 only are computed, so their neighbour rows never wrap.
+    const Cell* above = edgeRow ? row : row - columns;
+    const Cell* below = edgeRow ? row : row + columns;
     for (std::uint32_t c = 0; c < columns; ++c) {
-      Cell& cell = cells[r * columns + c];
-      if (r == 0 || r == rows - 1 || c == 0) {
+      Cell& cell = row[c];
+      if (edgeRow || c == 0) {
         cell = Cell{};
       } else {
-        auto h = [&](std::int64_t dr, std::int64_t dc) { return Wrapped(cells, columns, rows, r + dr, c + dc); };
-        const float diagonal = h(-1, -1) + h(-1, 1) + h(1, -1) + h(1, 1);
-        const float edge = h(-1, 0) + h(1, 0) + h(0, -1) + h(0, 1);
+        // The column after the last is column 0.
+        const std::uint32_t left = c - 1, right = c + 1 == columns ? 0 : c + 1;
+        const float diagonal = above[left].height + above[right].height + below[left].height + below[right].height;
+        const float edge = above[c].height + below[c].height + row[left].height + row[right].height;
         const float l = diagonal * 0.083333336f + edge * 0.16666667f;
         cell.velocity = (l - cell.height) * 0.25f + damping * cell.velocity;
       }
@@ -194,26 +193,30 @@ void RippleSurface::WaveIteration() {
 }
 
 void RippleSurface::WriteVertices(RippleVertex* out, const D3DXVECTOR3& eye) const {
-  if (!table || cells.size() < cellCount) return;
+  if (!table || cells.size() < cellCount || cellCount == 0) return;
   const float dx = columns > 1 ? sizeX / static_cast<float>(columns - 1) : 0.0f;
   const float dz = rows > 1 ? sizeZ / static_cast<float>(rows - 1) : 0.0f;
   const float shrink = 1.0f - depth * 0.05f;
   for (std::uint32_t r = 0; r < rows; ++r) {
     const float z = -sizeZ / 2 + static_cast<float>(r) * dz;
+    // Neighbour rows and columns wrap around the grid.
+    const Cell* row = &cells[static_cast<std::size_t>(r) * columns];
+    const Cell* up = &cells[static_cast<std::size_t>(r == 0 ? rows - 1 : r - 1) * columns];
+    const Cell* down = &cells[static_cast<std::size_t>(r + 1 == rows ? 0 : r + 1) * columns];
     for (std::uint32_t j = 0; j < columns; ++j) {
       const float x = -sizeX / 2 + static_cast<float>(j) * dx;
-      auto h = [&](std::int64_t dr, std::int64_t dc) { return Wrapped(cells, columns, rows, r + dr, j + dc); };
-      const float height = cells[r * columns + j].height;
-      const float a = h(-1, -1) - h(1, 1);
-      const float b = h(-1, 1) - h(1, -1);
-      D3DXVECTOR3 n(h(0, -1) - h(0, 1) + a - b, 1.0f, h(-1, 0) - h(1, 0) + a + b);
+      const std::uint32_t left = j == 0 ? columns - 1 : j - 1, right = j + 1 == columns ? 0 : j + 1;
+      const float height = row[j].height;
+      const float a = up[left].height - down[right].height;
+      const float b = up[right].height - down[left].height;
+      D3DXVECTOR3 n(row[left].height - row[right].height + a - b, 1.0f, up[j].height - down[j].height + a + b);
       D3DXVec3Normalize(&n, &n);
       D3DXVECTOR3 e(eye.x - x, eye.y - height, eye.z - z);
       D3DXVec3Normalize(&e, &e);
       // N . E below 0 would index before the table.
       const int k = std::clamp(static_cast<int>(std::lround(255.0f * D3DXVec3Dot(&n, &e))), 0, 255);
       const RefractionEntry& entry = table[k];
-      RippleVertex& v = out[r * columns + j];
+      RippleVertex& v = out[static_cast<std::size_t>(r) * columns + j];
       v = {x, height, z, n.x, n.y, n.z, entry.color, 0.0f, 0.0f};
       const D3DXVECTOR3 refracted = (n * entry.a + e) * entry.b;
       const D3DXVECTOR3 p(x, height - 20.0f, z);

@@ -97,4 +97,86 @@ TEST(BackgroundFrames, MatrixCodeColourModeOneLightsGlyphsByLuminance) {
       << "the picture itself is not drawn";
 }
 
+TEST(BackgroundFrames, WaterRingsBendThePictureAsRingsSpread) {
+  // Vertical stripes 8 pixels wide: the water shows them, bent where the waves pass.
+  auto stripes = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = (x / 8) % 2 ? 220 : 30; };
+  WaterRingsSpec spec;
+  spec.dropRate = 120;  // two drops a second
+  spec.dropStrength = 100;
+  const auto frames = Render("rings", Project(PicturePng(stripes), WaterRingsBytes(spec)), {1.0, 1.5});
+  ASSERT_EQ(frames[0].w, kW);
+  auto lit = [](int r, int, int) { return r > 120; };
+  auto dark = [](int r, int, int) { return r < 80; };
+  for (const Picture& p : frames) {
+    EXPECT_GT(Count(p, 0, 0, kW, kH, lit), kW * kH / 4) << "the picture shows through the water";
+    EXPECT_GT(Count(p, 0, 0, kW, kH, dark), kW * kH / 4);
+  }
+  int changed = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) changed += std::abs(frames[0].Red(x, y) - frames[1].Red(x, y)) > 40;
+  EXPECT_GT(changed, 200) << "the rings move between the frames";
+}
+
+// A black picture with a white band down the middle, in a still ball on a black backdrop.
+ProjectSpec BallProject(std::int32_t rotationMode, std::uint32_t speed = 33) {
+  auto band = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = x >= 150 && x < 170 ? 255 : 0; };
+  GlassBallSpec spec;
+  spec.rotationMode = rotationMode;
+  spec.rotationSpeed = speed;
+  return Project(PicturePng(band), GlassBallBytes(spec));
+}
+
+int WhiteRun(const Picture& p, int y, int* first) {
+  int n = 0;
+  *first = -1;
+  for (int x = 0; x < p.w; ++x)
+    if (p.Red(x, y) > 200) {
+      if (*first < 0) *first = x;
+      ++n;
+    }
+  return n;
+}
+
+TEST(BackgroundFrames, GlassBallIsRoundAndMagnifiesItsCentre) {
+  const Picture p = Render("ball", BallProject(0), {1.0})[0];
+  ASSERT_EQ(p.w, kW);
+  int first = 0;
+  const int run = WhiteRun(p, kH / 2, &first);
+  EXPECT_GT(run, 24) << "the band is magnified at the centre";
+  EXPECT_LT(first, kW / 2);
+  EXPECT_GT(first + run, kW / 2);
+  auto black = [](int r, int g, int b) { return r < 8 && g < 8 && b < 8; };
+  // Beyond the ball's square, and in its corners outside the disc, only the backdrop shows.
+  EXPECT_EQ(Count(p, 0, 0, 40, kH, black), 40 * kH);
+  EXPECT_EQ(Count(p, 72, 0, 82, 10, black), 100) << "the disc mask covers the square's corner";
+  EXPECT_EQ(Count(p, 72, kH - 10, 82, kH, black), 100);
+}
+
+TEST(BackgroundFrames, GlassBallPictureScrollsBetweenFrames) {
+  // About a thirtieth of the picture a second.
+  const auto frames = Render("ball_scroll", BallProject(1), {1.0, 2.0});
+  ASSERT_EQ(frames[0].w, kW);
+  int first0 = 0, first1 = 0;
+  EXPECT_GT(WhiteRun(frames[0], kH / 2, &first0), 0);
+  EXPECT_GT(WhiteRun(frames[1], kH / 2, &first1), 0);
+  EXPECT_GT(first0, first1 + 4) << "the picture in the ball turns sideways";
+}
+
+TEST(BackgroundFrames, LakeMirrorsTheStripAboveItTintedTowardsTheBottom) {
+  // Green above y 45, red from 45 to the water line at 112.5 (h 0.375), blue below it.
+  auto bands = [](int, int y, std::uint8_t* p) {
+    p[0] = y >= 45 && y < 112 ? 230 : 0;
+    p[1] = y < 45 ? 230 : 0;
+    p[2] = y >= 113 ? 230 : 0;
+  };
+  LakeSpec spec;
+  spec.lakeColor = 0x000000;  // a black tint: it darkens the band towards the bottom
+  const Picture p = Render("lake", Project(PicturePng(bands), LakeBytes(spec)), {1.0})[0];
+  ASSERT_EQ(p.w, kW);
+  auto reddish = [](int r, int g, int b) { return r > 120 && g < 60 && b < 60; };
+  EXPECT_EQ(Count(p, 0, 122, kW, 172, reddish), kW * 50) << "the band shows the red strip, not the blue picture";
+  EXPECT_EQ(Count(p, 0, 50, kW, 100, reddish), kW * 50) << "the strip above stays as it was";
+  EXPECT_GT(p.Red(kW / 2, 125), p.Red(kW / 2, 178) + 10) << "the tint grows towards the bottom";
+}
+
 }  // namespace
