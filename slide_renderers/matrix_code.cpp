@@ -182,8 +182,10 @@ void DS_MatrixCodeLight::StepRain() {
   GlyphQuad quad;
   for (std::int64_t i = 0; i < capacity; ++i) {
     cursor->Next(quad);
-    QuadMeshLayer::Vertex* v = locked[static_cast<std::size_t>(i / kQuadsPerMesh)];
-    if (!v) continue;
+    const auto k = static_cast<std::size_t>(i / kQuadsPerMesh);
+    QuadMeshLayer::Vertex* v = locked[k];
+    // A mesh that could not be made whole holds fewer quads than the grid asks of it.
+    if (!v || static_cast<UINT>(4 * (i % kQuadsPerMesh)) + 4 > meshes[k].vertexCount) continue;
     v += 4 * (i % kQuadsPerMesh);
     const D3DCOLOR color = QuadColor(quad);
     const float l = quad.x - quad.halfWidth, r = quad.x + quad.halfWidth;
@@ -207,8 +209,9 @@ void DS_MatrixCodeLight::DrawGlyphs() {
   context->SetWorldTransform(background.world);
   std::int64_t left = capacity;
   for (QuadMeshLayer& mesh : meshes) {
-    const auto quads = static_cast<UINT>(std::min(left, kQuadsPerMesh));
-    left -= quads;
+    const auto wanted = static_cast<UINT>(std::min(left, kQuadsPerMesh));
+    left -= wanted;
+    const UINT quads = std::min(wanted, mesh.vertexCount / 4);
     if (!mesh.vertexBuffer || !mesh.indexBuffer || quads == 0) continue;
     device->SetTexture(0, glyphTexture.get());
     device->SetIndices(mesh.indexBuffer);
