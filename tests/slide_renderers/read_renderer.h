@@ -32,8 +32,10 @@ std::unique_ptr<Renderer> ReadRenderer(const std::vector<std::uint8_t>& own, std
   EXPECT_EQ(in.Remaining(), 0u);
   auto* typed = dynamic_cast<Renderer*>(read.get());
   EXPECT_NE(typed, nullptr);
-  if (typed) read.release();
-  if (typed) EXPECT_EQ(typed->image.id, imageId);
+  if (typed) {
+    read.release();
+    EXPECT_EQ(typed->image.id, imageId) << "the DS_2D_Light block follows";
+  }
   return std::unique_ptr<Renderer>(typed);
 }
 
