@@ -1,6 +1,9 @@
 // Renderer blocks from the writer read back with no byte left, older versions keeping the defaults of what
-// they lack.
+// they lack; the embedded project's description lines write them.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
 
 #include "tests/slide_renderers/read_renderer.h"
 #include "tools/background_writer.h"
@@ -99,6 +102,33 @@ TEST(SlideBackgroundReaders, LakeReadsItsNormalMapKeyAndOlderBlocks) {
   EXPECT_EQ(r->reflectionLevel.value, 1);
   EXPECT_EQ(r->lakeColor.value, 0x408000u);
   EXPECT_EQ(std::memcmp(&r->normalMapGuid, &spec.normalMap, sizeof(GUID)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlideBackgroundReaders, DescriptionLinesWriteRendererBlocks) {
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription("slide One\n  background rings scene 1 rate 60\nslide Two\n  background lake horizon 0\n",
+                                      std::filesystem::temp_directory_path(), &project, &error))
+      << error;
+  ASSERT_EQ(project.slides.size(), 2u);
+  WaterRingsSpec rings;
+  rings.sceneMode = 1;
+  rings.dropRate = 60;
+  EXPECT_EQ(project.slides[0].renderer, WaterRingsBytes(rings));
+  LakeSpec lake;
+  lake.horizon = 0;
+  EXPECT_EQ(project.slides[1].renderer, LakeBytes(lake));
+  ASSERT_EQ(project.guidImages.size(), 1u) << "the lake's normal map is stored under its GUID";
+  EXPECT_EQ(std::memcmp(&project.guidImages[0].guid, &lake.normalMap, sizeof(GUID)), 0);
+  for (const char* bad : {"slide A\n  background rings wobble 3\n", "slide A\n  background fog\n"}) {
+    ProjectSpec ignored;
+    EXPECT_FALSE(ParseProjectDescription(bad, std::filesystem::temp_directory_path(), &ignored, &error)) << bad;
+    EXPECT_NE(error.find("background"), std::string::npos) << error;
+  }
 }
 
 }  // namespace
