@@ -191,15 +191,6 @@ void DS_WaterRingLight::Update(float t) {
 void DS_WaterRingLight::SetViewportRect(const QuadVerts& dest) {
   if (dest.v[3].x - dest.v[0].x == 0.0f || dest.v[2].y - dest.v[1].y == 0.0f) return;
   DS_2D_Light::SetViewportRect(dest);
-  IDirect3DDevice9* device = GetPlayerDevice();
-  const UINT wi = GetImageWidth(), hi = GetImageHeight();
-  if (!device || wi == 0 || hi == 0) return;
-  const D3DSURFACE_DESC target = GetRenderTargetDesc();
-  const float hx = (30.0f / ImageAspect()) * 0.5f;
-  const float fx = static_cast<float>(target.Width) / static_cast<float>(wi);
-  const float fy = static_cast<float>(target.Height) / static_cast<float>(hi) * 15.0f;
-  D3DXMatrixOrthoOffCenterRH(&projectionMatrix, -hx, 2.0f * fx * hx - hx, 15.0f - 2.0f * fy, 15.0f, -1.0f, 2000.0f);
-  device->SetTransform(D3DTS_PROJECTION, &projectionMatrix);
 }
 
 void DS_WaterRingLight::SetMode(int fitMode) {
@@ -209,28 +200,40 @@ void DS_WaterRingLight::SetMode(int fitMode) {
   SetViewportRect(destQuad);
 }
 
+void DS_WaterRingLight::WaterTransforms(D3DXMATRIX* world, D3DXMATRIX* projection) const {
+  const RenderContext* context = RenderContext::Current();
+  const UINT wi = GetImageWidth(), hi = GetImageHeight();
+  const float sx = surface->sizeX, sz = surface->sizeZ;
+  // Seen from the camera above, the plane spans the picture: an orthographic view of the picture's own
+  // extent, then the picture's pixels carried to the target as the background's are (fit, letterbox and
+  // camera), so the water lies exactly where the picture would.
+  D3DXMATRIX t1, t2, ortho, toPixels;
+  D3DXMatrixTranslation(&t1, sx * 0.5f, 0.0f, sz * 0.5f);
+  D3DXMatrixTranslation(&t2, -sx * 0.5f, sz * 0.5f, 0.0f);
+  *world = t1 * viewMatrix * t2;
+  D3DXMatrixOrthoOffCenterRH(&ortho, -sx * 0.5f, sx * 0.5f, -sz * 0.5f, sz * 0.5f, -1.0f, 2000.0f);
+  D3DXMatrixIdentity(&toPixels);
+  toPixels._11 = 0.5f * static_cast<float>(wi);
+  toPixels._41 = 0.5f * static_cast<float>(wi);
+  toPixels._22 = -0.5f * static_cast<float>(hi);
+  toPixels._42 = 0.5f * static_cast<float>(hi);
+  *projection = ortho * toPixels;
+  if (context) *projection = *projection * context->WorldOf(background.world) * context->view * context->projection;
+}
+
 void DS_WaterRingLight::DrawWater(IDirect3DTexture9* texture) {
   IDirect3DDevice9* device = GetPlayerDevice();
-  RenderContext* context = RenderContext::Current();
-  if (!device || !context) return;
+  if (!device || GetImageWidth() == 0 || GetImageHeight() == 0) return;
   DWORD clipPlanes = 0;
   device->GetRenderState(D3DRS_CLIPPLANEENABLE, &clipPlanes);
   device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
   SetViewportRect(destQuad);
   SetStageToTexture(device, D3DTOP_SELECTARG1);
-  device->SetTransform(D3DTS_WORLD, &worldMatrix);
-  const D3DXMATRIX m = context->WorldOf(worldMatrix) * context->view;
-  const UINT wi = GetImageWidth(), hi = GetImageHeight();
-  const float fx = wi != 0 && m._11 != 0.0f ? (m._41 / m._11) / static_cast<float>(wi) : 0.0f;
-  const float fz = hi != 0 && m._22 != 0.0f ? (m._42 / m._22) / static_cast<float>(hi) : 0.0f;
-  const float sx = surface->sizeX, sz = surface->sizeZ;
-  D3DXMATRIX t1, t2;
-  D3DXMatrixTranslation(&t1, sx * 0.5f + sx * fx, 0.0f, sz * 0.5f + sz * fz);
-  D3DXMatrixTranslation(&t2, -sx * 0.5f, sz * 0.5f, 0.0f);
-  const D3DXMATRIX f = t1 * viewMatrix * m * t2;
+  D3DXMATRIX world;
+  WaterTransforms(&world, &projectionMatrix);
   device->SetTransform(D3DTS_PROJECTION, &projectionMatrix);
   device->SetTransform(D3DTS_VIEW, &worldMatrix);
-  device->SetTransform(D3DTS_WORLD, &f);
+  device->SetTransform(D3DTS_WORLD, &world);
   device->SetTexture(0, texture);
   device->SetFVF(RippleSurface::kFvf);
   if (surface->vertexBuffer && surface->indexBuffer && surface->indexCount > 2 &&

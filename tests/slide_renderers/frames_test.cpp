@@ -18,15 +18,16 @@ constexpr int kW = 320, kH = 180;
 constexpr std::int64_t kGlyphsId = 900;
 using Picture = fixtures::RgbImage;
 
-std::vector<std::uint8_t> PicturePng(const std::function<void(int, int, std::uint8_t*)>& colour) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kW + x) * 4];
+std::vector<std::uint8_t> PicturePng(const std::function<void(int, int, std::uint8_t*)>& colour, int w = kW,
+                                     int h = kH) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
       colour(x, y, p);
       p[3] = 255;
     }
-  return fixtures::Png(rgba, kW, kH);
+  return fixtures::Png(rgba, w, h);
 }
 
 ProjectSpec Project(std::vector<std::uint8_t> picture, std::vector<std::uint8_t> renderer) {
@@ -115,6 +116,15 @@ TEST(BackgroundFrames, WaterRingsBendThePictureAsRingsSpread) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) changed += std::abs(frames[0].Red(x, y) - frames[1].Red(x, y)) > 40;
   EXPECT_GT(changed, 200) << "the rings move between the frames";
+  // A 4:3 picture is letterboxed: the water lies where the picture would, between black bars.
+  auto grey = [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 200; };
+  const Picture boxed = Render("rings_boxed", Project(PicturePng(grey, 240, 180), WaterRingsBytes(spec)), {1.0})[0];
+  ASSERT_EQ(boxed.w, kW);
+  auto black = [](int r, int g, int b) { return r < 8 && g < 8 && b < 8; };
+  EXPECT_EQ(Count(boxed, 0, 0, 36, kH, black), 36 * kH) << "left bar";
+  EXPECT_EQ(Count(boxed, kW - 36, 0, kW, kH, black), 36 * kH) << "right bar";
+  EXPECT_GT(Count(boxed, 44, 0, kW - 44, kH, [](int r, int, int) { return r > 120; }), (kW - 88) * kH * 9 / 10)
+      << "the water shows the picture between them";
 }
 
 // A black picture with a white band down the middle, in a still ball on a black backdrop.
