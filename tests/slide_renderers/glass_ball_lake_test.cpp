@@ -65,6 +65,21 @@ TEST(GlassBall, NestedPushesRestoreTheSubViewFlagInReverse) {
   EXPECT_EQ(ball.StateDepth(), 0u);
 }
 
+TEST(GlassBall, ABackdropWithoutPixelsFitsAsTheViewItself) {
+  DS_GlassBallLight ball;
+  QuadVerts view;
+  view.SetRect(0.0f, 0.0f, 320.0f, 180.0f);
+  for (std::int32_t backdropImage : {0, 1}) {
+    ball.useBackdropImage.value = backdropImage;
+    ball.SetViewportRect(view);
+    for (float v : {ball.fitScaleX, ball.fitScaleY, ball.zoomX, ball.zoomY, ball.panX, ball.panY, ball.cameraZ,
+                    ball.lensScale})
+      EXPECT_TRUE(std::isfinite(v)) << backdropImage;
+    EXPECT_GT(ball.fitScaleX, 0.0f);
+    EXPECT_GT(ball.fitScaleY, 0.0f);
+  }
+}
+
 // A lake laid out on an image of w x h pixels (no device: only the layout numbers).
 struct LaidLake {
   LaidLake(UINT w, UINT h, std::uint32_t horizonValue) {
