@@ -523,7 +523,8 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       if (std::string why; !ParseBackgroundLine(w, &slide->renderer, &extras, &why)) return fail(why);
       if (!extras.guidImage.empty())
         project.guidImages.push_back(GuidImageSpec{extras.guid, u"", 1, std::move(extras.guidImage)});
-      for (const auto& [id, file] : extras.moduleImages) {
+      for (const auto& [moduleId, file] : extras.moduleImages) {
+        const auto id = moduleId;  // a structured binding cannot be captured by the lambda below
         ImageSpec image{u"assetpack.dll", id, {}};
         const bool stored = std::any_of(project.moduleImages.begin(), project.moduleImages.end(),
                                         [&](const ImageSpec& m) { return m.id == id; });
