@@ -5,6 +5,7 @@ void RegisterSpriteArrayReaders() {
   RegisterSwimmerReaders();
   RegisterLightReaders();
   RegisterPictureReaders();
+  RegisterFXReaders();
 }
 
 extern const SceneFamily kSpriteArrayFamily{"sprite arrays", RegisterSpriteArrayReaders, nullptr};

@@ -5,6 +5,7 @@
 
 #include "player/document/document.h"
 #include "sprites/arrays/flows.h"
+#include "sprites/arrays/fx.h"
 #include "sprites/arrays/lights.h"
 #include "sprites/arrays/pictures.h"
 #include "sprites/arrays/runtime.h"
