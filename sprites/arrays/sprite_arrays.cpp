@@ -6,6 +6,7 @@ void RegisterSpriteArrayReaders() {
   RegisterLightReaders();
   RegisterPictureReaders();
   RegisterFXReaders();
+  RegisterSceneReaders();
 }
 
 extern const SceneFamily kSpriteArrayFamily{"sprite arrays", RegisterSpriteArrayReaders, nullptr};
