@@ -148,6 +148,8 @@ struct TrackSpec {
 struct ProjectSpec {
   std::vector<SlideSpec> slides;
   std::vector<ImageSpec> images;  // besides the slides' backgrounds
+  // Copies of module resources (name: the module, id: the resource id), stored as the link's records.
+  std::vector<ImageSpec> moduleCopies;
   std::vector<TrackSpec> tracks;
   std::uint32_t setting = 1;
 };

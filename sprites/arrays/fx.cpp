@@ -173,39 +173,45 @@ void DS_GlowingObj::Update(float localTime) {
 void DS_GlowingObj::Draw(DS_2D_Light* renderer) {
   DS_GlowEffectCtrl* glow = Glow();
   ID3DXEffect* e = glow->effect.get();
-  if (!renderer || !e || !HasQuads(geometry, *glow)) return;
+  if (!renderer || !e) return;
   const MeshDraw mesh = MeshDraw::Of(geometry);
+  const bool sprites = HasQuads(geometry, *glow);
   // The store releases the target when its slide is left; it is made again here when the slide returns.
   if (!glowTarget || !glowTarget->current) AcquireTarget();
   IDirect3DDevice9* device = GetPlayerDevice();
-  // The glow and its composite are skipped without a glow image or a target; the sharp sprites still draw.
-  if (device && glow->glowTexture && glowTarget && glowTarget->current) {
-    const D3DXVECTOR4 blend = glow->BlendColour();
+  D3DXVECTOR4 blend = glow->BlendColour();
+  // The glow pass is skipped without sprites, a glow image or a target.
+  const bool glowing = device && sprites && glow->glowTexture && glowTarget && glowTarget->current;
+  if (glowing) {
     e->SetTexture("Texture1", glow->glowTexture.get());
     e->SetTechnique("Blend_Max");
-    if (glowTarget->BeginRender()) {
-      renderer->PushState(static_cast<int>(glowTarget->width), static_cast<int>(glowTarget->height),
-                          RenderContext::kRaw);
-      // The glow target keeps the sprites' coverage in alpha, which the player otherwise never writes.
-      DWORD mask = 0;
-      device->GetRenderState(D3DRS_COLORWRITEENABLE, &mask);
-      device->SetRenderState(D3DRS_COLORWRITEENABLE, mask | D3DCOLORWRITEENABLE_ALPHA);
-      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-      renderer->DrawIndexedColorTexMesh(mesh, &e);
-      device->SetRenderState(D3DRS_COLORWRITEENABLE, mask);
-      glowTarget->EndRender(false);
-      renderer->PopState();
-      e->SetTechnique(glow->additive.value == 1 ? "Blend_Screen" : "Blend_Normal");
-      e->SetVector("BlendColor", &blend);
-      e->SetTexture("Texture1", *renderer->GetSourceTextureSlot());
-      e->SetTexture("Texture2", glowTarget->current);
-      if (BackgroundQuad* quad = renderer->GetBackgroundQuad()) renderer->DrawTexMesh(MeshDraw::Of(*quad), &e);
-      // The effect keeps no reference to a render target: a device reset needs them all released.
-      e->SetTexture("Texture2", nullptr);
-    }
   }
+  const bool drawn = glowing && glowTarget->BeginRender();
+  if (drawn) {
+    renderer->PushState(static_cast<int>(glowTarget->width), static_cast<int>(glowTarget->height),
+                        RenderContext::kRaw);
+    // The glow target keeps the sprites' coverage in alpha, which the player otherwise never writes.
+    DWORD mask = 0;
+    device->GetRenderState(D3DRS_COLORWRITEENABLE, &mask);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, mask | D3DCOLORWRITEENABLE_ALPHA);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    renderer->DrawIndexedColorTexMesh(mesh, &e);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, mask);
+    glowTarget->EndRender(false);
+    renderer->PopState();
+  } else {
+    // No glow: the composite still draws the captured scene back, unchanged.
+    blend.w = 0.0f;
+  }
+  e->SetTechnique(glow->additive.value == 1 ? "Blend_Screen" : "Blend_Normal");
+  e->SetVector("BlendColor", &blend);
+  e->SetTexture("Texture1", *renderer->GetSourceTextureSlot());
+  e->SetTexture("Texture2", drawn ? glowTarget->current : nullptr);
+  if (BackgroundQuad* quad = renderer->GetBackgroundQuad()) renderer->DrawTexMesh(MeshDraw::Of(*quad), &e);
+  // The effect keeps no reference to a render target: a device reset needs them all released.
+  e->SetTexture("Texture2", nullptr);
   e->SetTexture("Texture1", nullptr);
-  if (!glow->spriteTexture) return;
+  if (!sprites || !glow->spriteTexture) return;
   e->SetTechnique("Common");
   e->SetTexture("Texture1", glow->spriteTexture.get());
   renderer->DrawIndexedColorTexMesh(mesh, &e);

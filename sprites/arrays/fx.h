@@ -105,8 +105,9 @@ class DS_GlowingObj : public DS_FXObj {
 
   void Draw(DS_2D_Light* renderer) override;
   void Update(float localTime) override;
-  // One pre-pass step while enabled: the composite reads the scene drawn so far.
-  std::int32_t NeedsPrePass() override { return enabled ? 1 : 0; }
+  // One pre-pass step while enabled: the composite reads the scene drawn so far and draws it back. Without
+  // an effect nothing could draw it back, so no step is asked for.
+  std::int32_t NeedsPrePass() override { return enabled && Glow()->effect ? 1 : 0; }
 
   DS_GlowEffectCtrl* Glow() const { return static_cast<DS_GlowEffectCtrl*>(settings); }
 
