@@ -70,7 +70,9 @@ TEST_F(Scenes, AButterflyOutsideTheViewTurnsBack) {
       EXPECT_EQ(b.climb.target, c.climb) << c.x << "," << c.y;
       EXPECT_EQ(b.climb.rate > 0.0f, c.climb > b.climb.value) << c.x << "," << c.y;  // towards the target
     }
-    if (!std::isnan(c.heading)) EXPECT_EQ(b.heading.target, c.heading) << c.x << "," << c.y;
+    if (!std::isnan(c.heading)) {
+      EXPECT_EQ(b.heading.target, c.heading) << c.x << "," << c.y;
+    }
     EXPECT_EQ(b.speed.target, c.speed) << c.x << "," << c.y;
   }
 }
