@@ -118,7 +118,7 @@ void DS_3D_Obj_Ctrl::ReadSceneLevel(DS_IOF_Archive& ar) {
   ReadViewBlock(ar, ar.ReadBaseHeader());
 }
 
-DS_ABObj* DS_3D_Obj_Ctrl::CreateRenderObject() { return new DS_3DObjArray(CloneScene()); }
+DS_ABObj* DS_3D_Obj_Ctrl::CreateRenderObject() { return new DS_3DObjArray(Clone()); }
 
 DS_3DObjArray::DS_3DObjArray(DS_3D_Obj_Ctrl* clone) : DS_ABObj(clone), owner3D(clone) {
   clone->BuildMeshes(meshes);

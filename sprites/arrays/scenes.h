@@ -60,7 +60,7 @@ class DS_3D_Obj_Ctrl : public DS_ViewObjCtrl {
     (void)meshes;
   }
   virtual SceneActor CreateActor() = 0;
-  virtual DS_3D_Obj_Ctrl* CloneScene() const = 0;
+  virtual DS_3D_Obj_Ctrl* Clone() const = 0;
 
   MediaParamT<unsigned int> actorCount{1u};
   MediaParamT<unsigned int> actorSize{50u};
@@ -96,7 +96,7 @@ class DS_ButterflyConstructor : public DS_3D_Obj_Ctrl {
   void BuildMeshes(SceneMeshes& meshes) override;
   void AttachActors(const std::vector<SceneActor>& actors, SceneMeshes& meshes) override;
   SceneActor CreateActor() override;
-  DS_3D_Obj_Ctrl* CloneScene() const override { return new DS_ButterflyConstructor(*this); }
+  DS_3D_Obj_Ctrl* Clone() const override { return new DS_ButterflyConstructor(*this); }
 
   DS_ImageFileLink bodyImage{6, u"assetpack.dll"};
   DS_MeshFile bodyMesh{u"assetpack.dll", 68};
@@ -167,7 +167,7 @@ class DS_ClockConstructor : public DS_3D_Obj_Ctrl {
   void BuildMeshes(SceneMeshes& meshes) override;
   void AttachActors(const std::vector<SceneActor>& actors, SceneMeshes& meshes) override;
   SceneActor CreateActor() override;
-  DS_3D_Obj_Ctrl* CloneScene() const override { return new DS_ClockConstructor(*this); }
+  DS_3D_Obj_Ctrl* Clone() const override { return new DS_ClockConstructor(*this); }
   // Reloads the face item when the face image changes after the meshes were built.
   void OnFaceImageChanged();
 
