@@ -108,7 +108,7 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   void ReadSpritePropsBlock(DS_IOF_Archive& ar) { ReadSpriteProps(ar, ar.ReadBaseHeader()); }
 
   void GetPreview(ObjectPreview& out, bool play) override;
-  void CollectImages(ImageUseList& list) override { list.push_back(ImageUse{&image, colour.value}); }
+  void CollectImages(ImageUseList& list) override { list.push_back(ImageUse{&image, static_cast<std::uint32_t>(colour.value)}); }
 
   virtual bool CheckCount(const std::int32_t* n) { return n && *n > 10; }
   virtual void InitParticle(SpriteRecord& sprite) { (void)sprite; }
