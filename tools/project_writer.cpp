@@ -249,15 +249,14 @@ void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project) {
   for (const SlideSpec& slide : project.slides)
     if (!slide.imageBytes.empty()) backgrounds.emplace(std::make_pair(slide.imageName, slide.imageId), &slide);
   w.Class(u"DS_DocResManager", 4);
-  w.U32(static_cast<std::uint32_t>(backgrounds.size() + project.moduleImages.size()));
+  w.U32(static_cast<std::uint32_t>(backgrounds.size() + project.moduleCopies.size()));
   for (const auto& [key, slide] : backgrounds) {
     w.WString(key.first).I64(key.second).U32(1);
     w.Stored(0, u"", slide->imageBytes, key.first);
   }
-  // Copies of module images, under the module link, read in place of a module that is absent.
-  for (const ImageSpec& image : project.moduleImages) {
-    w.WString(image.name).I64(image.id).U32(1);
-    w.Stored(0, u"", image.bytes, u"image-" + utf16::FromUtf8(std::to_string(image.id)));
+  for (const ImageSpec& copy : project.moduleCopies) {
+    w.WString(copy.name).I64(copy.id).U32(1);
+    w.Stored(static_cast<std::uint32_t>(copy.id), copy.name, copy.bytes, u"");
   }
   w.U32(0);  // frame durations
   w.U32(0);  // byte records
@@ -526,11 +525,11 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       for (const auto& [moduleId, file] : extras.moduleImages) {
         const auto id = moduleId;  // a structured binding cannot be captured by the lambda below
         ImageSpec image{u"assetpack.dll", id, {}};
-        const bool stored = std::any_of(project.moduleImages.begin(), project.moduleImages.end(),
+        const bool stored = std::any_of(project.moduleCopies.begin(), project.moduleCopies.end(),
                                         [&](const ImageSpec& m) { return m.id == id; });
         if (stored) continue;
         if (!ReadWholeFile(baseDir / file, &image.bytes)) return fail("cannot read image " + file);
-        project.moduleImages.push_back(std::move(image));
+        project.moduleCopies.push_back(std::move(image));
       }
     } else if (key == "fade_in" || key == "show" || key == "fade_out") {
       float v = 0.0f;
@@ -692,12 +691,27 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.line.imageName = ribbon.name;
       system.line.imageId = ribbon.id;
       slide->descriptions.push_back(ShotLineBytes(system));
+    } else if (key == "module_copy") {
+      // A copy of a resource of "assetpack.dll", stored as the editor stores what a project links.
+      std::uint32_t id = 0;
+      ImageSpec copy{u"assetpack.dll", 0, {}};
+      if (n != 2 || !ToUInt(w[1], &id) || !ReadWholeFile(baseDir / w[2], &copy.bytes))
+        return fail("module_copy needs ID FILE");
+      copy.id = id;
+      project.moduleCopies.push_back(std::move(copy));
     } else if (IsSpriteArrayWord(key)) {
       if (!needSlide()) return fail(key + " before the first slide");
       SpriteArraySpec swarm;
       if (std::string why; !ParseSpriteArray(w, &swarm, &why)) return fail(why);
       ImageLinkSpec look, overlay;
-      if (!linkImage(swarm.imageFile, &look)) return fail("cannot read image " + swarm.imageFile);
+      if (swarm.kind == SpriteArrayKind::kLeaves) {
+        // Leaves carry their mesh and texture inside their block.
+        if (!ReadWholeFile(baseDir / swarm.imageFile, &swarm.leafTexture) ||
+            !ReadWholeFile(baseDir / swarm.meshFile, &swarm.leafMesh))
+          return fail("cannot read the leaves' files " + swarm.imageFile + " and " + swarm.meshFile);
+      } else if (swarm.imageFile != "-" && !linkImage(swarm.imageFile, &look)) {
+        return fail("cannot read image " + swarm.imageFile);
+      }
       if (!swarm.secondFile.empty() && !linkImage(swarm.secondFile, &overlay))
         return fail("cannot read image " + swarm.secondFile);
       swarm.imageName = look.name;

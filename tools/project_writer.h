@@ -169,8 +169,9 @@ struct ProjectSpec {
   std::vector<ImageSpec> images;  // besides the slides' backgrounds
   std::vector<FramedImageSpec> framedImages;
   std::vector<GuidImageSpec> guidImages;
-  // Copies of module images ("assetpack.dll" and an id), stored under the module link.
-  std::vector<ImageSpec> moduleImages;
+  // Copies of module resources (name: the module, id: the resource id), stored as the link's records; read in
+  // place of a module that is absent.
+  std::vector<ImageSpec> moduleCopies;
   std::vector<TrackSpec> tracks;
   std::uint32_t setting = 1;
 };

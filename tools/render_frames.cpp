@@ -1,8 +1,9 @@
 // Plays a project offscreen through the player's own frame flow and writes chosen frames as PNG files:
-//   render_frames [PROJECT] --out DIR [--size WxH] [--fps N] [--at T1,T2,...] [--audio FILE.wav]
+//   render_frames [PROJECT] --out DIR [--size WxH] [--fps N] [--at T1,T2,...] [--audio FILE.wav] [--clock H:M:S]
 // The show is stepped from time 0 at a fixed frame rate; the frame at each listed show time (seconds) is written
 // as DIR/at-<milliseconds>.png. Without PROJECT the player's embedded project plays. With --audio, what the
-// sounds and music play over the same span is mixed without a sound device and written as a WAVE file.
+// sounds and music play over the same span is mixed without a sound device and written as a WAVE file. With
+// --clock, clocks in the show tell that local time of day instead of the wall clock's.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/command_line.h"
 #include "platform/base/files.h"
 #include "platform/base/process_temp.h"
@@ -33,11 +35,14 @@ struct Options {
   double fps = 30.0;
   std::vector<double> at{0.0};
   std::string audio;
+  // The local time of day that clocks show (--clock H:M:S); the wall clock without it.
+  bool fixedClock = false;
+  LocalTimeOfDay clock;
 };
 
 int Usage(const char* why) {
   std::fprintf(stderr, "render_frames: %s\nusage: render_frames [PROJECT] --out DIR [--size WxH] [--fps N] "
-               "[--at T1,T2,...] [--audio FILE.wav]\n", why);
+               "[--at T1,T2,...] [--audio FILE.wav] [--clock H:M:S]\n", why);
   return 2;
 }
 
@@ -75,6 +80,13 @@ int ParseOptions(int argc, char** argv, Options* o) {
       if (!ParseTimes(argv[++i], &o->at)) return Usage("--at needs times in seconds, separated by commas");
     } else if (arg == "--audio" && hasValue) {
       o->audio = argv[++i];
+    } else if (arg == "--clock" && hasValue) {
+      LocalTimeOfDay& c = o->clock;
+      char tail = 0;
+      if (std::sscanf(argv[++i], "%d:%d:%d%c", &c.hours, &c.minutes, &c.seconds, &tail) != 3 || c.hours < 0 ||
+          c.hours > 23 || c.minutes < 0 || c.minutes > 59 || c.seconds < 0 || c.seconds > 59)
+        return Usage("--clock needs H:M:S (0:0:0 to 23:59:59)");
+      o->fixedClock = true;
     } else if (arg.rfind("--", 0) == 0) {
       return Usage(("unknown or incomplete option " + arg).c_str());
     } else if (o->project.empty()) {
@@ -201,5 +213,6 @@ int main(int argc, char** argv) {
   RegisterPlayerResources();
   Options options;
   if (const int bad = ParseOptions(argc, argv, &options)) return bad;
+  if (options.fixedClock) SetFixedLocalTimeOfDay(&options.clock);
   return Run(options);
 }

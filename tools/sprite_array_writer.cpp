@@ -12,10 +12,12 @@ constexpr std::u16string_view kClassNames[] = {
     u"DS_FlowConstructor",    u"DS_RainConstructor",   u"DS_FishConstructor",     u"DS_GhostConstructor",
     u"DS_BirdConstructor",    u"DS_GodRayConstructor", u"DS_SparkleConstructor",  u"DS_FogConstructor",
     u"DS_LightingConstructor", u"DS_GrassConstructor", u"DS_StatObjConstructor",  u"DS_FlowerConstructor",
-    u"DS_DischargeConstructor"};
+    u"DS_DischargeConstructor", u"DS_ExplosionConstructor", u"DS_DischargeFXConstructor",
+    u"DS_ButterflyConstructor", u"DS_ClockConstructor",  u"DS_3D_in_2D_array_Constructor"};
 
 constexpr std::string_view kWords[] = {"flow", "rain",      "fish",  "ghost",  "bird",   "godray",   "sparkle",
-                                       "fog",  "lightning", "grass", "static", "flower", "discharge"};
+                                       "fog",  "lightning", "grass", "static", "flower", "discharge",
+                                       "explosion", "glow_discharge", "butterfly", "clock", "leaves"};
 
 std::uint32_t Hundredths(float seconds) { return static_cast<std::uint32_t>(std::lround(seconds * 100.0f)); }
 
@@ -65,6 +67,54 @@ void WriteFishBody(ArchiveWriter& w, const SpriteArraySpec& s) {
   WriteSpriteProps(w, s);
 }
 
+// The effect level: header, effect link, the sprite settings.
+void WriteEffectLevel(ArchiveWriter& w, const SpriteArraySpec& s) {
+  w.Class(u"DS_FXParticleSystemCtrl", 1).WString(s.effectName).I64(s.effectId);
+  WriteSpriteProps(w, s);
+}
+
+void WriteExplosion(ArchiveWriter& w, const SpriteArraySpec& s) {
+  w.Class(u"DS_ExplosionConstructor", static_cast<std::int32_t>(s.explosionVersion));
+  w.U32(s.noise[0]).U32(s.noise[1]).U32(s.noise[2]).U32(s.driftDirection).U32(s.explosionSpeed);
+  if (s.explosionVersion < 2)
+    for (std::uint32_t t : s.legacyTiming) w.U32(t);
+  w.U32(s.seed).I32(s.randomMode).U32(s.secondColour);
+  w.Class(u"DS_StatBaseFXCtrl", static_cast<std::int32_t>(s.statVersion));
+  w.Float(s.centre[0]).Float(s.centre[1]).Float(s.centre[2]);
+  if (s.statVersion > 1) w.U32(s.areaHeight).U32(s.areaWidth);
+  w.Class(u"DS_BaseFXCtrl", 1);
+  WriteEffectLevel(w, s);
+}
+
+void WriteGlowDischarge(ArchiveWriter& w, SpriteArraySpec s) {
+  // The class's own effect unless the spec names one.
+  if (s.effectName.empty()) s.effectName = u"assetpack.dll", s.effectId = 97;
+  w.Class(u"DS_DischargeFXConstructor", 1);
+  for (float v : s.start) w.Float(v);
+  for (float v : s.end) w.Float(v);
+  w.U32(s.amplitude).I32(s.textureChoice).U32(s.flicker).U32(s.morph);
+  w.Class(u"DS_GlowEffectCtrl", 1).U32(s.glowColour).U32(s.glowOpacity);
+  WriteEffectLevel(w, s);
+}
+
+// The scene level (actors, their size, image and mesh links) over the view block.
+// A link left empty in the spec is written as the class's own module link (id 0: none).
+void WriteScene(ArchiveWriter& w, const SpriteArraySpec& s, std::int64_t defaultMesh, std::int64_t defaultImage) {
+  const bool ownMesh = s.meshName.empty();
+  const bool ownImage = s.imageName.empty() && defaultImage != 0;
+  w.Class(u"DS_3D_Obj_Ctrl", 1).U32(s.count).U32(s.size);
+  w.WString(ownImage ? std::u16string(u"assetpack.dll") : s.imageName).I64(ownImage ? defaultImage : s.imageId);
+  w.WString(ownMesh ? std::u16string(u"assetpack.dll") : s.meshName).I64(ownMesh ? defaultMesh : s.meshId);
+  WriteView(w, s);
+}
+
+void WriteLeaves(ArchiveWriter& w, const SpriteArraySpec& s) {
+  w.Class(u"DS_3D_in_2D_array_Constructor", 1).WString(u"leaves").U32(s.count);
+  w.Stored(0, u"", s.leafMesh, s.leafMeshName).Stored(0, u"", s.leafTexture, s.leafTextureName);
+  w.U32(s.size).U32(s.leafFlowSpeed).U32(s.leafDrift).U32(s.leafDriftRate).U32(s.leafSpin).U32(s.leafAngle);
+  WriteObject(w, s);
+}
+
 bool Whole(const std::string& text, std::uint32_t* out) {
   char* end = nullptr;
   const long long v = std::strtoll(text.c_str(), &end, 0);
@@ -92,7 +142,9 @@ bool Floats(const std::string& text, std::vector<float>* out, std::size_t count)
 // Keys: view L,T,R,B; view_speed; transparency; additive; colour; fade RATE,MIN,MAX; scale MIN,MAX;
 // strip FRAMES,RATE; direction; wobble; wobble_rate; flow_speed; orientation; edges MODE (all four);
 // speed X,Y; ray_angle; drift X,Y; pause MIN,MAX; sway; centre X,Y; rotation; random HIDDEN,SHOWN,FADE;
-// presence; overlay IMAGE.
+// presence; overlay IMAGE. Effect sprites: effect ID (of "assetpack.dll"), at X,Y (the centre), seed,
+// random_mode, second_colour, explosion_speed; bolt X0,Y0,X1,Y1, amplitude, flicker, morph, texture_choice,
+// glow_colour, glow_opacity. Scenes: mesh FILE (leaves), leaf_speed, leaf_drift, drift_rate, spin, flow (degrees).
 bool SetValue(SpriteArraySpec& s, const std::string& key, const std::string& value) {
   std::vector<float> f;
   std::uint32_t u = 0;
@@ -139,16 +191,38 @@ bool SetValue(SpriteArraySpec& s, const std::string& key, const std::string& val
     s.secondFile = value;
     return true;
   }
+  if (key == "mesh") {
+    s.meshFile = value;
+    return true;
+  }
+  if (key == "at" && Floats(value, &f, 2)) {
+    s.centre[0] = f[0], s.centre[1] = f[1];
+    return true;
+  }
+  if (key == "bolt" && Floats(value, &f, 4)) {
+    s.start[0] = f[0], s.start[1] = f[1], s.end[0] = f[2], s.end[1] = f[3];
+    return true;
+  }
+  if (key == "effect" && Whole(value, &u)) {
+    s.effectName = u"assetpack.dll";
+    s.effectId = u;
+    return true;
+  }
   const std::map<std::string, float*> floats = {
       {"flow_speed", &s.flowSpeed}, {"sway", &s.sway}, {"flower_sway", &s.flowerSway}};
   if (const auto it = floats.find(key); it != floats.end()) return Floats(value, &f, 1) && ((*it->second = f[0]), true);
   const std::map<std::string, std::uint32_t*> words = {
       {"view_speed", &s.viewSpeed}, {"transparency", &s.transparency}, {"colour", &s.colour},
       {"direction", &s.direction},  {"wobble", &s.wobble},             {"wobble_rate", &s.wobbleRate},
-      {"ray_angle", &s.rayAngle},   {"rotation", &s.rotation}};
+      {"ray_angle", &s.rayAngle},   {"rotation", &s.rotation},       {"seed", &s.seed},
+      {"second_colour", &s.secondColour}, {"glow_colour", &s.glowColour}, {"glow_opacity", &s.glowOpacity},
+      {"amplitude", &s.amplitude}, {"flicker", &s.flicker},         {"morph", &s.morph},
+      {"leaf_speed", &s.leafFlowSpeed}, {"leaf_drift", &s.leafDrift}, {"drift_rate", &s.leafDriftRate},
+      {"spin", &s.leafSpin},       {"flow", &s.leafAngle},          {"explosion_speed", &s.explosionSpeed}};
   if (const auto it = words.find(key); it != words.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> ints = {
-      {"additive", &s.additive}, {"orientation", &s.orientation}, {"presence", &s.presenceMode}};
+      {"additive", &s.additive}, {"orientation", &s.orientation}, {"presence", &s.presenceMode},
+      {"random_mode", &s.randomMode}, {"texture_choice", &s.textureChoice}};
   if (const auto it = ints.find(key); it != ints.end()) {
     if (!Whole(value, &u)) return false;
     *it->second = static_cast<std::int32_t>(u);
@@ -234,6 +308,28 @@ void WriteSpriteArray(ArchiveWriter& w, const SpriteArraySpec& s) {
       if (s.kind == SpriteArrayKind::kFlower) w.Float(s.flowerSway);
       w.Class(u"DS_StatObjConstructor", static_cast<std::int32_t>(s.staticVersion));
       WriteStaticBody(w, s);
+      return;
+    case SpriteArrayKind::kExplosion:
+      WriteExplosion(w, s);
+      return;
+    case SpriteArrayKind::kGlowDischarge:
+      WriteGlowDischarge(w, s);
+      return;
+    case SpriteArrayKind::kButterfly:
+      w.Class(u"DS_ButterflyConstructor", static_cast<std::int32_t>(s.butterflyVersion));
+      w.WString(s.bodyImageName).I64(s.bodyImageId).WString(s.bodyMeshName).I64(s.bodyMeshId).U32(50).U32(50);
+      if (s.butterflyVersion > 1) w.Float(s.wingScale);
+      WriteScene(w, s, 69, 0);
+      return;
+    case SpriteArrayKind::kClock: {
+      const auto cx = static_cast<std::int32_t>(s.centre[0]), cy = static_cast<std::int32_t>(s.centre[1]);
+      w.Class(u"DS_ClockConstructor", 1).I32(0).I32(0).I32(0).I32(0).I32(cx).I32(cy);
+      w.WString(s.handsName).I64(s.handsId);
+      WriteScene(w, s, 70, 71);
+      return;
+    }
+    case SpriteArrayKind::kLeaves:
+      WriteLeaves(w, s);
       return;
   }
   WriteSpriteProps(w, s);

@@ -1,6 +1,7 @@
 // Sprite swarms as the editor stores them: one block per swarm class (flows, rain, fish, ghosts, birds, god
 // rays, sparkles, fog, lightning, grass, static pictures, flowers, discharges) over the shared sprite
-// settings. Used by the project writer and the tests.
+// settings; the effect sprites (explosions, glowing discharges) and the 3D scenes (butterflies, clocks,
+// drifting leaves). Used by the project writer and the tests.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 class ArchiveWriter;
 
 enum class SpriteArrayKind {
-  kFlow, kRain, kFish, kGhost, kBird, kGodRay, kSparkle, kFog, kLightning, kGrass, kStatic, kFlower, kDischarge
+  kFlow, kRain, kFish, kGhost, kBird, kGodRay, kSparkle, kFog, kLightning, kGrass, kStatic, kFlower, kDischarge,
+  kExplosion, kGlowDischarge, kButterfly, kClock, kLeaves
 };
 
 // One edge of a flow: 0 wrap, 1 bounce, 2 pause and bounce; times in milliseconds of view time.
@@ -62,8 +64,36 @@ struct SpriteArraySpec {
   std::int32_t centreX = 0, centreY = 0;
   std::uint32_t rotation = 0;
   float flowerSway = 1.5f;
-  // The image files the description names, linked by the project writer.
+  // The image files the description names, linked by the project writer ("-" links none).
   std::string imageFile, secondFile;
+  // Effect sprites: the effect link, the centre and cursor area (explosions), the bolt (discharges).
+  std::u16string effectName;
+  std::int64_t effectId = 0;
+  std::uint32_t statVersion = 2;
+  float centre[3] = {400.0f, 300.0f, 0.0f};
+  std::uint32_t areaHeight = 100, areaWidth = 100;
+  std::uint32_t explosionVersion = 3;
+  std::uint32_t noise[3] = {21, 15, 42};
+  std::uint32_t driftDirection = 0, explosionSpeed = 50;
+  std::uint32_t legacyTiming[5] = {0, 0, 0, 0, 0};
+  std::uint32_t seed = 1;
+  std::int32_t randomMode = 0;
+  std::uint32_t secondColour = 0;
+  float start[3] = {0.0f, 0.0f, 0.0f}, end[3] = {0.0f, 0.0f, 0.0f};
+  std::uint32_t amplitude = 50, flicker = 100, morph = 50, glowColour = 0xFF9900, glowOpacity = 100;
+  std::int32_t textureChoice = 1;
+  // 3D scenes: actors (COUNT) of SIZE; the mesh link (empty: the class's own) and the body's (butterflies),
+  // the hands' image (clocks).
+  std::u16string meshName, bodyImageName = u"assetpack.dll", bodyMeshName = u"assetpack.dll",
+                           handsName = u"assetpack.dll";
+  std::int64_t meshId = 0, bodyImageId = 6, bodyMeshId = 68, handsId = 72;
+  std::uint32_t butterflyVersion = 2;
+  float wingScale = 1.0f;
+  // Leaves: COUNT leaves of SIZE pixels; the mesh and texture stored in the block.
+  std::vector<std::uint8_t> leafMesh, leafTexture;
+  std::u16string leafMeshName = u"leaf.x", leafTextureName = u"leaf.png";
+  std::uint32_t leafFlowSpeed = 50, leafDrift = 0, leafDriftRate = 0, leafSpin = 100, leafAngle = 270;
+  std::string meshFile;
 };
 
 // The stored class name of a kind.

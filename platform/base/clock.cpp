@@ -1,6 +1,8 @@
 #include "platform/base/clock.h"
 
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <thread>
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
@@ -27,3 +29,28 @@ long ProcessClock() {
 }
 
 void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+namespace {
+std::optional<LocalTimeOfDay> g_fixedTimeOfDay;
+}  // namespace
+
+bool GetLocalTimeOfDay(LocalTimeOfDay* out) {
+  if (!out) return false;
+  if (g_fixedTimeOfDay) {
+    *out = *g_fixedTimeOfDay;
+    return true;
+  }
+  const std::time_t now = std::time(nullptr);
+  if (now == static_cast<std::time_t>(-1)) return false;
+  std::tm local{};
+  if (!localtime_r(&now, &local)) return false;
+  *out = LocalTimeOfDay{local.tm_hour, local.tm_min, local.tm_sec};
+  return true;
+}
+
+void SetFixedLocalTimeOfDay(const LocalTimeOfDay* fixed) {
+  if (fixed)
+    g_fixedTimeOfDay = *fixed;
+  else
+    g_fixedTimeOfDay.reset();
+}

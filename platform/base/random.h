@@ -10,3 +10,18 @@ constexpr int SVI_RAND_MAX = 0x7FFF;
 
 int svi_rand();
 void svi_srand(unsigned int seed);
+
+// A generator of its own with the same sequence, for code that must replay a seeded sequence without
+// disturbing the process-wide one.
+class SviRandom {
+ public:
+  explicit SviRandom(unsigned int seed = 1) : state_(seed) {}
+  void Seed(unsigned int seed) { state_ = seed; }
+  int Next() {
+    state_ = state_ * 214013u + 2531011u;
+    return static_cast<int>((state_ >> 16) & 0x7FFF);
+  }
+
+ private:
+  std::uint32_t state_;
+};

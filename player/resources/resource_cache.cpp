@@ -398,9 +398,15 @@ ComRef<IDirect3DTexture9> ResourceCache::GetResourceTexture(int id) {
 }
 
 MeshRecord ResourceCache::GetMesh(const StoredResource& record, UINT stride) {
+  MeshRecord mesh;
+  // A record's own bytes come first (a mesh stored in the project's description); they are its alone, so
+  // they are not cached under its id.
+  if (record.data && record.size != 0) {
+    LoadMeshFromMemory(record.data.get(), record.size, stride, mesh);
+    return mesh;
+  }
   const auto key = std::make_pair(record.resourceId, stride);
   if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
-  MeshRecord mesh;
   ResourceModule module = nullptr;
   if (GetModule(record.moduleName, &module)) {
     const auto bytes = FindModuleResource(module, kDdsResourceType, static_cast<WORD>(record.resourceId));
@@ -408,9 +414,7 @@ MeshRecord ResourceCache::GetMesh(const StoredResource& record, UINT stride) {
       meshes_.emplace(key, mesh);
     return mesh;
   }
-  if (record.data && record.size != 0) {
-    LoadMeshFromMemory(record.data.get(), record.size, stride, mesh);
-  } else if (!record.name.empty()) {
+  if (!record.name.empty()) {
     LoadMeshFromFile(record.name, stride, mesh);
   } else {
     // The named module is absent and the project stores no copy: the player's own mesh of that id.

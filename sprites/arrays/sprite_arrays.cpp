@@ -5,6 +5,8 @@ void RegisterSpriteArrayReaders() {
   RegisterSwimmerReaders();
   RegisterLightReaders();
   RegisterPictureReaders();
+  RegisterFXReaders();
+  RegisterSceneReaders();
 }
 
 extern const SceneFamily kSpriteArrayFamily{"sprite arrays", RegisterSpriteArrayReaders, nullptr};

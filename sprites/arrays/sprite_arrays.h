@@ -1,13 +1,16 @@
 // The sprite swarms: flows and rain, fish, ghosts and birds, god rays, sparkles, fog, lightning and grass,
 // static pictures, flowers and discharges, with the settings they share and the sprite-array runtime that
-// plays them.
+// plays them; sprites drawn through effects (explosions, glowing discharges) and scenes of 3D actors
+// (butterflies, a clock, drifting leaves).
 #pragma once
 
 #include "player/document/document.h"
 #include "sprites/arrays/flows.h"
+#include "sprites/arrays/fx.h"
 #include "sprites/arrays/lights.h"
 #include "sprites/arrays/pictures.h"
 #include "sprites/arrays/runtime.h"
+#include "sprites/arrays/scenes.h"
 #include "sprites/arrays/settings.h"
 #include "sprites/arrays/swimmers.h"
 

@@ -130,6 +130,12 @@ TEST_F(StoreTest, MeshesAreCachedPerStrideAndConverted) {
   stored.resourceId = 42;
   stored.SetData("junk", 4);
   EXPECT_EQ(cache.GetMesh(stored, 32).vertices.get(), nullptr);
+  // A record that names no module (a mesh a description stores) takes its own bytes, not the player's
+  // resource of its id.
+  StoredResource own;
+  own.resourceId = 40;
+  own.SetData(x.data(), static_cast<DWORD>(x.size()));
+  EXPECT_EQ(cache.GetMesh(own, 32).vertexCount, 3u);
 }
 
 }  // namespace
