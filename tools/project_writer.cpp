@@ -6,11 +6,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <span>
 #include <sstream>
 
 #include "platform/base/utf16.h"
 #include "tests/support/archive_writer.h"
+#include "tools/effect_writer.h"
 #include "tools/shot_writer.h"
 
 namespace {
@@ -252,7 +254,9 @@ void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project) {
   }
   w.U32(0);  // frame durations
   w.U32(0);  // byte records
-  w.U32(0);  // GUID images
+  w.U32(static_cast<std::uint32_t>(project.guidImages.size()));
+  for (const GuidImageSpec& image : project.guidImages)
+    w.Guid(image.guid).WString(image.name).U8(1).Embedded(image.bytes, image.name);
   // The images texture sources link: their frames (one frame each, no duration).
   w.U32(static_cast<std::uint32_t>(project.images.size()));
   for (const ImageSpec& image : project.images) {
@@ -642,6 +646,32 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       if (!line.headImageFile.empty() && !linkImage(line.headImageFile, &line.headImage))
         return fail("cannot read image " + line.headImageFile);
       slide->descriptions.push_back(ClassicLineBytes(line));
+    } else if (IsImageEffectWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      ImageEffectSpec effect;
+      std::string maskFile, why;
+      if (!ParseImageEffect(w, &effect, &maskFile, &why)) return fail(why);
+      if (!maskFile.empty()) {
+        // The mask travels as a GUID image under a key made from its place in the list.
+        GuidImageSpec mask;
+        mask.guid = GUID{0x6D61736Bu, 0, 0, {0, 0, 0, 0, 0, 0, 0, static_cast<BYTE>(project.guidImages.size() + 1)}};
+        mask.name = utf16::FromUtf8(std::filesystem::path(maskFile).filename().string());
+        if (!ReadWholeFile(baseDir / maskFile, &mask.bytes)) return fail("cannot read image " + maskFile);
+        effect.mask = mask.guid;
+        project.guidImages.push_back(std::move(mask));
+      }
+      // The fire's images travel in the project under the fire's own links.
+      for (const auto& [file, name, id] : {std::tuple{effect.patternFile, effect.patternName, effect.patternId},
+                                           std::tuple{effect.noiseFile, effect.noiseName, effect.noiseId}}) {
+        if (file.empty()) continue;
+        bool stored = false;
+        for (const ImageSpec& image : project.images) stored = stored || (image.name == name && image.id == id);
+        if (stored) continue;
+        ImageSpec image{name, id, {}};
+        if (!ReadWholeFile(baseDir / file, &image.bytes)) return fail("cannot read image " + file);
+        project.images.push_back(std::move(image));
+      }
+      slide->descriptions.push_back(ImageEffectBytes(effect));
     } else if (IsShotLineWord(key)) {
       if (!needSlide()) return fail(key + " before the first slide");
       ShotLineSpec system;

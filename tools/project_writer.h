@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/win_types.h"
 #include "tools/graph_writer.h"
 
 class ArchiveWriter;
@@ -119,6 +120,13 @@ struct ImageSpec {
   std::vector<std::uint8_t> bytes;
 };
 
+// An image the store files under a GUID (an effect's mask), stored in the project.
+struct GuidImageSpec {
+  GUID guid{};
+  std::u16string name;
+  std::vector<std::uint8_t> bytes;
+};
+
 struct SlideSpec {
   std::uint32_t mode = 0;  // 1 holds the slide
   float fadeIn = 1.0f, showTime = 10.0f, fadeOut = 1.0f;
@@ -148,6 +156,7 @@ struct TrackSpec {
 struct ProjectSpec {
   std::vector<SlideSpec> slides;
   std::vector<ImageSpec> images;  // besides the slides' backgrounds
+  std::vector<GuidImageSpec> guidImages;
   std::vector<TrackSpec> tracks;
   std::uint32_t setting = 1;
 };
