@@ -127,7 +127,7 @@ void DS_UnderwaterFX::Apply(DS_2D_Light* renderer) {
 DS_WavesFX::DS_WavesFX() {
   effectLink = DS_HLSLEffectFile(u"assetpack.dll", 77);
   speed.Set(25);
-  UpdateDirection();
+  Listen();
 }
 
 DS_WavesFX::DS_WavesFX(const DS_WavesFX& other)
@@ -136,6 +136,12 @@ DS_WavesFX::DS_WavesFX(const DS_WavesFX& other)
       wavelength(other.wavelength),
       direction(other.direction),
       displacementMode(other.displacementMode) {
+  Listen();
+}
+
+void DS_WavesFX::Listen() {
+  direction.AddControl(&directionCtrl);
+  displacementMode.AddControl(&modeCtrl);
   UpdateDirection();
 }
 

@@ -67,6 +67,10 @@ class DS_WavesFX : public DS_FX_Constructor {
   D3DXVECTOR4 displacement{0.0f, 1.0f, 0.0f, 0.0f};
   SmartCalbackCtrl<DS_WavesFX> directionCtrl{&DS_WavesFX::UpdateDirection, this, &direction};
   SmartCalbackCtrl<DS_WavesFX> modeCtrl{&DS_WavesFX::UpdateDirection, this, &displacementMode};
+
+ private:
+  // Registers the two listeners and computes the vectors.
+  void Listen();
 };
 
 // Shifts the hue and scales saturation and value, with an optional swing of the hue; all of it fades with

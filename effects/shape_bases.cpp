@@ -40,10 +40,14 @@ D3DXMATRIX RotationAbout(float cb, float sb, float px, float py) {
 
 // ---- DS_DirectionBased ----------------------------------------------------------------------
 
-DS_DirectionBased::DS_DirectionBased() { UpdateDirection(); }
+DS_DirectionBased::DS_DirectionBased() {
+  direction.AddControl(&directionCtrl);
+  UpdateDirection();
+}
 
 DS_DirectionBased::DS_DirectionBased(const DS_DirectionBased& other)
     : DS_FX_Constructor(other), amount(other.amount), direction(other.direction) {
+  direction.AddControl(&directionCtrl);
   UpdateDirection();
 }
 
