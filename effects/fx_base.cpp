@@ -52,6 +52,10 @@ DS_FX_Constructor::DS_FX_Constructor(const DS_FX_Constructor& other)
       maskFlag(other.maskFlag),
       offset(other.offset),
       grid(other.grid) {
+  CopyShared(other);
+}
+
+void DS_FX_Constructor::CopyShared(const DS_FX_Constructor& other) {
   speed.lastStep = other.speed.lastStep;
   speed.time = other.speed.time;
   speed.previousTime = other.speed.previousTime;
@@ -62,9 +66,6 @@ DS_FX_Constructor::DS_FX_Constructor(const DS_FX_Constructor& other)
 DS_FX_Constructor& DS_FX_Constructor::operator=(const DS_FX_Constructor& other) {
   if (this == &other) return *this;
   speed = other.speed;
-  speed.lastStep = other.speed.lastStep;
-  speed.time = other.speed.time;
-  speed.previousTime = other.speed.previousTime;
   mode = other.mode;
   effectLink = other.effectLink;
   scale = other.scale;
@@ -76,8 +77,7 @@ DS_FX_Constructor& DS_FX_Constructor::operator=(const DS_FX_Constructor& other) 
   maskFlag = other.maskFlag;
   offset = other.offset;
   grid = other.grid;
-  HoldRef(maskTexture, other.maskTexture);
-  HoldRef(effect, other.effect);
+  CopyShared(other);
   return *this;
 }
 

@@ -89,6 +89,8 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   static float ImageWidth(DS_2D_Light* renderer);
   static float ImageHeight(DS_2D_Light* renderer);
   void DrawCanvas(DS_2D_Light* renderer);
+  // The clock's state and the shared mask and effect of `other`.
+  void CopyShared(const DS_FX_Constructor& other);
   void DrawGrid(DS_2D_Light* renderer);
 };
 

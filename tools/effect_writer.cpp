@@ -5,21 +5,9 @@
 #include <map>
 
 #include "tests/support/archive_writer.h"
+#include "tools/project_writer.h"
 
 namespace {
-
-void WriteObjectLevel(ArchiveWriter& w, const ImageEffectSpec& e) {
-  if (!(e.period > 0.0f)) {
-    w.Class(u"DS_ABObj_Constructor", 1).WString(u"image effect");
-    return;
-  }
-  w.Class(u"DS_ABObj_Constructor", 4).WString(u"image effect").U32(100);
-  w.Class(u"SVI_RenderObjData", 2).Guid(GUID{});
-  w.Class(u"SVI_SmartTiming", 1).I32(2).I32(0).I32(0);
-  w.Class(u"SVI_ManualTimeLine", 1).U32(static_cast<std::uint32_t>(std::lround(e.period * 100.0f))).I32(1);
-  w.Float(e.showStart).Float(e.showEnd).Float(e.showStart).Float(e.showEnd);
-  w.Class(u"SVI_Timing", 1).U32(1);
-}
 
 void WriteQuad(ArchiveWriter& w, const ImageEffectSpec& e) {
   // Corner 0 top left, 1 bottom left, 2 top right, 3 bottom right.
@@ -63,7 +51,7 @@ void WriteImageEffectBase(ArchiveWriter& w, const ImageEffectSpec& e) {
     w.I32(0);
   }
   if (v >= 4) w.U32(e.angle);
-  WriteObjectLevel(w, e);
+  WriteObjectBlockShowing(w, u"image effect", e.period, e.showStart, e.showEnd);
 }
 
 void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {

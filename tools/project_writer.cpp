@@ -1105,6 +1105,21 @@ bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, co
 
 // ---- Particle paths and wanderers -----------------------------------------------------------------------------
 
+void WriteObjectBlockShowing(ArchiveWriter& w, std::u16string_view name, float period, float showStart,
+                             float showEnd) {
+  if (!(period > 0.0f)) {
+    w.Class(u"DS_ABObj_Constructor", 1).WString(name);
+    return;
+  }
+  w.Class(u"DS_ABObj_Constructor", 4).WString(name).U32(100);
+  w.Class(u"SVI_RenderObjData", 2).Guid(GUID{});
+  w.Class(u"SVI_SmartTiming", 1).I32(2).I32(0).I32(0);
+  w.Class(u"SVI_ManualTimeLine", 1).U32(static_cast<std::uint32_t>(std::lround(period * 100.0f))).I32(1);
+  w.Float(showStart).Float(showEnd).Float(showStart).Float(showEnd);
+  w.Class(u"SVI_Timing", 1).U32(1);
+}
+
+
 namespace {
 
 // The description level and the object block; a trace with a period gets a manual time line showing it from
@@ -1113,16 +1128,7 @@ void WriteWandererLevel(ArchiveWriter& w, const ClassicWandererSpec& v) {
   w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
   WriteClassicEngine(w, v.look);
   w.U32(v.look.systemSpeed);
-  if (!(v.period > 0.0f)) {
-    w.Class(u"DS_ABObj_Constructor", 1).WString(u"wanderer");
-    return;
-  }
-  w.Class(u"DS_ABObj_Constructor", 4).WString(u"wanderer").U32(100);
-  w.Class(u"SVI_RenderObjData", 2).Guid(GUID{});
-  w.Class(u"SVI_SmartTiming", 1).I32(2).I32(0).I32(0);
-  w.Class(u"SVI_ManualTimeLine", 1).U32(static_cast<std::uint32_t>(std::lround(v.period * 100.0f))).I32(1);
-  w.Float(v.showStart).Float(v.showEnd).Float(v.showStart).Float(v.showEnd);
-  w.Class(u"SVI_Timing", 1).U32(1);
+  WriteObjectBlockShowing(w, u"wanderer", v.period, v.showStart, v.showEnd);
 }
 
 void WriteWandererPoints(ArchiveWriter& w, const ClassicWandererSpec& v) {
