@@ -241,3 +241,41 @@ TEST(EffectRead, ABlockCutShortLeavesTheRestAtDefaults) {
     EXPECT_EQ(in.Remaining(), 0u);
   }
 }
+
+TEST(EffectRead, UnderwaterBlockAsTheBackgroundCarriesIt) {
+  ImageEffectSpec base = Spec(ImageEffectKind::kErase);
+  base.speed = 25;
+  ArchiveWriter w;
+  WriteUnderwaterEffect(w, 80, 0, base);
+  MemoryArchive in(w);
+  DS_UnderwaterFX water;
+  in.ar().ReadBaseHeader();
+  water.Read(in.ar(), 1);
+  EXPECT_EQ(in.Remaining(), 0u);
+  EXPECT_FLOAT_EQ(water.amplitude.scaled, 0.01f);
+  EXPECT_FLOAT_EQ(water.wavelength.scaled, 0.001f);
+  EXPECT_EQ(water.effectLink.id, 88);
+  EXPECT_FLOAT_EQ(water.speed.scaled, 25.0f);
+}
+
+TEST(EffectRead, FireAssignmentCopiesEverySettingAndSelfAssignmentChangesNothing) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kFire);
+  s.firstColour = 0x010203;
+  s.brightness = 40;
+  s.repeat = 25;
+  s.patternName = u"flames.png";
+  const auto read = ReadEffect<DS_FireFX>(s);
+  ASSERT_NE(read, nullptr);
+  DS_FireFX held;
+  held = *read;
+  EXPECT_EQ(held.firstColour.value, 0x010203u);
+  EXPECT_FLOAT_EQ(held.brightness.scaled, 0.8f);
+  EXPECT_FLOAT_EQ(held.patternRepeat.scaled, 0.25f);
+  EXPECT_EQ(held.patternLink.name, u"flames.png");
+  EXPECT_FLOAT_EQ(held.quad.corners[3].value.x, 110.0f);
+  const DS_FireFX& same = held;
+  held = same;
+  EXPECT_FLOAT_EQ(held.brightness.scaled, 0.8f);
+  held.brightness.Set(10);  // the copy's own listener keeps its derived value
+  EXPECT_FLOAT_EQ(held.brightness.scaled, 0.2f);
+}

@@ -464,3 +464,50 @@ TEST_F(EffectParams, MaskReloadAndReset) {
   SetCurrentDocResManager(nullptr);
   store.reset();
 }
+
+TEST_F(EffectParams, CentreLineAndPerspectiveParameters) {
+  // The shape bases' names, declared by an effect of the test.
+  const std::string text =
+      "effect-text 1\nfloat2 Center; float3 Ln; float3 Lt; float2 t; float2 n; float4 Perspective;\n"
+      "float4x4 r_matrix2; float4x4 r_matrix5; float4x4 WorldViewProj; float4 Scale; texture Mask;\n"
+      "texture Background;\n";
+  ID3DXEffect* e = nullptr;
+  ASSERT_EQ(D3DXCreateEffect(device_, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, nullptr, &e,
+                             nullptr),
+            D3D_OK);
+  effects_.push_back(e);
+  struct Perspective : DS_PerspectiveBased {
+    void Apply(DS_2D_Light*) override {}
+    DS_FX_Constructor* Clone() const override { return new Perspective(*this); }
+    bool UsesOffset() const override { return true; }
+  } fx;
+  fx.SetEffect(e);
+  context_.imageWidth = 800.0f;
+  context_.imageHeight = 400.0f;
+  fx.centre.value = D3DXVECTOR3(200.0f, 100.0f, 0.0f);
+  fx.SetOffset(40.0f, 20.0f, 0.0f);
+  fx.lineDirection.Set(0u);
+  fx.UpdateLines();  // mode 0: through the centre itself
+  fx.SetLineParams(&renderer_);
+  ExpectFloats(Get(e, "Center", 2), {0.3f, 0.3f});  // with the offset
+  ExpectFloats(Get(e, "Ln", 3), {0.0f, 1.0f, -0.25f});
+  ExpectFloats(Get(e, "Lt", 3), {1.0f, 0.0f, -0.25f});
+  ExpectFloats(Get(e, "n", 2), {1.0f, 0.0f});
+  ExpectFloats(Get(e, "t", 2), {0.0f, -1.0f});
+  // A tilt of 0 sends infinite third and fourth components.
+  fx.SetPerspectiveParams(&renderer_);
+  const std::vector<float> p = Get(e, "Perspective", 4);
+  EXPECT_FLOAT_EQ(p[0], 1.0f);
+  EXPECT_FLOAT_EQ(p[1], 0.0f);
+  EXPECT_TRUE(std::isinf(p[2]));
+  EXPECT_TRUE(std::isinf(p[3]));
+  // r_matrix2 rotates about the centre: the centre itself stays.
+  D3DXMATRIX r2;
+  ASSERT_EQ(e->GetMatrix("r_matrix2", &r2), D3D_OK);
+  const D3DXVECTOR4 c(0.25f, 0.25f, 1.0f, 0.0f);
+  D3DXVECTOR4 out;
+  D3DXVec4Transform(&out, &c, &r2);
+  EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+  context_.imageWidth = context_.imageHeight = 0.0f;
+}
