@@ -9,6 +9,7 @@
 #include "effects/effects.h"
 #include "object_model/timing/svi_timing.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/read_registered.h"
 #include "tools/effect_writer.h"
 
 namespace effects_test {
@@ -17,12 +18,7 @@ namespace effects_test {
 template <class T>
 std::unique_ptr<T> ReadEffect(const ArchiveWriter& w) {
   RegisterImageEffectReaders();
-  MemoryArchive in(w);
-  std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-  EXPECT_EQ(in.Remaining(), 0u);
-  auto* read = dynamic_cast<T*>(object.get());
-  if (read != nullptr) object.release();
-  return std::unique_ptr<T>(read);
+  return test_support::ReadRegistered<T>(w);
 }
 
 template <class T>
