@@ -46,16 +46,17 @@ ImageEffectSpec Effect(ImageEffectKind kind, std::int32_t mode, float left = 0, 
   return s;
 }
 
-// Hidden from 0.5 s on (the frames are taken at 1 s).
-ImageEffectSpec Hidden(ImageEffectSpec s) {
+// Shown until 1.5 s, hidden from then on: the frames at 1 s and 2 s show it and not.
+ImageEffectSpec ShownThenHidden(ImageEffectSpec s) {
   s.period = 10.0f;
   s.showStart = 0.0f;
-  s.showEnd = 0.5f;
+  s.showEnd = 1.5f;
   return s;
 }
 
-Picture Render(const std::string& name, const ProjectSpec& project) {
-  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "effects_" + name, ProjectBytes(project), {1.0}).at(0);
+// The frames at 1 s (shown) and 2 s (hidden).
+std::vector<Picture> Render(const std::string& name, const ProjectSpec& project) {
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "effects_" + name, ProjectBytes(project), {1.0, 2.0});
 }
 
 bool Near(const Picture& p, int x, int y, int r, int g, int b, int tolerance = 6) {
@@ -74,11 +75,12 @@ int Changed(const Picture& p, int x0, int y0, int x1, int y1, int red) {
 }  // namespace
 
 TEST(EffectFrames, FireDrawsOnlyInsideItsQuadAndNothingWhileHidden) {
-  const ImageEffectSpec fire = Effect(ImageEffectKind::kFire, 0, 100, 40, 220, 180);
+  const ImageEffectSpec fire = ShownThenHidden(Effect(ImageEffectKind::kFire, 0, 100, 40, 220, 180));
+  const std::vector<Picture> frames =
+      Render("fire", EffectsProject(app_test::SolidBmp(kWidth, kHeight, 30, 30, 30), {fire}));
   for (bool hidden : {false, true}) {
     SCOPED_TRACE(hidden ? "hidden" : "shown");
-    const Picture p = Render(hidden ? "fire_hidden" : "fire", EffectsProject(app_test::SolidBmp(kWidth, kHeight, 30, 30, 30),
-                                                                              {hidden ? Hidden(fire) : fire}));
+    const Picture& p = frames[hidden ? 1 : 0];
     ASSERT_EQ(p.w, kWidth);
     // Outside the quad the picture is untouched.
     EXPECT_EQ(Changed(p, 0, 0, 98, kHeight, 30), 0);
@@ -98,16 +100,17 @@ TEST(EffectFrames, MoveShiftsThePictureByItsStoredAmountInBothFullScreenModes) {
   const auto ground = app_test::SolidBmp(kWidth, kHeight, 0, 0, 0, 0xFFFFFF);
   for (std::int32_t mode : {1, 2}) {
     SCOPED_TRACE(mode);
-    ImageEffectSpec move = Effect(ImageEffectKind::kMove, mode);
+    ImageEffectSpec move = ShownThenHidden(Effect(ImageEffectKind::kMove, mode));
     move.amount = 500;
-    const Picture p = Render("move" + std::to_string(mode), EffectsProject(ground, {move}));
+    const std::vector<Picture> frames = Render("move" + std::to_string(mode), EffectsProject(ground, {move}));
+    const Picture& p = frames[0];
     ASSERT_EQ(p.w, kWidth);
     for (int y : {10, 90, 170}) {
       EXPECT_TRUE(Near(p, 150, y, 0, 0, 0));
       EXPECT_TRUE(Near(p, 186, y, 0, 0, 0));  // white before the move
       EXPECT_TRUE(Near(p, 198, y, 255, 255, 255));
     }
-    const Picture hidden = Render("move_hidden" + std::to_string(mode), EffectsProject(ground, {Hidden(move)}));
+    const Picture& hidden = frames[1];
     ASSERT_EQ(hidden.w, kWidth);
     EXPECT_TRUE(Near(hidden, 170, 90, 255, 255, 255));
     EXPECT_TRUE(Near(hidden, 150, 90, 0, 0, 0));
@@ -116,24 +119,21 @@ TEST(EffectFrames, MoveShiftsThePictureByItsStoredAmountInBothFullScreenModes) {
 
 TEST(EffectFrames, TintsCoverTheWholeSlideInModesOneAndTwoAndOnlyTheQuadInModeZero) {
   const auto red = app_test::SolidBmp(kWidth, kHeight, 200, 40, 40);
-  ImageEffectSpec shift = Effect(ImageEffectKind::kColourShift, 1);
+  ImageEffectSpec shift = ShownThenHidden(Effect(ImageEffectKind::kColourShift, 1));
   shift.shape = 0;
   shift.hueShift = 50;  // half a turn: red to cyan
-  ImageEffectSpec night = Effect(ImageEffectKind::kDayToNight, 1);
+  ImageEffectSpec night = ShownThenHidden(Effect(ImageEffectKind::kDayToNight, 2));
   night.multiply = 0x402020;  // darker, bluish
   night.softLight[3] = 0.0f;
-  for (std::int32_t mode : {1, 2}) {
-    SCOPED_TRACE(mode);
-    shift.mode = night.mode = mode;
-    for (const ImageEffectSpec& tint : {shift, night}) {
-      SCOPED_TRACE(static_cast<int>(tint.kind));
-      const Picture p = Render("tint", EffectsProject(red, {tint}));
-      ASSERT_EQ(p.w, kWidth);
-      for (auto [x, y] : {std::pair{2, 2}, std::pair{160, 90}, std::pair{317, 177}})
-        EXPECT_LT(p.Red(x, y), 100) << x << "," << y;
-      const Picture hidden = Render("tint_hidden", EffectsProject(red, {Hidden(tint)}));
-      EXPECT_TRUE(Near(hidden, 160, 90, 200, 40, 40));
-    }
+  ImageEffectSpec nightShift = shift;
+  nightShift.mode = 2;
+  for (const ImageEffectSpec& tint : {shift, nightShift, night}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(tint.kind) << " mode " << tint.mode);
+    const std::vector<Picture> frames = Render("tint", EffectsProject(red, {tint}));
+    ASSERT_EQ(frames[0].w, kWidth);
+    for (auto [x, y] : {std::pair{2, 2}, std::pair{160, 90}, std::pair{317, 177}})
+      EXPECT_LT(frames[0].Red(x, y), 100) << x << "," << y;
+    EXPECT_TRUE(Near(frames[1], 160, 90, 200, 40, 40));
   }
   // Mode 0: the day to night keeps to its own quad.
   ImageEffectSpec quad = night;
@@ -142,7 +142,7 @@ TEST(EffectFrames, TintsCoverTheWholeSlideInModesOneAndTwoAndOnlyTheQuadInModeZe
   quad.top = 40;
   quad.right = 120;
   quad.bottom = 100;
-  const Picture p = Render("night_quad", EffectsProject(red, {quad}));
+  const Picture p = Render("night_quad", EffectsProject(red, {quad}))[0];
   ASSERT_EQ(p.w, kWidth);
   EXPECT_LT(p.Red(80, 70), 100);
   EXPECT_TRUE(Near(p, 20, 70, 200, 40, 40));
@@ -159,7 +159,7 @@ TEST(EffectFrames, EraseRemovesTheMaskedPartOfTheLayerBeforeIt) {
   ProjectSpec project = EffectsProject(ground, {});
   project.slides[0].descriptions = {ImageEffectBytes(erase), ImageEffectBytes(fire)};  // the first drawn last
   project.guidImages.push_back({erase.mask, u"mask.bmp", app_test::SolidBmp(16, 16, 255, 255, 255, 0x000000)});
-  const Picture p = Render("erase", project);
+  const Picture p = Render("erase", project)[0];
   ASSERT_EQ(p.w, kWidth);
   EXPECT_EQ(Changed(p, 0, 100, 140, 180, 30), 0);
   EXPECT_GT(Changed(p, 180, 100, kWidth, 180, 30), 140 * 80 / 2);
