@@ -14,6 +14,8 @@
 #include "tests/support/archive_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/shot_writer.h"
+#include "tools/sprite_array_writer.h"
+#include "tools/sprite_writer.h"
 
 namespace {
 
@@ -258,10 +260,15 @@ void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project) {
   for (const GuidImageSpec& image : project.guidImages)
     w.Guid(image.guid).WString(image.name).U8(1).Embedded(image.bytes, image.name);
   // The images texture sources link: their frames (one frame each, no duration).
-  w.U32(static_cast<std::uint32_t>(project.images.size()));
+  w.U32(static_cast<std::uint32_t>(project.images.size() + project.framedImages.size()));
   for (const ImageSpec& image : project.images) {
     w.WString(image.name).I64(image.id).U32(1);
     w.U32(0).U32(static_cast<std::uint32_t>(image.bytes.size())).Raw(image.bytes).Float(0.0f);
+  }
+  for (const FramedImageSpec& image : project.framedImages) {
+    w.WString(image.name).I64(image.id).U32(static_cast<std::uint32_t>(image.frames.size()));
+    for (const auto& [bytes, duration] : image.frames)
+      w.U32(0).U32(static_cast<std::uint32_t>(bytes.size())).Raw(bytes).Float(duration);
   }
 }
 
@@ -441,6 +448,22 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
     project.images.push_back(std::move(image));
     return true;
   };
+  // Stores an image made here (glyphs, frame lists) under a name of its own.
+  const GraphImageStore storeImage = [&](const std::string& name, std::vector<std::uint8_t> bytes,
+                                         std::u16string* stored, std::int64_t* id) {
+    *stored = utf16::FromUtf8(std::to_string(nextImageId) + "-" + name);
+    *id = nextImageId++;
+    imageIds.emplace(*stored, *id);
+    project.images.push_back(ImageSpec{*stored, *id, std::move(bytes)});
+    return true;
+  };
+  const auto storeFrames = [&](const std::string& name, FramedImageSpec image, ImageLinkSpec* link) {
+    link->name = image.name = utf16::FromUtf8(std::to_string(nextImageId) + "-" + name);
+    link->id = image.id = nextImageId++;
+    imageIds.emplace(image.name, image.id);
+    project.framedImages.push_back(std::move(image));
+    return true;
+  };
   // Where picture lines go: the slide's systems, or the members of the last group.
   std::vector<ParticleGraphSpec>* graphList = nullptr;
   while (std::getline(lines, line)) {
@@ -567,15 +590,7 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       graphList = key == "member" ? &slide->groups.back().members : nullptr;
     } else if (key == "text") {
       // A text whose glyphs are particles of the last graph: its glyph texture is made here and stored.
-      const GraphImageStore store = [&](const std::string& name, std::vector<std::uint8_t> bytes,
-                                        std::u16string* stored, std::int64_t* id) {
-        *stored = utf16::FromUtf8(std::to_string(nextImageId) + "-" + name);
-        *id = nextImageId++;
-        imageIds.emplace(*stored, *id);
-        project.images.push_back(ImageSpec{*stored, *id, std::move(bytes)});
-        return true;
-      };
-      if (std::string why; !ParseTextLine(w, graphList != nullptr ? *graphList : slide->graphs, store, &why))
+      if (std::string why; !ParseTextLine(w, graphList != nullptr ? *graphList : slide->graphs, storeImage, &why))
         return fail(why);
     } else if (IsGraphWord(key)) {
       if (!needSlide()) return fail(key + " before the first slide");
@@ -684,6 +699,22 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       system.line.imageName = ribbon.name;
       system.line.imageId = ribbon.id;
       slide->descriptions.push_back(ShotLineBytes(system));
+    } else if (IsSpriteArrayWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      SpriteArraySpec swarm;
+      if (std::string why; !ParseSpriteArray(w, &swarm, &why)) return fail(why);
+      ImageLinkSpec look, overlay;
+      if (!linkImage(swarm.imageFile, &look)) return fail("cannot read image " + swarm.imageFile);
+      if (!swarm.secondFile.empty() && !linkImage(swarm.secondFile, &overlay))
+        return fail("cannot read image " + swarm.secondFile);
+      swarm.imageName = look.name;
+      swarm.imageId = look.id;
+      swarm.secondName = overlay.name;
+      swarm.secondId = overlay.id;
+      slide->descriptions.push_back(SpriteArrayBytes(swarm));
+    } else if (IsSpriteGeneratorWord(key) || key == "glyphs") {
+      if (!needSlide()) return fail(key + " before the first slide");
+      if (std::string why; !AddSpriteGenerator(w, baseDir, linkImage, storeImage, storeFrames, slide, &why)) return fail(why);
     } else if (key == "static" || key == "object_path") {
       ClassicQuadSpec system;
       std::string why;

@@ -120,6 +120,13 @@ struct ImageSpec {
   std::vector<std::uint8_t> bytes;
 };
 
+// A multi-frame image the project's objects link: each frame's bytes and how long it shows (seconds).
+struct FramedImageSpec {
+  std::u16string name;
+  std::int64_t id = 0;
+  std::vector<std::pair<std::vector<std::uint8_t>, float>> frames;
+};
+
 // An image the store files under a GUID (an effect's mask), stored in the project.
 struct GuidImageSpec {
   GUID guid{};
@@ -156,6 +163,7 @@ struct TrackSpec {
 struct ProjectSpec {
   std::vector<SlideSpec> slides;
   std::vector<ImageSpec> images;  // besides the slides' backgrounds
+  std::vector<FramedImageSpec> framedImages;
   std::vector<GuidImageSpec> guidImages;
   std::vector<TrackSpec> tracks;
   std::uint32_t setting = 1;

@@ -167,6 +167,29 @@ bool LayOutText(GraphTextSpec& text, std::string* why) {
   return !layout.png.empty() || (*why = "cannot encode the glyph texture", false);
 }
 
+bool RenderGlyphImages(const std::string& text, std::uint32_t height, GlyphPictureLayout* out, std::string* why) {
+  Font font;
+  if (!OpenFont(static_cast<float>(std::max(height, 4u)), &font))
+    return (*why = std::string("cannot read the font ") + kFontFile, false);
+  *out = GlyphPictureLayout{};
+  out->height = static_cast<float>(font.lineHeight);
+  for (std::uint32_t code : DecodeUtf8(text)) {
+    const int advance = AdvanceOf(font, code);
+    if (IsInk(code)) {
+      out->placed.emplace_back(code, out->width);
+      if (!out->images.contains(code)) {
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(advance) * font.lineHeight * 4, 0);
+        RenderCell(font, code, Cell{0, 0, advance}, advance, rgba);
+        std::vector<std::uint8_t>& png = out->images[code];
+        stbi_write_png_to_func(Sink, &png, advance, font.lineHeight, 4, rgba.data(), advance * 4);
+        if (png.empty()) return (*why = "cannot encode a glyph image", false);
+      }
+    }
+    out->width += static_cast<float>(advance);
+  }
+  return true;
+}
+
 // ---- Stored blocks ----------------------------------------------------------------------------------------
 
 void WriteTextEffect(ArchiveWriter& w, const TextEffectSpec& e) {

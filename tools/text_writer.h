@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ArchiveWriter;
@@ -67,6 +68,15 @@ struct GraphTextSpec {
 // Lays the text out and renders its glyph texture with the system font; lines are centred on the origin (a
 // crawling text's one line starts at it). False with a reason when the font cannot be read.
 bool LayOutText(GraphTextSpec& text, std::string* why);
+// The glyph images of a one-line text as the editor renders a glyph picture: one PNG per distinct inked
+// character (white, the ink in alpha, its advance wide and the line high) and the inked characters in reading
+// order with their places along the line.
+struct GlyphPictureLayout {
+  std::map<std::uint32_t, std::vector<std::uint8_t>> images;
+  std::vector<std::pair<std::uint32_t, float>> placed;
+  float width = 0.0f, height = 0.0f;
+};
+bool RenderGlyphImages(const std::string& text, std::uint32_t height, GlyphPictureLayout* out, std::string* why);
 // The text or crawling-text physics block down to its constant-group level, which the caller writes with
 // the figure the glyphs are placed on and cut by.
 void WriteTextLevels(ArchiveWriter& w, const GraphTextSpec& text);

@@ -87,6 +87,12 @@ class ImageStorage {
   void set_release_after_upload(bool on) { releaseAfterUpload_ = on; }
   // A locked level keeps its CPU copy: the caller writes through a pointer into it.
   void Locked(UINT level) { lockedLevels_[level] = true; }
+  // Whether rows of the level can be locked as a band of their own: its CPU copy is freed after upload and is gone
+  // now, so GL alone holds its pixels and a whole copy would be made only to lock a few rows.
+  bool CanLockBand(UINT level) const;
+  // Rows [top, bottom) of such a level in a buffer of their own (row `top` first, the level's pitch): read back from
+  // GL, or zero on a level never written. Unlocked uploads them again when `write`.
+  std::uint8_t* LockBand(UINT level, UINT top, UINT bottom, bool write);
   // When copies are freed after upload, a changed copy is uploaded and freed at once, and one only read at once
   // freed.
   void Unlocked(UINT level);
@@ -117,6 +123,12 @@ class ImageStorage {
   std::vector<bool> shadowNewer_;  // per level: the shadow holds pixels GL has not seen
   std::vector<bool> gpuNewer_;     // per level: GL holds pixels the shadow has not seen
   std::vector<bool> lockedLevels_;
+  struct Band {
+    ShadowBytes bytes;
+    UINT top = 0, rows = 0;
+    bool write = false;
+  };
+  std::vector<Band> bands_;  // per level: the band locked now (no bytes when none)
   bool releaseAfterUpload_ = false;
   bool autoGenerate_ = false;
   bool topDrawn_ = false;  // GL drew into level 0 since the lower levels were made

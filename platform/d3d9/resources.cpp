@@ -119,7 +119,8 @@ HRESULT PrivateData::Free(REFGUID guid) {
 
 ImageStorage::ImageStorage(Device* device, const FormatInfo& info, UINT width, UINT height, UINT levels, bool gpu)
     : device_(device), info_(info), width_(width), height_(height), levels_(levels), gpu_(gpu),
-      shadows_(levels), shadowNewer_(levels, false), gpuNewer_(levels, false), lockedLevels_(levels, false) {
+      shadows_(levels), shadowNewer_(levels, false), gpuNewer_(levels, false), lockedLevels_(levels, false),
+      bands_(levels) {
   if (gpu_) {
     device_->MakeCurrent();
     glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
@@ -211,8 +212,49 @@ void ImageStorage::Upload(UINT level) {
   }
 }
 
+bool ImageStorage::CanLockBand(UINT level) const {
+  return releaseAfterUpload_ && gpu_ && !info_.compressed && !info_.depth && shadows_[level].empty() &&
+         !shadowNewer_[level] && !lockedLevels_[level];
+}
+
+std::uint8_t* ImageStorage::LockBand(UINT level, UINT top, UINT bottom, bool write) {
+  Band& band = bands_[level];
+  const UINT w = Width(level), pitch = Pitch(level);
+  band.top = top;
+  band.rows = bottom - top;
+  band.write = write;
+  const std::size_t bytes = static_cast<std::size_t>(pitch) * band.rows;
+  band.bytes.resize(bytes);
+  if (gpuNewer_[level]) {
+    device_->MakeCurrent();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glGetTextureSubImage(texture_, static_cast<GLint>(level), 0, static_cast<GLint>(top), 0, static_cast<GLsizei>(w),
+                         static_cast<GLsizei>(band.rows), 1, info_.uploadFormat, info_.uploadType,
+                         static_cast<GLsizei>(bytes), band.bytes.data());
+  } else {
+    std::memset(band.bytes.data(), 0, bytes);  // a level never written holds zeros, as its new GL texture
+  }
+  return &band.bytes.data()->value;
+}
+
 void ImageStorage::Unlocked(UINT level) {
   lockedLevels_[level] = false;
+  if (Band& band = bands_[level]; !band.bytes.empty()) {
+    if (band.write) {
+      device_->MakeCurrent();
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      device_->GlSend(&BackendCounters::textureUploads, glTextureSubImage2D, texture_, static_cast<GLint>(level), 0,
+                      static_cast<GLint>(band.top), static_cast<GLsizei>(Width(level)),
+                      static_cast<GLsizei>(band.rows), GLenum(info_.uploadFormat), GLenum(info_.uploadType),
+                      static_cast<const void*>(band.bytes.data()));
+      gpuNewer_[level] = true;  // a whole copy made later reads these rows back
+      if (level == 0 && autoGenerate_) topDrawn_ = true;
+    }
+    ShadowBytes().swap(band.bytes);
+    return;
+  }
   // A copy freed after its upload goes to GL at once: a loaded image is not held twice until it is first drawn.
   if (shadowNewer_[level] && releaseAfterUpload_ && gpu_ && !info_.compressed) {
     Upload(level);
@@ -397,12 +439,24 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
   if (!locked || level >= visibleLevels() || !Lockable() || locked_[level]) return D3DERR_INVALIDCALL;
   const FormatInfo& info = image_->info();
   const UINT pitch = image_->Pitch(level);
-  std::uint8_t* bits = image_->Shadow(level);
   if (rect) {
     const LONG w = static_cast<LONG>(image_->Width(level)), h = static_cast<LONG>(image_->Height(level));
     if (rect->left < 0 || rect->top < 0 || rect->right > w || rect->bottom > h || rect->left >= rect->right ||
         rect->top >= rect->bottom)
       return D3DERR_INVALIDCALL;
+  }
+  // Rows of a level that GL alone holds are locked on their own, without a copy of the whole level.
+  if (rect && image_->CanLockBand(level)) {
+    std::uint8_t* band = image_->LockBand(level, static_cast<UINT>(rect->top), static_cast<UINT>(rect->bottom),
+                                          !(flags & D3DLOCK_READONLY));
+    locked->Pitch = static_cast<INT>(pitch);
+    locked->pBits = band + static_cast<std::size_t>(rect->left) * info.bytesPerPixel;
+    locked_[level] = true;
+    image_->Locked(level);
+    return D3D_OK;
+  }
+  std::uint8_t* bits = image_->Shadow(level);
+  if (rect) {
     if (info.compressed) {
       if ((rect->left | rect->top) & 3) return D3DERR_INVALIDCALL;
       bits += static_cast<std::size_t>(rect->top / 4) * pitch + static_cast<std::size_t>(rect->left / 4) * info.bytesPerPixel;

@@ -40,17 +40,23 @@ class LevelWriter {
  public:
   explicit LevelWriter(IDirect3DTexture9* texture) : target_(texture) {}
 
-  // With `lastUse`, the pages of `data` go back to the system as they are copied.
-  HRESULT Write(UINT level, DWORD format, UINT w, UINT h, std::vector<BYTE>& data, bool lastUse = false) {
+  // Locks a level, whole or the rows of `rect`; the bits stay valid until Unlock.
+  HRESULT Lock(UINT level, D3DLOCKED_RECT* lr, const RECT* rect = nullptr) {
     IDirect3DTexture9* tex = staging_ ? staging_.get() : target_;
-    D3DLOCKED_RECT lr{};
-    HRESULT hr = tex->LockRect(level, &lr, nullptr, 0);
+    HRESULT hr = tex->LockRect(level, lr, rect, 0);
     if (FAILED(hr) && !staging_) {
       if (FAILED(MakeStaging())) return hr;
-      tex = staging_.get();
-      hr = tex->LockRect(level, &lr, nullptr, 0);
+      hr = staging_->LockRect(level, lr, rect, 0);
     }
-    if (FAILED(hr)) return hr;
+    return hr;
+  }
+
+  HRESULT Unlock(UINT level) { return (staging_ ? staging_.get() : target_)->UnlockRect(level); }
+
+  // With `lastUse`, the pages of `data` go back to the system as they are copied.
+  HRESULT Write(UINT level, DWORD format, UINT w, UINT h, std::vector<BYTE>& data, bool lastUse = false) {
+    D3DLOCKED_RECT lr{};
+    if (const HRESULT hr = Lock(level, &lr); FAILED(hr)) return hr;
     const size_t pitch = RowPitch(format, w), rows = RowCount(format, h);
     constexpr size_t kReleaseStep = size_t{4} << 20;
     size_t copied = 0;
@@ -61,7 +67,7 @@ class LevelWriter {
         copied = (r + 1) * pitch;
       }
     }
-    return tex->UnlockRect(level);
+    return Unlock(level);
   }
 
   HRESULT Finish() {
@@ -87,10 +93,10 @@ class LevelWriter {
   Ref<IDirect3DTexture9> staging_;
 };
 
-void ApplyColorKey(std::vector<BYTE>* bgra, D3DCOLOR key) {
+void ApplyColorKey(BYTE* bgra, size_t bytes, D3DCOLOR key) {
   if (key == 0) return;
-  for (size_t i = 0; i + 3 < bgra->size(); i += 4) {
-    BYTE* p = bgra->data() + i;
+  for (size_t i = 0; i + 3 < bytes; i += 4) {
+    BYTE* p = bgra + i;
     const D3DCOLOR c = (static_cast<D3DCOLOR>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
     if (c == key) std::memset(p, 0, 4);
   }
@@ -98,12 +104,15 @@ void ApplyColorKey(std::vector<BYTE>* bgra, D3DCOLOR key) {
 
 D3DXIMAGE_FILEFORMAT FileFormatOf(DWORD kind) { return static_cast<D3DXIMAGE_FILEFORMAT>(kind); }
 
+// The levels a file holds: a PNG read only as far as its header holds its one level still to decode.
+UINT FileLevels(const PixelImage& img) { return std::max<UINT>(1, static_cast<UINT>(img.levels.size())); }
+
 void FillInfo(const PixelImage& img, D3DXIMAGE_INFO* info) {
   if (!info) return;
   info->Width = img.width;
   info->Height = img.height;
   info->Depth = 1;
-  info->MipLevels = static_cast<UINT>(img.levels.size());
+  info->MipLevels = FileLevels(img);
   info->Format = static_cast<D3DFORMAT>(img.format);
   info->ResourceType = D3DRTYPE_TEXTURE;
   info->ImageFileFormat = FileFormatOf(img.fileKind);
@@ -207,6 +216,80 @@ std::vector<BYTE> Crop(const std::vector<BYTE>& bgra, UINT w, const RECT& r) {
   return out;
 }
 
+
+// The top level of a w x h B,G,R,A texture taking a PNG's rows as they are decoded: the image in its top left
+// corner, keyed colour made transparent black, the rest transparent black. Locked a band of rows at a time, so the
+// level is never held whole beside the texture; an interlaced file, whose passes come back to every row, and a
+// chain of levels made from the top lock the level whole.
+class PngLevel {
+ public:
+  PngLevel(LevelWriter& writer, const PixelImage& img, UINT w, UINT h, D3DCOLOR key, bool whole)
+      : writer_(writer), imageWidth_(img.width), imageHeight_(img.height), width_(w), height_(h), key_(key),
+        band_(whole ? h : std::max(1u, static_cast<UINT>((size_t{4} << 20) / (size_t{w} * 4)))) {}
+
+  static BYTE* RowOf(void* context, UINT y) { return static_cast<PngLevel*>(context)->Row(y); }
+
+  // Row y, locking the band that holds it; null when it cannot be locked.
+  BYTE* Row(UINT y) {
+    if (!locked_ || y < top_ || y >= top_ + rows_) {
+      if (FAILED(Flush())) return nullptr;
+      top_ = y / band_ * band_;
+      rows_ = std::min(band_, height_ - top_);
+      const RECT rect{0, static_cast<LONG>(top_), static_cast<LONG>(width_), static_cast<LONG>(top_ + rows_)};
+      D3DLOCKED_RECT lr{};
+      if (FAILED(writer_.Lock(0, &lr, &rect))) return nullptr;
+      bits_ = static_cast<BYTE*>(lr.pBits);
+      pitch_ = static_cast<size_t>(lr.Pitch);
+      locked_ = true;
+    }
+    return bits_ + (y - top_) * pitch_;
+  }
+
+  // The locked band keyed and cleared beside the image, then unlocked; `next` is made from it first when given.
+  HRESULT Flush(DWORD mipFilter = 0, std::vector<BYTE>* next = nullptr) {
+    if (!locked_) return S_OK;
+    const size_t imageRow = size_t{imageWidth_} * 4, row = size_t{width_} * 4;
+    for (UINT y = top_; y < top_ + rows_; ++y) {
+      BYTE* line = bits_ + (y - top_) * pitch_;
+      if (y >= imageHeight_) {
+        std::memset(line, 0, row);
+      } else {
+        ApplyColorKey(line, imageRow, key_);
+        std::memset(line + imageRow, 0, row - imageRow);
+      }
+    }
+    if (next && pitch_ == row)
+      *next = ResizeBgra(bits_, width_, height_, std::max(1u, width_ / 2), std::max(1u, height_ / 2), mipFilter);
+    locked_ = false;
+    return writer_.Unlock(0);
+  }
+
+  ~PngLevel() { Flush(); }
+
+ private:
+  LevelWriter& writer_;
+  const UINT imageWidth_, imageHeight_, width_, height_;
+  const D3DCOLOR key_;
+  const UINT band_;
+  UINT top_ = 0, rows_ = 0;
+  BYTE* bits_ = nullptr;
+  size_t pitch_ = 0;
+  bool locked_ = false;
+};
+
+// Decodes a PNG straight into the top level (see PngLevel). With `next`, the level below is made from the top.
+HRESULT WritePngTop(LevelWriter& writer, const BYTE* data, size_t size, const PixelImage& img, bool interlaced,
+                    UINT w, UINT h, D3DCOLOR colorKey, DWORD mipFilter, std::vector<BYTE>* next) {
+  PngLevel level(writer, img, w, h, colorKey, interlaced || next);
+  if (!DecodePngRows(data, size, img.width, img.height, PngRowTarget{PngLevel::RowOf, &level}))
+    return D3DXERR_INVALIDDATA;
+  for (UINT y = img.height; y < h; ++y)  // rows below the image
+    if (!level.Row(y)) return D3DERR_INVALIDCALL;
+  const HRESULT hr = level.Flush(mipFilter, next);
+  if (SUCCEEDED(hr) && next && next->empty()) return D3DERR_INVALIDCALL;
+  return hr;
+}
+
 }  // namespace
 }  // namespace d3dx
 
@@ -232,14 +315,24 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   // Lower levels are always made from the level above; "none" samples it.
   if ((mipFilter & 0xFF) == D3DX_FILTER_NONE) mipFilter = D3DX_FILTER_POINT;
   PixelImage img;
-  if (!DecodeImageFile(data, size, &img)) return D3DXERR_INVALIDDATA;
+  // A PNG is read as far as its header here, and decoded once the texture is made.
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  const bool png = IsRowDecodedPng(bytes, size);
+  bool interlaced = false;
+  if (png) {
+    if (!ReadPngSize(bytes, size, &img.width, &img.height, &interlaced)) return D3DXERR_INVALIDDATA;
+    img.format = fmt::A8R8G8B8;
+    img.fileKind = file_kind::PNG;
+  } else if (!DecodeImageFile(data, size, &img)) {
+    return D3DXERR_INVALIDDATA;
+  }
   FillInfo(img, srcInfo);
 
   UINT maxWidth = 0, maxHeight = 0;
   MaxTextureSize(device, &maxWidth, &maxHeight);
   const UINT w = ResolveSize(width, img.width, maxWidth), h = ResolveSize(height, img.height, maxHeight);
   if (w > kMaxImageSide || h > kMaxImageSide || static_cast<size_t>(w) * h > kMaxImagePixels) return D3DERR_INVALIDCALL;
-  UINT levels = mipLevels == D3DX_FROM_FILE ? static_cast<UINT>(img.levels.size())
+  UINT levels = mipLevels == D3DX_FROM_FILE ? FileLevels(img)
                 : (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? FullChain(w, h)
                                                                  : std::min(mipLevels, FullChain(w, h));
   D3DFORMAT wanted = format;
@@ -258,8 +351,24 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
   const bool rawFits = w == img.width && h == img.height && target == img.format && colorKey == 0;
   LevelWriter writer(tex.get());
   std::vector<BYTE> level;  // BGRA of the level above, while levels are made here
-  UINT lw = w, lh = h;
-  for (UINT i = 0; i < levels; ++i) {
+  UINT lw = w, lh = h, first = 0;
+  // A PNG goes straight into the top level when that takes its rows as they are: B,G,R,A at the image's size, or
+  // larger with the image in the corner (no filter). Otherwise it is decoded whole and made to fit as other files.
+  if (png) {
+    const bool sameSize = w == img.width && h == img.height;
+    const bool corner = (filter & 0xFF) == D3DX_FILTER_NONE && w >= img.width && h >= img.height;
+    if (target == D3DFMT_A8R8G8B8 && (sameSize || corner)) {
+      if (FAILED(hr = WritePngTop(writer, bytes, size, img, interlaced, w, h, colorKey, mipFilter,
+                                  levels > 1 ? &level : nullptr)))
+        return hr;
+      first = 1;
+      lw = std::max(1u, w / 2);
+      lh = std::max(1u, h / 2);
+    } else if (!DecodeImageFile(data, size, &img)) {
+      return D3DXERR_INVALIDDATA;
+    }
+  }
+  for (UINT i = first; i < levels; ++i) {
     std::vector<BYTE> bytes;
     std::vector<BYTE>* data = &bytes;
     if (rawFits && i < img.levels.size()) {
@@ -267,12 +376,12 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     } else {
       if (level.empty()) {
         if (!TopLevelBgra(&img, w, h, filter, &level)) return D3DXERR_INVALIDDATA;
-        ApplyColorKey(&level, colorKey);
+        ApplyColorKey(level.data(), level.size(), colorKey);
         for (UINT k = 0; k < i; ++k) {  // raw levels ran out: continue the chain from the top
           const UINT pw = std::max(1u, w >> k), ph = std::max(1u, h >> k);
           level = ResizeBgra(level.data(), pw, ph, std::max(1u, pw / 2), std::max(1u, ph / 2), mipFilter);
         }
-      } else {
+      } else if (i > first) {  // the level a PNG's top made is already there
         level = ResizeBgra(level.data(), std::max(1u, w >> (i - 1)), std::max(1u, h >> (i - 1)), lw, lh, mipFilter);
       }
       if (target == D3DFMT_A8R8G8B8) data = &level;  // BGRA bytes are that format's layout
@@ -335,7 +444,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY* 
     return D3DERR_INVALIDCALL;
   const UINT sw = sr.right - sr.left, sh = sr.bottom - sr.top, dw = dr.right - dr.left, dh = dr.bottom - dr.top;
   std::vector<BYTE> part = ResizeBgra(Crop(src, sd.Width, sr).data(), sw, sh, dw, dh, filter);
-  ApplyColorKey(&part, colorKey);
+  ApplyColorKey(part.data(), part.size(), colorKey);
   const bool whole = dw == dd.Width && dh == dd.Height;
   if (whole) {
     dst = std::move(part);

@@ -1,4 +1,4 @@
-// Image files to pixel arrays: DDS by our own reader, the rest through stb_image.
+// Image files to pixel arrays: DDS by our own reader, PNG a row at a time (png_rows.cpp), the rest through stb_image.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +44,19 @@ bool DecodeImageFile(const void* data, size_t size, PixelImage* out) {
   const BYTE* d = static_cast<const BYTE*>(data);
   if (!d || size == 0) return false;
   if (StartsWith(d, size, "DDS ", 4)) return ReadDds(d, size, out);
+  if (IsRowDecodedPng(d, size)) {
+    UINT w = 0, h = 0;
+    if (!ReadPngSize(d, size, &w, &h)) return false;
+    std::vector<BYTE> bgra(size_t{w} * h * 4);
+    if (!DecodePngRows(d, size, w, h, bgra.data(), size_t{w} * 4)) return false;
+    out->width = w;
+    out->height = h;
+    out->format = fmt::A8R8G8B8;
+    out->fileKind = file_kind::PNG;
+    out->levels.clear();
+    out->levels.push_back(std::move(bgra));
+    return true;
+  }
   DWORD kind;
   if (!SniffKind(d, size, &kind) || size > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
   int w = 0, h = 0, comp = 0;

@@ -53,6 +53,23 @@ size_t LevelSize(DWORD format, UINT width, UINT height);
 bool DecodeImageFile(const void* data, size_t size, PixelImage* out);
 bool ReadDds(const BYTE* data, size_t size, PixelImage* out);
 
+// PNG files other than iPhone ones are decoded a row at a time, straight into the memory that keeps the pixels.
+bool IsRowDecodedPng(const BYTE* data, size_t size);
+// The size (and whether it is interlaced) from such a PNG's header; false for a file refused there (or beyond
+// kMaxImageSide).
+bool ReadPngSize(const BYTE* data, size_t size, UINT* width, UINT* height, bool* interlaced = nullptr);
+// Where each decoded row goes: `row` gives the memory of row y (width * 4 bytes), asked for in order, and again for
+// each pass of an interlaced file (which then needs every row kept). A null row ends the decode as failed.
+struct PngRowTarget {
+  BYTE* (*row)(void* context, UINT y);
+  void* context;
+};
+// Decodes such a PNG of the given size as B,G,R,A rows. False, with the rows partly written, on a file refused, cut
+// short or corrupt, or of another size.
+bool DecodePngRows(const BYTE* data, size_t size, UINT width, UINT height, const PngRowTarget& target);
+// The same into row y at rows + y * pitch (pitch at least width * 4).
+bool DecodePngRows(const BYTE* data, size_t size, UINT width, UINT height, BYTE* rows, size_t pitch);
+
 // Converts one level to B,G,R,A bytes per pixel and back. Signed formats map -1..1 to 0..255
 // (U to red, V to green, W to blue, Q to alpha; channels a format lacks read 255).
 bool ToBgra(DWORD format, UINT width, UINT height, const BYTE* src, std::vector<BYTE>* out);

@@ -382,6 +382,11 @@ TextureInfo ResourceCache::GetTexture(const StoredResource& record) {
   const auto key = std::make_pair(record.moduleName, record.resourceId);
   if (auto it = fallback_.find(key); it != fallback_.end()) return Share(it->second);
   TextureInfo info = TextureFromBytes(record.data.get(), record.size);
+  // The named module is absent and the project stores no copy: the player's own image of that id.
+  if (!info.texture) {
+    const auto own = FindModuleResource(nullptr, kDdsResourceType, static_cast<WORD>(record.resourceId));
+    if (!own.empty()) info = TextureFromBytes(own.data(), static_cast<UINT>(own.size()));
+  }
   if (!info.texture) info = FallbackFailure();
   return Share(fallback_.emplace(key, info).first->second);
 }
@@ -403,10 +408,16 @@ MeshRecord ResourceCache::GetMesh(const StoredResource& record, UINT stride) {
       meshes_.emplace(key, mesh);
     return mesh;
   }
-  if (record.data && record.size != 0)
+  if (record.data && record.size != 0) {
     LoadMeshFromMemory(record.data.get(), record.size, stride, mesh);
-  else if (!record.name.empty())
+  } else if (!record.name.empty()) {
     LoadMeshFromFile(record.name, stride, mesh);
+  } else {
+    // The named module is absent and the project stores no copy: the player's own mesh of that id.
+    const auto own = FindModuleResource(nullptr, kDdsResourceType, static_cast<WORD>(record.resourceId));
+    if (!own.empty() && SUCCEEDED(LoadMeshFromMemory(own.data(), static_cast<UINT>(own.size()), stride, mesh)))
+      meshes_.emplace(key, mesh);
+  }
   return mesh;
 }
 

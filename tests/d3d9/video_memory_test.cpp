@@ -1,6 +1,7 @@
 // The device's video memory: default-pool images count against a budget and fail beyond it; released ones wait
 // in a pool that serves the next creation of their size, gives way when room is needed and empties with time. And
-// a managed image is held once: its CPU copy goes as soon as GL holds it.
+// a managed image is held once: its CPU copy goes as soon as GL holds it, and rows of it are locked without a whole
+// copy.
 #include "platform/d3d9/device.h"
 #include "tests/d3d9/device_fixture.h"
 
@@ -134,6 +135,44 @@ TEST_F(VideoMemoryTest, AManagedLevelGoesToGlWhenUnlocked) {
   texture->UnlockRect(0);
   EXPECT_EQ(Impl().counters().textureUploads, before + 1);  // read only: nothing sent again
   texture->Release();
+}
+
+// Once GL alone holds a managed level, a locked rectangle is a band of its rows on their own: read back, sent again
+// only when written, the other rows kept; a level never written reads zeros.
+TEST_F(VideoMemoryTest, RowsOfALevelGlHoldsAreLockedOnTheirOwn) {
+  std::vector<D3DCOLOR> pixels(16);
+  for (D3DCOLOR i = 0; i < 16; ++i) pixels[i] = 0xFF000000u | i;
+  IDirect3DTexture9* texture = Texture(4, 4, pixels);
+  ASSERT_NE(texture, nullptr);
+  const std::uint64_t before = Impl().counters().textureUploads;
+  auto at = [](const D3DLOCKED_RECT& locked, int x, int y) {
+    return reinterpret_cast<const D3DCOLOR*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x];
+  };
+  D3DLOCKED_RECT locked{};
+  const RECT middle{1, 1, 3, 3};
+  ASSERT_EQ(texture->LockRect(0, &locked, &middle, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(at(locked, 0, 0), 0xFF000005u);
+  EXPECT_EQ(at(locked, 1, 1), 0xFF00000Au);
+  texture->UnlockRect(0);
+  EXPECT_EQ(Impl().counters().textureUploads, before);
+  const RECT third{0, 2, 4, 3};
+  ASSERT_EQ(texture->LockRect(0, &locked, &third, 0), D3D_OK);
+  EXPECT_EQ(at(locked, 3, 0), 0xFF00000Bu);
+  static_cast<D3DCOLOR*>(locked.pBits)[1] = 0xFF123456u;
+  texture->UnlockRect(0);
+  EXPECT_EQ(Impl().counters().textureUploads, before + 1);
+  pixels[9] = 0xFF123456u;
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(at(locked, i % 4, i / 4), pixels[i]) << i;
+  texture->UnlockRect(0);
+  texture->Release();
+
+  IDirect3DTexture9* fresh = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &fresh, nullptr), D3D_OK);
+  ASSERT_EQ(fresh->LockRect(0, &locked, &middle, 0), D3D_OK);
+  EXPECT_EQ(at(locked, 1, 1), 0u);
+  fresh->UnlockRect(0);
+  fresh->Release();
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include "platform/d3dx9/pixel_image.h"
@@ -176,6 +178,164 @@ TEST(D3DXImage, RejectsBadAndTruncatedData) {
     if (!c.bytes.empty()) std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
     PixelImage img;
     EXPECT_FALSE(d3dx::DecodeImageFile(exact.get(), c.bytes.size(), &img));
+  }
+}
+
+// Rows of samples for a PNG form, each sample one of a few values, so transparency keys match some pixels; 16-bit
+// values share their high byte with others, so a key is told from them only by all sixteen bits.
+std::vector<BYTE> PngSamples(const fixtures::PngForm& form, unsigned seed) {
+  const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const size_t perRow = static_cast<size_t>(form.width) * channels[form.colour];
+  const size_t pitch = (perRow * form.depth + 7) / 8;
+  std::vector<BYTE> rows(pitch * form.height, 0);
+  std::mt19937 random(seed);
+  const unsigned top = (1u << form.depth) - 1;
+  const unsigned values[4] = {0, top, top / 3, form.depth == 16 ? 0x12FFu : top / 2};
+  for (int y = 0; y < form.height; ++y) {
+    BYTE* row = rows.data() + y * pitch;
+    for (size_t i = 0; i < perRow; ++i) {
+      const unsigned v = values[random() % 4];
+      if (form.depth == 16) {
+        row[i * 2] = static_cast<BYTE>(v >> 8), row[i * 2 + 1] = static_cast<BYTE>(v);
+      } else if (form.depth == 8) {
+        row[i] = static_cast<BYTE>(v);
+      } else {
+        const size_t bit = i * form.depth;
+        row[bit / 8] |= static_cast<BYTE>(v << (8 - form.depth - bit % 8));
+      }
+    }
+  }
+  return rows;
+}
+
+// The reference decoder's pixels of a file as B,G,R,A; empty when it refuses the file.
+std::vector<BYTE> ReferenceBgra(const std::vector<BYTE>& file) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* rgba = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &n, 4);
+  if (!rgba) return {};
+  std::vector<BYTE> bgra(rgba, rgba + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(rgba);
+  for (size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+  return bgra;
+}
+
+// Every stored form of PNG, plain and interlaced, decodes to the reference decoder's pixels: grey, RGB, grey and
+// RGBA with alpha, palettes, at each bit depth, with transparency chunks.
+TEST(D3DXImage, PngFormsDecodeAsTheReferenceDoes) {
+  struct Form {
+    const char* name;
+    int colour;
+    std::vector<int> depths;
+    bool key;  // with a transparency chunk
+  };
+  const Form forms[] = {
+      {"grey", 0, {1, 2, 4, 8, 16}, false},  {"grey, keyed", 0, {1, 2, 4, 8, 16}, true},
+      {"RGB", 2, {8, 16}, false},            {"RGB, keyed", 2, {8, 16}, true},
+      {"palette", 3, {1, 2, 4, 8}, false},   {"palette with alpha", 3, {1, 2, 4, 8}, true},
+      {"grey and alpha", 4, {8, 16}, false}, {"RGBA", 6, {8, 16}, false},
+  };
+  for (const Form& f : forms) {
+    for (const int depth : f.depths) {
+      for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(depth) + " bits" + (interlaced ? ", interlaced" : ""));
+        fixtures::PngForm form;
+        form.width = 37, form.height = 23, form.depth = depth, form.colour = f.colour, form.interlaced = interlaced;
+        const unsigned top = (1u << depth) - 1;
+        if (f.colour == 3) {
+          for (unsigned i = 0; i <= top; ++i) form.palette.insert(form.palette.end(), {BYTE(i * 7), BYTE(i * 31), BYTE(255 - i)});
+          const std::vector<BYTE> alpha = {0, 100, 200};  // later entries stay opaque
+          if (f.key) form.paletteAlpha.assign(alpha.begin(), alpha.begin() + std::min(3u, top + 1));
+        } else if (f.key) {
+          form.key.assign(f.colour == 2 ? 3 : 1, depth == 16 ? 0x12FFu : top / 3);
+        }
+        const std::vector<BYTE> file = fixtures::PngOfForm(form, PngSamples(form, depth * 16 + f.colour));
+        ASSERT_FALSE(file.empty());
+        const std::vector<BYTE> want = ReferenceBgra(file);
+        ASSERT_EQ(want.size(), size_t{37} * 23 * 4);
+        PixelImage img;
+        ASSERT_TRUE(d3dx::DecodeImageFile(file.data(), file.size(), &img));
+        EXPECT_EQ(img.width, 37u);
+        EXPECT_EQ(img.height, 23u);
+        EXPECT_EQ(img.fileKind, kind::PNG);
+        ASSERT_EQ(img.levels.size(), 1u);
+        EXPECT_EQ(img.levels[0], want);
+        // Decoded straight into rows wider than the image, as into a texture's level: the rest is not touched.
+        std::vector<BYTE> rows(size_t{23} * 40 * 4, 0xAB);
+        ASSERT_TRUE(d3dx::DecodePngRows(file.data(), file.size(), 37, 23, rows.data(), 40 * 4));
+        for (size_t y = 0; y < 23; ++y) {
+          EXPECT_EQ(std::memcmp(&rows[y * 160], &want[y * 148], 148), 0) << y;
+          EXPECT_EQ(rows[y * 160 + 150], 0xAB) << y;
+        }
+      }
+    }
+  }
+}
+
+// A broken or odd PNG is refused exactly when the reference decoder refuses it, and read as it reads it otherwise.
+TEST(D3DXImage, PngRefusedAsTheReferenceRefuses) {
+  fixtures::PngForm form;
+  form.width = 16, form.height = 16, form.colour = 2;
+  const std::vector<BYTE> good = fixtures::PngOfForm(form, PngSamples(form, 7));
+  form.colour = 3;
+  form.palette.assign(2 * 3, 90);
+  form.depth = 1;
+  const std::vector<BYTE> palette = fixtures::PngOfForm(form, PngSamples(form, 7));
+  // Where a chunk of the file starts.
+  auto chunk = [](const std::vector<BYTE>& file, const char* type) {
+    for (size_t at = 8; at + 8 <= file.size();) {
+      if (std::memcmp(&file[at + 4], type, 4) == 0) return at;
+      at += 12 + ((size_t{file[at]} << 24) | (size_t{file[at + 1]} << 16) | (size_t{file[at + 2]} << 8) | file[at + 3]);
+    }
+    return size_t{0};
+  };
+  auto with = [](std::vector<BYTE> file, size_t at, std::vector<BYTE> bytes) {
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+    return file;
+  };
+  auto cut = [](const std::vector<BYTE>& file, size_t size) { return std::vector<BYTE>(file.begin(), file.begin() + size); };
+  auto insert = [](std::vector<BYTE> file, size_t at, std::vector<BYTE> bytes) {
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+    return file;
+  };
+  const size_t idat = chunk(good, "IDAT"), iend = chunk(good, "IEND");
+  const std::vector<BYTE> trns = {0, 0, 0, 6, 't', 'R', 'N', 'S', 0, 1, 0, 2, 0, 3, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    std::vector<BYTE> bytes;
+  };
+  const Case cases[] = {
+      {"whole", good},
+      {"header only", cut(good, 33)},
+      {"cut in the image data", cut(good, idat + 20)},
+      {"cut before the end chunk", cut(good, iend)},
+      {"end chunk without its checksum", cut(good, good.size() - 4)},
+      {"image data checksum wrong", with(good, iend - 1, {BYTE(good[iend - 1] ^ 0xFF)})},
+      {"stream checksum wrong", with(good, iend - 5, {BYTE(good[iend - 5] ^ 0xFF)})},
+      {"deflate stream broken", with(good, idat + 10, {0xFF, 0xFF, 0xFF, 0xFF})},
+      {"zero width", with(good, 16, {0, 0, 0, 0})},
+      {"wider than the largest side", with(good, 16, {0, 0, 0x40, 1})},
+      {"bad colour type", with(good, 25, {5})},
+      {"16-bit palette", with(palette, 24, {16})},
+      {"bad interlace method", with(good, 28, {2})},
+      {"unknown critical chunk", insert(good, idat, {0, 0, 0, 0, 'Z', 'Z', 'Z', 'Z', 0, 0, 0, 0})},
+      {"unknown ancillary chunk", insert(good, idat, {0, 0, 0, 0, 'z', 'z', 'z', 'z', 0, 0, 0, 0})},
+      {"transparency after the image data", insert(good, iend, trns)},
+      {"palette image without its palette", [&] {
+         std::vector<BYTE> file = palette;
+         const size_t plte = chunk(file, "PLTE");
+         file.erase(file.begin() + static_cast<std::ptrdiff_t>(plte), file.begin() + static_cast<std::ptrdiff_t>(plte + 12 + 6));
+         return file;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<BYTE> want = ReferenceBgra(c.bytes);
+    // An exactly sized copy, so reading past the end trips the address sanitizer.
+    std::unique_ptr<BYTE[]> exact(new BYTE[c.bytes.size()]);
+    std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
+    PixelImage img;
+    ASSERT_EQ(d3dx::DecodeImageFile(exact.get(), c.bytes.size(), &img), !want.empty());
+    if (!want.empty()) EXPECT_EQ(img.levels[0], want);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/base/utf16.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "platform/d3dx9/pixel_image.h"
 #include "tests/d3d9/device_fixture.h"
 #include "tests/support/image_fixtures.h"
 
@@ -98,6 +99,35 @@ TEST_F(D3DXTexture, SizesFiltersAndLevels) {
     if (c.wantLevels > 1) {  // the smallest level is the mean of the four quadrants
       EXPECT_TRUE(Near(Read(t, c.wantLevels - 1)[0], 0xFF808080, 2));
     }
+    t->Release();
+  }
+}
+
+// A PNG goes straight into the top level, interlaced ones too: at the image's size, or into the corner of a larger
+// texture whose rest is transparent black, and the level below is made from it.
+TEST_F(D3DXTexture, PngFillsTheLevelItIsDecodedInto) {
+  const auto rgba = fixtures::Quadrants(12, true);
+  fixtures::PngForm form;
+  form.width = 12, form.height = 10, form.colour = 6, form.interlaced = true;
+  const std::vector<BYTE> png = fixtures::PngOfForm(form, std::vector<BYTE>(rgba.begin(), rgba.begin() + 12 * 10 * 4));
+  d3dx::PixelImage decoded;
+  ASSERT_TRUE(d3dx::DecodeImageFile(png.data(), png.size(), &decoded));
+  for (const UINT side : {D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT}) {
+    SCOPED_TRACE(side == D3DX_DEFAULT ? "in the corner of 16 x 16" : "at its own size");
+    IDirect3DTexture9* t = Load(png, side, side, 2, D3DFMT_UNKNOWN, D3DX_FILTER_NONE);
+    ASSERT_NE(t, nullptr);
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(0, &d);
+    const auto px = Read(t);
+    ASSERT_EQ(px.size(), size_t{d.Width} * d.Height);
+    for (UINT y = 0; y < d.Height; ++y) {
+      for (UINT x = 0; x < d.Width; ++x) {
+        D3DCOLOR want = 0;
+        if (x < 12 && y < 10) std::memcpy(&want, &decoded.levels[0][(y * 12 + x) * 4], 4);
+        ASSERT_EQ(px[y * d.Width + x], want) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(Read(t, 1)[0], kRed);
     t->Release();
   }
 }

@@ -140,14 +140,15 @@ TEST(AppMemory, AnEightThousandPixelBackgroundIsHeldOnce) {
   // The texture is 8192 x 8192 at four bytes a pixel, 256 MB; a second copy beside it would add as much again.
   const double added = large.heldMb - small.heldMb;
   RecordProperty("held_mb", std::to_string(large.heldMb) + " against " + std::to_string(small.heldMb));
+  RecordProperty("peak_mb", std::to_string(large.peakMb) + " against " + std::to_string(small.peakMb));
   EXPECT_GT(added, 200.0);
   EXPECT_LT(added, 256.0 + 96.0) << "held " << large.heldMb << " MB against " << small.heldMb << " MB";
 #if !defined(SCENE_ADDRESS_SANITIZER)
   EXPECT_LT(large.heldMb, 400.0);
-  // Decoding and uploading hold no third copy: at most the decoded pixels beside GL's texture, which the GL
-  // driver fills when it makes it.
-  EXPECT_LT(large.peakMb - small.peakMb, 2.0 * 256.0 + 32.0) << "peak " << large.peakMb << " MB against "
-                                                             << small.peakMb << " MB";
+  // The image is decoded a band of rows at a time into GL's texture, which the GL driver fills when it makes it:
+  // never a second whole copy beside it (about 1.0 times the texture at the peak, measured).
+  EXPECT_LT(large.peakMb - small.peakMb, 1.5 * 256.0) << "peak " << large.peakMb << " MB against " << small.peakMb
+                                                      << " MB";
 #endif
   std::filesystem::remove_all(dir);
 }

@@ -285,10 +285,17 @@ TEST_F(StoreTest, CacheSourcesAndFallbacks) {
   ComRef<IDirect3DTexture9> builtin = cache.GetResourceTexture(4321);
   EXPECT_NE(builtin.get(), nullptr);
 
-  // A module that cannot be opened: the stored bytes, else 800 x 600 without a texture.
+  // A module that cannot be opened: the stored bytes, else the player's own image of the id, else 800 x 600
+  // without a texture.
   StoredResource absent;
   absent.moduleName = u"never_there.dll";
-  absent.resourceId = 5;
+  absent.resourceId = 4321;
+  TextureInfo fromOwn = cache.GetTexture(absent);
+  ASSERT_NE(fromOwn.texture, nullptr);
+  EXPECT_EQ(fromOwn.width, 8u);
+  EXPECT_EQ(fromOwn.height, 4u);
+  SafeRelease(fromOwn.texture);
+  absent.resourceId = 4322;
   TextureInfo failed = cache.GetTexture(absent);
   EXPECT_EQ(failed.texture, nullptr);
   EXPECT_EQ(failed.width, 800u);

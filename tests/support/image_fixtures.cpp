@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#include <png.h>
+
+#include <csetjmp>
+
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -41,6 +45,52 @@ std::vector<BYTE> Quadrants(int size, bool withAlpha) {
 std::vector<BYTE> Png(const std::vector<BYTE>& rgba, int w, int h) {
   std::vector<BYTE> out;
   stbi_write_png_to_func(Sink, &out, w, h, 4, rgba.data(), w * 4);
+  return out;
+}
+
+namespace {
+
+void PngSink(png_structp png, png_bytep data, size_t size) {
+  auto* out = static_cast<std::vector<BYTE>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+void PngFlush(png_structp) {}
+
+}  // namespace
+
+std::vector<BYTE> PngOfForm(const PngForm& form, const std::vector<BYTE>& rows) {
+  std::vector<BYTE> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const size_t pitch = (static_cast<size_t>(form.width) * channels[form.colour] * form.depth + 7) / 8;
+  std::vector<png_bytep> pointers(static_cast<size_t>(form.height));
+  for (size_t y = 0; y < pointers.size(); ++y) pointers[y] = const_cast<BYTE*>(rows.data()) + y * pitch;
+  std::vector<png_color> palette(form.palette.size() / 3);
+  for (size_t i = 0; i < palette.size(); ++i)
+    palette[i] = {form.palette[i * 3], form.palette[i * 3 + 1], form.palette[i * 3 + 2]};
+  png_color_16 key{};
+  if (form.key.size() == 1) key.gray = static_cast<png_uint_16>(form.key[0]);
+  if (form.key.size() == 3)
+    key.red = static_cast<png_uint_16>(form.key[0]), key.green = static_cast<png_uint_16>(form.key[1]),
+    key.blue = static_cast<png_uint_16>(form.key[2]);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_set_write_fn(png, &out, PngSink, PngFlush);
+    png_set_IHDR(png, info, form.width, form.height, form.depth, form.colour,
+                 form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!form.paletteAlpha.empty() || !form.key.empty())
+      png_set_tRNS(png, info, form.paletteAlpha.empty() ? nullptr : const_cast<BYTE*>(form.paletteAlpha.data()),
+                   static_cast<int>(form.paletteAlpha.size()), form.key.empty() ? nullptr : &key);
+    png_write_info(png, info);
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+  } else {
+    out.clear();
+  }
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 

@@ -20,6 +20,17 @@ std::vector<BYTE> Jpeg(const std::vector<BYTE>& rgba, int w, int h);
 // GIF with a palette of the distinct colours (at most 4), alpha dropped.
 std::vector<BYTE> Gif(const std::vector<BYTE>& rgba, int w, int h);
 
+// A PNG of any stored form, written by libpng (Adam7 passes when interlaced). `rows` holds each row's samples as
+// stored: small samples packed into bytes, 16-bit ones big-endian. A palette is R,G,B triples; `paletteAlpha` the
+// alpha of its first entries; `key` the grey or R,G,B sample that is transparent in other forms (none when empty).
+struct PngForm {
+  int width = 1, height = 1, depth = 8, colour = 0;  // colour: 0 grey, 2 RGB, 3 palette, 4 grey-alpha, 6 RGBA
+  bool interlaced = false;
+  std::vector<BYTE> palette, paletteAlpha;
+  std::vector<unsigned> key;
+};
+std::vector<BYTE> PngOfForm(const PngForm& form, const std::vector<BYTE>& rows);
+
 // DDS with a header for the given pixel format, followed by data as given.
 std::vector<BYTE> Dds(DWORD w, DWORD h, DWORD mips, DWORD pfFlags, DWORD fourcc, DWORD bits, DWORD r, DWORD g,
                       DWORD b, DWORD a, const std::vector<BYTE>& data);

@@ -1,0 +1,15 @@
+#include "sprites/generators/sprite_generators.h"
+
+#include "object_model/archive/registry.h"
+
+void RegisterSpriteGeneratorReaders() {
+  RegisterStandardReader<DS_ABObj_Constructor, DS_Bling>(u"DS_Bling");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_CustomAirBrush>(u"DS_CustomAirBrush");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_TwinklingStars>(u"DS_TwinklingStars");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_Aurora>(u"DS_Aurora");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_AnimatedFont>(u"DS_AnimatedFont");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_Plant>(u"DS_Plant");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_StaticAnimation>(u"DS_StaticAnimation");
+}
+
+extern const SceneFamily kSpriteGeneratorFamily{"sprite generators", RegisterSpriteGeneratorReaders, nullptr};

@@ -1,0 +1,38 @@
+// The embedded project's sprite slide: every generator it describes is written by the sprite writer and reads
+// back whole through the family's readers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <typeinfo>
+#include <string>
+
+#include "tests/sprites_generators/read_generator.h"
+#include "tools/project_writer.h"
+
+TEST(SpriteProjectSlide, EveryGeneratorOfTheSlideReadsBackWhole) {
+  const std::filesystem::path file(SCENE_PROJECT_FILE);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(text, file.parent_path(), &project, &error)) << error;
+  const SlideSpec* sprites = nullptr;
+  for (const SlideSpec& slide : project.slides)
+    if (slide.name == u"Sprites") sprites = &slide;
+  ASSERT_NE(sprites, nullptr);
+  ASSERT_GE(sprites->descriptions.size(), 7u);
+  std::set<std::string> classes;
+  std::set<int> modes;
+  for (const auto& bytes : sprites->descriptions) {
+    auto generator = sprites_test::ReadGenerator<DS_TexParticleGenerator>(bytes);
+    ASSERT_NE(generator, nullptr);
+    const DS_TexParticleGenerator& read = *generator;
+    classes.insert(typeid(read).name());
+    if (dynamic_cast<DS_AirBrush*>(generator.get()) != nullptr) modes.insert(generator->blendMode.value);
+  }
+  EXPECT_EQ(classes.size(), 7u);  // one of each class
+  EXPECT_EQ(modes, (std::set<int>{0, 1, 2, 3}));
+}
