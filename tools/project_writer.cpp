@@ -12,6 +12,7 @@
 
 #include "platform/base/utf16.h"
 #include "tests/support/archive_writer.h"
+#include "tools/background_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/shot_writer.h"
 #include "tools/sprite_array_writer.h"
@@ -219,6 +220,7 @@ void WriteSlide(ArchiveWriter& w, const SlideSpec& slide) {
   w.Class(u"DS_SlideContainer", 6);
   w.U32(slide.mode).Float(slide.fadeIn).Float(slide.fadeOut).Float(slide.showTime);
   w.U32(0).WString(slide.name);
+  w.Raw(slide.renderer);
   w.Class(u"DS_2D_Light", 3).WString(slide.imageName).I64(slide.imageId);
   WriteCamera(w, slide.camera);
   w.I32(static_cast<std::int32_t>(slide.descriptions.size() + slide.trees.size() + slide.graphs.size() +
@@ -249,16 +251,21 @@ void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project) {
   for (const SlideSpec& slide : project.slides)
     if (!slide.imageBytes.empty()) backgrounds.emplace(std::make_pair(slide.imageName, slide.imageId), &slide);
   w.Class(u"DS_DocResManager", 4);
-  w.U32(static_cast<std::uint32_t>(backgrounds.size()));
+  w.U32(static_cast<std::uint32_t>(backgrounds.size() + project.moduleImages.size()));
   for (const auto& [key, slide] : backgrounds) {
     w.WString(key.first).I64(key.second).U32(1);
     w.Stored(0, u"", slide->imageBytes, key.first);
+  }
+  // Copies of module images, under the module link, read in place of a module that is absent.
+  for (const ImageSpec& image : project.moduleImages) {
+    w.WString(image.name).I64(image.id).U32(1);
+    w.Stored(0, u"", image.bytes, u"image-" + utf16::FromUtf8(std::to_string(image.id)));
   }
   w.U32(0);  // frame durations
   w.U32(0);  // byte records
   w.U32(static_cast<std::uint32_t>(project.guidImages.size()));
   for (const GuidImageSpec& image : project.guidImages)
-    w.Guid(image.guid).WString(image.name).U8(1).Embedded(image.bytes, image.name);
+    w.Guid(image.guid).WString(image.name).U8(image.flag).Embedded(image.bytes, image.name);
   // The images texture sources link: their frames (one frame each, no duration).
   w.U32(static_cast<std::uint32_t>(project.images.size() + project.framedImages.size()));
   for (const ImageSpec& image : project.images) {
@@ -513,6 +520,19 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       auto [it, added] = imageIds.emplace(slide->imageName, nextImageId);
       if (added) ++nextImageId;
       slide->imageId = it->second;
+    } else if (key == "background") {
+      BackgroundExtras extras;
+      if (std::string why; !ParseBackgroundLine(w, &slide->renderer, &extras, &why)) return fail(why);
+      if (!extras.guidImage.empty())
+        project.guidImages.push_back(GuidImageSpec{extras.guid, u"", 1, std::move(extras.guidImage)});
+      for (const auto& [id, file] : extras.moduleImages) {
+        ImageSpec image{u"assetpack.dll", id, {}};
+        const bool stored = std::any_of(project.moduleImages.begin(), project.moduleImages.end(),
+                                        [&](const ImageSpec& m) { return m.id == id; });
+        if (stored) continue;
+        if (!ReadWholeFile(baseDir / file, &image.bytes)) return fail("cannot read image " + file);
+        project.moduleImages.push_back(std::move(image));
+      }
     } else if (key == "fade_in" || key == "show" || key == "fade_out") {
       float v = 0.0f;
       if (n != 1 || !ToFloat(w[1], &v) || v < 0.0f) return fail(key + " needs a time in seconds");

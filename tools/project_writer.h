@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/win_types.h"
+#include "platform/base/guid.h"
 #include "tools/graph_writer.h"
 
 class ArchiveWriter;
@@ -127,13 +127,6 @@ struct FramedImageSpec {
   std::vector<std::pair<std::vector<std::uint8_t>, float>> frames;
 };
 
-// An image the store files under a GUID (an effect's mask), stored in the project.
-struct GuidImageSpec {
-  GUID guid{};
-  std::u16string name;
-  std::vector<std::uint8_t> bytes;
-};
-
 struct SlideSpec {
   std::uint32_t mode = 0;  // 1 holds the slide
   float fadeIn = 1.0f, showTime = 10.0f, fadeOut = 1.0f;
@@ -143,6 +136,9 @@ struct SlideSpec {
   std::int64_t imageId = 1;
   std::vector<std::uint8_t> imageBytes;
   CameraSpec camera;
+  // A special background: its own block (tools/background_writer.h), written before the "DS_2D_Light" block
+  // that ends it; empty for the plain renderer.
+  std::vector<std::uint8_t> renderer;
   // Object description blocks, already encoded (class name, version, fields), drawn by the slide.
   std::vector<std::vector<std::uint8_t>> descriptions;
   // Particle trees, drawn after the descriptions.
@@ -160,11 +156,21 @@ struct TrackSpec {
   std::uint32_t volume = 100;
 };
 
+// An image the store keeps under a GUID (the lake's normal map).
+struct GuidImageSpec {
+  GUID guid{};
+  std::u16string name;
+  std::uint8_t flag = 1;
+  std::vector<std::uint8_t> bytes;
+};
+
 struct ProjectSpec {
   std::vector<SlideSpec> slides;
   std::vector<ImageSpec> images;  // besides the slides' backgrounds
   std::vector<FramedImageSpec> framedImages;
   std::vector<GuidImageSpec> guidImages;
+  // Copies of module images ("assetpack.dll" and an id), stored under the module link.
+  std::vector<ImageSpec> moduleImages;
   std::vector<TrackSpec> tracks;
   std::uint32_t setting = 1;
 };

@@ -9,6 +9,8 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3dx9/d3dx9.h"
 
+#include "platform/d3dx9/effect_fx2.h"
+#include "tests/support/fx2_writer.h"
 #include "tests/support/headless_device.h"
 #include <benchmark/benchmark.h>
 
@@ -186,5 +188,48 @@ void BM_EffectQuads(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EffectQuads)->ArgName("changing")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A compiled effect of 4 techniques, each a pass with 200-instruction vertex and pixel shaders
+// (kept raw by the reader), over 16 parameters and a sampler.
+std::vector<std::uint8_t> FourTechniqueEffect() {
+  Fx2Effect fx;
+  fx.objectCount = 1 + 4 * 2 + 2;
+  for (int i = 0; i < 16; ++i) fx.parameters.push_back({Fx2Matrix("M" + std::to_string(i), 4, 4), std::vector<DWORD>(16, 0)});
+  fx.parameters.push_back({Fx2ObjectType("Tex", kFx2Texture2D), {9}});
+  Fx2Parameter sampler{Fx2ObjectType("Samp", kFx2Sampler2D), {}};
+  sampler.sampler = {{Fx2ObjectState(kFx2Texture, kFx2Texture2D, 10), Fx2IntState(kFx2MinFilter, D3DTEXF_POINT)}};
+  fx.parameters.push_back(sampler);
+  fx.smallObjects = {{10, Fx2Name("Tex")}};
+  for (DWORD t = 0; t < 4; ++t) {
+    Fx2Pass pass{"P", {}, {Fx2IntState(kFx2AlphaBlendEnable, TRUE), Fx2IntState(kFx2SrcBlend, D3DBLEND_SRCALPHA),
+                           Fx2ObjectState(kFx2VertexShader, kFx2VertexShaderType, 1 + 2 * t),
+                           Fx2ObjectState(kFx2PixelShader, kFx2PixelShaderType, 2 + 2 * t)}};
+    fx.techniques.push_back({"T" + std::to_string(t), {}, {pass}});
+    for (DWORD stage = 0; stage < 2; ++stage) {
+      std::vector<DWORD> tokens{stage ? 0xFFFF0300u : 0xFFFE0300u};
+      for (int k = 0; k < 200; ++k) tokens.insert(tokens.end(), {0x03000002, 0x800F0000, 0x80E40000, 0xA0E40000});  // add r0, r0, c0
+      tokens.push_back(0x0000FFFF);
+      fx.largeObjects.push_back({t, 0, 0, 2 + stage, 0, Fx2Bytes(tokens)});
+    }
+  }
+  return fx.Write();
+}
+
+// Reading the compiled effect into the effect model (the goal: under 5 ms).
+void BM_Fx2Read(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = FourTechniqueEffect();
+  std::string error;
+  for (auto _ : state) {
+    d3dx::EffectDesc desc;
+    if (!d3dx::ReadEffectFx2(bytes.data(), bytes.size(), &desc, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(desc);
+  }
+  state.counters["bytes"] = double(bytes.size());
+}
+
+BENCHMARK(BM_Fx2Read)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,8 +17,8 @@ struct IDirect3DTexture9;
 struct IDirect3DSurface9;
 struct IDirect3DVertexBuffer9;
 struct IDirect3DIndexBuffer9;
-struct IDirect3DVertexShader9;  // never created: only NULL ("no shader") is accepted
-struct IDirect3DPixelShader9;   // never created: only NULL is accepted
+struct IDirect3DVertexShader9;
+struct IDirect3DPixelShader9;
 
 using LPDIRECT3D9 = IDirect3D9*;
 using LPDIRECT3DDEVICE9 = IDirect3DDevice9*;
@@ -35,6 +35,8 @@ inline constexpr IID IID_IDirect3DBaseTexture9 = {0x580CA87E, 0x1D3C, 0x4D54, {0
 inline constexpr IID IID_IDirect3DTexture9 = {0x85C31227, 0x3DE5, 0x4F00, {0x9B, 0x3A, 0xF1, 0x1A, 0xC3, 0x8C, 0x18, 0xB5}};
 inline constexpr IID IID_IDirect3DSurface9 = {0x0CFBAF3A, 0x9FF6, 0x429A, {0x99, 0xB3, 0xA2, 0x79, 0x6A, 0xF8, 0xB8, 0x9B}};
 inline constexpr IID IID_IDirect3DVertexBuffer9 = {0xB64BB1B5, 0xFD70, 0x4DF6, {0xBF, 0x91, 0x19, 0xD0, 0xA1, 0x24, 0x55, 0xE3}};
+inline constexpr IID IID_IDirect3DVertexShader9 = {0xEFC5557E, 0x6265, 0x4613, {0x8A, 0x94, 0x43, 0x85, 0x78, 0x89, 0xEB, 0x36}};
+inline constexpr IID IID_IDirect3DPixelShader9 = {0x6D3BDBDC, 0x5B02, 0x4415, {0xB8, 0x52, 0xCE, 0x5E, 0x8B, 0xCC, 0xB2, 0x89}};
 inline constexpr IID IID_IDirect3DIndexBuffer9 = {0x7C9DD65E, 0xD3F7, 0x4529, {0xAC, 0xEE, 0x78, 0x58, 0x30, 0xAC, 0xDE, 0x35}};
 
 constexpr DWORD D3DSPD_IUNKNOWN = 0x1;  // SetPrivateData: the data is an IUnknown* held with a reference
@@ -114,6 +116,18 @@ struct IDirect3DIndexBuffer9 : IDirect3DResource9 {
   virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;  // size 0 = to the end
   virtual HRESULT Unlock() = 0;
   virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
+};
+
+// Shaders made from Direct3D 9 bytecode (vs_1_1..vs_3_0, ps_2_0..ps_3_0), translated to GLSL at creation.
+// GetFunction gives the tokens back: with data NULL, *size receives their size in bytes.
+struct IDirect3DVertexShader9 : IUnknown {
+  virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+  virtual HRESULT GetFunction(void* data, UINT* size) = 0;
+};
+
+struct IDirect3DPixelShader9 : IUnknown {
+  virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+  virtual HRESULT GetFunction(void* data, UINT* size) = 0;
 };
 
 // ---- The device ------------------------------------------------------------------------------------------------------------
@@ -207,10 +221,29 @@ struct IDirect3DDevice9 : IUnknown {
                                          const void* vertexData, UINT vertexStride) = 0;
   virtual HRESULT SetFVF(DWORD fvf) = 0;
   virtual HRESULT GetFVF(DWORD* fvf) = 0;
-  virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;  // NULL only
+  // Creation reads the tokens up to the end token and fails with D3DERR_INVALIDCALL for tokens that cannot run here
+  // (a version other than vs_1_1..vs_3_0 or ps_2_0..ps_3_0, an opcode or register not handled). A draw with only one
+  // shader set runs the fixed-function pipeline for the other stage.
+  virtual HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) = 0;
+  virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;
   virtual HRESULT GetVertexShader(IDirect3DVertexShader9** shader) = 0;
-  virtual HRESULT SetPixelShader(IDirect3DPixelShader9* shader) = 0;  // NULL only
+  // Constant registers: 256 float, 16 int and 16 bool registers for vertex shaders, 224 float, 16 int and 16 bool
+  // for pixel shaders; `count` is in registers (four values each for F and I, one for B).
+  virtual HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) = 0;
+  virtual HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) = 0;
+  virtual HRESULT SetVertexShaderConstantI(UINT start, const int* data, UINT count) = 0;
+  virtual HRESULT GetVertexShaderConstantI(UINT start, int* data, UINT count) = 0;
+  virtual HRESULT SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) = 0;
+  virtual HRESULT GetVertexShaderConstantB(UINT start, BOOL* data, UINT count) = 0;
+  virtual HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) = 0;
+  virtual HRESULT SetPixelShader(IDirect3DPixelShader9* shader) = 0;
   virtual HRESULT GetPixelShader(IDirect3DPixelShader9** shader) = 0;
+  virtual HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) = 0;
+  virtual HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) = 0;
+  virtual HRESULT SetPixelShaderConstantI(UINT start, const int* data, UINT count) = 0;
+  virtual HRESULT GetPixelShaderConstantI(UINT start, int* data, UINT count) = 0;
+  virtual HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) = 0;
+  virtual HRESULT GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) = 0;
   virtual HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) = 0;
   virtual HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) = 0;
   virtual HRESULT SetIndices(IDirect3DIndexBuffer9* indices) = 0;

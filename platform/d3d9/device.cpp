@@ -59,6 +59,10 @@ std::uint32_t RenderStateDirty(D3DRENDERSTATETYPE state, int* group) {
     case D3DRS_TEXTUREFACTOR:
       *group = kGroupPixelConstants;
       return 0;
+    case D3DRS_FOGENABLE: case D3DRS_FOGCOLOR: case D3DRS_FOGTABLEMODE: case D3DRS_FOGSTART: case D3DRS_FOGEND:
+    case D3DRS_FOGDENSITY: case D3DRS_FOGVERTEXMODE: case D3DRS_RANGEFOGENABLE:
+      *group = kGroupFog;
+      return 0;
     default:
       return 0;
   }
@@ -170,7 +174,7 @@ void Device::ResetState() {
   rs(D3DRS_CULLMODE, D3DCULL_CCW);
   rs(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
   rs(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
-  rs(D3DRS_FOGTABLEMODE, 0);
+  rs(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
   rs(D3DRS_FOGEND, FloatBits(1.f));
   rs(D3DRS_FOGDENSITY, FloatBits(1.f));
   rs(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
@@ -259,6 +263,8 @@ void Device::ReleaseBindings() {
   if (s.depthStencil) s.depthStencil->UnbindSurface();
   s.depthStencil = nullptr;
   SetProgram(nullptr);
+  SetShader(vertexShader_, nullptr);
+  SetShader(pixelShader_, nullptr);
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
@@ -623,6 +629,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
   } else if (state == D3DTS_PROJECTION) {
     if (!changed(state_.projection)) return D3D_OK;
     Touch(kGroupTransforms);
+    Touch(kGroupFog);  // a perspective projection makes pixel fog follow w
   } else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
     if (!changed(state_.textureMatrix[state - D3DTS_TEXTURE0])) return D3D_OK;
     Touch(kGroupTexMatrices);
@@ -869,19 +876,6 @@ HRESULT Device::SetFVF(DWORD fvf) {
 HRESULT Device::GetFVF(DWORD* fvf) {
   if (!fvf) return D3DERR_INVALIDCALL;
   *fvf = state_.fvf;
-  return D3D_OK;
-}
-
-HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader) { return shader ? D3DERR_INVALIDCALL : D3D_OK; }
-HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader) {
-  if (!shader) return D3DERR_INVALIDCALL;
-  *shader = nullptr;
-  return D3D_OK;
-}
-HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader) { return shader ? D3DERR_INVALIDCALL : D3D_OK; }
-HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader) {
-  if (!shader) return D3DERR_INVALIDCALL;
-  *shader = nullptr;
   return D3D_OK;
 }
 

@@ -17,6 +17,7 @@ namespace d3d9 {
 
 class Direct3D;
 class ProgramObject;
+class ShaderObject;
 
 // out = a x b; out may be a or b.
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out);
@@ -35,11 +36,12 @@ enum Dirty : std::uint32_t {
   kDirtyTextures = 1u << 9,
   kDirtySamplers = 1u << 10,
   kDirtyProgram = 1u << 11,
+  kDirtyShaderKey = 1u << 12,  // the fixed-function key a one-stage shader program is completed from
 };
 
 // Groups of fixed-function uniforms; each program remembers which version of a group it last received.
 enum UniformGroup { kGroupTransforms, kGroupLighting, kGroupTexMatrices, kGroupPixelConstants, kGroupClipPlanes,
-                    kGroupViewport, kGroupAlphaTest, kGroupCount };
+                    kGroupViewport, kGroupAlphaTest, kGroupFog, kGroupCount };
 
 struct LightSlot {
   D3DLIGHT9 light{};
@@ -75,8 +77,40 @@ struct LinkedProgram {
   int lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1;
   int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
   int tfactor = -1, stageConst = -1, bumpMat = -1, bumpLum = -1, alphaFunc = -1, alphaRef = -1;
+  int fogMode = -1, fogParams = -1, fogColor = -1, fogVertexMode = -1, fogRange = -1;
   unsigned clipDistances = 0;  // the clip distances the vertex stage writes
+  bool application = false;    // an application's GLSL program: it sets its own uniforms
   void FindLocations();
+};
+
+// The constant registers of one shader stage, each with the clock value of its last change, so a program receives
+// only the registers that changed since it last drew.
+struct ShaderConstants {
+  std::array<std::array<float, 4>, 256> f{};
+  std::array<std::array<int, 4>, 16> i{};
+  std::array<BOOL, 16> b{};
+  std::array<std::uint64_t, 256> fChanged{};
+  std::array<std::uint64_t, 16> iChanged{}, bChanged{};
+};
+
+// A program linked from shader objects, the fixed-function pipeline standing in for a stage without one.
+struct ShaderProgramKey {
+  std::uint64_t vertex = 0, pixel = 0;  // shader serial numbers, 0 for none
+  FfKey ff{};                           // all zero when both stages are shaders
+  bool operator==(const ShaderProgramKey& o) const {
+    return vertex == o.vertex && pixel == o.pixel && ff == o.ff;
+  }
+};
+struct ShaderProgramKeyHash {
+  std::size_t operator()(const ShaderProgramKey& key) const {
+    return FfKeyHash{}(key.ff) ^ (key.vertex * 0x9E3779B97F4A7C15ull) ^ (key.pixel * 0xC2B2AE3D27D4EB4Full);
+  }
+};
+struct ShaderLink {
+  LinkedProgram linked;
+  const ShaderObject* vertex = nullptr;
+  const ShaderObject* pixel = nullptr;
+  std::uint64_t constantsSeen = 0;  // the constant clock at the last upload
 };
 
 // GL state as last set, so unchanged state is never set again.
@@ -236,10 +270,24 @@ class Device final : public IDirect3DDevice9 {
                                  UINT vertexStride) override;
   HRESULT SetFVF(DWORD fvf) override;
   HRESULT GetFVF(DWORD* fvf) override;
+  HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override;
   HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
   HRESULT GetVertexShader(IDirect3DVertexShader9** shader) override;
+  HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
+  HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override;
+  HRESULT SetVertexShaderConstantI(UINT start, const int* data, UINT count) override;
+  HRESULT GetVertexShaderConstantI(UINT start, int* data, UINT count) override;
+  HRESULT SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) override;
+  HRESULT GetVertexShaderConstantB(UINT start, BOOL* data, UINT count) override;
+  HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override;
   HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
   HRESULT GetPixelShader(IDirect3DPixelShader9** shader) override;
+  HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
+  HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override;
+  HRESULT SetPixelShaderConstantI(UINT start, const int* data, UINT count) override;
+  HRESULT GetPixelShaderConstantI(UINT start, int* data, UINT count) override;
+  HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override;
+  HRESULT GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) override;
   HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
   HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
   HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override;
@@ -261,6 +309,8 @@ class Device final : public IDirect3DDevice9 {
   void SimulateLoss(UINT lostPolls);
   void ChildPublicRefChanged(const DeviceChild& child, bool nowHeld);
   void SetProgram(ProgramObject* program);
+  // A shader object is going: the programs linked from it go too.
+  void ForgetShader(const ShaderObject* shader);
   ProgramObject* program() const { return program_; }
   // Reads a surface as RGBA, top row first.
   HRESULT ReadSurface(Surface* surface, UINT* width, UINT* height, std::vector<std::uint8_t>* rgba);
@@ -286,7 +336,7 @@ class Device final : public IDirect3DDevice9 {
   bool CreateSwapChainSurfaces();
   std::unique_ptr<ImageStorage> SwapChainImage(const FormatInfo& info);
   void ReleaseBindings();
-  void MarkDirty(std::uint32_t bits) { dirty_ |= bits; }
+  void MarkDirty(std::uint32_t bits) { dirty_ |= bits | ((bits & kDirtyFfKey) ? kDirtyShaderKey : 0u); }
   void Touch(UniformGroup group) { groupVersions_[group] = ++versionCounter_; }
   void MarkRenderTargetWritten();
   // Counts `bytes` against the budget, freeing pooled images when they are in the way; `force` (the swap chain)
@@ -312,7 +362,12 @@ class Device final : public IDirect3DDevice9 {
   void ApplyVertexInput(unsigned buffer, UINT offset, UINT stride);
   void ApplyElementBuffer(unsigned buffer);
   LinkedProgram* CurrentProgram();
-  FfKey BuildFfKey() const;
+  // Shader objects (shader_objects.cpp).
+  LinkedProgram* CurrentShaderProgram();
+  void UploadShaderConstants(ShaderLink& link);
+  void SetShader(ShaderObject*& slot, ShaderObject* shader);
+  // With `pixelShader`, every stage's coordinates pass through, whatever its colour operation.
+  FfKey BuildFfKey(bool pixelShader = false) const;
   void UploadUniforms(LinkedProgram& program);
   unsigned SamplerFor(DWORD stage);
   void ApplyClipDistances(unsigned mask);
@@ -347,6 +402,12 @@ class Device final : public IDirect3DDevice9 {
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
   ProgramObject* program_ = nullptr;
+  ShaderObject* vertexShader_ = nullptr;
+  ShaderObject* pixelShader_ = nullptr;
+  ShaderConstants vsConstants_, psConstants_;
+  std::uint64_t constantClock_ = 0;
+  std::unordered_map<ShaderProgramKey, std::unique_ptr<ShaderLink>, ShaderProgramKeyHash> shaderPrograms_;
+  ShaderLink* shaderProgram_ = nullptr;  // the program of the last shader draw
 
   // Back-end state.
   std::uint32_t dirty_ = ~0u;
@@ -383,6 +444,11 @@ std::uint64_t ImageBytes(const ImageKey& key);
 
 // Links vertex and fragment bodies with the device prelude; 0 and a message on failure.
 unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::string* log);
+// Links stages translated from shader bytecode, each with the device's epilogue (clip planes, alpha test), or a
+// fixed-function stage (which has its own) where `translated` says not. With `fragmentFog` the translated fragment
+// stage is fogged as the device's fog states say (pixel shaders below 3.0).
+unsigned LinkShaderStages(const std::string& vertexBody, bool vertexTranslated, const std::string& fragmentBody,
+                          bool fragmentTranslated, bool fragmentFog, std::string* log);
 
 // The device whose GL context is current on this thread.
 extern Device* g_currentDevice;

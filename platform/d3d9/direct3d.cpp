@@ -100,7 +100,21 @@ void FillCaps(D3DCAPS9* caps) {
   caps->MaxVertexIndex = 0xFFFFFF;
   caps->MaxStreams = 1;
   caps->MaxStreamStride = 255;
-  // Shader versions stay 0: the device runs no shader bytecode (effects draw through GLSL programs).
+  // Shader bytecode runs through the translator to GLSL.
+  caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
+  caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
+  caps->MaxVertexShaderConst = 256;
+  caps->VS20Caps.DynamicFlowControlDepth = 24;
+  caps->VS20Caps.NumTemps = 32;
+  caps->VS20Caps.StaticFlowControlDepth = 4;
+  caps->PS20Caps.DynamicFlowControlDepth = 24;
+  caps->PS20Caps.NumTemps = 32;
+  caps->PS20Caps.StaticFlowControlDepth = 4;
+  caps->PS20Caps.NumInstructionSlots = 512;
+  caps->MaxVShaderInstructionsExecuted = 65535;
+  caps->MaxPShaderInstructionsExecuted = 65535;
+  caps->MaxVertexShader30InstructionSlots = 32768;
+  caps->MaxPixelShader30InstructionSlots = 32768;
   caps->NumberOfAdaptersInGroup = 1;
   caps->NumSimultaneousRTs = 1;
 }

@@ -153,7 +153,16 @@ std::string ProgramPrelude(bool vertexStage) {
       "#define D3D9_ATTRIB_POSITION 0\n#define D3D9_ATTRIB_BLENDWEIGHT 1\n#define D3D9_ATTRIB_NORMAL 2\n"
       "#define D3D9_ATTRIB_PSIZE 3\n#define D3D9_ATTRIB_DIFFUSE 4\n#define D3D9_ATTRIB_SPECULAR 5\n"
       "#define D3D9_ATTRIB_TEXCOORD0 8\n"
-      "uniform vec4 d3d9_Viewport;\nuniform vec4 d3d9_DepthRange;\nuniform vec2 d3d9_HalfPixel;\n";
+      "uniform vec4 d3d9_Viewport;\nuniform vec4 d3d9_DepthRange;\nuniform vec2 d3d9_HalfPixel;\n"
+      // Fog: start, end, density, and 1 when a pixel's depth is its w; a D3DFOG_* mode's factor for a depth.
+      "uniform vec4 d3d9_FogParams;\n"
+      "float d3d9_FogFactor(int mode, float d) {\n"
+      "  float f = 1.0, span = d3d9_FogParams.y - d3d9_FogParams.x, e = d * d3d9_FogParams.z;\n"
+      "  if (mode == " + N(D3DFOG_LINEAR) + ") f = span != 0.0 ? (d3d9_FogParams.y - d) / span : (d < d3d9_FogParams.y ? 1.0 : 0.0);\n"
+      "  else if (mode == " + N(D3DFOG_EXP) + ") f = exp(-e);\n"
+      "  else if (mode == " + N(D3DFOG_EXP2) + ") f = exp(-e * e);\n"
+      "  return clamp(f, 0.0, 1.0);\n"
+      "}\n";
   if (!vertexStage) {
     // d3d9_AlphaFunc is the device's D3DCMP_* function (ALWAYS while the test is off); alpha compares in 0..255.
     s +=
@@ -172,6 +181,15 @@ std::string ProgramPrelude(bool vertexStage) {
         "    default: pass = true; break;\n"
         "  }\n"
         "  if (!pass) discard;\n"
+        "}\n"
+        // d3d9_FogMode: -1 no fog, 0 the vertex stage's factor, else the D3DFOG_* mode of pixel fog.
+        "uniform int d3d9_FogMode;\nuniform vec4 d3d9_FogColor;\n"
+        "vec4 d3d9_Fog(vec4 colour, float vertexFactor) {\n"
+        "  if (d3d9_FogMode < 0) return colour;\n"
+        "  float f = clamp(vertexFactor, 0.0, 1.0);\n"
+        "  if (d3d9_FogMode > 0)\n"
+        "    f = d3d9_FogFactor(d3d9_FogMode, d3d9_FogParams.w != 0.0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z);\n"
+        "  return vec4(mix(d3d9_FogColor.rgb, colour.rgb, f), colour.a);\n"
         "}\n";
   }
   if (vertexStage) {
@@ -193,7 +211,7 @@ std::string ProgramPrelude(bool vertexStage) {
   return s;
 }
 
-std::string ProgramEpilogue(bool vertexStage, const std::string& colourOutput) {
+std::string ProgramEpilogue(bool vertexStage, const std::string& colourOutput, bool fog) {
   std::string s = "#undef main\n";
   if (vertexStage) {
     // The position before the half-pixel shift is the clip-space position the planes are given in.
@@ -203,7 +221,9 @@ std::string ProgramEpilogue(bool vertexStage, const std::string& colourOutput) {
     for (int i = 0; i < kMaxClipPlanes; ++i)
       s += "  gl_ClipDistance[" + N(i) + "] = dot(clip, d3d9_ClipPlane[" + N(i) + "]);\n";
   } else {
+    if (fog) s += "in float v_fog;\n";
     s += "void main() {\n  d3d9_main();\n";
+    if (fog && !colourOutput.empty()) s += "  " + colourOutput + " = d3d9_Fog(" + colourOutput + ", v_fog);\n";
     if (!colourOutput.empty()) s += "  d3d9_AlphaTest(" + colourOutput + ".a);\n";
   }
   return s + "}\n";
@@ -224,7 +244,8 @@ std::string FfVertexSource(const FfKey& key) {
        "uniform vec4 ff_MatSpecular;\nuniform vec4 ff_MatEmissive;\nuniform float ff_MatPower;\n"
        "uniform vec4 ff_GlobalAmbient;\n";
   const std::string flat = key.flatShade ? "flat " : "";
-  s += flat + "out vec4 v_diffuse;\n" + flat + "out vec4 v_specular;\nout vec4 v_tex[8];\n";
+  s += flat + "out vec4 v_diffuse;\n" + flat + "out vec4 v_specular;\nout vec4 v_tex[8];\nout float v_fog;\n";
+  s += "uniform int ff_FogVertexMode;\nuniform bool ff_FogRange;\n";
   if (key.clipPlanes) s += "out float gl_ClipDistance[6];\n";
   s += "void main() {\n";
   if (key.position == 1) {
@@ -246,11 +267,20 @@ std::string FfVertexSource(const FfKey& key) {
     s += std::string("  v_specular = ") + (key.specular ? "a_specular" : "vec4(0.0)") + ";\n";
   }
   s += "  vec3 toEyeDir = length(cam.xyz) > 0.0 ? normalize(cam.xyz) : vec3(0.0, 0.0, 1.0);\n";
+  // Vertex fog: a factor from the camera-space depth (or distance); pre-transformed vertices carry it in the
+  // specular alpha.
+  if (key.position == 1)
+    s += std::string("  v_fog = ") + (key.specular ? "a_specular.a" : "1.0") + ";\n";
+  else
+    s += "  v_fog = d3d9_FogFactor(ff_FogVertexMode, ff_FogRange ? length(cam.xyz) : abs(cam.z));\n";
   for (int i = 0; i < kMaxStages; ++i) s += "  v_tex[" + N(i) + "] = vec4(0.0);\n";
   for (int i = 0; i < key.stageCount; ++i) {
     const FfStageKey& st = key.stages[i];
     std::string coord = TexGen(key, st);
-    if (st.transformCount) coord = "(" + coord + " * ff_TexMatrix[" + N(i) + "])";
+    if (st.transformCount)
+      coord = "(" + coord + " * ff_TexMatrix[" + N(i) + "])";
+    else if (st.texGen == 0 && st.texCoordIndex < key.texCoordCount)
+      coord = "a_tex" + N(st.texCoordIndex);  // passed through as read: missing components 0, w 1 (a pixel shader sees them)
     s += "  v_tex[" + N(i) + "] = " + coord + ";\n";
   }
   s += "}\n";
@@ -260,7 +290,7 @@ std::string FfVertexSource(const FfKey& key) {
 std::string FfFragmentSource(const FfKey& key) {
   std::string s;
   const std::string flat = key.flatShade ? "flat " : "";
-  s += flat + "in vec4 v_diffuse;\n" + flat + "in vec4 v_specular;\nin vec4 v_tex[8];\n";
+  s += flat + "in vec4 v_diffuse;\n" + flat + "in vec4 v_specular;\nin vec4 v_tex[8];\nin float v_fog;\n";
   s += "uniform vec4 ff_TFactor;\nuniform vec4 ff_StageConst[8];\nuniform vec4 ff_BumpMat[8];\n"
        "uniform vec4 ff_BumpLum[8];\n";
   for (int i = 0; i < key.stageCount; ++i)
@@ -300,7 +330,7 @@ std::string FfFragmentSource(const FfKey& key) {
   }
   if (key.specularEnable) s += "  cur.rgb = clamp(cur.rgb + v_specular.rgb, 0.0, 1.0);\n";
   if (key.alphaTest) s += "  d3d9_AlphaTest(cur.a);\n";
-  s += "  o_color = cur;\n}\n";
+  s += "  o_color = d3d9_Fog(cur, v_fog);\n}\n";
   return s;
 }
 

@@ -51,6 +51,7 @@ std::string ProgramPrelude(bool vertexStage);
 // What an application program's stage runs after its own main (renamed d3d9_main): the vertex stage writes the clip
 // distances of the user clip planes, which apply in clip space to programs; the fragment stage runs the alpha test
 // on `colourOutput`, its location-0 output (none: no test).
-std::string ProgramEpilogue(bool vertexStage, const std::string& colourOutput);
+// With `fog`, the fragment stage also fogs that output as the device's fog states say.
+std::string ProgramEpilogue(bool vertexStage, const std::string& colourOutput, bool fog = false);
 
 }  // namespace d3d9

@@ -190,6 +190,10 @@ void Device::DestroyGl() {
   for (auto& entry : ffPrograms_)
     if (entry.second->program) glDeleteProgram(entry.second->program);
   ffPrograms_.clear();
+  for (auto& entry : shaderPrograms_)
+    if (entry.second->linked.program) glDeleteProgram(entry.second->linked.program);
+  shaderPrograms_.clear();
+  shaderProgram_ = nullptr;
   for (auto& entry : samplerObjects_) glDeleteSamplers(1, &entry.second);
   samplerObjects_.clear();
   for (StreamRing* ring : {&upVertices_, &upIndices_})
@@ -528,7 +532,7 @@ void Device::ApplyVertexInput(unsigned buffer, UINT offset, UINT stride) {
 
 // ---- Programs ----------------------------------------------------------------------------------------------------------------
 
-FfKey Device::BuildFfKey() const {
+FfKey Device::BuildFfKey(bool pixelShader) const {
   FfKey key;
   std::memset(&key, 0, sizeof(key));
   const auto& rs = state_.render;
@@ -559,7 +563,7 @@ FfKey Device::BuildFfKey() const {
   key.flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1 : 0;
   key.clipPlanes = pretransformed ? 0 : static_cast<std::uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F);
   int count = 0;
-  while (count < kMaxStages && state_.stage[count][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++count;
+  while (count < kMaxStages && (pixelShader || state_.stage[count][D3DTSS_COLOROP] != D3DTOP_DISABLE)) ++count;
   key.stageCount = static_cast<std::uint8_t>(count);
   for (int i = 0; i < count; ++i) {
     const auto& st = state_.stage[i];
@@ -585,6 +589,7 @@ FfKey Device::BuildFfKey() const {
 
 LinkedProgram* Device::CurrentProgram() {
   if (program_) return &program_->linked();
+  if (vertexShader_ || pixelShader_) return CurrentShaderProgram();
   if (ffProgram_ && !(dirty_ & kDirtyFfKey)) return ffProgram_;
   const FfKey key = BuildFfKey();
   auto it = ffPrograms_.find(key);
@@ -636,6 +641,27 @@ void Device::UploadUniforms(LinkedProgram& p) {
     if (p.alphaFunc >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.alphaFunc, static_cast<GLint>(func));
     if (p.alphaRef >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1f, prog, p.alphaRef, float(state_.render[D3DRS_ALPHAREF] & 0xFF));
   }
+  if (stale(kGroupFog)) {
+    const auto& rs = state_.render;
+    const bool on = rs[D3DRS_FOGENABLE] != FALSE;
+    const DWORD table = rs[D3DRS_FOGTABLEMODE] <= D3DFOG_LINEAR ? rs[D3DRS_FOGTABLEMODE] : D3DFOG_NONE;
+    const DWORD vertex = rs[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR ? rs[D3DRS_FOGVERTEXMODE] : D3DFOG_NONE;
+    // Pixel fog follows w under a perspective projection, z otherwise.
+    const bool wFog = state_.projection._34 != 0.f && state_.projection._44 == 0.f;
+    const float params[4] = {BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]), BitsFloat(rs[D3DRS_FOGDENSITY]),
+                             wFog ? 1.f : 0.f};
+    float colour[4];
+    ColorToFloats(rs[D3DRS_FOGCOLOR], colour);
+    const GLint mode = !on ? -1 : static_cast<GLint>(table);
+    const GLint vertexMode = on && table == D3DFOG_NONE ? static_cast<GLint>(vertex) : 0;
+    if (p.fogMode >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.fogMode, mode);
+    vec4(p.fogParams, params, 1);
+    vec4(p.fogColor, colour, 1);
+    if (p.fogVertexMode >= 0)
+      GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.fogVertexMode, vertexMode);
+    if (p.fogRange >= 0)
+      GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.fogRange, GLint(rs[D3DRS_RANGEFOGENABLE] != FALSE));
+  }
   if (stale(kGroupClipPlanes)) {
     // A disabled plane is sent as zero: its distance is 0 and never clips, whatever the driver makes of a distance
     // the program writes while its clip distance is disabled.
@@ -644,7 +670,7 @@ void Device::UploadUniforms(LinkedProgram& p) {
       if (state_.render[D3DRS_CLIPPLANEENABLE] & (1u << i)) std::memcpy(planes[i], state_.clipPlanes[i], sizeof(planes[i]));
     vec4(p.clipPlane, planes[0], kMaxClipPlanes);
   }
-  if (&p != ffProgram_) {
+  if (p.application) {
     // Application programs set their own uniforms, but for the device's combined transform.
     if (p.worldViewProj >= 0 && stale(kGroupTransforms)) {
       D3DMATRIX worldView, worldViewProj;
@@ -745,7 +771,8 @@ bool Device::PrepareDraw() {
   }
   ApplyClipDistances(state_.render[D3DRS_CLIPPLANEENABLE] & program->clipDistances);
   UploadUniforms(*program);
-  dirty_ &= kDirtyFfKey | kDirtyVertexInput | kDirtyIndices;
+  if (shaderProgram_ && program == &shaderProgram_->linked) UploadShaderConstants(*shaderProgram_);
+  dirty_ &= kDirtyFfKey | kDirtyShaderKey | kDirtyVertexInput | kDirtyIndices;
   return true;
 }
 

@@ -103,6 +103,14 @@ unsigned LinkApplicationProgram(const char* vertexBody, const char* fragmentBody
 
 }  // namespace
 
+unsigned LinkShaderStages(const std::string& vertexBody, bool vertexTranslated, const std::string& fragmentBody,
+                          bool fragmentTranslated, bool fragmentFog, std::string* log) {
+  const std::string vertexEpilogue = ProgramEpilogue(true, {});
+  const std::string fragmentEpilogue = ProgramEpilogue(false, "d3d9_Color", fragmentFog);
+  return Link(WithPrelude(vertexBody.c_str(), true, vertexTranslated ? &vertexEpilogue : nullptr),
+              WithPrelude(fragmentBody.c_str(), false, fragmentTranslated ? &fragmentEpilogue : nullptr), log);
+}
+
 unsigned LinkProgram(const char* vertexBody, const char* fragmentBody, std::string* log) {
   return Link(WithPrelude(vertexBody, true), WithPrelude(fragmentBody, false), log);
 }
@@ -135,11 +143,17 @@ void LinkedProgram::FindLocations() {
   bumpLum = at("ff_BumpLum");
   alphaFunc = at("d3d9_AlphaFunc");
   alphaRef = at("d3d9_AlphaRef");
+  fogMode = at("d3d9_FogMode");
+  fogParams = at("d3d9_FogParams");
+  fogColor = at("d3d9_FogColor");
+  fogVertexMode = at("ff_FogVertexMode");
+  fogRange = at("ff_FogRange");
 }
 
 ProgramObject::ProgramObject(Device* device, unsigned program) : DeviceChild(device, D3DPOOL_MANAGED, false) {
   linked_.program = program;
   linked_.clipDistances = (1u << kMaxClipPlanes) - 1;  // the epilogue writes them all
+  linked_.application = true;
   linked_.FindLocations();
 }
 

@@ -35,6 +35,9 @@
 
 #include "platform/d3d9/d3d9.h"
 
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // A linked program owned by its device (reference counted; keep it no longer than the device).
@@ -66,7 +69,36 @@ HRESULT CreateGlslProgram(IDirect3DDevice9* device, const char* vertexSource, co
                           GlslProgram** program, std::string* errorLog = nullptr);
 
 // Draws use `program` until another is set; nullptr returns to the fixed-function pipeline. The device keeps the
-// program alive while it is set. SetVertexShader(NULL) and SetPixelShader(NULL) leave a set program alone.
+// program alive while it is set. SetVertexShader(NULL) and SetPixelShader(NULL) leave a set program alone, and a set
+// program draws whatever shader objects are set.
 HRESULT SetGlslProgram(IDirect3DDevice9* device, GlslProgram* program);
 // The program set now, or nullptr (no reference added).
 GlslProgram* GetGlslProgram(IDirect3DDevice9* device);
+
+// ---- Direct3D 9 shader bytecode ------------------------------------------------------------------------------------------
+// TranslateShader turns vs_1_1..vs_3_0 or ps_2_0..ps_3_0 tokens into a GLSL body for the prelude above. A translated
+// stage reads its constant registers from uniform arrays at fixed locations, register n of a file at the file's
+// location + n (the vertex files are d3d9_VsF, d3d9_VsI, d3d9_VsB, the pixel files d3d9_PsF, d3d9_PsI, d3d9_PsB):
+// vec4 for c#, ivec4 for i#, bool for b#. `def`, `defi` and `defb` registers are constants of the body and read
+// nothing. Sampler s# is texture stage #. The stages meet at v_diffuse, v_specular, v_tex[8] (colours, texture
+// coordinates) and v_fog, as the fixed-function stages do, so either stage can pair with the fixed-function other.
+constexpr int kVsFloatLocation = 0, kVsIntLocation = 256, kVsBoolLocation = 272;
+constexpr int kPsFloatLocation = 288, kPsIntLocation = 512, kPsBoolLocation = 528;
+constexpr int kVsFloatRegisters = 256, kPsFloatRegisters = 224, kIntRegisters = 16, kBoolRegisters = 16;
+
+struct ShaderTranslation {
+  bool vertex = false;
+  DWORD version = 0;                // the version token
+  std::size_t tokenCount = 0;       // tokens up to and including the end token
+  std::string body;                 // GLSL body
+  std::bitset<256> floatConstants;  // c# read from the uniform file (all of it when an index reaches it)
+  std::uint16_t intConstants = 0;   // i# read, bit n for register n
+  std::uint16_t boolConstants = 0;  // b# read
+  std::uint16_t samplers = 0;       // s# sampled
+  bool writesFog = false;           // a vertex shader that writes oFog (its fog factor)
+  std::string error;                // why the tokens cannot run, when translation fails
+};
+
+// Reads at most `count` tokens. False, with `error` set, for tokens that cannot run here: a version other than
+// vs_1_1..vs_3_0 and ps_2_0..ps_3_0, an opcode or register not handled, or malformed or truncated tokens.
+bool TranslateShader(const DWORD* tokens, std::size_t count, ShaderTranslation* out);

@@ -11,49 +11,19 @@
 #include "platform/d3d9/shader_program.h"
 #include "platform/d3dx9/com_object.h"
 #include "platform/d3dx9/d3dx9effect.h"
+#include "platform/d3dx9/effect_binding.h"
 #include "platform/d3dx9/effect_desc.h"
+#include "platform/d3dx9/effect_fx2.h"
+#include "platform/d3dx9/effect_params.h"
 #include "platform/d3dx9/effect_text.h"
+#include "platform/d3dx9/fx2_binding.h"
+#include "platform/d3dx9/fx2_state_table.h"
+#include "platform/d3dx9/preshader.h"
 
 namespace d3dx {
 namespace {
 
 constexpr UINT kMaxStages = 8;
-
-// How one parameter's numbers reach a pass's program: at a location (a GLSL uniform's, or for a
-// form that binds by register, that register's) in a shape.
-enum class Shape : std::uint8_t { Ints, Floats, Vec2s, Vec3s, Vec4s, Matrices };
-
-struct ParamBinding {
-  UINT param;
-  int location;
-  Shape shape;
-  UINT count;  // elements of the shape; numbers for Ints
-};
-
-struct SamplerBinding {
-  UINT sampler;
-  UINT stage;
-  int texture = -1;  // the texture parameter the sampler reads, resolved by the runtime
-};
-
-// A fixed-function pass's Texture[stage] = parameter.
-struct StageTexture {
-  UINT stage;
-  int param;
-};
-
-// A pass as it runs: its program (none for a fixed-function pass), what the effect's form bound
-// at creation, and what the pass last sent.
-struct PassBinding {
-  Ref<GlslProgram> program;
-  int worldViewProj = -1;  // where the device's world x view x projection goes, when the program reads it
-  std::vector<ParamBinding> params;
-  std::vector<SamplerBinding> samplers;
-  std::vector<StageTexture> textures;
-  std::uint64_t seen = 0;  // parameters of a later version changed since the pass last sent them
-  D3DXMATRIX sentWorldViewProj;
-  bool worldViewProjSent = false;
-};
 
 Shape ShapeOf(const EffectParam& p) {
   if (p.kind != ParamKind::Float) return Shape::Ints;
@@ -73,7 +43,7 @@ bool BindGlslByName(IDirect3DDevice9* device, const EffectDesc& desc, const Effe
   out->worldViewProj = program->UniformLocation("d3dx_WorldViewProj");
   for (UINT i = 0; i < desc.parameters.size(); ++i) {
     const EffectParam& p = desc.parameters[i];
-    if (p.kind == ParamKind::Texture) continue;
+    if (!p.Numeric()) continue;
     const int location = program->UniformLocation(p.name.c_str());
     const Shape shape = ShapeOf(p);
     if (location >= 0) out->params.push_back({i, location, shape, shape == Shape::Ints ? p.Count() : std::max(1u, p.elements)});
@@ -99,6 +69,7 @@ struct EffectForm {
 };
 const EffectForm kForms[] = {
     {"effect-text", IsEffectText, ParseEffectText, BindGlslByName},
+    {"fx_2_0", IsEffectFx2, ReadEffectFx2, BindFx2Pass},
 };
 
 // A device state saved at Begin and put back at End.
@@ -116,49 +87,91 @@ int ToInt(float v) {
   return static_cast<int>(v);
 }
 
+D3DXPARAMETER_TYPE TypeOf(ParamKind kind) {
+  switch (kind) {
+    case ParamKind::Float: return D3DXPT_FLOAT;
+    case ParamKind::Int: return D3DXPT_INT;
+    case ParamKind::Bool: return D3DXPT_BOOL;
+    case ParamKind::Texture: return D3DXPT_TEXTURE;
+    case ParamKind::String: return D3DXPT_STRING;
+    case ParamKind::Sampler: return D3DXPT_SAMPLER;
+    case ParamKind::VertexShader: return D3DXPT_VERTEXSHADER;
+    case ParamKind::PixelShader: return D3DXPT_PIXELSHADER;
+    case ParamKind::Struct:
+    case ParamKind::Void: return D3DXPT_VOID;
+  }
+  return D3DXPT_VOID;
+}
+
+// A state whose value follows a parameter or an expression, as it stands now: a DWORD and,
+// for transforms, materials and lights, numbers.
+struct StateValue {
+  DWORD value = 0;
+  float numbers[16] = {};
+  size_t count = 0;
+};
+
 class Effect final : public ComObject<ID3DXEffect> {
+  // An expression's input parameters and the tables it runs in.
+  struct Expression {
+    std::vector<int> params;
+    PreshaderTables tables;
+  };
+
  public:
-  Effect(IDirect3DDevice9* device, EffectDesc desc, const char* creator) : desc_(std::move(desc)), creator_(creator) {
+  Effect(IDirect3DDevice9* device, EffectDesc desc, const char* creator)
+      : desc_(std::move(desc)), creator_(creator), params_(desc_) {
     device_ = Ref<IDirect3DDevice9>::Share(device);
-    const size_t n = desc_.parameters.size();
-    offsets_.resize(n);
-    versions_.assign(n, clock_);
-    textures_.resize(n);
-    size_t total = 0, ints = 0, matrices = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const EffectParam& p = desc_.parameters[i];
-      offsets_[i] = total;
-      total += p.value.size();
+    size_t ints = 0, matrices = 0;
+    for (const EffectParam& p : desc_.parameters) {
       if (p.kind == ParamKind::Int || p.kind == ParamKind::Bool) ints = std::max<size_t>(ints, p.Count());
       if (p.kind == ParamKind::Float && p.rows == 4) matrices = std::max<size_t>(matrices, p.Count() / 16);
     }
-    numbers_.reserve(total);
-    for (const EffectParam& p : desc_.parameters) numbers_.insert(numbers_.end(), p.value.begin(), p.value.end());
     ints_.resize(ints);
     matrices_.resize(matrices);
+    textures_.resize(desc_.parameters.size());
+    // Expressions find their inputs by index and run in tables sized now.
+    expressions_.resize(desc_.expressions.size());
+    for (size_t e = 0; e < desc_.expressions.size(); ++e) {
+      expressions_[e].tables.Size(desc_.expressions[e]);
+      for (const PreshaderInput& in : desc_.expressions[e].inputs)
+        expressions_[e].params.push_back(params_.TopLevel(in.parameter.c_str()));
+    }
+    stateParams_.resize(desc_.techniques.size());
+    for (size_t t = 0; t < desc_.techniques.size(); ++t)
+      for (const EffectPass& pass : desc_.techniques[t].passes) {
+        std::vector<int>& params = stateParams_[t].emplace_back();
+        for (const EffectState& s : pass.states)
+          params.push_back(s.source == StateSource::Parameter ? params_.TopLevel(s.parameter.c_str()) : -1);
+      }
   }
 
   ~Effect() override {
     if (began_) End();
   }
 
-  // Builds and binds every pass through the form; false with the reason when one does not build.
+  // Builds and binds every pass through the form. A technique with a pass that does not bind
+  // is kept but invalid; false, with the first reason, when no technique is valid.
   bool Build(const EffectForm& form, std::string* error) {
     passes_.resize(desc_.techniques.size());
+    valid_.assign(desc_.techniques.size(), true);
+    std::string firstError;
     for (size_t t = 0; t < desc_.techniques.size(); ++t) {
       for (size_t p = 0; p < desc_.techniques[t].passes.size(); ++p) {
         const EffectPass& pass = desc_.techniques[t].passes[p];
         PassBinding binding;
         std::string log;
-        if (!form.bind(device_.get(), desc_, pass, &binding, &log)) {
-          *error = "technique " + desc_.techniques[t].name + " pass " + std::to_string(p) + ": " + log;
-          return false;
+        if (valid_[t] && !form.bind(device_.get(), desc_, pass, &binding, &log)) {
+          valid_[t] = false;
+          if (firstError.empty()) firstError = "technique " + desc_.techniques[t].name + " pass " + std::to_string(p) + ": " + log;
         }
         ResolveTextures(pass, &binding);
         passes_[t].push_back(std::move(binding));
       }
     }
-    return true;
+    if (desc_.techniques.empty() || std::find(valid_.begin(), valid_.end(), true) != valid_.end()) return true;
+    *error = firstError;
+    return false;
   }
 
   HRESULT GetDesc(D3DXEFFECT_DESC* d) override {
@@ -168,26 +181,47 @@ class Effect final : public ComObject<ID3DXEffect> {
   }
 
   HRESULT GetParameterDesc(D3DXHANDLE h, D3DXPARAMETER_DESC* d) override {
-    const int i = Param(h);
-    if (i < 0 || !d) return D3DERR_INVALIDCALL;
-    const EffectParam& p = desc_.parameters[i];
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || !d) return D3DERR_INVALIDCALL;
+    const EffectParam& p = *ref->shape;
     *d = D3DXPARAMETER_DESC{};
     d->Name = p.name.c_str();
-    d->Class = p.kind == ParamKind::Texture ? D3DXPC_OBJECT : p.rows > 1 ? D3DXPC_MATRIX_ROWS : p.columns > 1 ? D3DXPC_VECTOR : D3DXPC_SCALAR;
-    d->Type = p.kind == ParamKind::Texture ? D3DXPT_TEXTURE : p.kind == ParamKind::Int ? D3DXPT_INT : p.kind == ParamKind::Bool ? D3DXPT_BOOL : D3DXPT_FLOAT;
+    d->Semantic = p.semantic.empty() ? nullptr : p.semantic.c_str();
+    d->Class = static_cast<D3DXPARAMETER_CLASS>(p.cls);
+    d->Type = TypeOf(p.kind);
     d->Rows = p.rows;
     d->Columns = p.columns;
     d->Elements = p.elements;
-    d->Bytes = p.kind == ParamKind::Texture ? sizeof(void*) : p.Count() * 4;
+    d->Annotations = static_cast<UINT>(p.annotations.size());
+    d->StructMembers = static_cast<UINT>(p.members.size());
+    d->Flags = p.flags;
+    const bool numbers = p.Numeric() || p.kind == ParamKind::Struct;
+    d->Bytes = numbers ? static_cast<UINT>(NumbersOf(p) * 4) : static_cast<UINT>(sizeof(void*) * std::max<UINT>(1, p.elements));
     return S_OK;
   }
 
   D3DXHANDLE GetParameter(D3DXHANDLE parent, UINT index) override {
-    return parent || index >= desc_.parameters.size() ? nullptr : desc_.parameters[index].name.c_str();
+    if (!parent) return index < desc_.parameters.size() ? params_.Handle(index) : nullptr;
+    const ParamRef* ref = params_.Find(parent);
+    if (!ref || ref->shape->kind != ParamKind::Struct || ref->shape->elements) return nullptr;
+    return params_.Child(*ref, index);
   }
   D3DXHANDLE GetParameterByName(D3DXHANDLE parent, LPCSTR name) override {
-    const int i = parent ? -1 : Param(name);
-    return i < 0 ? nullptr : desc_.parameters[i].name.c_str();
+    if (!name) return nullptr;
+    if (!parent) {
+      const ParamRef* ref = params_.Find(name);
+      return ref && ref->param >= 0 ? ref->handle : nullptr;
+    }
+    const ParamRef* ref = params_.Find(parent);
+    if (!ref || ref->param < 0) return nullptr;
+    const std::string path = ref->ownName + "." + name;
+    const ParamRef* member = params_.Find(path.c_str());
+    return member ? member->handle : nullptr;
+  }
+  D3DXHANDLE GetParameterElement(D3DXHANDLE h, UINT index) override {
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || ref->param < 0 || !ref->shape->elements) return nullptr;
+    return params_.Child(*ref, index);
   }
   D3DXHANDLE GetTechnique(UINT index) override {
     return index < desc_.techniques.size() ? desc_.techniques[index].name.c_str() : nullptr;
@@ -196,42 +230,60 @@ class Effect final : public ComObject<ID3DXEffect> {
     const int i = Technique(name);
     return i < 0 ? nullptr : desc_.techniques[i].name.c_str();
   }
+  HRESULT GetTechniqueDesc(D3DXHANDLE h, D3DXTECHNIQUE_DESC* d) override {
+    const int i = Technique(h);
+    if (i < 0 || !d) return D3DERR_INVALIDCALL;
+    const EffectTechnique& t = desc_.techniques[i];
+    *d = {t.name.c_str(), static_cast<UINT>(t.passes.size()), static_cast<UINT>(t.annotations.size())};
+    return S_OK;
+  }
+  D3DXHANDLE GetPass(D3DXHANDLE technique, UINT index) override {
+    const int t = Technique(technique);
+    return t < 0 || index >= desc_.techniques[t].passes.size() ? nullptr : desc_.techniques[t].passes[index].name.c_str();
+  }
+  D3DXHANDLE GetPassByName(D3DXHANDLE technique, LPCSTR name) override {
+    const int t = Technique(technique);
+    if (t < 0 || !name) return nullptr;
+    for (const EffectPass& pass : desc_.techniques[t].passes)
+      if (pass.name == name) return pass.name.c_str();
+    return nullptr;
+  }
+  HRESULT GetPassDesc(D3DXHANDLE h, D3DXPASS_DESC* d) override {
+    const EffectPass* pass = Pass(h);
+    if (!pass || !d) return D3DERR_INVALIDCALL;
+    *d = {pass->name.c_str(), static_cast<UINT>(pass->annotations.size()), Function(pass->vertexCode),
+          Function(pass->pixelCode)};
+    return S_OK;
+  }
+  D3DXHANDLE GetAnnotation(D3DXHANDLE object, UINT index) override {
+    const std::vector<EffectParam>* list = Annotations(object);
+    return list ? params_.Annotation(*list, index) : nullptr;
+  }
+  D3DXHANDLE GetAnnotationByName(D3DXHANDLE object, LPCSTR name) override {
+    const std::vector<EffectParam>* list = Annotations(object);
+    return list ? params_.AnnotationByName(*list, name) : nullptr;
+  }
 
   HRESULT SetValue(D3DXHANDLE h, const void* data, UINT bytes) override {
-    const int i = Param(h);
-    if (i < 0 || !data) return D3DERR_INVALIDCALL;
-    const EffectParam& p = desc_.parameters[i];
-    if (p.kind == ParamKind::Texture) {
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || !data) return D3DERR_INVALIDCALL;
+    if (ref->shape->kind == ParamKind::Texture) {
       if (bytes < sizeof(IDirect3DBaseTexture9*)) return D3DERR_INVALIDCALL;
       IDirect3DBaseTexture9* t;
       std::memcpy(&t, data, sizeof t);
       return SetTexture(h, t);
     }
-    const UINT n = std::min<UINT>(bytes / 4, p.Count());
-    bool changed = false;
-    for (UINT k = 0; k < n; ++k) {
-      const BYTE* src = static_cast<const BYTE*>(data) + k * 4;
-      float v;
-      if (p.kind == ParamKind::Float) {
-        std::memcpy(&v, src, 4);
-      } else {
-        INT x;
-        std::memcpy(&x, src, 4);
-        v = p.kind == ParamKind::Bool ? (x != 0) : static_cast<float>(x);
-      }
-      changed |= Put(i, k, v);
-    }
-    if (changed) Touch(i);
-    return S_OK;
+    return params_.SetRaw(*ref, data, bytes);
   }
   HRESULT SetBool(D3DXHANDLE h, BOOL v) override {
-    const float f = v ? 1.0f : 0.0f;
-    return SetNumbers(h, &f, 1);
+    const INT i = v;
+    return SetInts(h, &i, 1);
   }
-  HRESULT SetInt(D3DXHANDLE h, INT v) override {
-    const float f = static_cast<float>(v);
-    return SetNumbers(h, &f, 1);
-  }
+  HRESULT GetBool(D3DXHANDLE h, BOOL* v) override { return GetInts(h, v, 1, true); }
+  HRESULT GetBoolArray(D3DXHANDLE h, BOOL* v, UINT count) override { return GetInts(h, v, count, true); }
+  HRESULT SetInt(D3DXHANDLE h, INT v) override { return SetInts(h, &v, 1); }
+  HRESULT GetInt(D3DXHANDLE h, INT* v) override { return GetInts(h, v, 1, false); }
+  HRESULT GetIntArray(D3DXHANDLE h, INT* v, UINT count) override { return GetInts(h, v, count, false); }
   HRESULT SetFloat(D3DXHANDLE h, float v) override { return SetNumbers(h, &v, 1); }
   HRESULT GetFloat(D3DXHANDLE h, float* v) override { return GetNumbers(h, v, 1); }
   HRESULT SetFloatArray(D3DXHANDLE h, const float* v, UINT count) override {
@@ -246,29 +298,60 @@ class Effect final : public ComObject<ID3DXEffect> {
   }
   HRESULT GetVector(D3DXHANDLE h, D3DXVECTOR4* v) override {
     if (!v) return D3DERR_INVALIDCALL;
-    *v = D3DXVECTOR4();
-    return GetNumbers(h, &v->x, 4);
+    *v = D3DXVECTOR4(0, 0, 0, 0);
+    const ParamRef* ref = params_.Find(h);
+    if (!ref) return D3DERR_INVALIDCALL;
+    return params_.GetNumbers(*ref, &v->x, std::min<UINT>(4, ref->shape->columns));
+  }
+  HRESULT GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* v, UINT count) override {
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || (!v && count) || !ref->shape->Numeric()) return D3DERR_INVALIDCALL;
+    const EffectParam& p = *ref->shape;
+    const float* numbers = params_.Values(*ref);
+    const size_t have = params_.Available(*ref), per = size_t(p.rows) * p.columns;
+    for (UINT i = 0; i < count; ++i) {
+      v[i] = D3DXVECTOR4(0, 0, 0, 0);
+      for (size_t c = 0; c < std::min<size_t>(4, p.columns); ++c)
+        if (i * per + c < have) (&v[i].x)[c] = numbers[i * per + c];
+    }
+    return S_OK;
   }
   HRESULT SetMatrix(D3DXHANDLE h, const D3DXMATRIX* m) override {
-    if (!m) return D3DERR_INVALIDCALL;
-    return SetNumbers(h, &m->_11, 16);
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || !m) return D3DERR_INVALIDCALL;
+    return params_.SetMatrix(*ref, *m);
   }
   HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) override {
-    if (!m) return D3DERR_INVALIDCALL;
-    *m = D3DXMATRIX();
-    return GetNumbers(h, &m->_11, 16);
+    const ParamRef* ref = params_.Find(h);
+    if (!ref) return D3DERR_INVALIDCALL;
+    return params_.GetMatrix(*ref, 0, m);
+  }
+  HRESULT GetMatrixArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override {
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || (!m && count) || !ref->shape->Numeric()) return D3DERR_INVALIDCALL;
+    for (UINT i = 0; i < count; ++i)
+      if (FAILED(params_.GetMatrix(*ref, i, &m[i]))) m[i] = D3DXMATRIX();
+    return S_OK;
+  }
+  HRESULT GetString(D3DXHANDLE h, LPCSTR* s) override {
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || !s || ref->shape->kind != ParamKind::String) return D3DERR_INVALIDCALL;
+    const EffectParam& owner = ref->annotation ? *ref->annotation : desc_.parameters[ref->param];
+    if (ref->first >= owner.strings.size()) return D3DERR_INVALIDCALL;
+    *s = owner.strings[ref->first].c_str();
+    return S_OK;
   }
   HRESULT SetTexture(D3DXHANDLE h, IDirect3DBaseTexture9* t) override {
-    const int i = Param(h);
+    const int i = params_.TopLevel(h);
     if (i < 0 || desc_.parameters[i].kind != ParamKind::Texture) return D3DERR_INVALIDCALL;
     if (textures_[i].get() != t) {
       textures_[i] = Ref<IDirect3DBaseTexture9>::Share(t);
-      Touch(i);
+      params_.Touch(i);
     }
     return S_OK;
   }
   HRESULT GetTexture(D3DXHANDLE h, IDirect3DBaseTexture9** t) override {
-    const int i = Param(h);
+    const int i = params_.TopLevel(h);
     if (i < 0 || !t || desc_.parameters[i].kind != ParamKind::Texture) return D3DERR_INVALIDCALL;
     *t = textures_[i].get();
     if (*t) (*t)->AddRef();
@@ -282,20 +365,34 @@ class Effect final : public ComObject<ID3DXEffect> {
     return S_OK;
   }
   D3DXHANDLE GetCurrentTechnique() override { return current_ < 0 ? nullptr : desc_.techniques[current_].name.c_str(); }
-  HRESULT ValidateTechnique(D3DXHANDLE h) override { return Technique(h) < 0 ? D3DERR_INVALIDCALL : S_OK; }
+  HRESULT ValidateTechnique(D3DXHANDLE h) override {
+    const int i = Technique(h);
+    if (i < 0) return D3DERR_INVALIDCALL;
+    return valid_[i] ? S_OK : E_FAIL;
+  }
   HRESULT FindNextValidTechnique(D3DXHANDLE h, D3DXHANDLE* next) override {
     if (!next) return D3DERR_INVALIDCALL;
     const int from = h ? Technique(h) : -1;
     if (h && from < 0) return D3DERR_INVALIDCALL;
-    *next = static_cast<size_t>(from + 1) < desc_.techniques.size() ? desc_.techniques[from + 1].name.c_str() : nullptr;
+    *next = nullptr;
+    for (size_t t = from + 1; t < desc_.techniques.size(); ++t)
+      if (valid_[t]) {
+        *next = desc_.techniques[t].name.c_str();
+        break;
+      }
     return S_OK;
   }
 
+  // An invalid technique begins nothing: no pass of it draws.
   HRESULT Begin(UINT* passes, DWORD flags) override {
-    if (current_ < 0 || began_) return D3DERR_INVALIDCALL;
+    if (passes) *passes = 0;
+    if (current_ < 0 || began_ || !valid_[current_]) return D3DERR_INVALIDCALL;
     began_ = true;
     saved_.clear();
     savedTextures_.clear();
+    savedTransforms_.clear();
+    savedLights_.clear();
+    materialSaved_ = false;
     savedProgram_ = Ref<GlslProgram>::Share(GetGlslProgram(device_.get()));
     if (!(flags & D3DXFX_DONOTSAVESTATE)) SaveStates(flags);
     if (passes) *passes = static_cast<UINT>(desc_.techniques[current_].passes.size());
@@ -307,8 +404,8 @@ class Effect final : public ComObject<ID3DXEffect> {
   HRESULT BeginPass(UINT pass) override {
     if (!began_ || activePass_ >= 0 || pass >= desc_.techniques[current_].passes.size()) return D3DERR_INVALIDCALL;
     activePass_ = static_cast<int>(pass);
-    for (const EffectState& s : desc_.techniques[current_].passes[pass].states)
-      if (s.kind != StateKind::Texture) SetState(s.kind, s.index, s.state, s.value);
+    const std::vector<EffectState>& states = desc_.techniques[current_].passes[pass].states;
+    for (size_t s = 0; s < states.size(); ++s) ApplyState(states[s], stateParams_[current_][pass][s]);
     PassBinding& binding = passes_[current_][pass];
     for (const StageTexture& t : binding.textures) device_->SetTexture(t.stage, TextureOf(t.param));
     for (const SamplerBinding& use : binding.samplers) {
@@ -322,12 +419,16 @@ class Effect final : public ComObject<ID3DXEffect> {
     return S_OK;
   }
 
-  // Sends what changed since the pass last sent: nothing when nothing did.
+  // Sends what changed since the pass last sent: nothing when nothing did. States that follow
+  // parameters are set again from their current values.
   HRESULT CommitChanges() override {
     if (activePass_ < 0) return D3DERR_INVALIDCALL;
     PassBinding& binding = passes_[current_][activePass_];
     SendWorldViewProj(binding);
-    if (binding.seen == clock_) return S_OK;
+    if (binding.seen == params_.Clock()) return S_OK;
+    const std::vector<EffectState>& states = desc_.techniques[current_].passes[activePass_].states;
+    for (size_t s = 0; s < states.size(); ++s)
+      if (states[s].source != StateSource::Literal) ApplyState(states[s], stateParams_[current_][activePass_][s]);
     for (const StageTexture& t : binding.textures)
       if (Changed(binding, t.param)) device_->SetTexture(t.stage, TextureOf(t.param));
     for (const SamplerBinding& use : binding.samplers)
@@ -348,9 +449,15 @@ class Effect final : public ComObject<ID3DXEffect> {
     if (!began_) return D3DERR_INVALIDCALL;
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) SetState(it->kind, it->index, it->state, it->value);
     for (auto& [stage, texture] : savedTextures_) device_->SetTexture(stage, texture.get());
+    for (const auto& [state, matrix] : savedTransforms_) device_->SetTransform(state, &matrix);
+    for (const auto& [index, light] : savedLights_) device_->SetLight(index, &light);
+    if (materialSaved_) device_->SetMaterial(&savedMaterial_);
     SetGlslProgram(device_.get(), savedProgram_.get());
     saved_.clear();
     savedTextures_.clear();
+    savedTransforms_.clear();
+    savedLights_.clear();
+    materialSaved_ = false;
     savedProgram_.reset();
     activePass_ = -1;
     began_ = false;
@@ -367,63 +474,84 @@ class Effect final : public ComObject<ID3DXEffect> {
   HRESULT OnLostDevice() override { return S_OK; }
   HRESULT OnResetDevice() override { return S_OK; }
 
-  void SelectFirstTechnique() { current_ = desc_.techniques.empty() ? -1 : 0; }
+  // The first valid technique is current after creation.
+  void SelectFirstTechnique() {
+    current_ = -1;
+    for (size_t t = 0; t < desc_.techniques.size() && current_ < 0; ++t)
+      if (valid_[t]) current_ = static_cast<int>(t);
+  }
 
  private:
-  // A handle is the name string this effect handed out, or any name.
-  static int Find(D3DXHANDLE h, size_t n, const std::string& (*nameOf)(const Effect&, size_t), const Effect& self) {
+  // A technique or pass handle is the name string this effect handed out, or any name.
+  int Technique(D3DXHANDLE h) const {
     if (!h) return -1;
-    for (size_t i = 0; i < n; ++i)
-      if (nameOf(self, i).c_str() == h) return static_cast<int>(i);
-    for (size_t i = 0; i < n; ++i)
-      if (nameOf(self, i) == h) return static_cast<int>(i);
+    for (size_t i = 0; i < desc_.techniques.size(); ++i)
+      if (desc_.techniques[i].name.c_str() == h) return static_cast<int>(i);
+    for (size_t i = 0; i < desc_.techniques.size(); ++i)
+      if (desc_.techniques[i].name == h) return static_cast<int>(i);
     return -1;
   }
-  int Param(D3DXHANDLE h) const {
-    return Find(h, desc_.parameters.size(), [](const Effect& e, size_t i) -> const std::string& { return e.desc_.parameters[i].name; }, *this);
+  const EffectPass* Pass(D3DXHANDLE h) const {
+    if (!h) return nullptr;
+    for (const EffectTechnique& t : desc_.techniques)
+      for (const EffectPass& p : t.passes)
+        if (p.name.c_str() == h) return &p;
+    return nullptr;
   }
-  int Technique(D3DXHANDLE h) const {
-    return Find(h, desc_.techniques.size(), [](const Effect& e, size_t i) -> const std::string& { return e.desc_.techniques[i].name; }, *this);
+  const std::vector<EffectParam>* Annotations(D3DXHANDLE h) const {
+    if (!h) return nullptr;
+    for (const EffectTechnique& t : desc_.techniques)
+      if (t.name.c_str() == h) return &t.annotations;
+    if (const EffectPass* p = Pass(h)) return &p->annotations;
+    const ParamRef* ref = params_.Find(h);
+    if (ref && ref->param >= 0) return &ref->shape->annotations;
+    const int t = Technique(h);
+    return t < 0 ? nullptr : &desc_.techniques[t].annotations;
+  }
+
+  // A pass stage's bytecode, for the inspection calls: its own, or its parameter's first.
+  const DWORD* Function(const PassShader& stage) const {
+    int shader = stage.shader;
+    if (stage.source == PassShader::Source::Parameter) {
+      const int p = params_.TopLevel(stage.parameter.c_str());
+      if (p >= 0 && !desc_.parameters[p].shaders.empty()) shader = desc_.parameters[p].shaders[0];
+    }
+    return shader < 0 ? nullptr : desc_.shaders[shader].tokens.data();
   }
 
   // Texture names of the model become parameter indices, once.
   void ResolveTextures(const EffectPass& pass, PassBinding* binding) const {
-    for (const EffectState& s : pass.states)
-      if (s.kind == StateKind::Texture) binding->textures.push_back({s.index, Param(s.parameter.c_str())});
+    for (const EffectState& s : pass.states) {
+      if (s.kind == StateKind::Texture) binding->textures.push_back({s.index, params_.TopLevel(s.parameter.c_str())});
+      // Sampler[n] = sampler: that sampler's texture and states on stage n.
+      if (s.kind == StateKind::Sampler && s.state == kWholeSampler)
+        for (UINT k = 0; k < desc_.samplers.size(); ++k)
+          if (desc_.samplers[k].name == s.parameter) binding->samplers.push_back({k, s.index});
+    }
     for (SamplerBinding& use : binding->samplers) {
       const std::string& name = desc_.samplers[use.sampler].texture;
-      use.texture = name.empty() ? -1 : Param(name.c_str());
+      use.texture = name.empty() ? -1 : params_.TopLevel(name.c_str());
     }
   }
 
   IDirect3DBaseTexture9* TextureOf(int param) const { return param < 0 ? nullptr : textures_[param].get(); }
-  bool Changed(const PassBinding& binding, int param) const { return param >= 0 && versions_[param] > binding.seen; }
-
-  // Stores number k of parameter i; true when it differs from what was there.
-  bool Put(int i, size_t k, float v) {
-    float& slot = numbers_[offsets_[i] + k];
-    if (std::memcmp(&slot, &v, sizeof v) == 0) return false;
-    slot = v;
-    return true;
-  }
-  void Touch(int i) { versions_[i] = ++clock_; }
+  bool Changed(const PassBinding& binding, int param) const { return param >= 0 && params_.Version(param) > binding.seen; }
 
   HRESULT SetNumbers(D3DXHANDLE h, const float* v, size_t count) {
-    const int i = Param(h);
-    if (i < 0 || desc_.parameters[i].kind == ParamKind::Texture) return D3DERR_INVALIDCALL;
-    const bool isBool = desc_.parameters[i].kind == ParamKind::Bool;
-    const size_t n = std::min<size_t>(count, desc_.parameters[i].value.size());
-    bool changed = false;
-    for (size_t k = 0; k < n; ++k) changed |= Put(i, k, isBool ? (v[k] != 0.0f) : v[k]);
-    if (changed) Touch(i);
-    return S_OK;
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.SetNumbers(*ref, v, count) : D3DERR_INVALIDCALL;
+  }
+  HRESULT SetInts(D3DXHANDLE h, const INT* v, size_t count) {
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.SetInts(*ref, v, count) : D3DERR_INVALIDCALL;
   }
   HRESULT GetNumbers(D3DXHANDLE h, float* out, UINT count) {
-    const int i = Param(h);
-    if (i < 0 || !out || desc_.parameters[i].kind == ParamKind::Texture) return D3DERR_INVALIDCALL;
-    const float* v = numbers_.data() + offsets_[i];
-    std::copy_n(v, std::min<size_t>(count, desc_.parameters[i].value.size()), out);
-    return S_OK;
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.GetNumbers(*ref, out, count) : D3DERR_INVALIDCALL;
+  }
+  HRESULT GetInts(D3DXHANDLE h, INT* out, UINT count, bool asBool) {
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.GetInts(*ref, out, count, asBool) : D3DERR_INVALIDCALL;
   }
 
   // The device's transforms, for vertex stages that do what the fixed-function one does; sent
@@ -442,14 +570,14 @@ class Effect final : public ComObject<ID3DXEffect> {
   }
 
   void SendParams(PassBinding& binding) {
-    if (binding.seen == clock_) return;
+    if (binding.seen == params_.Clock()) return;
     for (const ParamBinding& b : binding.params)
-      if (versions_[b.param] > binding.seen) Send(binding.program.get(), b);
-    binding.seen = clock_;
+      if (params_.Version(b.param) > binding.seen) Send(binding.program.get(), b);
+    binding.seen = params_.Clock();
   }
 
   void Send(GlslProgram* program, const ParamBinding& b) {
-    const float* v = numbers_.data() + offsets_[b.param];
+    const float* v = params_.Numbers(b.param);
     switch (b.shape) {
       case Shape::Ints:
         for (UINT k = 0; k < b.count; ++k) ints_[k] = ToInt(v[k]);
@@ -466,28 +594,183 @@ class Effect final : public ComObject<ID3DXEffect> {
     }
   }
 
-  // A render, stage or sampler state; textures are bound apart.
+  // The value a state takes now: its parameter's or its expression's, run in double.
+  void Evaluate(const EffectState& s, int param, StateValue* out) {
+    if (s.source == StateSource::Parameter) {
+      if (param < 0) return;
+      const EffectParam& p = desc_.parameters[param];
+      out->count = std::min<size_t>(16, NumbersOf(p));
+      if (p.rows > 1 && p.Numeric()) {  // a matrix, as rows
+        D3DXMATRIX m;
+        params_.GetMatrix(*params_.Find(params_.Handle(param)), 0, &m);
+        std::memcpy(out->numbers, &m, sizeof m);
+        out->count = 16;
+      } else {
+        std::copy_n(params_.Numbers(param), out->count, out->numbers);
+      }
+    } else {
+      Expression& e = expressions_[s.expression];
+      const Preshader& code = desc_.expressions[s.expression];
+      FillInputs(code, e);
+      RunPreshader(code, &e.tables);
+      out->count = std::min<size_t>(16, e.tables.output.size());
+      for (size_t k = 0; k < out->count; ++k) out->numbers[k] = static_cast<float>(e.tables.output[k]);
+    }
+    const float f = out->count ? out->numbers[0] : 0.0f;
+    if (s.isFloat) std::memcpy(&out->value, &f, 4);
+    else out->value = static_cast<DWORD>(ToInt(f));
+  }
+
+  // An expression's input registers from the parameters its table names; a matrix goes in
+  // by columns when the table wants columns and the parameter holds rows, or the other way.
+  void FillInputs(const Preshader& code, Expression& e) {
+    std::fill(e.tables.input.begin(), e.tables.input.end(), 0.0);
+    for (size_t k = 0; k < code.inputs.size(); ++k) {
+      const int param = e.params[k];
+      if (param < 0) continue;
+      const PreshaderInput& in = code.inputs[k];
+      const EffectParam& p = desc_.parameters[param];
+      if (!p.Numeric()) continue;
+      const float* v = params_.Numbers(param);
+      const bool storedColumns = p.cls == ParamClass::MatrixColumns;
+      const UINT groups = storedColumns ? p.columns : p.rows, size = storedColumns ? p.rows : p.columns;
+      const bool transpose = in.columns != storedColumns && p.rows > 1;
+      const UINT perElement = transpose ? size : groups;
+      for (UINT r = 0; r < in.registerCount; ++r) {
+        const UINT element = r / perElement, within = r % perElement;
+        if (element >= std::max<UINT>(1, p.elements)) break;
+        const float* base = v + size_t(element) * groups * size;
+        for (UINT c = 0; c < 4; ++c) {
+          const size_t at = (size_t(in.registerIndex) + r) * 4 + c;
+          if (transpose ? c < groups : c < size)
+            e.tables.input[at] = transpose ? base[size_t(c) * size + within] : base[size_t(within) * size + c];
+        }
+      }
+    }
+  }
+
+  void ApplyState(const EffectState& s, int param) {
+    if (s.source == StateSource::Literal) {
+      ApplyValue(s, s.value, s.numbers.data(), s.numbers.size());
+      return;
+    }
+    StateValue v;
+    Evaluate(s, param, &v);
+    ApplyValue(s, v.value, v.numbers, v.count);
+  }
+
+  // States of the fixed-function blocks set one field: the rest of the block is the device's.
+  void ApplyValue(const EffectState& s, DWORD value, const float* numbers, size_t count) {
+    auto number = [&](size_t k) { return k < count ? numbers[k] : 0.0f; };
+    switch (s.kind) {
+      case StateKind::Transform: {
+        D3DMATRIX m = {};
+        std::copy_n(numbers, std::min<size_t>(count, 16), &m._11);
+        device_->SetTransform(TransformOf(s), &m);
+        break;
+      }
+      case StateKind::Material: {
+        D3DMATERIAL9 m;
+        device_->GetMaterial(&m);
+        if (s.state == kMaterialPower) m.Power = number(0);
+        else std::copy_n(numbers, std::min<size_t>(count, 4), &(&m.Diffuse)[s.state].r);
+        device_->SetMaterial(&m);
+        break;
+      }
+      case StateKind::Light: {
+        D3DLIGHT9 l = CurrentLight(s.index);
+        switch (s.state) {
+          case kLightType: l.Type = static_cast<D3DLIGHTTYPE>(value); break;
+          case kLightDiffuse: std::copy_n(numbers, std::min<size_t>(count, 4), &l.Diffuse.r); break;
+          case kLightSpecular: std::copy_n(numbers, std::min<size_t>(count, 4), &l.Specular.r); break;
+          case kLightAmbient: std::copy_n(numbers, std::min<size_t>(count, 4), &l.Ambient.r); break;
+          case kLightPosition: std::copy_n(numbers, std::min<size_t>(count, 3), &l.Position.x); break;
+          case kLightDirection: std::copy_n(numbers, std::min<size_t>(count, 3), &l.Direction.x); break;
+          default: (&l.Range)[s.state - kLightRange] = number(0); break;
+        }
+        device_->SetLight(s.index, &l);
+        break;
+      }
+      default: SetState(s.kind, s.index, s.state, value); break;
+    }
+  }
+
+  static D3DTRANSFORMSTATETYPE TransformOf(const EffectState& s) {
+    const bool indexed = s.state == D3DTS_WORLD || s.state == D3DTS_TEXTURE0;
+    return static_cast<D3DTRANSFORMSTATETYPE>(s.state + (indexed ? s.index : 0));
+  }
+
+  // A light as the device has it, or the platform's default light when it has none.
+  D3DLIGHT9 CurrentLight(DWORD index) {
+    D3DLIGHT9 l = {};
+    if (FAILED(device_->GetLight(index, &l))) {
+      l.Type = D3DLIGHT_DIRECTIONAL;
+      l.Diffuse = {1, 1, 1, 0};
+      l.Direction = {0, 0, 1};
+    }
+    return l;
+  }
+
+  // A state of one number: render, stage and sampler states, the FVF and light switches.
+  // Textures are bound apart; shaders and their constants belong to a pass's binding.
   void SetState(StateKind kind, DWORD index, DWORD state, DWORD value) {
     switch (kind) {
       case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value); break;
       case StateKind::TextureStage:
         device_->SetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(state), value);
         break;
-      case StateKind::Sampler: device_->SetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(state), value); break;
-      case StateKind::Texture: break;
+      case StateKind::Sampler:
+        if (state != kWholeSampler) device_->SetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(state), value);
+        break;
+      case StateKind::FVF: device_->SetFVF(value); break;
+      case StateKind::LightEnable: device_->LightEnable(index, value != 0); break;
+      default: break;
     }
   }
 
-  void Save(StateKind kind, DWORD index, DWORD state) {
-    Saved s{kind, index, state, 0};
+  void Save(const EffectState& st) {
+    Saved s{st.kind, st.index, st.state, 0};
+    switch (st.kind) {
+      case StateKind::Texture: SaveTexture(st.index); return;
+      case StateKind::Transform: {
+        const D3DTRANSFORMSTATETYPE t = TransformOf(st);
+        for (const auto& saved : savedTransforms_)
+          if (saved.first == t) return;
+        D3DMATRIX m;
+        device_->GetTransform(t, &m);
+        savedTransforms_.emplace_back(t, m);
+        return;
+      }
+      case StateKind::Material:
+        if (!materialSaved_) device_->GetMaterial(&savedMaterial_);
+        materialSaved_ = true;
+        return;
+      case StateKind::Light: {
+        for (const auto& saved : savedLights_)
+          if (saved.first == st.index) return;
+        savedLights_.emplace_back(st.index, CurrentLight(st.index));
+        return;
+      }
+      default: break;
+    }
     if (std::find(saved_.begin(), saved_.end(), s) != saved_.end()) return;
-    switch (kind) {
-      case StateKind::Render: device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &s.value); break;
+    switch (st.kind) {
+      case StateKind::Render: device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(st.state), &s.value); break;
       case StateKind::TextureStage:
-        device_->GetTextureStageState(index, static_cast<D3DTEXTURESTAGESTATETYPE>(state), &s.value);
+        device_->GetTextureStageState(st.index, static_cast<D3DTEXTURESTAGESTATETYPE>(st.state), &s.value);
         break;
-      case StateKind::Sampler: device_->GetSamplerState(index, static_cast<D3DSAMPLERSTATETYPE>(state), &s.value); break;
-      case StateKind::Texture: SaveTexture(index); return;
+      case StateKind::Sampler:
+        if (st.state == kWholeSampler) return;
+        device_->GetSamplerState(st.index, static_cast<D3DSAMPLERSTATETYPE>(st.state), &s.value);
+        break;
+      case StateKind::FVF: device_->GetFVF(&s.value); break;
+      case StateKind::LightEnable: {
+        BOOL on = FALSE;
+        device_->GetLightEnable(st.index, &on);
+        s.value = on != FALSE;
+        break;
+      }
+      default: return;
     }
     saved_.push_back(s);
   }
@@ -504,11 +787,17 @@ class Effect final : public ComObject<ID3DXEffect> {
     const EffectTechnique& t = desc_.techniques[current_];
     for (size_t p = 0; p < t.passes.size(); ++p) {
       for (const EffectState& s : t.passes[p].states)
-        if (s.kind != StateKind::Sampler || !(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) Save(s.kind, s.index, s.state);
+        if (s.kind != StateKind::Sampler || !(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) Save(s);
       for (const SamplerBinding& use : passes_[current_][p].samplers) {
         SaveTexture(use.stage);
         if (flags & D3DXFX_DONOTSAVESAMPLERSTATE) continue;
-        for (const auto& st : desc_.samplers[use.sampler].states) Save(StateKind::Sampler, use.stage, st.first);
+        for (const auto& st : desc_.samplers[use.sampler].states) {
+          EffectState s;
+          s.kind = StateKind::Sampler;
+          s.index = use.stage;
+          s.state = st.first;
+          Save(s);
+        }
       }
     }
   }
@@ -516,21 +805,24 @@ class Effect final : public ComObject<ID3DXEffect> {
   Ref<IDirect3DDevice9> device_;
   EffectDesc desc_;
   const char* creator_;
-  // Parameter values, all numbers in one array; each parameter's change version.
-  std::vector<float> numbers_;
-  std::vector<size_t> offsets_;
-  std::uint64_t clock_ = 1;
-  std::vector<std::uint64_t> versions_;
+  ParamTable params_;
   std::vector<Ref<IDirect3DBaseTexture9>> textures_;
   // Room to convert a parameter for sending, sized at creation so sending allocates nothing.
   std::vector<int> ints_;
   std::vector<D3DMATRIX> matrices_;
+  std::vector<Expression> expressions_;
+  std::vector<std::vector<std::vector<int>>> stateParams_;  // [technique][pass][state]: the parameter a state follows
   std::vector<std::vector<PassBinding>> passes_;
+  std::vector<bool> valid_;
   int current_ = -1;
   bool began_ = false;
   int activePass_ = -1;
   std::vector<Saved> saved_;
   std::vector<std::pair<DWORD, Ref<IDirect3DBaseTexture9>>> savedTextures_;
+  std::vector<std::pair<D3DTRANSFORMSTATETYPE, D3DMATRIX>> savedTransforms_;
+  std::vector<std::pair<DWORD, D3DLIGHT9>> savedLights_;
+  D3DMATERIAL9 savedMaterial_ = {};
+  bool materialSaved_ = false;
   Ref<GlslProgram> savedProgram_;
 };
 

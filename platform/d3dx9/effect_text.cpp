@@ -326,6 +326,10 @@ class Parser {
       p.elements = length;
       if (!Expect("]")) return false;
     }
+    p.cls = p.kind == ParamKind::Texture ? ParamClass::Object
+            : p.rows > 1                  ? ParamClass::MatrixRows
+            : p.columns > 1               ? ParamClass::Vector
+                                          : ParamClass::Scalar;
     p.value.assign(p.kind == ParamKind::Texture ? 0 : p.Count(), 0.0f);
     if (Is("=")) {
       if (p.kind == ParamKind::Texture) return Fail("a texture has no initial value");
@@ -486,7 +490,10 @@ class Parser {
         if (!st) return Fail("unknown state '" + stateName + "'");
         if (st->kind != StateKind::Render && !indexed) return Fail("'" + stateName + "' needs a stage in brackets");
         if (st->kind == StateKind::Render && indexed) return Fail("'" + stateName + "' takes no stage");
-        EffectState s{st->kind, index, st->state, 0, {}};
+        EffectState s;
+        s.kind = st->kind;
+        s.index = index;
+        s.state = st->state;
         if (st->kind == StateKind::Texture) {
           if (!TextureParam(&s.parameter)) return false;
         } else if (!StateValue(st->family, &s.value)) {

@@ -122,6 +122,10 @@ void DS_2D_Light::SetDeviceStates() {
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   }
   if (DS_DocResManager* store = CurrentDocStore()) store->OnResetDevice();
+  CreatePrePassTargets();
+}
+
+void DS_2D_Light::CreatePrePassTargets() {
   const PlayerDeviceState& values = PlayerDeviceValues();
   const auto w = static_cast<UINT>(values.backBufferWidth > 0 ? values.backBufferWidth : 0);
   const auto h = static_cast<UINT>(values.backBufferHeight > 0 ? values.backBufferHeight : 0);
@@ -235,4 +239,23 @@ void DS_2D_Light::GetBackgroundTexture(IDirect3DTexture9** out) {
   if (out == nullptr) return;
   *out = background.imageInfo.texture;
   if (*out) (*out)->AddRef();
+}
+
+bool DS_2D_Light::AppendCanvasRect(ScreenRectList& list) {
+  const RenderContext* context = RenderContext::Current();
+  if (!context) return false;
+  list.push_back({0, 0, static_cast<std::int32_t>(context->imageWidth), static_cast<std::int32_t>(context->imageHeight)});
+  return true;
+}
+
+void DS_2D_Light::ReadBaseBlock(DS_IOF_Archive& ar) {
+  const DS_IOF_Archive::BlockNesting nesting(ar);
+  const std::uint32_t version = ar.ReadBaseHeader();
+  ReadBody(ar, version);
+}
+
+bool DS_2D_Light::WriteBaseBlock(DS_IOF_Archive& ar) const {
+  ar.WriteWString(u"DS_2D_Light");
+  ar.WriteInt32(3);
+  return DS_2D_Light::Write(ar);
 }

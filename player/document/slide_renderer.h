@@ -103,6 +103,11 @@ class DS_2D_Light : public DS_ABRender, public PrerenderHost {
   // special renderers).
   void ReadBody(DS_IOF_Archive& ar, std::uint32_t version);
   void Read(DS_IOF_Archive& ar, std::uint32_t version) { ReadBody(ar, version); }
+  // The "DS_2D_Light" block that ends a special renderer's block: its class name (not compared), its version
+  // and its body.
+  void ReadBaseBlock(DS_IOF_Archive& ar);
+  // The same block written: class name, version 3 and body.
+  bool WriteBaseBlock(DS_IOF_Archive& ar) const;
 
   // State stack for objects that draw into targets of their own size.
   void PushState(int width, int height, int fitMode) override;
@@ -184,6 +189,11 @@ class DS_2D_Light : public DS_ABRender, public PrerenderHost {
  protected:
   // Loads the background texture and sizes the quad (device-object creation's texture step).
   void LoadBackground();
+  // The pre-pass targets at k times the back buffer, k from the render-target scale down to 1, the first
+  // size that can be made.
+  void CreatePrePassTargets();
+  // {0, 0, canvas width, canvas height} of the current render context, as every special renderer answers.
+  static bool AppendCanvasRect(ScreenRectList& list);
   void SetContextTransforms();
   // The set-up every mesh draw shares: the context's transforms, the mesh's world, the vertex format and
   // the mesh's vertex stream. Null, with nothing set, without a device or a vertex buffer.

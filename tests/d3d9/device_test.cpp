@@ -24,11 +24,13 @@ TEST_F(Direct3DTest, AdapterReportsWhatThePlayerChecks) {
   ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
   EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
   EXPECT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP);
-  // Only what is drawn is claimed: no shaders, no point sprites or sizes, no positional lights.
+  // Only what is drawn is claimed: shaders up to 3.0 (through the translator), no point sprites or sizes, no
+  // positional lights.
   EXPECT_EQ(caps.MaxTextureWidth, 8192u);
   EXPECT_EQ(caps.MaxTextureHeight, 8192u);
-  EXPECT_EQ(caps.VertexShaderVersion, 0u);
-  EXPECT_EQ(caps.PixelShaderVersion, 0u);
+  EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
+  EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(3, 0));
+  EXPECT_EQ(caps.MaxVertexShaderConst, 256u);
   EXPECT_EQ(caps.MaxPointSize, 1.f);
   EXPECT_FALSE(caps.FVFCaps & D3DFVFCAPS_PSIZE);
   EXPECT_FALSE(caps.VertexProcessingCaps & D3DVTXPCAPS_POSITIONALLIGHTS);

@@ -1,5 +1,8 @@
 // The rest of the fixed-function pipeline (texture transforms and generated coordinates, alpha test, clip planes,
 // flat shading) and the copies between surfaces.
+#include <cstdint>
+#include <cstring>
+
 #include "tests/d3d9/device_fixture.h"
 
 namespace d3d9_test {
@@ -69,6 +72,54 @@ TEST_F(PipelineTest, CameraSpacePositionCoordinates) {
   EXPECT_EQ(image.Pixel(29, 16), 0xFF00FF00u);
   device_->SetTexture(0, nullptr);
   texture->Release();
+}
+
+// A V16U16 bump map perturbs stage 1's camera-space coordinates (through D3DTS_TEXTURE1): +0.5 in u moves the
+// left side's lookup from the red texel to the green one.
+TEST_F(PipelineTest, SignedBumpMapPerturbsCameraSpaceCoordinatesOfStageOne) {
+  IDirect3DTexture9* bump = nullptr;
+  ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_V16U16, D3DPOOL_MANAGED, &bump, nullptr), D3D_OK);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(bump->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  static_cast<std::int16_t*>(locked.pBits)[0] = 16384;  // du: +0.5
+  static_cast<std::int16_t*>(locked.pBits)[1] = 0;      // dv
+  bump->UnlockRect(0);
+  IDirect3DTexture9* env = RedGreen();
+  const auto f = [](float v) {
+    DWORD d;
+    std::memcpy(&d, &v, sizeof d);
+    return d;
+  };
+  device_->SetTexture(0, bump);
+  device_->SetTexture(1, env);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP);
+  device_->SetTextureStageState(0, D3DTSS_BUMPENVMAT00, f(1.f));
+  device_->SetTextureStageState(0, D3DTSS_BUMPENVMAT01, f(0.f));
+  device_->SetTextureStageState(0, D3DTSS_BUMPENVMAT10, f(0.f));
+  device_->SetTextureStageState(0, D3DTSS_BUMPENVMAT11, f(1.f));
+  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  D3DMATRIX m = {{{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1}}};
+  device_->SetTransform(D3DTS_TEXTURE1, &m);
+  device_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION | 1);
+  device_->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  device_->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  device_->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+  device_->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  ClipQuad(0, 0);
+  EXPECT_EQ(Capture().Pixel(2, 16), 0xFF00FF00u);
+  // A zero bump matrix leaves the camera-space lookup alone.
+  device_->SetTextureStageState(0, D3DTSS_BUMPENVMAT00, f(0.f));
+  ClipQuad(0, 0);
+  EXPECT_EQ(Capture().Pixel(2, 16), 0xFFFF0000u);
+  device_->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  device_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device_->SetTexture(0, nullptr);
+  device_->SetTexture(1, nullptr);
+  bump->Release();
+  env->Release();
 }
 
 // XYZ | DIFFUSE | TEX2 with stage 1 reading coordinate set 1: each stage samples where its own set points.

@@ -442,9 +442,13 @@ TEST_F(D3DXEffect, BrokenOrUnknownBytesFailCreation) {
     std::string bytes;
     const char* message;
   } cases[] = {
-      {"GLSL that does not compile", replace("c = vec4(1.0 - Color.rgb, 1.0);", "c = nonsense;"), "technique Inverse pass 0"},
+      {"GLSL that does not compile in its only technique",
+       "effect-text 1\nvertexshader VS \"\"\"\nvoid main() { nonsense; }\n\"\"\"\n"
+       "pixelshader PS \"\"\"\nlayout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n\"\"\"\n"
+       "technique Only { pass { VertexShader = VS; PixelShader = PS; } }\n",
+       "technique Only pass 0"},
       {"text form error", replace("technique Solid {", "technique Solid"), "line"},
-      {"compiled effect", std::string("\x01\x09\xFF\xFE\0\0\0\0", 8), "no known form"},
+      {"compiled effect header alone", std::string("\x01\x09\xFF\xFE\0\0\0\0", 8), "truncated"},
       {"random bytes", "MZ\x90\x00 hello", "no known form"},
   };
   for (const auto& c : cases) {

@@ -18,7 +18,7 @@
 namespace document_test {
 
 // The description class name our fake family is stored under.
-inline constexpr std::u16string_view kFakeClass = u"DS_StatObjConstructor";
+inline constexpr std::u16string_view kFakeClass = u"DS_FakeTestConstructor";  // no family registers it
 
 class FakeObject;
 
@@ -111,7 +111,8 @@ inline DS_ABObj* FakeDescription::CreateRenderObject() { return new FakeObject(n
 // What the start-up registers, and the fake family's reader under kFakeClass.
 inline void RegisterTestFamilies() {
   RegisterSceneFamilies();
-  RegisterStandardReader<DS_ABObj_Constructor, FakeDescription>(kFakeClass);
+  // Outside the stored format's class table, so placed in the registry directly.
+  ReaderRegistry<DS_ABObj_Constructor>().try_emplace(svi_string(kFakeClass), StandardReader<DS_ABObj_Constructor, FakeDescription>());
 }
 
 // Tests that read blocks without a device.

@@ -1,0 +1,17 @@
+// Binding of a compiled effect's pass to the device.
+#pragma once
+
+#include <string>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/effect_binding.h"
+
+namespace d3dx {
+
+// Binds a pass of a compiled effect. A pass without shaders (fixed function with states) binds
+// as it is. A pass holding shader bytecode does not bind yet: false, with the reason, makes its
+// technique invalid.
+bool BindFx2Pass(IDirect3DDevice9* device, const EffectDesc& desc, const EffectPass& pass, PassBinding* out,
+                 std::string* error);
+
+}  // namespace d3dx

@@ -1,0 +1,321 @@
+// Reader and evaluator of preshaders. Streams come from effect files, so every count and offset
+// is checked against the tokens present and the tables the code may reach are sized here, once.
+#include "platform/d3dx9/preshader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d3dx {
+namespace {
+
+constexpr DWORD kCommentToken = 0xFFFE;
+constexpr DWORD kEndToken = 0x0000FFFF;
+constexpr DWORD kFourccClit = 0x54494C43;
+constexpr DWORD kFourccFxlc = 0x434C5846;
+constexpr DWORD kPreshaderVersion = 0x46580000;  // 'FX' in the version token's high half
+// Components a preshader table may span: the 256 float registers of a vertex shader.
+constexpr UINT kMaxTable = 256 * 4;
+
+// Preshader opcodes (instruction token bits 20-30).
+enum : DWORD {
+  kNop = 0x000, kMov = 0x100, kNeg = 0x101, kRcp = 0x103, kFrc = 0x104, kExp = 0x105, kLog = 0x106, kRsq = 0x107,
+  kSin = 0x108, kCos = 0x109, kAsin = 0x10a, kAcos = 0x10b, kAtan = 0x10c,
+  kMin = 0x200, kMax = 0x201, kLt = 0x202, kGe = 0x203, kAdd = 0x204, kMul = 0x205, kAtan2 = 0x206, kDiv = 0x208,
+  kCmp = 0x300, kDot = 0x500,
+};
+
+int InputsOf(DWORD opcode) {
+  if (opcode == kNop) return 0;
+  if (opcode >= kMov && opcode <= kAtan && opcode != 0x102) return 1;
+  if ((opcode >= kMin && opcode <= kAtan2) || opcode == kDiv || opcode == kDot) return 2;
+  if (opcode == kCmp) return 3;
+  return -1;
+}
+
+bool Fail(std::string* error, const char* what) {
+  if (error) *error = what;
+  return false;
+}
+
+// A NUL-terminated string inside [data, data + size) at offset.
+bool StringAt(const BYTE* data, size_t size, DWORD offset, std::string* out) {
+  if (offset >= size) return false;
+  const BYTE* end = static_cast<const BYTE*>(std::memchr(data + offset, 0, size - offset));
+  if (!end) return false;
+  out->assign(reinterpret_cast<const char*>(data + offset), end - (data + offset));
+  return true;
+}
+
+DWORD U32(const BYTE* p) {
+  DWORD v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+WORD U16(const BYTE* p) {
+  WORD v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// Reads the operands of FXLC code one token at a time.
+struct Cursor {
+  const DWORD* at;
+  const DWORD* end;
+  bool Next(DWORD* v) {
+    if (at >= end) return false;
+    *v = *at++;
+    return true;
+  }
+};
+
+bool ReadOperand(Cursor* c, PreshaderOperand* o) {
+  DWORD relative, table, offset;
+  if (!c->Next(&relative) || relative > 1) return false;
+  o->relative = relative == 1;
+  if (o->relative) {
+    DWORD it, io;
+    if (!c->Next(&it) || !c->Next(&io)) return false;
+    o->indexTable = static_cast<PreshaderTable>(it);
+    o->indexOffset = io;
+  }
+  if (!c->Next(&table) || !c->Next(&offset)) return false;
+  o->table = static_cast<PreshaderTable>(table);
+  o->offset = offset;
+  return true;
+}
+
+// Grows the table an operand reaches so that `count` components from its offset fit; false when
+// the table is not one the code may use there or the span is beyond any register file.
+bool Reach(Preshader* p, PreshaderTable table, UINT offset, UINT count, bool write) {
+  if (offset > kMaxTable || count > kMaxTable - offset) return false;
+  const UINT end = offset + count;
+  switch (table) {
+    case PreshaderTable::Literal: return !write && end <= p->literals.size();
+    case PreshaderTable::Input: if (write) return false; p->inputSize = std::max(p->inputSize, end); return true;
+    case PreshaderTable::Temp: p->tempSize = std::max(p->tempSize, end); return true;
+    case PreshaderTable::Float: p->outputSize = std::max(p->outputSize, end); return true;
+    default: return false;  // vertex inputs and bool or int outputs are not run
+  }
+}
+
+bool CheckOperand(Preshader* p, const PreshaderOperand& o, UINT count, bool write) {
+  if (o.relative) {
+    if (write || !Reach(p, o.indexTable, o.indexOffset, 1, false)) return false;
+    // The indexed span is bounded when it is read; only its table must be one the code reads.
+    return Reach(p, o.table, 0, 0, false);
+  }
+  return Reach(p, o.table, o.offset, count, write);
+}
+
+bool ReadCode(const DWORD* at, const DWORD* end, Preshader* p, std::string* error) {
+  Cursor c{at, end};
+  DWORD count;
+  if (!c.Next(&count)) return Fail(error, "preshader code truncated");
+  if (count > static_cast<size_t>(end - at)) return Fail(error, "preshader instruction count beyond its bytes");
+  p->code.reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    PreshaderOp op;
+    DWORD token, inputs;
+    if (!c.Next(&token) || !c.Next(&inputs)) return Fail(error, "preshader instruction truncated");
+    op.opcode = (token >> 20) & 0x7FF;
+    op.scalarFirst = (token >> 31) != 0;
+    op.components = token & 0xFFFF;
+    const int expected = InputsOf(op.opcode);
+    if (expected < 0) return Fail(error, "preshader opcode not handled");
+    if (op.components < 1 || op.components > 4 || inputs != static_cast<DWORD>(expected))
+      return Fail(error, "preshader instruction malformed");
+    op.inputs.resize(inputs);
+    for (PreshaderOperand& in : op.inputs)
+      if (!ReadOperand(&c, &in)) return Fail(error, "preshader operand truncated");
+    if (!ReadOperand(&c, &op.output)) return Fail(error, "preshader operand truncated");
+    for (size_t k = 0; k < op.inputs.size(); ++k)
+      if (!CheckOperand(p, op.inputs[k], k == 0 && op.scalarFirst ? 1 : op.components, false))
+        return Fail(error, "preshader operand out of range");
+    if (!CheckOperand(p, op.output, op.opcode == kDot ? 1 : op.components, true))
+      return Fail(error, "preshader operand out of range");
+    p->code.push_back(std::move(op));
+  }
+  return true;
+}
+
+double* TableOf(const Preshader& p, PreshaderTables* t, PreshaderTable table, size_t* size) {
+  switch (table) {
+    case PreshaderTable::Literal:
+      *size = p.literals.size();
+      return const_cast<double*>(p.literals.data());
+    case PreshaderTable::Input: *size = t->input.size(); return t->input.data();
+    case PreshaderTable::Temp: *size = t->temp.size(); return t->temp.data();
+    case PreshaderTable::Float: *size = t->output.size(); return t->output.data();
+    default: *size = 0; return nullptr;
+  }
+}
+
+// The component an operand addresses, or -1 when a relative index leaves its table (reads 0).
+long long Address(const Preshader& p, PreshaderTables* t, const PreshaderOperand& o, UINT component, double** base) {
+  size_t size;
+  *base = TableOf(p, t, o.table, &size);
+  long long at = static_cast<long long>(o.offset) + component;
+  if (o.relative) {
+    size_t indexSize;
+    const double* index = TableOf(p, t, o.indexTable, &indexSize);
+    const double v = o.indexOffset < indexSize ? index[o.indexOffset] : 0.0;
+    if (!(v > -1e9 && v < 1e9)) return -1;
+    at += 4 * static_cast<long long>(std::floor(v));
+  }
+  return at >= 0 && static_cast<size_t>(at) < size ? at : -1;
+}
+
+double Read(const Preshader& p, PreshaderTables* t, const PreshaderOperand& o, UINT component) {
+  double* base;
+  const long long at = Address(p, t, o, component, &base);
+  return at < 0 ? 0.0 : base[at];
+}
+
+double Apply(DWORD opcode, double a, double b, double c) {
+  switch (opcode) {
+    case kMov: return a;
+    case kNeg: return -a;
+    case kRcp: return 1.0 / a;
+    case kFrc: return a - std::floor(a);
+    case kExp: return std::exp2(a);
+    case kLog: return std::log2(std::fabs(a));
+    case kRsq: return 1.0 / std::sqrt(std::fabs(a));
+    case kSin: return std::sin(a);
+    case kCos: return std::cos(a);
+    case kAsin: return std::asin(a);
+    case kAcos: return std::acos(a);
+    case kAtan: return std::atan(a);
+    case kMin: return std::min(a, b);
+    case kMax: return std::max(a, b);
+    case kLt: return a < b ? 1.0 : 0.0;
+    case kGe: return a >= b ? 1.0 : 0.0;
+    case kAdd: return a + b;
+    case kMul: return a * b;
+    case kAtan2: return std::atan2(a, b);
+    case kDiv: return 0.0;  // the platform's evaluator answers 0 for its division opcode
+    case kCmp: return a >= 0.0 ? b : c;
+    default: return 0.0;
+  }
+}
+
+}  // namespace
+
+bool ReadConstantTable(const BYTE* data, size_t size, std::vector<ConstantInfo>* out, std::string* error) {
+  if (size < 28 || U32(data) != 28) return Fail(error, "constant table header malformed");
+  const DWORD count = U32(data + 12), infoOffset = U32(data + 16);
+  if (infoOffset > size || count > (size - infoOffset) / 20) return Fail(error, "constant table entries beyond its bytes");
+  out->clear();
+  out->reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    const BYTE* e = data + infoOffset + i * 20;
+    ConstantInfo c;
+    if (!StringAt(data, size, U32(e), &c.name)) return Fail(error, "constant name out of range");
+    c.registerSet = U16(e + 4);
+    c.registerIndex = U16(e + 6);
+    c.registerCount = U16(e + 8);
+    const DWORD type = U32(e + 12);
+    if (type != 0) {
+      if (type > size || size - type < 16) return Fail(error, "constant type out of range");
+      c.cls = U16(data + type);
+      c.rows = U16(data + type + 4);
+      c.columns = U16(data + type + 6);
+      c.elements = U16(data + type + 8);
+    }
+    out->push_back(std::move(c));
+  }
+  return true;
+}
+
+bool FindComment(const DWORD* tokens, size_t count, DWORD fourcc, const DWORD** begin, size_t* length) {
+  for (size_t i = 1; i < count && tokens[i] != kEndToken;) {
+    if ((tokens[i] & 0xFFFF) != kCommentToken) return false;  // comments come before the code
+    const size_t n = (tokens[i] >> 16) & 0x7FFF;
+    if (n > count - i - 1) return false;
+    if (n >= 1 && tokens[i + 1] == fourcc) {
+      *begin = tokens + i + 2;
+      *length = n - 1;
+      return true;
+    }
+    i += 1 + n;
+  }
+  return false;
+}
+
+bool ReadShaderTables(EffectShader* shader, std::string* error) {
+  const DWORD* begin;
+  size_t length;
+  const std::vector<DWORD>& t = shader->tokens;
+  if (FindComment(t.data(), t.size(), kFourccCtab, &begin, &length) &&
+      !ReadConstantTable(reinterpret_cast<const BYTE*>(begin), length * 4, &shader->constants, error))
+    return false;
+  if (FindComment(t.data(), t.size(), kFourccPres, &begin, &length)) {
+    shader->hasPreshader = true;
+    return ReadPreshader(begin, length, &shader->preshader, error);
+  }
+  return true;
+}
+
+bool ReadPreshader(const DWORD* tokens, size_t count, Preshader* out, std::string* error) {
+  *out = Preshader{};
+  if (count < 1 || (tokens[0] & 0xFFFF0000) != kPreshaderVersion) return Fail(error, "preshader version missing");
+  const DWORD* code = nullptr;
+  const DWORD* codeEnd = nullptr;
+  for (size_t i = 1; i < count && tokens[i] != kEndToken;) {
+    if ((tokens[i] & 0xFFFF) != kCommentToken) return Fail(error, "preshader token not a comment");
+    const size_t n = (tokens[i] >> 16) & 0x7FFF;
+    if (n > count - i - 1) return Fail(error, "preshader comment beyond its bytes");
+    const DWORD* payload = tokens + i + 2;
+    const size_t words = n ? n - 1 : 0;
+    const DWORD fourcc = n ? tokens[i + 1] : 0;
+    if (fourcc == kFourccClit) {
+      if (words < 1 || tokens[i + 2] > (words - 1) / 2) return Fail(error, "preshader literals beyond their bytes");
+      out->literals.resize(payload[0]);
+      if (!out->literals.empty()) std::memcpy(out->literals.data(), payload + 1, out->literals.size() * sizeof(double));
+    } else if (fourcc == kFourccCtab) {
+      std::vector<ConstantInfo> constants;
+      if (!ReadConstantTable(reinterpret_cast<const BYTE*>(payload), words * 4, &constants, error)) return false;
+      for (const ConstantInfo& c : constants) {
+        if (c.registerSet == 3) continue;  // samplers feed no expression
+        if (c.registerIndex + c.registerCount > kMaxTable / 4) return Fail(error, "preshader input beyond the registers");
+        out->inputs.push_back({c.name, c.registerSet, c.registerIndex, c.registerCount, c.cls == 3});
+        out->inputSize = std::max<UINT>(out->inputSize, (c.registerIndex + c.registerCount) * 4);
+      }
+    } else if (fourcc == kFourccFxlc) {
+      code = payload;
+      codeEnd = payload + words;
+    }
+    i += 1 + n;
+  }
+  // The code is read last: its operands are checked against the literals, wherever they stood.
+  if (!code) return Fail(error, "preshader without code");
+  return ReadCode(code, codeEnd, out, error);
+}
+
+void RunPreshader(const Preshader& p, PreshaderTables* t) {
+  for (const PreshaderOp& op : p.code) {
+    if (op.opcode == kNop) continue;
+    double* out;
+    if (op.opcode == kDot) {
+      double sum = 0;
+      for (UINT i = 0; i < op.components; ++i)
+        sum += Read(p, t, op.inputs[0], op.scalarFirst ? 0 : i) * Read(p, t, op.inputs[1], i);
+      const long long at = Address(p, t, op.output, 0, &out);
+      if (at >= 0) out[at] = sum;
+      continue;
+    }
+    double r[4];
+    for (UINT i = 0; i < op.components; ++i) {
+      const double a = Read(p, t, op.inputs[0], op.scalarFirst ? 0 : i);
+      const double b = op.inputs.size() > 1 ? Read(p, t, op.inputs[1], i) : 0.0;
+      const double c = op.inputs.size() > 2 ? Read(p, t, op.inputs[2], i) : 0.0;
+      r[i] = Apply(op.opcode, a, b, c);
+    }
+    for (UINT i = 0; i < op.components; ++i) {
+      const long long at = Address(p, t, op.output, i, &out);
+      if (at >= 0) out[at] = r[i];
+    }
+  }
+}
+
+}  // namespace d3dx

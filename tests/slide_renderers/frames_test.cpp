@@ -1,0 +1,192 @@
+// The slide backgrounds drawn by the player: render_frames plays projects written here at 320 x 180 and the
+// frames are read back by pixel. The pictures are 320 x 180, so image and frame pixels coincide.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
+#include "tools/background_writer.h"
+#include "tools/project_writer.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+constexpr std::int64_t kGlyphsId = 900;
+using Picture = fixtures::RgbImage;
+
+std::vector<std::uint8_t> PicturePng(const std::function<void(int, int, std::uint8_t*)>& colour, int w = kW,
+                                     int h = kH) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      colour(x, y, p);
+      p[3] = 255;
+    }
+  return fixtures::Png(rgba, w, h);
+}
+
+ProjectSpec Project(std::vector<std::uint8_t> picture, std::vector<std::uint8_t> renderer) {
+  ProjectSpec project;
+  SlideSpec slide;
+  slide.imageName = u"picture.png";
+  slide.imageBytes = std::move(picture);
+  slide.mode = 1;
+  slide.renderer = std::move(renderer);
+  project.slides.push_back(std::move(slide));
+  // A glyph strip of solid white squares: every glyph fills its cell.
+  project.images.push_back({u"glyphs.bmp", kGlyphsId, app_test::SolidBmp(16, 32, 255, 255, 255)});
+  return project;
+}
+
+std::vector<Picture> Render(const std::string& name, const ProjectSpec& project, const std::vector<double>& at) {
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "backgrounds_" + name, ProjectBytes(project), at);
+}
+
+int Count(const Picture& p, int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test) {
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, p.h); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, p.w); ++x) n += test(p.Red(x, y), p.Green(x, y), p.Blue(x, y));
+  return n;
+}
+
+void Grey(int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 60; }
+
+MatrixCodeSpec Glyphs() {
+  MatrixCodeSpec spec;
+  spec.glyphImage = {u"glyphs.bmp", kGlyphsId};
+  spec.speed = 100;
+  spec.glyphColor = 0x0000FF;  // red
+  spec.highlightColor = 0x0000FF;
+  return spec;
+}
+
+TEST(BackgroundFrames, MatrixCodeTintsGlyphsOverThePicture) {
+  const Picture p = Render("matrix", Project(PicturePng(Grey), MatrixCodeBytes(Glyphs())), {1.0})[0];
+  ASSERT_EQ(p.w, kW);
+  const int glyphs = Count(p, 0, 0, kW, kH, [](int r, int g, int b) { return r > 200 && g < 40 && b < 40; });
+  const int picture = Count(p, 0, 0, kW, kH, [](int r, int g, int b) { return r == 60 && g == 60 && b == 60; });
+  EXPECT_GT(glyphs, 16 * 16) << "at least one whole glyph";
+  EXPECT_GT(picture, kW * kH / 4) << "the picture shows between the glyphs";
+  EXPECT_EQ(Count(p, 0, 0, kW, kH, [](int r, int g, int b) { return g == b && r >= g && g <= 60; }), kW * kH)
+      << "nothing but the picture and glyphs tinted red over it";
+  // inFront 2 draws no glyphs at all.
+  MatrixCodeSpec hidden = Glyphs();
+  hidden.inFront = 2;
+  const Picture plain = Render("matrix_hidden", Project(PicturePng(Grey), MatrixCodeBytes(hidden)), {1.0})[0];
+  EXPECT_EQ(Count(plain, 0, 0, kW, kH, [](int r, int g, int b) { return r == 60 && g == 60 && b == 60; }), kW * kH);
+}
+
+TEST(BackgroundFrames, MatrixCodeColourModeOneLightsGlyphsByLuminance) {
+  // Left half black, right half white; the picture itself is not shown.
+  auto halves = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = x < kW / 2 ? 0 : 255; };
+  MatrixCodeSpec spec = Glyphs();
+  spec.colorMode = 1;
+  spec.glyphColor = spec.highlightColor = 0xFFFFFF;
+  spec.flashes = 0;
+  const Picture p = Render("matrix_luminance", Project(PicturePng(halves), MatrixCodeBytes(spec)), {1.0})[0];
+  ASSERT_EQ(p.w, kW);
+  auto bright = [](int r, int, int) { return r > 200; };
+  EXPECT_GT(Count(p, kW / 2 + 16, 0, kW, kH, bright), 16 * 16);
+  EXPECT_LT(Count(p, 0, 0, kW / 2 - 16, kH, bright), Count(p, kW / 2 + 16, 0, kW, kH, bright) / 4)
+      << "glyphs over the black half stay dark but for the bright heads";
+  EXPECT_LT(Count(p, 0, 0, kW, kH, [](int r, int g, int b) { return r == 255 && g == 255 && b == 255; }), kW * kH / 2)
+      << "the picture itself is not drawn";
+}
+
+TEST(BackgroundFrames, WaterRingsBendThePictureAsRingsSpread) {
+  // Vertical stripes 8 pixels wide: the water shows them, bent where the waves pass.
+  auto stripes = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = (x / 8) % 2 ? 220 : 30; };
+  WaterRingsSpec spec;
+  spec.dropRate = 120;  // two drops a second
+  spec.dropStrength = 100;
+  const auto frames = Render("rings", Project(PicturePng(stripes), WaterRingsBytes(spec)), {1.0, 1.5});
+  ASSERT_EQ(frames[0].w, kW);
+  auto lit = [](int r, int, int) { return r > 120; };
+  auto dark = [](int r, int, int) { return r < 80; };
+  for (const Picture& p : frames) {
+    EXPECT_GT(Count(p, 0, 0, kW, kH, lit), kW * kH / 4) << "the picture shows through the water";
+    EXPECT_GT(Count(p, 0, 0, kW, kH, dark), kW * kH / 4);
+  }
+  int changed = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) changed += std::abs(frames[0].Red(x, y) - frames[1].Red(x, y)) > 40;
+  EXPECT_GT(changed, 200) << "the rings move between the frames";
+  // A 4:3 picture is letterboxed: the water lies where the picture would, between black bars.
+  auto grey = [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 200; };
+  const Picture boxed = Render("rings_boxed", Project(PicturePng(grey, 240, 180), WaterRingsBytes(spec)), {1.0})[0];
+  ASSERT_EQ(boxed.w, kW);
+  auto black = [](int r, int g, int b) { return r < 8 && g < 8 && b < 8; };
+  EXPECT_EQ(Count(boxed, 0, 0, 36, kH, black), 36 * kH) << "left bar";
+  EXPECT_EQ(Count(boxed, kW - 36, 0, kW, kH, black), 36 * kH) << "right bar";
+  EXPECT_GT(Count(boxed, 44, 0, kW - 44, kH, [](int r, int, int) { return r > 120; }), (kW - 88) * kH * 9 / 10)
+      << "the water shows the picture between them";
+}
+
+// A black picture with a white band down the middle, in a still ball on a black backdrop.
+ProjectSpec BallProject(std::int32_t rotationMode, std::uint32_t speed = 33) {
+  auto band = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = x >= 150 && x < 170 ? 255 : 0; };
+  GlassBallSpec spec;
+  spec.rotationMode = rotationMode;
+  spec.rotationSpeed = speed;
+  return Project(PicturePng(band), GlassBallBytes(spec));
+}
+
+int WhiteRun(const Picture& p, int y, int* first) {
+  int n = 0;
+  *first = -1;
+  for (int x = 0; x < p.w; ++x)
+    if (p.Red(x, y) > 200) {
+      if (*first < 0) *first = x;
+      ++n;
+    }
+  return n;
+}
+
+TEST(BackgroundFrames, GlassBallIsRoundAndMagnifiesItsCentre) {
+  const Picture p = Render("ball", BallProject(0), {1.0})[0];
+  ASSERT_EQ(p.w, kW);
+  int first = 0;
+  const int run = WhiteRun(p, kH / 2, &first);
+  EXPECT_GT(run, 24) << "the band is magnified at the centre";
+  EXPECT_LT(first, kW / 2);
+  EXPECT_GT(first + run, kW / 2);
+  auto black = [](int r, int g, int b) { return r < 8 && g < 8 && b < 8; };
+  // Beyond the ball's square, and in its corners outside the disc, only the backdrop shows.
+  EXPECT_EQ(Count(p, 0, 0, 40, kH, black), 40 * kH);
+  EXPECT_EQ(Count(p, 72, 0, 82, 10, black), 100) << "the disc mask covers the square's corner";
+  EXPECT_EQ(Count(p, 72, kH - 10, 82, kH, black), 100);
+}
+
+TEST(BackgroundFrames, GlassBallPictureScrollsBetweenFrames) {
+  // About a thirtieth of the picture a second.
+  const auto frames = Render("ball_scroll", BallProject(1), {1.0, 2.0});
+  ASSERT_EQ(frames[0].w, kW);
+  int first0 = 0, first1 = 0;
+  EXPECT_GT(WhiteRun(frames[0], kH / 2, &first0), 0);
+  EXPECT_GT(WhiteRun(frames[1], kH / 2, &first1), 0);
+  EXPECT_GT(first0, first1 + 4) << "the picture in the ball turns sideways";
+}
+
+TEST(BackgroundFrames, LakeMirrorsTheStripAboveItTintedTowardsTheBottom) {
+  // Green above y 45, red from 45 to the water line at 112.5 (h 0.375), blue below it.
+  auto bands = [](int, int y, std::uint8_t* p) {
+    p[0] = y >= 45 && y < 112 ? 230 : 0;
+    p[1] = y < 45 ? 230 : 0;
+    p[2] = y >= 113 ? 230 : 0;
+  };
+  LakeSpec spec;
+  spec.lakeColor = 0x000000;  // a black tint: it darkens the band towards the bottom
+  const Picture p = Render("lake", Project(PicturePng(bands), LakeBytes(spec)), {1.0})[0];
+  ASSERT_EQ(p.w, kW);
+  auto reddish = [](int r, int g, int b) { return r > 120 && g < 60 && b < 60; };
+  EXPECT_EQ(Count(p, 0, 122, kW, 172, reddish), kW * 50) << "the band shows the red strip, not the blue picture";
+  EXPECT_EQ(Count(p, 0, 50, kW, 100, reddish), kW * 50) << "the strip above stays as it was";
+  EXPECT_GT(p.Red(kW / 2, 125), p.Red(kW / 2, 178) + 10) << "the tint grows towards the bottom";
+}
+
+}  // namespace
