@@ -158,7 +158,7 @@ TEST(EffectFrames, EraseRemovesTheMaskedPartOfTheLayerBeforeIt) {
   erase.mask = GUID{0x6D61736Bu, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
   ProjectSpec project = EffectsProject(ground, {});
   project.slides[0].descriptions = {ImageEffectBytes(erase), ImageEffectBytes(fire)};  // the first drawn last
-  project.guidImages.push_back({erase.mask, u"mask.bmp", app_test::SolidBmp(16, 16, 255, 255, 255, 0x000000)});
+  project.guidImages.push_back({erase.mask, u"mask.bmp", 1, app_test::SolidBmp(16, 16, 255, 255, 255, 0x000000)});
   const Picture p = Render("erase", project)[0];
   ASSERT_EQ(p.w, kWidth);
   EXPECT_EQ(Changed(p, 0, 100, 140, 180, 30), 0);
