@@ -6,12 +6,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <span>
 #include <sstream>
 
 #include "platform/base/utf16.h"
 #include "tests/support/archive_writer.h"
 #include "tools/background_writer.h"
+#include "tools/effect_writer.h"
 #include "tools/shot_writer.h"
 #include "tools/sprite_array_writer.h"
 #include "tools/sprite_writer.h"
@@ -679,6 +681,32 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       if (!line.headImageFile.empty() && !linkImage(line.headImageFile, &line.headImage))
         return fail("cannot read image " + line.headImageFile);
       slide->descriptions.push_back(ClassicLineBytes(line));
+    } else if (IsImageEffectWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      ImageEffectSpec effect;
+      std::string maskFile, why;
+      if (!ParseImageEffect(w, &effect, &maskFile, &why)) return fail(why);
+      if (!maskFile.empty()) {
+        // The mask travels as a GUID image under a key made from its place in the list.
+        GuidImageSpec mask;
+        mask.guid = GUID{0x6D61736Bu, 0, 0, {0, 0, 0, 0, 0, 0, 0, static_cast<BYTE>(project.guidImages.size() + 1)}};
+        mask.name = utf16::FromUtf8(std::filesystem::path(maskFile).filename().string());
+        if (!ReadWholeFile(baseDir / maskFile, &mask.bytes)) return fail("cannot read image " + maskFile);
+        effect.mask = mask.guid;
+        project.guidImages.push_back(std::move(mask));
+      }
+      // The fire's images travel in the project under the fire's own links.
+      for (const auto& [file, name, id] : {std::tuple{effect.patternFile, effect.patternName, effect.patternId},
+                                           std::tuple{effect.noiseFile, effect.noiseName, effect.noiseId}}) {
+        if (file.empty()) continue;
+        bool stored = false;
+        for (const ImageSpec& image : project.images) stored = stored || (image.name == name && image.id == id);
+        if (stored) continue;
+        ImageSpec image{name, id, {}};
+        if (!ReadWholeFile(baseDir / file, &image.bytes)) return fail("cannot read image " + file);
+        project.images.push_back(std::move(image));
+      }
+      slide->descriptions.push_back(ImageEffectBytes(effect));
     } else if (IsShotLineWord(key)) {
       if (!needSlide()) return fail(key + " before the first slide");
       ShotLineSpec system;
@@ -1143,6 +1171,21 @@ bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, co
 
 // ---- Particle paths and wanderers -----------------------------------------------------------------------------
 
+void WriteObjectBlockShowing(ArchiveWriter& w, std::u16string_view name, float period, float showStart,
+                             float showEnd) {
+  if (!(period > 0.0f)) {
+    w.Class(u"DS_ABObj_Constructor", 1).WString(name);
+    return;
+  }
+  w.Class(u"DS_ABObj_Constructor", 4).WString(name).U32(100);
+  w.Class(u"SVI_RenderObjData", 2).Guid(GUID{});
+  w.Class(u"SVI_SmartTiming", 1).I32(2).I32(0).I32(0);
+  w.Class(u"SVI_ManualTimeLine", 1).U32(static_cast<std::uint32_t>(std::lround(period * 100.0f))).I32(1);
+  w.Float(showStart).Float(showEnd).Float(showStart).Float(showEnd);
+  w.Class(u"SVI_Timing", 1).U32(1);
+}
+
+
 namespace {
 
 // The description level and the object block; a trace with a period gets a manual time line showing it from
@@ -1151,16 +1194,7 @@ void WriteWandererLevel(ArchiveWriter& w, const ClassicWandererSpec& v) {
   w.Class(u"SVI_ParticleSystemCtrl", 5).I32(11).WString(u"");
   WriteClassicEngine(w, v.look);
   w.U32(v.look.systemSpeed);
-  if (!(v.period > 0.0f)) {
-    w.Class(u"DS_ABObj_Constructor", 1).WString(u"wanderer");
-    return;
-  }
-  w.Class(u"DS_ABObj_Constructor", 4).WString(u"wanderer").U32(100);
-  w.Class(u"SVI_RenderObjData", 2).Guid(GUID{});
-  w.Class(u"SVI_SmartTiming", 1).I32(2).I32(0).I32(0);
-  w.Class(u"SVI_ManualTimeLine", 1).U32(static_cast<std::uint32_t>(std::lround(v.period * 100.0f))).I32(1);
-  w.Float(v.showStart).Float(v.showEnd).Float(v.showStart).Float(v.showEnd);
-  w.Class(u"SVI_Timing", 1).U32(1);
+  WriteObjectBlockShowing(w, u"wanderer", v.period, v.showStart, v.showEnd);
 }
 
 void WriteWandererPoints(ArchiveWriter& w, const ClassicWandererSpec& v) {

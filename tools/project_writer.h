@@ -186,6 +186,10 @@ void WriteParticleGeometry(ArchiveWriter& w, const ParticleGeometrySpec& geometr
 void WriteParticleTree(ArchiveWriter& w, const ParticleTreeSpec& tree);
 // The store: one image record per distinct background image, and the frames of the listed images.
 void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project);
+// The object block of a description: with a period, a manual time line showing it from showStart to showEnd
+// of every period (seconds); without one, the plain block (always shown).
+void WriteObjectBlockShowing(ArchiveWriter& w, std::u16string_view name, float period, float showStart,
+                             float showEnd);
 // Header, slide show and store.
 std::vector<std::uint8_t> ProjectBytes(const ProjectSpec& project);
 

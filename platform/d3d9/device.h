@@ -159,6 +159,7 @@ struct BackendCounters {
   std::uint64_t programLinks = 0;   // fixed-function programs generated
   std::uint64_t uniformUploads = 0; // uniform values sent through an application program's setters
   std::uint64_t pooledReuses = 0;   // default-pool images served again from the pool of released ones
+  std::uint64_t renderTargetsMade = 0;  // render-target images made or served again from the pool
 };
 
 // The size of a default-pool image, by which a released one may serve a new creation.

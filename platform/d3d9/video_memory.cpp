@@ -64,6 +64,7 @@ void Device::RefundVideoMemory(std::uint64_t bytes) { charged_ -= std::min(bytes
 
 std::unique_ptr<ImageStorage> Device::NewDefaultImage(const ImageKey& key, HRESULT* result) {
   *result = D3D_OK;
+  if (key.usage & D3DUSAGE_RENDERTARGET) ++counters_.renderTargetsMade;
   // The most recently released image of the key: its memory is the likeliest still in the caches.
   for (std::size_t i = pool_.size(); i-- > 0;) {
     if (!(pool_[i].key == key)) continue;

@@ -137,8 +137,10 @@ void DS_2D_Light::RenderItems(const RuntimeObjectList& objects, std::int32_t pre
   SafeRelease(sourceTexture);
   GetBackgroundTexture(&sourceTexture);
 
-  // Empty holders are skipped; a group lists its members in its place.
-  RuntimeObjectList list;
+  // Empty holders are skipped; a group lists its members in its place. The list keeps its room from frame to
+  // frame, so a steady slide allocates nothing here.
+  RuntimeObjectList& list = drawList;
+  list.clear();
   for (const auto& holder : objects) {
     DS_ABObj* object = holder.get();
     if (object == nullptr) continue;
@@ -207,6 +209,8 @@ void DS_2D_Light::RenderItems(const RuntimeObjectList& objects, std::int32_t pre
   if (!NeedsPrePass() || count != 1) ClosePrePass();
   if (context) D3DXMatrixTranslation(&context->parallaxMatrix, 0.0f, 0.0f, 0.0f);
   renderFlags = 0;
+  // The holders go with the frame: a slide left behind keeps no object alive through them.
+  list.clear();
 }
 
 // ---- Draw services --------------------------------------------------------------------------

@@ -183,6 +183,8 @@ class DS_2D_Light : public DS_ABRender, public PrerenderHost {
   std::vector<std::uint8_t> savedKeepFlags;
   std::vector<std::int32_t> savedFitModes;
   std::vector<QuadVerts> savedDests;
+  // The objects of the frame being composed (empty between frames).
+  RuntimeObjectList drawList;
 
  protected:
   // Loads the background texture and sizes the quad (device-object creation's texture step).

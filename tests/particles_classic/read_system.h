@@ -11,6 +11,7 @@
 #include "particles/classic/description.h"
 #include "particles/classic/particle_classic.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/read_registered.h"
 
 namespace classic_test {
 
@@ -18,12 +19,7 @@ namespace classic_test {
 template <class T>
 std::unique_ptr<T> ReadClassic(const ArchiveWriter& w) {
   RegisterClassicParticleReaders();
-  MemoryArchive in(w);
-  std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-  EXPECT_EQ(in.Remaining(), 0u);
-  auto* read = dynamic_cast<T*>(object.get());
-  if (read != nullptr) object.release();
-  return std::unique_ptr<T>(read);
+  return test_support::ReadRegistered<T>(w);
 }
 
 inline SVI_Timing& LineOf(SVI_ParticleSystemCtrl& system) {

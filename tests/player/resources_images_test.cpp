@@ -222,7 +222,7 @@ TEST_F(StoreTest, ModuleImagesAndTheirContainers) {
   std::vector<ImageFrame> none;
   store_->LoadImageBytes(DS_ImageFileLink(9, module), none);
   EXPECT_TRUE(none.empty());
-  store_->LoadImageBytes(DS_ImageFileLink(8, u"absent_module.dll"), none);  // the player's own: nothing
+  store_->LoadImageBytes(DS_ImageFileLink(4401, u"absent_module.dll"), none);  // the player's own: nothing
   EXPECT_TRUE(none.empty());
   // Without the module, the player's own "DDS" resource of that id answers.
   static const auto own = Png(4, 4);

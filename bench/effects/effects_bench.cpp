@@ -1,0 +1,146 @@
+// Image effects in a held slide, drawn as the player draws a frame (update, clear, render, present) on a
+// headless device: the slide without effects, six mode-0 effects over quarter-canvas quads (three fires and
+// three day to nights), and one full-screen mode-1 colour shift. Wall time per frame is the iteration time; the
+// counters give the main thread's CPU time of the update and drawing (the driver's rasteriser runs on its own
+// threads), allocations and render targets made per frame, the pre-pass steps and the pre-pass target width.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bench/particles/allocation_count.h"
+#include "effects/effects.h"
+#include "platform/d3d9/device.h"
+#include "player/document/document.h"
+#include "player/render/device_utils.h"
+#include "resources/player_resources.h"
+#include "tests/support/headless_device.h"
+#include "tests/support/image_fixtures.h"
+#include "tools/effect_writer.h"
+#include "tools/project_writer.h"
+
+namespace {
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+enum Scene { kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2 };
+
+// A picture of the screen's size with a colour ramp, so the effects have something to change.
+std::vector<std::uint8_t> Ramp(int w, int h) {
+  std::vector<BYTE> rgba(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      BYTE* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      p[0] = static_cast<BYTE>(x * 255 / w);
+      p[1] = static_cast<BYTE>(y * 255 / h);
+      p[2] = 128;
+      p[3] = 255;
+    }
+  return fixtures::Png(rgba, w, h);
+}
+
+std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
+  ProjectSpec project;
+  SlideSpec slide;
+  slide.imageName = u"ramp.png";
+  slide.imageBytes = Ramp(w, h);
+  slide.mode = 1;
+  const float qw = static_cast<float>(w) / 2.0f, qh = static_cast<float>(h) / 2.0f;
+  if (scene == kSixQuadEffects) {
+    for (int i = 0; i < 6; ++i) {
+      ImageEffectSpec e;
+      e.kind = i % 2 == 0 ? ImageEffectKind::kFire : ImageEffectKind::kDayToNight;
+      if (e.kind == ImageEffectKind::kDayToNight) e.speed = 1;
+      e.left = static_cast<float>(i % 3) * qw / 2.0f;
+      e.top = static_cast<float>(i / 3) * qh;
+      e.right = e.left + qw;
+      e.bottom = e.top + qh;
+      slide.descriptions.push_back(ImageEffectBytes(e));
+    }
+  } else if (scene == kOneFullScreen) {
+    ImageEffectSpec e;
+    e.kind = ImageEffectKind::kColourShift;
+    e.mode = 1;
+    e.right = static_cast<float>(w);
+    e.bottom = static_cast<float>(h);
+    slide.descriptions.push_back(ImageEffectBytes(e));
+  }
+  project.slides.push_back(std::move(slide));
+  project.images.push_back({u"assetpack.dll", 93, Ramp(16, 16)});
+  project.images.push_back({u"assetpack.dll", 8, Ramp(16, 16)});
+  return ProjectBytes(project);
+}
+
+void BM_EffectSlideFrame(benchmark::State& state) {
+  const auto scene = static_cast<Scene>(state.range(0));
+  const int w = static_cast<int>(state.range(1)), h = w * 9 / 16;
+  RegisterPlayerResources();
+  RegisterSceneFamilies();
+  IDirect3DDevice9* device = CreateHeadlessDevice(static_cast<UINT>(w), static_cast<UINT>(h));
+  if (!device) {
+    state.SkipWithError("no device");
+    return;
+  }
+  SetPlayerDevice(device);
+  PlayerDeviceValues().backBufferWidth = static_cast<UINT>(w);
+  PlayerDeviceValues().backBufferHeight = static_cast<UINT>(h);
+  const std::vector<std::uint8_t> bytes = Project(scene, w, h);
+  std::unique_ptr<DS_SlideShow_Light> show(LoadProjectFromMemory(bytes.data(), bytes.size()));
+  if (!show || show->slides.empty()) {
+    state.SkipWithError("the project did not load");
+  } else {
+    for (auto& slide : show->slides) slide->Prepare();
+    for (auto& slide : show->slides) slide->SetMode(1);
+    auto frame = [&](float t) {
+      show->Update(t);
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+      show->Render(nullptr);
+    };
+    float t = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+      frame(t += 1.0f / 60.0f);
+      device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    auto& counters = dynamic_cast<d3d9::Device&>(*device).counters();
+    const std::uint64_t allocsBefore = AllocationCount(), targetsBefore = counters.renderTargetsMade;
+    double cpu = 0.0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ThreadSeconds();
+      frame(t += 1.0f / 60.0f);
+      cpu += ThreadSeconds() - cpuStart;
+      device->Present(nullptr, nullptr, nullptr, nullptr);
+      state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      ++frames;
+    }
+    const double n = static_cast<double>(frames ? frames : 1);
+    std::int32_t steps = 0;
+    DS_SlideContainer* slide = show->CurrentSlide();
+    if (slide)
+      for (const auto& item : slide->items) steps += item ? item->NeedsPrePass() : 0;
+    state.counters["cpu_ms"] = cpu * 1000.0 / n;
+    state.counters["allocs_per_frame"] = static_cast<double>(AllocationCount() - allocsBefore) / n;
+    state.counters["targets_per_frame"] = static_cast<double>(counters.renderTargetsMade - targetsBefore) / n;
+    state.counters["prepass_steps"] = steps;
+    state.counters["prepass_width"] = slide && slide->Renderer() ? slide->Renderer()->preTargets.width : 0;
+  }
+  show.reset();
+  DestroyCurrentDocStore();
+  SetPlayerDevice(nullptr);
+  device->Release();
+}
+
+BENCHMARK(BM_EffectSlideFrame)
+    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen}, {1280, 1920}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

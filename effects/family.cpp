@@ -1,0 +1,12 @@
+#include "effects/effects.h"
+
+void RegisterImageEffectReaders() {
+  RegisterStandardReader<DS_ABObj_Constructor, DS_FireFX>(u"DS_FireFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_EraseLayerFX>(u"DS_EraseLayerFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_MoveFX>(u"DS_MoveFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_WavesFX>(u"DS_WavesFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_ColorShiftFX>(u"DS_ColorShiftFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_DayToNight>(u"DS_DayToNight");
+}
+
+const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};

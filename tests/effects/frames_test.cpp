@@ -1,0 +1,166 @@
+// Image effects drawn by the player: render_frames plays projects written here and the frames are checked by
+// pixel. The pictures are 320 x 180 image pixels drawn at that size, so image and frame pixels coincide.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/player/app_fixture.h"
+#include "tests/support/image_fixtures.h"
+#include "tests/support/rendered_frames.h"
+#include "tools/effect_writer.h"
+#include "tools/project_writer.h"
+
+namespace {
+
+using Picture = fixtures::RgbImage;
+
+constexpr int kWidth = 320, kHeight = 180;
+
+// A held slide of the picture `bmp` showing the effects, with the fire's images stored under its links.
+ProjectSpec EffectsProject(std::vector<std::uint8_t> bmp, const std::vector<ImageEffectSpec>& effects) {
+  ProjectSpec project;
+  SlideSpec slide;
+  slide.imageName = u"ground.bmp";
+  slide.imageBytes = std::move(bmp);
+  slide.mode = 1;
+  for (const ImageEffectSpec& effect : effects) slide.descriptions.push_back(ImageEffectBytes(effect));
+  project.slides.push_back(std::move(slide));
+  project.images.push_back({u"assetpack.dll", 93, app_test::SolidBmp(8, 8, 255, 255, 255)});
+  project.images.push_back({u"assetpack.dll", 8, app_test::SolidBmp(8, 8, 200, 200, 200)});
+  return project;
+}
+
+ImageEffectSpec Effect(ImageEffectKind kind, std::int32_t mode, float left = 0, float top = 0, float right = kWidth,
+                       float bottom = kHeight) {
+  ImageEffectSpec s;
+  s.kind = kind;
+  s.mode = mode;
+  s.left = left;
+  s.top = top;
+  s.right = right;
+  s.bottom = bottom;
+  if (kind == ImageEffectKind::kWaves) s.speed = 25;
+  if (kind == ImageEffectKind::kErase || kind == ImageEffectKind::kDayToNight) s.speed = 1;
+  return s;
+}
+
+// Shown until 1.5 s, hidden from then on: the frames at 1 s and 2 s show it and not.
+ImageEffectSpec ShownThenHidden(ImageEffectSpec s) {
+  s.period = 10.0f;
+  s.showStart = 0.0f;
+  s.showEnd = 1.5f;
+  return s;
+}
+
+// The frames at 1 s (shown) and 2 s (hidden).
+std::vector<Picture> Render(const std::string& name, const ProjectSpec& project) {
+  return app_test::RenderedFrames(SCENE_RENDER_FRAMES_PROGRAM, "effects_" + name, ProjectBytes(project), {1.0, 2.0});
+}
+
+bool Near(const Picture& p, int x, int y, int r, int g, int b, int tolerance = 6) {
+  return std::abs(p.Red(x, y) - r) <= tolerance && std::abs(p.Green(x, y) - g) <= tolerance &&
+         std::abs(p.Blue(x, y) - b) <= tolerance;
+}
+
+// Pixels of the rectangle whose red differs from `red` by more than 20.
+int Changed(const Picture& p, int x0, int y0, int x1, int y1, int red) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += std::abs(p.Red(x, y) - red) > 20 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(EffectFrames, FireDrawsOnlyInsideItsQuadAndNothingWhileHidden) {
+  const ImageEffectSpec fire = ShownThenHidden(Effect(ImageEffectKind::kFire, 0, 100, 40, 220, 180));
+  const std::vector<Picture> frames =
+      Render("fire", EffectsProject(app_test::SolidBmp(kWidth, kHeight, 30, 30, 30), {fire}));
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden" : "shown");
+    const Picture& p = frames[hidden ? 1 : 0];
+    ASSERT_EQ(p.w, kWidth);
+    // Outside the quad the picture is untouched.
+    EXPECT_EQ(Changed(p, 0, 0, 98, kHeight, 30), 0);
+    EXPECT_EQ(Changed(p, 222, 0, kWidth, kHeight, 30), 0);
+    EXPECT_EQ(Changed(p, 0, 0, kWidth, 38, 30), 0);
+    // Inside, the flames light its lower part (white pattern, grey noise), unless hidden.
+    const int lit = Changed(p, 100, 110, 220, 180, 30);
+    if (hidden)
+      EXPECT_EQ(lit, 0);
+    else
+      EXPECT_GT(lit, 120 * 70 / 2);
+  }
+}
+
+TEST(EffectFrames, MoveShiftsThePictureByItsStoredAmountInBothFullScreenModes) {
+  // Black left half, white right half; direction 0, amount 500 (0.1 of the width: 32 pixels) forwards.
+  const auto ground = app_test::SolidBmp(kWidth, kHeight, 0, 0, 0, 0xFFFFFF);
+  for (std::int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    ImageEffectSpec move = ShownThenHidden(Effect(ImageEffectKind::kMove, mode));
+    move.amount = 500;
+    const std::vector<Picture> frames = Render("move" + std::to_string(mode), EffectsProject(ground, {move}));
+    const Picture& p = frames[0];
+    ASSERT_EQ(p.w, kWidth);
+    for (int y : {10, 90, 170}) {
+      EXPECT_TRUE(Near(p, 150, y, 0, 0, 0));
+      EXPECT_TRUE(Near(p, 186, y, 0, 0, 0));  // white before the move
+      EXPECT_TRUE(Near(p, 198, y, 255, 255, 255));
+    }
+    const Picture& hidden = frames[1];
+    ASSERT_EQ(hidden.w, kWidth);
+    EXPECT_TRUE(Near(hidden, 170, 90, 255, 255, 255));
+    EXPECT_TRUE(Near(hidden, 150, 90, 0, 0, 0));
+  }
+}
+
+TEST(EffectFrames, TintsCoverTheWholeSlideInModesOneAndTwoAndOnlyTheQuadInModeZero) {
+  const auto red = app_test::SolidBmp(kWidth, kHeight, 200, 40, 40);
+  ImageEffectSpec shift = ShownThenHidden(Effect(ImageEffectKind::kColourShift, 1));
+  shift.shape = 0;
+  shift.hueShift = 50;  // half a turn: red to cyan
+  ImageEffectSpec night = ShownThenHidden(Effect(ImageEffectKind::kDayToNight, 2));
+  night.multiply = 0x402020;  // darker, bluish
+  night.softLight[3] = 0.0f;
+  ImageEffectSpec nightShift = shift;
+  nightShift.mode = 2;
+  for (const ImageEffectSpec& tint : {shift, nightShift, night}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(tint.kind) << " mode " << tint.mode);
+    const std::vector<Picture> frames = Render("tint", EffectsProject(red, {tint}));
+    ASSERT_EQ(frames[0].w, kWidth);
+    for (auto [x, y] : {std::pair{2, 2}, std::pair{160, 90}, std::pair{317, 177}})
+      EXPECT_LT(frames[0].Red(x, y), 100) << x << "," << y;
+    EXPECT_TRUE(Near(frames[1], 160, 90, 200, 40, 40));
+  }
+  // Mode 0: the day to night keeps to its own quad.
+  ImageEffectSpec quad = night;
+  quad.mode = 0;
+  quad.left = 40;
+  quad.top = 40;
+  quad.right = 120;
+  quad.bottom = 100;
+  const Picture p = Render("night_quad", EffectsProject(red, {quad}))[0];
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_LT(p.Red(80, 70), 100);
+  EXPECT_TRUE(Near(p, 20, 70, 200, 40, 40));
+  EXPECT_TRUE(Near(p, 140, 70, 200, 40, 40));
+  EXPECT_TRUE(Near(p, 80, 120, 200, 40, 40));
+}
+
+TEST(EffectFrames, EraseRemovesTheMaskedPartOfTheLayerBeforeIt) {
+  // A fire over the whole width, then an erase (mode 2) whose mask is white on its left half.
+  const auto ground = app_test::SolidBmp(kWidth, kHeight, 30, 30, 30);
+  ImageEffectSpec fire = Effect(ImageEffectKind::kFire, 0, 0, 0, kWidth, kHeight);
+  ImageEffectSpec erase = Effect(ImageEffectKind::kErase, 2);
+  erase.mask = GUID{0x6D61736Bu, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  ProjectSpec project = EffectsProject(ground, {});
+  project.slides[0].descriptions = {ImageEffectBytes(erase), ImageEffectBytes(fire)};  // the first drawn last
+  project.guidImages.push_back({erase.mask, u"mask.bmp", 1, app_test::SolidBmp(16, 16, 255, 255, 255, 0x000000)});
+  const Picture p = Render("erase", project)[0];
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_EQ(Changed(p, 0, 100, 140, 180, 30), 0);
+  EXPECT_GT(Changed(p, 180, 100, kWidth, 180, 30), 140 * 80 / 2);
+}

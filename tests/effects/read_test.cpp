@@ -1,0 +1,281 @@
+// Stored image effects read through the registry: every class's block as the writer writes it, the older
+// layouts each class converts, and stored values that cannot be used.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/effects/effect_blocks.h"
+
+namespace {
+
+using effects_test::ReadEffect;
+
+// Counts the notifications of a parameter.
+struct CountingControl : MediaControl {
+  void OnParamChanged(MediaControl*) override { ++count; }
+  int count = 0;
+};
+
+ImageEffectSpec Spec(ImageEffectKind kind) {
+  ImageEffectSpec s;
+  s.kind = kind;
+  s.left = 10.0f;
+  s.top = 20.0f;
+  s.right = 110.0f;
+  s.bottom = 70.0f;
+  return s;
+}
+
+}  // namespace
+
+TEST(EffectRead, EveryClassReadsItsWholeBlockWithTheBaseFields) {
+  for (ImageEffectKind kind : {ImageEffectKind::kFire, ImageEffectKind::kErase, ImageEffectKind::kMove,
+                               ImageEffectKind::kWaves, ImageEffectKind::kColourShift, ImageEffectKind::kDayToNight}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ImageEffectSpec s = Spec(kind);
+    s.mode = 1;
+    s.scale = 25;
+    s.angle = 10;
+    s.mask = GUID{0x12345678u, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    const auto fx = ReadEffect<DS_FX_Constructor>(s);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->mode.value, 1);
+    EXPECT_FLOAT_EQ(fx->scale.scaled, 0.5f);
+    EXPECT_NEAR(fx->angle.scaled, 0.6283186f, 1e-6f);
+    EXPECT_EQ(fx->maskGuid.Data1, 0x12345678u);
+    EXPECT_EQ(fx->effectLink.name, u"assetpack.dll");
+    EXPECT_EQ(fx->effectLink.id, DefaultImageEffectId(kind));
+    EXPECT_FLOAT_EQ(fx->quad.corners[3].value.x, 110.0f);
+    EXPECT_FLOAT_EQ(fx->quad.corners[3].value.y, 70.0f);
+    EXPECT_EQ(fx->GetKind(), 4);
+    ScreenRectList rects;
+    EXPECT_FALSE(fx->AppendScreenRects(rects));
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects.front().left, 10);
+    EXPECT_EQ(rects.front().right, 100);  // the width
+    EXPECT_EQ(rects.front().bottom, 50);  // the height
+  }
+}
+
+TEST(EffectRead, OlderBaseBlocksKeepDefaultsAndForceTheAngleToZero) {
+  struct Case {
+    std::int32_t version;
+    unsigned angleBefore;
+    float scale;
+    float cornerX;
+    int notifications;
+  };
+  // Below version 4 the angle is set to 0, notifying only when it changes; below 3 the quad is not read,
+  // below 2 the scale.
+  for (const Case& c : {Case{4, 30, 0.5f, 110.0f, 1}, Case{3, 30, 0.5f, 110.0f, 1}, Case{3, 0, 0.5f, 110.0f, 0},
+                        Case{2, 30, 0.5f, 0.0f, 1}, Case{1, 30, 1.0f, 0.0f, 1}}) {
+    SCOPED_TRACE(c.version);
+    ImageEffectSpec s = Spec(ImageEffectKind::kErase);
+    s.baseVersion = c.version;
+    s.scale = 25;
+    s.angle = 40;
+    DS_EraseLayerFX fx;
+    fx.angle.Set(c.angleBefore);
+    CountingControl counter;
+    fx.angle.AddControl(&counter);
+    ArchiveWriter w;
+    WriteImageEffect(w, s);
+    MemoryArchive in(w);
+    in.ar().ReadBaseHeader();
+    fx.Read(in.ar(), 1);
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(fx.angle.value, c.version >= 4 ? 40u : 0u);
+    EXPECT_EQ(counter.count, c.notifications);
+    EXPECT_FLOAT_EQ(fx.scale.scaled, c.scale);
+    EXPECT_FLOAT_EQ(fx.quad.corners[3].value.x, c.cornerX);
+    fx.angle.RemoveControl(&counter);
+  }
+}
+
+TEST(EffectRead, FireBlocksOfEveryVersion) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kFire);
+  s.firstColour = 0x112233;
+  s.secondColour = 0x445566;
+  s.density = 50;
+  s.patternId = 40;
+  {
+    SCOPED_TRACE("version 1: no fire fields, the base block at once");
+    s.fireVersion = 1;
+    const auto fire = ReadEffect<DS_FireFX>(s);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->firstColour.value, 0x00FFFFu);
+    EXPECT_EQ(fire->secondColour.value, 0x0000FFu);
+    EXPECT_EQ(fire->patternLink.id, 93);
+    EXPECT_FLOAT_EQ(fire->density.scaled, 0.0f);
+    EXPECT_FLOAT_EQ(fire->quad.corners[3].value.x, 110.0f);  // from the base
+  }
+  for (std::int32_t version : {2, 3}) {
+    SCOPED_TRACE(version);
+    s.fireVersion = version;
+    // Version 2 carries the quad in the fire's own part; the base block's quad then replaces it.
+    s.baseVersion = version == 2 ? 2 : 4;
+    const auto fire = ReadEffect<DS_FireFX>(s);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->firstColour.value, 0x112233u);
+    EXPECT_EQ(fire->secondColour.value, 0x445566u);
+    EXPECT_EQ(fire->patternLink.id, 40);
+    EXPECT_EQ(fire->noiseLink.id, 8);
+    EXPECT_FLOAT_EQ(fire->density.scaled, -0.5f);
+    EXPECT_FLOAT_EQ(fire->quad.corners[3].value.x, 110.0f);
+    EXPECT_FLOAT_EQ(fire->speed.scaled, 1.0f);
+  }
+}
+
+TEST(EffectRead, MoveBlocksOfOlderVersionsAreConverted) {
+  struct Case {
+    std::int32_t version, storedKind, kind;
+    float backward;
+  };
+  // Version 1 takes the backward amount from the forward one; versions 1 and 2 move the kind up by 3.
+  for (const Case& c : {Case{1, 0, 3, 0.01f}, Case{2, 1, 4, 0.004f}, Case{3, 0, 0, 0.004f}}) {
+    SCOPED_TRACE(c.version);
+    ImageEffectSpec s = Spec(ImageEffectKind::kMove);
+    s.moveVersion = c.version;
+    s.motion = c.storedKind;
+    s.amount = 50;
+    s.backward = 20;
+    const auto move = ReadEffect<DS_MoveFX>(s);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->motionKind.value, c.kind);
+    EXPECT_NEAR(move->backward.scaled, c.backward, 1e-7f);
+    EXPECT_NEAR(move->amount.scaled, 0.01f, 1e-7f);
+  }
+}
+
+TEST(EffectRead, WavesReadKeepsStaleVectorsWhileTheDrawnCopyRecomputesThem) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kWaves);
+  s.direction = 45;
+  const auto waves = ReadEffect<DS_WavesFX>(s);
+  ASSERT_NE(waves, nullptr);
+  EXPECT_EQ(waves->direction.value, 45u);
+  EXPECT_FLOAT_EQ(waves->travel.x, 1.0f);
+  EXPECT_NEAR(waves->travel.y, 0.0f, 1e-6f);
+  const std::unique_ptr<DS_FX_Constructor> copy(waves->Clone());
+  const auto* drawn = static_cast<DS_WavesFX*>(copy.get());
+  EXPECT_NEAR(drawn->travel.x, std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(drawn->travel.y, -std::sqrt(0.5f), 1e-6f);
+}
+
+TEST(EffectRead, NonFiniteStoredFloatsKeepTheDefaults) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kDayToNight);
+  s.softLight[0] = std::numeric_limits<float>::quiet_NaN();
+  s.softLight[1] = 0.25f;
+  s.softLight[3] = std::numeric_limits<float>::infinity();
+  const auto night = ReadEffect<DS_DayToNight>(s);
+  ASSERT_NE(night, nullptr);
+  EXPECT_FLOAT_EQ(night->softLight.r, 0.0f);
+  EXPECT_FLOAT_EQ(night->softLight.g, 0.25f);
+  EXPECT_FLOAT_EQ(night->softLight.a, 1.0f);
+}
+
+namespace {
+
+// The line and perspective bases under a concrete class of the tests.
+class LineEffect : public DS_PerspectiveBased {
+ public:
+  void Apply(DS_2D_Light*) override {}
+  DS_FX_Constructor* Clone() const override { return new LineEffect(*this); }
+};
+
+}  // namespace
+
+TEST(EffectRead, LineAndPerspectiveBlocksCarryTheCentreWithoutACentralHeader) {
+  ImageEffectSpec base = Spec(ImageEffectKind::kErase);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  {
+    SCOPED_TRACE("line");
+    ArchiveWriter w;
+    w.Class(u"DS_LineBased", 1).U32(30).Float(100.0f).Float(nan).Float(0.0f);
+    WriteImageEffectBase(w, base);
+    LineEffect fx;
+    MemoryArchive in(w);
+    fx.ReadLineBlock(in.ar());
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(fx.lineDirection.value, 30u);
+    EXPECT_NEAR(fx.lineDirection.direction.x, std::cos(30.0f * 3.14159265f / 180.0f), 1e-6f);
+    EXPECT_FLOAT_EQ(fx.centre.value.x, 100.0f);
+    EXPECT_FLOAT_EQ(fx.centre.value.y, 0.0f);  // not finite: the default
+  }
+  {
+    SCOPED_TRACE("perspective");
+    ArchiveWriter w;
+    w.Class(u"DS_PerspectiveBased", 1).U32(20).U32(150).U32(60).Float(1.0f).Float(2.0f).Float(3.0f);
+    WriteImageEffectBase(w, base);
+    LineEffect fx;
+    EXPECT_EQ(fx.lineDirection.value, 90u);
+    fx.depthRatio.Set(50);
+    MemoryArchive in(w);
+    fx.ReadPerspectiveBlock(in.ar());
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(fx.tilt.value, 20u);
+    EXPECT_FLOAT_EQ(fx.distance.scaled, 1.5f);
+    EXPECT_EQ(fx.lineDirection.value, 60u);
+    EXPECT_FLOAT_EQ(fx.centre.value.z, 3.0f);
+    const std::unique_ptr<LineEffect> fresh(new LineEffect);
+    EXPECT_FLOAT_EQ(fresh->depthRatio.scaled, 0.8f);
+  }
+}
+
+TEST(EffectRead, AnUnreadCentreStartsAtZero) {
+  const LineEffect fx;
+  EXPECT_EQ(fx.centre.value.x, 0.0f);
+  EXPECT_EQ(fx.centre.value.y, 0.0f);
+  EXPECT_EQ(fx.centre.value.z, 0.0f);
+}
+
+TEST(EffectRead, ABlockCutShortLeavesTheRestAtDefaults) {
+  ArchiveWriter full;
+  WriteImageEffect(full, Spec(ImageEffectKind::kColourShift));
+  for (std::size_t keep : {std::size_t{4}, full.Bytes().size() / 2, full.Bytes().size() - 3}) {
+    SCOPED_TRACE(keep);
+    std::vector<std::uint8_t> bytes(full.Bytes().begin(), full.Bytes().begin() + static_cast<long>(keep));
+    RegisterImageEffectReaders();
+    MemoryArchive in(bytes);
+    const std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    EXPECT_EQ(in.Remaining(), 0u);
+  }
+}
+
+TEST(EffectRead, UnderwaterBlockAsTheBackgroundCarriesIt) {
+  ImageEffectSpec base = Spec(ImageEffectKind::kErase);
+  base.speed = 25;
+  ArchiveWriter w;
+  WriteUnderwaterEffect(w, 80, 0, base);
+  MemoryArchive in(w);
+  DS_UnderwaterFX water;
+  in.ar().ReadBaseHeader();
+  water.Read(in.ar(), 1);
+  EXPECT_EQ(in.Remaining(), 0u);
+  EXPECT_FLOAT_EQ(water.amplitude.scaled, 0.01f);
+  EXPECT_FLOAT_EQ(water.wavelength.scaled, 0.001f);
+  EXPECT_EQ(water.effectLink.id, 88);
+  EXPECT_FLOAT_EQ(water.speed.scaled, 25.0f);
+}
+
+TEST(EffectRead, FireAssignmentCopiesEverySettingAndSelfAssignmentChangesNothing) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kFire);
+  s.firstColour = 0x010203;
+  s.brightness = 40;
+  s.repeat = 25;
+  s.patternName = u"flames.png";
+  const auto read = ReadEffect<DS_FireFX>(s);
+  ASSERT_NE(read, nullptr);
+  DS_FireFX held;
+  held = *read;
+  EXPECT_EQ(held.firstColour.value, 0x010203u);
+  EXPECT_FLOAT_EQ(held.brightness.scaled, 0.8f);
+  EXPECT_FLOAT_EQ(held.patternRepeat.scaled, 0.25f);
+  EXPECT_EQ(held.patternLink.name, u"flames.png");
+  EXPECT_FLOAT_EQ(held.quad.corners[3].value.x, 110.0f);
+  const DS_FireFX& same = held;
+  held = same;
+  EXPECT_FLOAT_EQ(held.brightness.scaled, 0.8f);
+  held.brightness.Set(10);  // the copy's own listener keeps its derived value
+  EXPECT_FLOAT_EQ(held.brightness.scaled, 0.2f);
+}

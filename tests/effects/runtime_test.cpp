@@ -1,0 +1,513 @@
+// The effects' clocks, shapes and parameters: each effect in text form is loaded on a headless device, the
+// description applied over a renderer with an 800 x 400 background, and what it set read back by name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/d3dx9/d3dx9effect.h"
+#include "tests/effects/effect_blocks.h"
+#include "tests/player/render_fixture.h"
+#include "tests/support/image_fixtures.h"
+
+namespace {
+
+using effects_test::SetPresence;
+
+constexpr float kPi = 3.14159265f;
+
+// A renderer that records the pre-pass steps asked of it.
+class RecordingRenderer : public DS_2D_Light {
+ public:
+  RecordingRenderer() {
+    background.imageInfo.width = 800;
+    background.imageInfo.height = 400;
+  }
+  void AdvancePrePass(std::int32_t* remaining, bool nextConsumes) override {
+    steps.push_back(nextConsumes);
+    if (remaining) --*remaining;
+  }
+  std::vector<bool> steps;
+};
+
+class EffectParams : public render_test::RenderDeviceTest {
+ protected:
+  void TearDown() override {
+    for (ID3DXEffect* e : effects_) e->Release();
+    RenderDeviceTest::TearDown();
+  }
+
+  // The effect in text form `file` of the resources, held by the test and given to `fx`.
+  ID3DXEffect* Use(DS_FX_Constructor& fx, const char* file) {
+    std::ifstream in(std::string(SCENE_EFFECTS_DIR) + "/" + file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ID3DXEffect* effect = nullptr;
+    EXPECT_EQ(D3DXCreateEffect(device_, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, nullptr,
+                               &effect, nullptr),
+              D3D_OK)
+        << file;
+    if (effect) effects_.push_back(effect);
+    fx.SetEffect(effect);
+    return effect;
+  }
+
+  static std::vector<float> Get(ID3DXEffect* effect, const char* name, UINT n) {
+    std::vector<float> v(n, -99.0f);
+    if (effect) EXPECT_EQ(effect->GetFloatArray(name, v.data(), n), D3D_OK) << name;
+    return v;
+  }
+
+  static void ExpectFloats(const std::vector<float>& got, std::initializer_list<float> want, float tolerance = 1e-5f) {
+    ASSERT_EQ(got.size(), want.size());
+    std::size_t i = 0;
+    for (float w : want) {
+      EXPECT_NEAR(got[i], w, tolerance) << "component " << i;
+      ++i;
+    }
+  }
+
+  RecordingRenderer renderer_;
+  std::vector<ID3DXEffect*> effects_;
+};
+
+}  // namespace
+
+// ---- Clock and shapes -------------------------------------------------------------------------------------
+
+TEST(EffectClock, StepsAreCappedAndTheFirstAddsNothing) {
+  DS_EraseLayerFX fx;  // speed 1
+  fx.Update(3.0f);
+  EXPECT_FLOAT_EQ(fx.Phase(), 0.0f);
+  fx.Update(8.0f);  // a 5 s gap
+  EXPECT_FLOAT_EQ(fx.Phase(), 0.2f);
+  fx.Reset();
+  fx.Update(1.0f);
+  EXPECT_FLOAT_EQ(fx.Phase(), 0.2f);
+  DS_UnderwaterFX fast;  // speed 25
+  fast.Reset();
+  fast.Update(5.0f);
+  EXPECT_FLOAT_EQ(fast.Phase(), 5.0f);
+}
+
+TEST(EffectClock, WaveShapes) {
+  DS_EraseLayerFX fx;
+  struct Case {
+    int kind;
+    float phase, value;
+  };
+  for (const Case& c : {Case{2, 0.0f, 0.0f}, Case{2, kPi / 2, 1.0f}, Case{2, kPi, 0.0f}, Case{3, kPi / 2, 1.0f},
+                        Case{5, 0.0f, 0.6f}, Case{7, 1.0f, 0.0f}, Case{0, 1.0f, 0.0f}}) {
+    SCOPED_TRACE(c.kind);
+    fx.speed.time = c.phase;
+    EXPECT_NEAR(fx.WaveValue(c.kind), c.value, 1e-5f);
+  }
+  const float noise = fx.WaveValue(4);
+  EXPECT_TRUE(noise >= -1.5f && noise <= 1.5f);
+}
+
+TEST(EffectShapes, DirectionVectors) {
+  DS_MoveFX move;
+  for (auto [degrees, x, y] : {std::tuple{0u, 1.0f, 0.0f}, std::tuple{90u, 0.0f, -1.0f}, std::tuple{180u, -1.0f, 0.0f}}) {
+    SCOPED_TRACE(degrees);
+    move.direction.Set(degrees);
+    EXPECT_NEAR(move.directionVector.x, x, 1e-6f);
+    EXPECT_NEAR(move.directionVector.y, y, 1e-6f);
+  }
+}
+
+// ---- Parameters -------------------------------------------------------------------------------------------
+
+TEST_F(EffectParams, SharedScaleHasFourFloatsAndTheCanvasDrawTwo) {
+  DS_DayToNight night;
+  night.scale.Set(25);  // s = 0.5; aspect 2
+  ID3DXEffect* e = Use(night, "day_to_night.fxt");
+  night.SetSharedParams(&renderer_);
+  ExpectFloats(Get(e, "Scale", 4), {4.0f, 2.0f, 0.25f, 0.5f});
+  DS_MoveFX move;
+  move.scale.Set(25);
+  move.SetOffset(80.0f, -40.0f, 0.0f);
+  ID3DXEffect* m = Use(move, "move.fxt");
+  move.Apply(&renderer_);
+  ExpectFloats(Get(m, "Scale", 2), {4.0f, 2.0f});
+  ExpectFloats(Get(m, "mask_position", 2), {-0.1f, 0.1f});
+}
+
+TEST_F(EffectParams, EraseMaskModulation) {
+  DS_EraseLayerFX erase;
+  ID3DXEffect* e = Use(erase, "erase_layer.fxt");
+  struct Case {
+    int invert;
+    float presence, a, b;
+  };
+  for (const Case& c : {Case{0, 1.0f, 1.0f, -1.0f}, Case{1, 1.0f, 0.0f, 1.0f}, Case{0, 0.0f, 1.0f, 0.0f},
+                        Case{1, 0.0f, 0.0f, 0.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.invert << " " << c.presence);
+    erase.invert.value = c.invert;
+    SetPresence(erase, c.presence);
+    erase.Apply(&renderer_);
+    ExpectFloats(Get(e, "mask_mod", 2), {c.a, c.b});
+  }
+}
+
+TEST_F(EffectParams, MoveShiftFollowsKindAmountAndPresence) {
+  DS_MoveFX move;
+  ID3DXEffect* e = Use(move, "move.fxt");
+  move.Update(0.0f);
+  move.Apply(&renderer_);
+  ExpectFloats(Get(e, "Direction", 2), {-0.01f, 0.0f});
+  move.motionKind.value = 1;
+  move.Update(0.1f);
+  move.Apply(&renderer_);
+  ExpectFloats(Get(e, "Direction", 2), {0.01f, 0.0f});
+  SetPresence(move, 0.0f);
+  move.Update(0.2f);
+  move.Apply(&renderer_);
+  ExpectFloats(Get(e, "Direction", 2), {0.0f, 0.0f});
+  // A sine swing between the two amounts along the direction.
+  SetPresence(move, 1.0f);
+  move.motionKind.value = 3;
+  move.backward.Set(100);  // 0.02
+  move.speed.time = kPi / 2 - 0.02f;  // the update's step of 0.02 reaches pi / 2
+  move.Update(0.22f);
+  EXPECT_NEAR(move.shift[0], -0.01f, 1e-5f);
+  move.speed.time = 3 * kPi / 2 - 0.02f;
+  move.Update(0.24f);
+  EXPECT_NEAR(move.shift[0], 0.02f, 1e-5f);
+}
+
+TEST_F(EffectParams, UnderwaterWaveDefaultsAndClock) {
+  DS_UnderwaterFX water;
+  ID3DXEffect* e = Use(water, "underwater.fxt");
+  water.Update(0.0f);
+  water.Apply(&renderer_);
+  ExpectFloats(Get(e, "amplitude", 1), {0.00625f});
+  ExpectFloats(Get(e, "frequency", 2), {9.90099f * 2.0f, 9.90099f}, 1e-4f);
+  ExpectFloats(Get(e, "time", 1), {0.0f});
+  // 50 frames a second: 0.04 a frame.
+  for (int frame = 1; frame <= 3; ++frame) {
+    water.Update(static_cast<float>(frame) * 0.02f);
+    water.Apply(&renderer_);
+    ExpectFloats(Get(e, "time", 1), {0.04f * static_cast<float>(frame)}, 1e-5f);
+  }
+  water.Update(10.0f);  // a long gap: at most 0.4 more
+  water.Apply(&renderer_);
+  ExpectFloats(Get(e, "time", 1), {0.12f + 0.4f}, 1e-5f);
+  // The presence does not reach the amplitude; a wavelength of 0 gives 1000.
+  SetPresence(water, 0.0f);
+  water.wavelength.Set(0);
+  water.Apply(&renderer_);
+  ExpectFloats(Get(e, "amplitude", 1), {0.00625f});
+  ExpectFloats(Get(e, "frequency", 2), {2000.0f, 1000.0f}, 1e-2f);
+}
+
+TEST_F(EffectParams, WavesDirectionsInBothDisplacementModes) {
+  struct Case {
+    unsigned degrees;
+    int displacement;
+    float dx, dy, nx, ny;
+  };
+  for (const Case& c : {Case{0, 0, -1, 0, 0, 1}, Case{90, 0, 0, 1, 1, 0}, Case{90, 1, 0, 1, 0, 1},
+                        Case{90, 5, 0, 1, 0, 1}, Case{450, 0, 0, 1, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.degrees << " " << c.displacement);
+    DS_WavesFX waves;
+    waves.direction.Set(c.degrees);
+    waves.displacementMode.Set(c.displacement);
+    ID3DXEffect* e = Use(waves, "waves.fxt");
+    waves.Apply(&renderer_);
+    ExpectFloats(Get(e, "direction", 2), {c.dx, c.dy});
+    ExpectFloats(Get(e, "direction_n", 2), {c.nx, c.ny});
+    ExpectFloats(Get(e, "frequency", 1), {38.4615f}, 1e-3f);
+    ExpectFloats(Get(e, "amplitude", 1), {0.0125f});
+    SetPresence(waves, 0.0f);
+    waves.Apply(&renderer_);
+    ExpectFloats(Get(e, "amplitude", 1), {0.0f});
+    waves.wavelength.Set(0);
+    waves.Apply(&renderer_);
+    ExpectFloats(Get(e, "frequency", 1), {1000.0f}, 1e-2f);
+  }
+}
+
+TEST_F(EffectParams, ColourShiftFactorsAndHue) {
+  struct Case {
+    unsigned saturation;
+    float presence, a, b;
+  };
+  // A factor of exactly 1 takes the upper branch: (1, 0).
+  for (const Case& c : {Case{0, 1, 0, 0}, Case{150, 1, 0.5f, 0.5f}, Case{200, 1, 0, 1}, Case{100, 1, 1, 0},
+                        Case{0, 0, 1, 0}, Case{200, 0, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.saturation << " " << c.presence);
+    DS_ColorShiftFX shift;
+    ID3DXEffect* e = Use(shift, "colour_shift.fxt");
+    shift.saturationShift.Set(c.saturation);
+    shift.hueShift.Set(50);
+    SetPresence(shift, c.presence);
+    shift.Update(0.0f);
+    shift.Apply(&renderer_);
+    ExpectFloats(Get(e, "sat_shift", 2), {c.a, c.b});
+    ExpectFloats(Get(e, "val_shift", 2), {1.0f, 0.0f});
+    // Phase 0: the triangle is 0, so only the constant shift, faded.
+    ExpectFloats(Get(e, "color_shift", 1), {0.5f * c.presence});
+  }
+  // Shape 1: nothing at phase 0.5, the full shifts at 1.5.
+  DS_ColorShiftFX onOff;
+  onOff.shape.value = 1;
+  onOff.saturationShift.Set(200);
+  onOff.hueShift.Set(10);
+  for (auto [phase, sat, hue] : {std::tuple{0.5f, 1.0f, 0.1f}, std::tuple{1.5f, 2.0f, 0.35f}}) {
+    SCOPED_TRACE(phase);
+    onOff.speed.time = phase;
+    onOff.Update(0.0f);
+    EXPECT_FLOAT_EQ(onOff.saturationFactor, sat);
+    EXPECT_NEAR(onOff.colorShift, hue, 1e-6f);
+  }
+}
+
+TEST_F(EffectParams, DayToNightFadeAndDesaturation) {
+  DS_DayToNight night;
+  night.multiplyColour.value = 0x0080FF;
+  night.softLight.r = 0.2f;
+  night.desaturation.Set(100);
+  ID3DXEffect* e = Use(night, "day_to_night.fxt");
+  SetPresence(night, 0.5f);
+  night.Apply(&renderer_);
+  ExpectFloats(Get(e, "Fade", 1), {0.70710677f});
+  ExpectFloats(Get(e, "Disaturate", 1), {1.0f});
+  ExpectFloats(Get(e, "mul_color", 4), {1.0f, 128.0f / 255.0f, 0.0f, 1.0f});
+  ExpectFloats(Get(e, "soft_light_color", 4), {0.2f, 0.0f, 0.0f, 1.0f});
+  SetPresence(night, 0.0f);
+  night.Apply(&renderer_);
+  ExpectFloats(Get(e, "Fade", 1), {0.0f});
+}
+
+TEST_F(EffectParams, FireColoursPresenceAndRepeat) {
+  DS_FireFX fire;
+  ID3DXEffect* e = Use(fire, "fire.fxt");
+  fire.Apply(&renderer_);
+  ExpectFloats(Get(e, "ColorK1", 3), {1.0f, 0.0f, 0.0f});
+  ExpectFloats(Get(e, "ColorK2", 3), {0.0f, 1.0f, 0.0f});
+  ExpectFloats(Get(e, "Density", 1), {0.0f});
+  ExpectFloats(Get(e, "Brightness", 1), {0.3f});
+  SetPresence(fire, 0.0f);
+  fire.Apply(&renderer_);
+  ExpectFloats(Get(e, "Density", 1), {-1.0f});
+  ExpectFloats(Get(e, "Brightness", 1), {0.0f});
+  fire.speed.time = 2.0f;
+  fire.Apply(&renderer_);
+  ExpectFloats(Get(e, "c12", 2), {0.0f, 4.2f});
+
+  // The grid: u from 0 to 1 / repeat (1 for a repeat of 0).
+  fire.quad.SetCentredRect(D3DXVECTOR3(50.0f, 50.0f, 0.0f), 100.0f, 100.0f);
+  for (auto [repeat, range] : {std::pair{50u, 2.0f}, std::pair{0u, 1.0f}, std::pair{100u, 1.0f}}) {
+    SCOPED_TRACE(repeat);
+    fire.patternRepeat.Set(repeat);
+    fire.AcquireEffect(nullptr);  // no store: no textures, the grid built
+    fire.SetEffect(e);
+    ASSERT_NE(fire.grid.vertices.buffer, nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(fire.grid.vertices.buffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    const auto* v = static_cast<const GridMesh::GridVertex*>(data);
+    float uMin = 1e9f, uMax = -1e9f, vMax = -1e9f;
+    for (int i = 0; i < fire.grid.vertices.vertexCount; ++i) {
+      uMin = std::min(uMin, v[i].u);
+      uMax = std::max(uMax, v[i].u);
+      vMax = std::max(vMax, v[i].v);
+    }
+    fire.grid.vertices.buffer->Unlock();
+    EXPECT_EQ(fire.grid.vertices.vertexCount, 81);
+    EXPECT_FLOAT_EQ(uMin, 0.0f);
+    EXPECT_FLOAT_EQ(uMax, range);
+    EXPECT_FLOAT_EQ(vMax, 1.0f);
+  }
+  EXPECT_EQ(fire.patternTexture, nullptr);
+}
+
+TEST_F(EffectParams, FireRestoresTheClipPlaneStateAndBindsNoMissingTexture) {
+  DS_FireFX fire;
+  Use(fire, "fire.fxt");
+  for (DWORD planes : {DWORD{0}, DWORD{3}}) {
+    device_->SetRenderState(D3DRS_CLIPPLANEENABLE, planes);
+    fire.Apply(&renderer_);
+    DWORD after = 99;
+    device_->GetRenderState(D3DRS_CLIPPLANEENABLE, &after);
+    EXPECT_EQ(after, planes);
+  }
+  IDirect3DBaseTexture9* bound = nullptr;
+  ASSERT_EQ(fire.effect->GetTexture("Pattern", &bound), D3D_OK);
+  EXPECT_EQ(bound, nullptr);
+  device_->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+}
+
+TEST_F(EffectParams, LineEquationsAreUnitForAnyDirectionAndAspect) {
+  struct LineEffect : DS_LineBased {
+    void Apply(DS_2D_Light*) override {}
+    DS_FX_Constructor* Clone() const override { return new LineEffect(*this); }
+  } line;
+  line.centre.value = D3DXVECTOR3(200.0f, 100.0f, 0.0f);
+  for (auto [w, h] : {std::pair{800.0f, 400.0f}, std::pair{300.0f, 900.0f}})
+    for (unsigned degrees : {0u, 33u, 90u, 200u}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " " << degrees);
+      context_.imageWidth = w;
+      context_.imageHeight = h;
+      line.lineDirection.Set(degrees);
+      line.UpdateLines();
+      EXPECT_NEAR(std::hypot(line.ln[0], line.ln[1]), 1.0f, 1e-5f);
+      EXPECT_NEAR(std::hypot(line.lt[0], line.lt[1]), 1.0f, 1e-5f);
+      // Both pass through the centre.
+      const float cx = 200.0f / w, cy = 100.0f / h;
+      EXPECT_NEAR(line.ln[0] * cx + line.ln[1] * cy + line.ln[2], 0.0f, 1e-5f);
+      EXPECT_NEAR(line.lt[0] * cx + line.lt[1] * cy + line.lt[2], 0.0f, 1e-5f);
+    }
+  context_.imageWidth = context_.imageHeight = 0.0f;
+}
+
+// ---- The runtime brush ------------------------------------------------------------------------------------
+
+namespace {
+
+// A day to night that counts its draws and may use the offset.
+class CountingNight : public DS_DayToNight {
+ public:
+  void Apply(DS_2D_Light* renderer) override {
+    ++applied;
+    DS_DayToNight::Apply(renderer);
+  }
+  bool UsesOffset() const override { return offsetUsed; }
+  DS_FX_Constructor* Clone() const override { return new CountingNight(*this); }
+  int applied = 0;
+  bool offsetUsed = false;
+};
+
+}  // namespace
+
+TEST_F(EffectParams, BrushStepsThePrePassByModeAndDrawsNothingWithoutAnEffect) {
+  struct Case {
+    int mode;
+    std::int32_t needs;
+    bool layer;
+    std::size_t steps;
+  };
+  // A mode above 2 acts as 1: the pre-pass its full-screen answer opens is stepped.
+  for (const Case& c : {Case{0, 0, false, 0}, Case{1, 1, false, 1}, Case{2, 1, true, 0}, Case{3, 1, false, 1},
+                        Case{7, 1, false, 1}}) {
+    SCOPED_TRACE(c.mode);
+    auto* night = new CountingNight;
+    night->mode.value = c.mode;
+    DS_BrushObj brush(night);
+    renderer_.steps.clear();
+    EXPECT_EQ(brush.NeedsPrePass(), 0);  // no effect yet
+    std::int32_t count = 0;
+    brush.Render(&renderer_, &count);
+    EXPECT_EQ(night->applied, 0);
+    EXPECT_TRUE(renderer_.steps.empty());
+
+    Use(*night, "day_to_night.fxt");
+    EXPECT_EQ(brush.NeedsPrePass(), c.needs);
+    EXPECT_EQ(brush.ReadsLayerOnly(), c.layer);
+    count = c.needs;
+    brush.Render(&renderer_, &count);
+    EXPECT_EQ(night->applied, 1);
+    ASSERT_EQ(renderer_.steps.size(), c.steps);
+    if (c.steps) EXPECT_TRUE(renderer_.steps[0]);  // the captured picture is kept for the effect
+    brush.SetEnabled(false);
+    EXPECT_EQ(brush.NeedsPrePass(), 0);
+    EXPECT_EQ(brush.GetKind(), 4);
+  }
+}
+
+TEST_F(EffectParams, ModeZeroMovesTheGridByTheOffsetOnlyWhenTheEffectUsesIt) {
+  CountingNight night;
+  Use(night, "day_to_night.fxt");
+  night.quad.SetCentredRect(D3DXVECTOR3(20.0f, 20.0f, 0.0f), 10.0f, 10.0f);
+  night.AcquireEffect(nullptr);
+  Use(night, "day_to_night.fxt");
+  D3DXMatrixTranslation(&night.grid.world, 1.0f, 2.0f, 0.0f);
+  night.SetOffset(30.0f, 40.0f, 0.0f);
+  night.Apply(&renderer_);
+  EXPECT_FLOAT_EQ(night.grid.world._41, 1.0f);  // kept
+  night.offsetUsed = true;
+  night.Apply(&renderer_);
+  EXPECT_FLOAT_EQ(night.grid.world._41, 30.0f);
+  EXPECT_FLOAT_EQ(night.grid.world._42, 40.0f);
+  EXPECT_FLOAT_EQ(night.grid.local._42, 40.0f);
+}
+
+TEST_F(EffectParams, MaskReloadAndReset) {
+  auto store = std::make_unique<DS_DocResManager>();
+  SetCurrentDocResManager(store.get());
+  DS_EraseLayerFX fx;
+  const GUID first = fx.maskGuid;
+  std::vector<BYTE> rgba(4 * 4 * 4, 255);
+  ImageFrame frame;
+  const std::vector<BYTE> png = fixtures::Png(rgba, 4, 4);
+  frame.bytes.Allocate(static_cast<UINT>(png.size()));
+  std::copy(png.begin(), png.end(), frame.bytes.data());
+  store->frames[GuidToString(first)] = {frame};
+  fx.maskName = u"old";
+  fx.maskFlag = 0;
+  fx.ReloadMask();
+  EXPECT_NE(std::memcmp(&fx.maskGuid, &first, sizeof(GUID)), 0);
+  EXPECT_NE(fx.maskTexture, nullptr);
+  EXPECT_TRUE(fx.maskName.empty());
+  EXPECT_EQ(fx.maskFlag, 1);
+  // Two frames under the key: no single image, no texture.
+  store->frames[GuidToString(fx.maskGuid)] = {frame, frame};
+  fx.ReloadMask();
+  EXPECT_EQ(fx.maskTexture, nullptr);
+  fx.SetMaskTexture(store->GetGuidTexture(GuidKey(first)));
+  const GUID before = fx.maskGuid;
+  fx.ResetMask();
+  EXPECT_EQ(fx.maskTexture, nullptr);
+  EXPECT_NE(std::memcmp(&fx.maskGuid, &before, sizeof(GUID)), 0);
+  SetCurrentDocResManager(nullptr);
+  store.reset();
+}
+
+TEST_F(EffectParams, CentreLineAndPerspectiveParameters) {
+  // The shape bases' names, declared by an effect of the test.
+  const std::string text =
+      "effect-text 1\nfloat2 Center; float3 Ln; float3 Lt; float2 t; float2 n; float4 Perspective;\n"
+      "float4x4 r_matrix2; float4x4 r_matrix5; float4x4 WorldViewProj; float4 Scale; texture Mask;\n"
+      "texture Background;\n";
+  ID3DXEffect* e = nullptr;
+  ASSERT_EQ(D3DXCreateEffect(device_, text.data(), static_cast<UINT>(text.size()), nullptr, nullptr, 0, nullptr, &e,
+                             nullptr),
+            D3D_OK);
+  effects_.push_back(e);
+  struct Perspective : DS_PerspectiveBased {
+    void Apply(DS_2D_Light*) override {}
+    DS_FX_Constructor* Clone() const override { return new Perspective(*this); }
+    bool UsesOffset() const override { return true; }
+  } fx;
+  fx.SetEffect(e);
+  context_.imageWidth = 800.0f;
+  context_.imageHeight = 400.0f;
+  fx.centre.value = D3DXVECTOR3(200.0f, 100.0f, 0.0f);
+  fx.SetOffset(40.0f, 20.0f, 0.0f);
+  fx.lineDirection.Set(0u);
+  fx.UpdateLines();  // mode 0: through the centre itself
+  fx.SetLineParams(&renderer_);
+  ExpectFloats(Get(e, "Center", 2), {0.3f, 0.3f});  // with the offset
+  ExpectFloats(Get(e, "Ln", 3), {0.0f, 1.0f, -0.25f});
+  ExpectFloats(Get(e, "Lt", 3), {1.0f, 0.0f, -0.25f});
+  ExpectFloats(Get(e, "n", 2), {1.0f, 0.0f});
+  ExpectFloats(Get(e, "t", 2), {0.0f, -1.0f});
+  // A tilt of 0 sends infinite third and fourth components.
+  fx.SetPerspectiveParams(&renderer_);
+  const std::vector<float> p = Get(e, "Perspective", 4);
+  EXPECT_FLOAT_EQ(p[0], 1.0f);
+  EXPECT_FLOAT_EQ(p[1], 0.0f);
+  EXPECT_TRUE(std::isinf(p[2]));
+  EXPECT_TRUE(std::isinf(p[3]));
+  // r_matrix2 rotates about the centre: the centre itself stays.
+  D3DXMATRIX r2;
+  ASSERT_EQ(e->GetMatrix("r_matrix2", &r2), D3D_OK);
+  const D3DXVECTOR4 c(0.25f, 0.25f, 1.0f, 0.0f);
+  D3DXVECTOR4 out;
+  D3DXVec4Transform(&out, &c, &r2);
+  EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+  context_.imageWidth = context_.imageHeight = 0.0f;
+}

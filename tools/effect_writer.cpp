@@ -1,0 +1,187 @@
+#include "tools/effect_writer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "tests/support/archive_writer.h"
+#include "tools/project_writer.h"
+
+namespace {
+
+void WriteQuad(ArchiveWriter& w, const ImageEffectSpec& e) {
+  // Corner 0 top left, 1 bottom left, 2 top right, 3 bottom right.
+  const float corners[4][2] = {{e.left, e.top}, {e.left, e.bottom}, {e.right, e.top}, {e.right, e.bottom}};
+  for (const auto& c : corners) w.Float(c[0]).Float(c[1]).Float(0.0f);
+}
+
+}  // namespace
+
+std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
+  switch (kind) {
+    case ImageEffectKind::kFire: return u"DS_FireFX";
+    case ImageEffectKind::kErase: return u"DS_EraseLayerFX";
+    case ImageEffectKind::kMove: return u"DS_MoveFX";
+    case ImageEffectKind::kWaves: return u"DS_WavesFX";
+    case ImageEffectKind::kColourShift: return u"DS_ColorShiftFX";
+    case ImageEffectKind::kDayToNight: return u"DS_DayToNight";
+  }
+  return u"";
+}
+
+std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
+  switch (kind) {
+    case ImageEffectKind::kFire: return 92;
+    case ImageEffectKind::kErase: return 310;
+    case ImageEffectKind::kMove: return 91;
+    case ImageEffectKind::kWaves: return 77;
+    case ImageEffectKind::kColourShift: return 311;
+    case ImageEffectKind::kDayToNight: return 312;
+  }
+  return 0;
+}
+
+void WriteImageEffectBase(ArchiveWriter& w, const ImageEffectSpec& e) {
+  const std::int32_t v = e.baseVersion;
+  w.Class(u"DS_FX_Constructor", v).U32(e.speed).I32(e.mode).Guid(e.mask).WString(u"").U8(1);
+  w.WString(e.effectModule).I64(e.effectId != 0 ? e.effectId : DefaultImageEffectId(e.kind));
+  if (v >= 2) w.U32(e.scale);
+  if (v >= 3) {
+    WriteQuad(w, e);
+    w.I32(0);
+  }
+  if (v >= 4) w.U32(e.angle);
+  WriteObjectBlockShowing(w, u"image effect", e.period, e.showStart, e.showEnd);
+}
+
+void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
+  switch (e.kind) {
+    case ImageEffectKind::kFire:
+      w.Class(u"DS_FireFX", e.fireVersion);
+      if (e.fireVersion >= 2) {
+        if (e.fireVersion == 2) WriteQuad(w, e);
+        w.U32(e.firstColour).U32(e.secondColour).U32(0);
+        w.WString(e.patternName).I64(e.patternId).WString(e.noiseName).I64(e.noiseId);
+        if (e.fireVersion == 2) w.U32(0);
+        w.U32(e.density).U32(e.brightness).U32(e.repeat);
+      }
+      break;
+    case ImageEffectKind::kErase:
+      w.Class(u"DS_EraseLayerFX", 1).I32(e.invert);
+      break;
+    case ImageEffectKind::kMove:
+      w.Class(u"DS_MoveFX", e.moveVersion).I32(e.motion);
+      if (e.moveVersion >= 2) w.U32(e.backward);
+      w.Class(u"DS_DirectionBased", 1).U32(e.amount).U32(e.direction);
+      break;
+    case ImageEffectKind::kWaves:
+      w.Class(u"DS_WavesFX", 1).U32(e.amplitude).U32(e.wavelength).U32(e.direction).I32(e.displacement);
+      break;
+    case ImageEffectKind::kColourShift:
+      w.Class(u"DS_ColorShiftFX", 1).I32(e.shape).U32(e.hueSwing).U32(e.hueShift).U32(e.saturation).U32(e.value);
+      break;
+    case ImageEffectKind::kDayToNight:
+      w.Class(u"DS_DayToNight", 1).U32(e.multiply).U32(e.softHsb[0]).U32(e.softHsb[1]).U32(e.softHsb[2]);
+      for (float f : e.softLight) w.Float(f);
+      w.U32(e.desaturation);
+      break;
+  }
+  WriteImageEffectBase(w, e);
+}
+
+std::vector<std::uint8_t> ImageEffectBytes(const ImageEffectSpec& effect) {
+  ArchiveWriter w;
+  WriteImageEffect(w, effect);
+  return w.Bytes();
+}
+
+void WriteUnderwaterEffect(ArchiveWriter& w, std::uint32_t amplitude, std::uint32_t wavelength,
+                           const ImageEffectSpec& base) {
+  w.Class(u"DS_UnderwaterFX", 1).U32(amplitude).U32(wavelength);
+  ImageEffectSpec b = base;
+  if (b.effectId == 0) b.effectId = 88;
+  WriteImageEffectBase(w, b);
+}
+
+bool IsImageEffectWord(std::string_view key) { return key == "effect"; }
+
+namespace {
+
+bool Whole(const std::string& s, std::uint32_t* out) {
+  char* end = nullptr;
+  const long long v = std::strtoll(s.c_str(), &end, 0);
+  if (s.empty() || *end != '\0' || v < 0 || v > UINT32_MAX) return false;
+  *out = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+bool Number(const std::string& s, float* out) {
+  char* end = nullptr;
+  const float v = std::strtof(s.c_str(), &end);
+  if (s.empty() || *end != '\0' || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+bool Signed(const std::string& s, std::int32_t* out) {
+  std::uint32_t v = 0;
+  if (!Whole(s, &v) || v > INT32_MAX) return false;
+  *out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& value, std::string* maskFile) {
+  if (key == "mask" || key == "pattern_image" || key == "noise_image") {
+    (key == "mask" ? *maskFile : key == "pattern_image" ? e.patternFile : e.noiseFile) = value;
+    return true;
+  }
+  const std::map<std::string, std::uint32_t*> whole = {
+      {"speed", &e.speed},         {"scale", &e.scale},           {"angle", &e.angle},
+      {"colour", &e.firstColour},  {"second_colour", &e.secondColour}, {"density", &e.density},
+      {"brightness", &e.brightness}, {"repeat", &e.repeat},       {"amount", &e.amount},
+      {"backward", &e.backward},   {"direction", &e.direction},   {"amplitude", &e.amplitude},
+      {"wavelength", &e.wavelength}, {"hue_swing", &e.hueSwing},  {"hue_shift", &e.hueShift},
+      {"saturation", &e.saturation}, {"value", &e.value},         {"multiply", &e.multiply},
+      {"soft_hue", &e.softHsb[0]}, {"soft_saturation", &e.softHsb[1]}, {"soft_brightness", &e.softHsb[2]},
+      {"desaturation", &e.desaturation}};
+  if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
+  const std::map<std::string, std::int32_t*> signedValues = {
+      {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape}};
+  if (const auto it = signedValues.find(key); it != signedValues.end()) return Signed(value, it->second);
+  const std::map<std::string, float*> floats = {{"period", &e.period},     {"show_start", &e.showStart},
+                                                {"show_end", &e.showEnd},  {"soft_red", &e.softLight[0]},
+                                                {"soft_green", &e.softLight[1]}, {"soft_blue", &e.softLight[2]},
+                                                {"soft_alpha", &e.softLight[3]}};
+  if (const auto it = floats.find(key); it != floats.end()) return Number(value, it->second);
+  return false;
+}
+
+}  // namespace
+
+bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, std::string* maskFile,
+                      std::string* why) {
+  static const std::map<std::string, ImageEffectKind> kinds = {
+      {"fire", ImageEffectKind::kFire},   {"erase", ImageEffectKind::kErase},
+      {"move", ImageEffectKind::kMove},   {"waves", ImageEffectKind::kWaves},
+      {"colour_shift", ImageEffectKind::kColourShift}, {"day_to_night", ImageEffectKind::kDayToNight}};
+  ImageEffectSpec& e = *out;
+  e = ImageEffectSpec{};
+  maskFile->clear();
+  const auto kind = w.size() > 1 ? kinds.find(w[1]) : kinds.end();
+  if (w.size() < 7 || w.size() % 2 != 1 || kind == kinds.end() || !Signed(w[2], &e.mode) ||
+      !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
+    *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night) MODE LEFT TOP RIGHT BOTTOM "
+           "and KEY VALUE pairs";
+    return false;
+  }
+  e.kind = kind->second;
+  // Each class's own speed: the fire, move and colour shift run at value x 0.02, the others at the value.
+  if (e.kind == ImageEffectKind::kWaves) e.speed = 25;
+  if (e.kind == ImageEffectKind::kErase || e.kind == ImageEffectKind::kDayToNight) e.speed = 1;
+  for (std::size_t i = 7; i + 1 < w.size(); i += 2)
+    if (!SetValue(e, w[i], w[i + 1], maskFile)) {
+      *why = "effect: bad setting '" + w[i] + "'";
+      return false;
+    }
+  return true;
+}

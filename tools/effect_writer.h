@@ -1,0 +1,76 @@
+// Image effects as the editor stores them: the fire, layer erasing, the move, waves, the colour shift and
+// day to night over the effect base, and the underwater block the underwater background carries. Used by the
+// project writer and the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/win_types.h"
+
+class ArchiveWriter;
+
+enum class ImageEffectKind { kFire, kErase, kMove, kWaves, kColourShift, kDayToNight };
+
+struct ImageEffectSpec {
+  ImageEffectKind kind = ImageEffectKind::kFire;
+  // The base: 0 on its own quad, 1 capturing the slide, 2 the layer the renderer captures.
+  std::int32_t mode = 0;
+  std::uint32_t speed = 50;  // the stored value; each class has its own factor
+  std::u16string effectModule = u"assetpack.dll";
+  std::int64_t effectId = 0;  // 0: the id the player's resources answer for the kind
+  std::uint32_t scale = 50;
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;  // the quad, canvas pixels
+  std::uint32_t angle = 0;
+  GUID mask{};  // the key of a GUID image of the store (null: none)
+  // A manual time line showing the effect from showStart to showEnd of every period (0: always shown).
+  float period = 0.0f, showStart = 0.0f, showEnd = 0.0f;
+  std::int32_t baseVersion = 4;
+
+  // Fire: colours (0xBBGGRR), images, density, brightness, pattern repeat; the stored version (1 to 3).
+  std::uint32_t firstColour = 0x00FFFF, secondColour = 0x0000FF;
+  std::u16string patternName = u"assetpack.dll", noiseName = u"assetpack.dll";
+  std::int64_t patternId = 93, noiseId = 8;
+  std::uint32_t density = 100, brightness = 15, repeat = 100;
+  std::int32_t fireVersion = 3;
+  // Image files the project stores under the pattern and noise links (project descriptions only).
+  std::string patternFile, noiseFile;
+  // Erase.
+  std::int32_t invert = 0;
+  // Move: kind (0 forwards, 1 backwards, 2 to 5 wave shapes), amounts (x 0.0002), direction (degrees).
+  std::int32_t motion = 0;
+  std::uint32_t amount = 50, backward = 50, direction = 0;
+  std::int32_t moveVersion = 3;
+  // Waves: amplitude (x 0.00025), wavelength (x 0.0005 + 0.001), direction, displacement mode.
+  std::uint32_t amplitude = 50, wavelength = 50;
+  std::int32_t displacement = 0;
+  // Colour shift: shape, hue swing, hue shift, saturation and value (100 keeps them).
+  std::int32_t shape = 2;
+  std::uint32_t hueSwing = 50, hueShift = 0, saturation = 100, value = 100;
+  // Day to night: multiply colour, soft-light hue, saturation, brightness and colour, desaturation (percent).
+  std::uint32_t multiply = 0xFFFFFF;
+  std::uint32_t softHsb[3] = {0, 0, 50};
+  float softLight[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  std::uint32_t desaturation = 0;
+};
+
+// The stored class name of a kind.
+std::u16string_view ImageEffectClassName(ImageEffectKind kind);
+// The effect id the player's resources answer for a kind.
+std::int64_t DefaultImageEffectId(ImageEffectKind kind);
+void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& effect);
+std::vector<std::uint8_t> ImageEffectBytes(const ImageEffectSpec& effect);
+// The "DS_FX_Constructor" block with the object block after it.
+void WriteImageEffectBase(ArchiveWriter& w, const ImageEffectSpec& effect);
+// A "DS_UnderwaterFX" block (amplitude x 0.000125, wavelength x 0.002 + 0.001) over the base of `effect`.
+void WriteUnderwaterEffect(ArchiveWriter& w, std::uint32_t amplitude, std::uint32_t wavelength,
+                           const ImageEffectSpec& base);
+
+// True for the description word of an effect line: effect.
+bool IsImageEffectWord(std::string_view key);
+// `effect KIND MODE LEFT TOP RIGHT BOTTOM [KEY VALUE]...`, its mask image file (if any) left for storing;
+// false with the reason.
+bool ParseImageEffect(const std::vector<std::string>& words, ImageEffectSpec* out, std::string* maskFile,
+                      std::string* why);
