@@ -67,6 +67,9 @@ class SVI_SkeletonEdge {
   explicit SVI_SkeletonEdge(Point2F origin) : ox(origin.x), oy(origin.y) {}
   SVI_SkeletonEdge(Point2F origin, Point2F direction, Point2F a, Point2F b);
   virtual ~SVI_SkeletonEdge() = default;
+  // Stripes rebuild their vertices every frame: they come from a pool that every offsetter shares, so a steady
+  // rebuild allocates nothing however the vertices spread over the stripes.
+  SCENE_POOLED_ALLOCATION(SVI_SkeletonEdge)
 
   Point2F PositionAt(float t) const { return {ox + dirx * (speed * t), oy + diry * (speed * t)}; }
 

@@ -1,5 +1,6 @@
 #include "geometry/straight_skeleton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -8,6 +9,16 @@
 #include "geometry/stripe_mesh.h"
 
 namespace {
+
+// Room for the indices of one source point's joint: its first vertex, a fan of at most three (corners turn
+// by less than a half turn, and fan steps stop at 45 degrees) and its last, with some to spare.
+constexpr std::size_t kJointIndices = 8;
+
+// Room for at least `n` entries, doubled when it must grow, so that a count that varies a little from one
+// rebuild to the next stops growing the storage soon.
+void GrowRoom(SkeletonVertices& list, std::size_t n) {
+  if (list.capacity() < n) list.reserve(std::max(n, 2 * list.capacity()));
+}
 
 bool IsZero(Point2F a) { return a.x == 0.0f && a.y == 0.0f; }
 bool Coincide(float ax, float ay, float bx, float by) {
@@ -30,21 +41,7 @@ std::int32_t LastIndex(const SkeletonVertices& side) { return static_cast<std::i
 }  // namespace
 
 DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::TakeVertex(Point2F p) {
-  if (spare_.empty()) return DS_SafePtr<SVI_SkeletonEdge>(new SVI_SkeletonEdge(p));
-  DS_SafePtr<SVI_SkeletonEdge> v = std::move(spare_.back());
-  spare_.pop_back();
-  SVI_SkeletonEdge& e = *v;
-  e.ox = p.x;
-  e.oy = p.y;
-  e.previous = SVI_SkeletonEdge::Line{};
-  e.next = SVI_SkeletonEdge::Line{};
-  e.mitre = 0;
-  e.dirx = e.diry = 0.0f;
-  e.speed = 1.0f;
-  e.endDistance = FLT_MAX;
-  e.pending = SkeletonEvent{};
-  e.hasPending = false;
-  return v;
+  return DS_SafePtr<SVI_SkeletonEdge>(new SVI_SkeletonEdge(p));
 }
 
 DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::NewVertex(Point2F p, Point2F direction, Point2F a,
@@ -59,8 +56,7 @@ DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::NewVertex(Point2F p, Po
 }
 
 void SVI_StraightSkeletonOffset::Recycle(SkeletonVertices& side) {
-  for (DS_SafePtr<SVI_SkeletonEdge>& v : side)
-    if (v && v.use_count() == 1) spare_.push_back(std::move(v));
+  // The vertices go back to the shared pool as their last holders drop them; the list keeps its storage.
   side.clear();
 }
 
@@ -81,8 +77,13 @@ void SVI_StraightSkeletonOffset::Build(float max) {
     rightIndex.clear();
     return;
   }
-  leftIndex.resize(n);
-  rightIndex.resize(n);
+  // A new index list has room for a whole joint (its first vertex, its fan and its last), so that no rebuild
+  // grows it.
+  for (auto* lists : {&leftIndex, &rightIndex}) {
+    const std::size_t had = lists->size();
+    lists->resize(n);
+    for (std::size_t i = had; i < n; ++i) (*lists)[i].reserve(kJointIndices);
+  }
   Point2F previous{0.0f, 0.0f};
   for (std::size_t i = 0; i < n; ++i) {
     Point2F u{0.0f, 0.0f};
@@ -218,9 +219,12 @@ DS_SafePtr<SVI_SkeletonEdge> SVI_StraightSkeletonOffset::Merge(SVI_SkeletonEdge&
 }
 
 void SVI_StraightSkeletonOffset::Propagate(const SkeletonVertices& side, float max) {
-  // The wavefront in order; the list keeps its storage between builds.
+  // The wavefront in order; the list keeps its storage between builds. Both lists grow by doubling (an exact
+  // copy would make room for just this side), and a round merges at most one vertex per wavefront vertex.
   SkeletonVertices& front = front_;
+  GrowRoom(front, side.size());
   front.assign(side.begin(), side.end());
+  GrowRoom(merged_, merged_.size() + side.size());
   for (std::size_t round = 0; round < side.size(); ++round) {
     std::size_t best = front.size();
     float bestTime = FLT_MAX;

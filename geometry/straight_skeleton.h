@@ -26,7 +26,7 @@ class SVI_StraightSkeletonOffset : public SVI_PointCurveOffseter {
   std::vector<std::vector<std::int32_t>> rightIndex;
 
   static SkeletonEvent ComputeEvent(const SVI_SkeletonEdge& a, const SVI_SkeletonEdge& b);
-  // The vertex where A and B meet (at A's pending event), taken from the spare ones when it can.
+  // The vertex where A and B meet (at A's pending event), from the shared pool.
   DS_SafePtr<SVI_SkeletonEdge> Merge(SVI_SkeletonEdge& a, SVI_SkeletonEdge& b);
 
  private:
@@ -34,17 +34,14 @@ class SVI_StraightSkeletonOffset : public SVI_PointCurveOffseter {
   void AddRoundJoint(SkeletonVertices& side, std::vector<std::int32_t>& index, Point2F p, Point2F a, Point2F b,
                      Point2F from, Point2F to);
   void AddMitreVertex(SkeletonVertices& side, Point2F p, Point2F a, Point2F b);
-  // A wavefront vertex as SVI_SkeletonEdge (p, direction, a, b) makes it, taken from the spare ones when it can.
+  // A wavefront vertex as SVI_SkeletonEdge (p, direction, a, b) makes it, from the shared pool.
   DS_SafePtr<SVI_SkeletonEdge> NewVertex(Point2F p, Point2F direction, Point2F a, Point2F b);
-  // A vertex as SVI_SkeletonEdge(p) makes it, taken from the spare ones when it can.
+  // A vertex as SVI_SkeletonEdge(p) makes it, from the shared pool.
   DS_SafePtr<SVI_SkeletonEdge> TakeVertex(Point2F p);
-  // Moves the vertices of `side` that nothing else holds to the spares and empties it.
+  // Empties `side`, keeping its storage; its vertices go back to their pool once nothing else holds them.
   void Recycle(SkeletonVertices& side);
   void Propagate(const SkeletonVertices& side, float max);
 
-  // Vertices of the previous build, reused by the next one: stripes are rebuilt every frame, and a steady
-  // rebuild allocates nothing.
-  SkeletonVertices spare_;
   // The vertices made by merges in this build (each also held as a successor).
   SkeletonVertices merged_;
   // The wavefront of the side being propagated.

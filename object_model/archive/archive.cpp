@@ -217,7 +217,11 @@ int DS_IOF_Archive::OpenExport(svi_string, svi_string) { return 0; }
 std::uint32_t DS_IOF_Archive::ReadCount(std::size_t minItemBytes) {
   const std::uint32_t count = ReadVersion();
   const std::size_t fit = stream_->Remaining() / (minItemBytes == 0 ? 1 : minItemBytes);
-  return count <= fit ? count : static_cast<std::uint32_t>(fit);
+  if (count <= fit) return count;
+  // The block is cut (or the count hostile): reading its items from what follows would put every later
+  // block out of step, so the data ends here.
+  stream_->StopReading();
+  return 0;
 }
 
 const svi_string& DS_IOF_Archive::ReadClassName() {

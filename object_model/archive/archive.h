@@ -253,8 +253,9 @@ class DS_IOF_Archive {
     stream_->ReadInt32(v);
     return static_cast<std::uint32_t>(v);
   }
-  // A stored count bounded by what the remaining bytes can hold at `minItemBytes` per item
-  // (at least 1): valid data is never cut, a hostile count cannot run long.
+  // A stored count of items of at least `minItemBytes` each (at least 1). A count the remaining bytes cannot
+  // hold marks a cut or hostile block: the data ends there (every later read reads nothing) and 0 is
+  // returned, so nothing is read out of step and a hostile count cannot run long.
   std::uint32_t ReadCount(std::size_t minItemBytes);
   // A block's class name; the reference stays valid until the next class name or base header.
   const svi_string& ReadClassName();

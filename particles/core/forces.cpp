@@ -125,7 +125,9 @@ bool PtclTr_Brownian::Apply(float dt, ParticleRecord& p) {
   }
   position += (steering * (dt * dt / 2.0f) + velocity * dt) * speed;
   velocity += steering * dt;
-  D3DXVec3Normalize(&p.direction(), &velocity);
+  // The normalisation written out (every swarm particle takes one a frame), with the same arithmetic.
+  const float length = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+  p.direction() = length == 0.0f ? D3DXVECTOR3(0.0f, 0.0f, 0.0f) : velocity / length;
   return true;
 }
 

@@ -110,27 +110,11 @@ bool ParticleRecord::Update(float dt, ParentView& view) {
   return !IsDead();
 }
 
-D3DXVECTOR3 ParticleRecord::OffsetPosition(const D3DXVECTOR3& base) const {
-  const float along = prm[kPtclAlong], across = prm[kPtclAcross];
-  const D3DXVECTOR3& d = direction();
-  return D3DXVECTOR3(base.x + along * d.x - across * d.y, base.y + along * d.y + across * d.x, base.z);
-}
-
 D3DXVECTOR3 ParticleRecord::GetWorldPosition() const {
   const ParticleRecord* up = Parent();
   if ((flags & kPtclParentRelative) == 0 || up == nullptr) return WorldPositionUnder(nullptr);
   const D3DXVECTOR3 above = up->GetWorldPosition();
   return WorldPositionUnder(&above);
-}
-
-D3DXVECTOR3 ParticleRecord::WorldPositionIn(ParentView& view) const {
-  view.Use(Parent());
-  const bool relative = (flags & kPtclParentRelative) != 0 && Parent() != nullptr;
-  return WorldPositionUnder(relative ? &view.WorldPosition() : nullptr);
-}
-
-D3DXVECTOR3 ParticleRecord::WorldPositionUnder(const D3DXVECTOR3* parentPosition) const {
-  return OffsetPosition(parentPosition != nullptr ? *parentPosition + position() : position());
 }
 
 D3DXMATRIX ParticleRecord::GetWorldMatrix() const {
@@ -169,12 +153,6 @@ float ParticleRecord::GetWorldAlpha() const {
   return std::min(a, 1.0f);
 }
 
-float ParticleRecord::WorldAlphaIn(ParentView& view) const {
-  view.Use(Parent());
-  const float a = Parent() != nullptr ? prm[kPtclAlpha] * view.WorldAlpha() : prm[kPtclAlpha];
-  return std::min(a, 1.0f);
-}
-
 D3DXMATRIX ParticleRecord::WorldMatrixIn(ParentView& view) const {
   view.Use(Parent());
   return WorldMatrixUnder(Parent() != nullptr ? &view.WorldMatrix() : nullptr);
@@ -188,20 +166,14 @@ const D3DXMATRIX& ParentView::WorldMatrix() {
   return matrix_;
 }
 
-const D3DXVECTOR3& ParentView::WorldPosition() {
-  if ((kept_ & kPosition) == 0) {
-    position_ = parent_->GetWorldPosition();
-    kept_ |= kPosition;
-  }
-  return position_;
+void ParentView::KeepPosition() {
+  position_ = parent_->GetWorldPosition();
+  kept_ |= kPosition;
 }
 
-float ParentView::WorldAlpha() {
-  if ((kept_ & kAlpha) == 0) {
-    alpha_ = parent_->GetWorldAlpha();
-    kept_ |= kAlpha;
-  }
-  return alpha_;
+void ParentView::KeepAlpha() {
+  alpha_ = parent_->GetWorldAlpha();
+  kept_ |= kAlpha;
 }
 
 bool ParticleRecord::HasJumpedInChain() const {

@@ -3,6 +3,7 @@
 // what it does each frame.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -65,7 +66,8 @@ enum ParticleFlag : std::uint32_t {
   kPtclKeepsPreviousWorld = 0x100,
 };
 
-struct ParticleRecord {
+// Line-aligned (its pool slots too), so that the hot part below takes as few cache lines as it can.
+struct alignas(64) ParticleRecord {
   // No parent (an empty cell of its own); reset; then at `position`.
   explicit ParticleRecord(const D3DXVECTOR3& position = D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   // Bound to the parent held in `parentCell` (one more reference); reset.
@@ -104,7 +106,11 @@ struct ParticleRecord {
   ParticleRecord* Parent() const { return parent.get(); }
   bool IsDead() const { return (flags & kPtclDead) != 0; }
   // The position with the local offsets turned by the direction in the XY plane.
-  D3DXVECTOR3 OffsetPosition(const D3DXVECTOR3& base) const;
+  D3DXVECTOR3 OffsetPosition(const D3DXVECTOR3& base) const {
+    const float along = prm[kPtclAlong], across = prm[kPtclAcross];
+    const D3DXVECTOR3& d = direction();
+    return D3DXVECTOR3(base.x + along * d.x - across * d.y, base.y + along * d.y + across * d.x, base.z);
+  }
 
   float& life() { return prm[kPtclLife]; }
   float& scale() { return prm[kPtclScale]; }
@@ -118,8 +124,8 @@ struct ParticleRecord {
   const D3DXVECTOR3& position() const { return vec[kPtclPosition]; }
   const D3DXVECTOR3& direction() const { return vec[kPtclDirection]; }
 
-  // The fields every frame step and fill reads or writes come first, so a record's hot part spans as few cache
-  // lines as it can; those a step rarely touches follow.
+  // The fields every frame step and fill reads or writes come first, those a fill reads before the others, so a
+  // record's hot part spans as few cache lines as it can; those a step rarely touches follow.
   // Life fraction, scale, alpha, offset along, offset across, age, then their six jitter values.
   float prm[12] = {};
   // Position, velocity, acceleration, direction, colour, position offset, size factors, figure coordinates.
@@ -128,10 +134,11 @@ struct ParticleRecord {
   // Scale u, scale v, offset u, offset v applied to every texture coordinate the leaf draws.
   float texTransform[4] = {};
   ParticleCell parent;
-  TransformList transforms;
-  D3DXMATRIX rotation;
-  D3DXMATRIX shape;
   D3DXMATRIX render;
+  D3DXMATRIX rotation;
+  // The fill's part ends here; the step's goes on to the root matrix.
+  TransformList transforms;
+  D3DXMATRIX shape;
   D3DXMATRIX rootMatrix;
   // The world matrix at the start of the frame; the frame step keeps it only with kPtclKeepsPreviousWorld, so it
   // lies outside the hot part.
@@ -146,7 +153,9 @@ struct ParticleRecord {
   void BeginFrame(ParentView& view, bool keepPreviousWorld);
   // The local matrix composed with the parent's world matrix, or with the root matrix without a parent.
   D3DXMATRIX WorldMatrixUnder(const D3DXMATRIX* parentWorld) const;
-  D3DXVECTOR3 WorldPositionUnder(const D3DXVECTOR3* parentPosition) const;
+  D3DXVECTOR3 WorldPositionUnder(const D3DXVECTOR3* parentPosition) const {
+    return OffsetPosition(parentPosition != nullptr ? *parentPosition + position() : position());
+  }
 };
 
 // The world matrix, position and alpha of one parent, each worked out on first use. The children of a parent
@@ -161,10 +170,19 @@ class ParentView {
   }
   const ParticleRecord* parent() const { return parent_; }
   const D3DXMATRIX& WorldMatrix();
-  const D3DXVECTOR3& WorldPosition();
-  float WorldAlpha();
+  // Inline: every particle of a fill asks for them.
+  const D3DXVECTOR3& WorldPosition() {
+    if ((kept_ & kPosition) == 0) KeepPosition();
+    return position_;
+  }
+  float WorldAlpha() {
+    if ((kept_ & kAlpha) == 0) KeepAlpha();
+    return alpha_;
+  }
 
  private:
+  void KeepPosition();
+  void KeepAlpha();
   enum : unsigned { kMatrix = 1, kPosition = 2, kAlpha = 4 };
   const ParticleRecord* parent_ = nullptr;
   unsigned kept_ = 0;
@@ -173,11 +191,25 @@ class ParentView {
   float alpha_ = 1.0f;
 };
 
-// Asks the cache for the hot part of a record (up to its root matrix) ahead of a loop that will reach it.
-inline void PrefetchRecord(const ParticleRecord* p) {
+// The frame step and the fills ask these of every particle, so they are inline.
+inline D3DXVECTOR3 ParticleRecord::WorldPositionIn(ParentView& view) const {
+  view.Use(Parent());
+  const bool relative = (flags & kPtclParentRelative) != 0 && Parent() != nullptr;
+  return WorldPositionUnder(relative ? &view.WorldPosition() : nullptr);
+}
+
+inline float ParticleRecord::WorldAlphaIn(ParentView& view) const {
+  view.Use(Parent());
+  const float a = Parent() != nullptr ? prm[kPtclAlpha] * view.WorldAlpha() : prm[kPtclAlpha];
+  return std::min(a, 1.0f);
+}
+
+// Asks the cache for the hot part of a record ahead of a loop that will reach it: up to its root matrix for a
+// step, up to its transforms for a fill.
+inline void PrefetchRecord(const ParticleRecord* p, bool forStep) {
   if (p == nullptr) return;
   const auto* bytes = reinterpret_cast<const char*>(p);
-  const auto* end = reinterpret_cast<const char*>(&p->rootMatrix);
+  const auto* end = forStep ? reinterpret_cast<const char*>(&p->rootMatrix) : reinterpret_cast<const char*>(&p->transforms);
   for (const char* at = bytes; at < end; at += 64) __builtin_prefetch(at);
 }
 
@@ -188,7 +220,7 @@ inline void PrefetchAhead(const ParticleCells& cells, std::size_t i, bool withTr
   constexpr std::size_t kCells = 12, kRecords = 8, kTransforms = 4;
   const std::size_t n = cells.size();
   if (i + kCells < n) __builtin_prefetch(cells[i + kCells].cell());
-  if (i + kRecords < n) PrefetchRecord(cells[i + kRecords].get());
+  if (i + kRecords < n) PrefetchRecord(cells[i + kRecords].get(), withTransforms);
   if (withTransforms && i + kTransforms < n)
     if (const ParticleRecord* ahead = cells[i + kTransforms].get()) ahead->transforms.Prefetch();
 }

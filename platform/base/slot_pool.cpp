@@ -10,7 +10,8 @@ void* NewChunk(std::size_t size, std::size_t count) {
   // free list at exit.
   static std::mutex lock;
   static auto* chunks = new std::vector<void*>();
-  void* chunk = ::operator new(size * count, std::align_val_t{alignof(std::max_align_t)});
+  // Chunks start on a cache line, so that slots of whole lines (a line-aligned class) keep their alignment.
+  void* chunk = ::operator new(size * count, std::align_val_t{64});
   const std::lock_guard<std::mutex> hold(lock);
   chunks->push_back(chunk);
   return chunk;

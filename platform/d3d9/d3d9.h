@@ -254,9 +254,9 @@ struct IDirect3DDevice9 : IUnknown {
 
 // CreateDevice, Reset and Present find the SDL window behind an HWND through the window layer. A test that draws into
 // SDL windows of its own registers a lookup in its place (nullptr for an unknown window); nullptr restores the
-// window layer's.
+// window layer's. Returns the lookup it replaces, so that a caller can put it back.
 using D3D9WindowLookup = SDL_Window* (*)(HWND window);
-void D3D9_SetWindowLookup(D3D9WindowLookup lookup);
+D3D9WindowLookup D3D9_SetWindowLookup(D3D9WindowLookup lookup);
 
 // Test switch: the device behaves as lost. TestCooperativeLevel answers D3DERR_DEVICELOST for `lostPolls` calls and then
 // D3DERR_DEVICENOTRESET until a Reset succeeds; Present answers D3DERR_DEVICELOST meanwhile; draws succeed and do nothing.

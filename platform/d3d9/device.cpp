@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace d3d9 {
@@ -98,14 +99,16 @@ Device::Device(Direct3D* d3d, SDL_Window* window, void* context, HWND focus, DWO
 }
 
 Device::~Device() {
-  MakeCurrent();
+  // Without its context current the device's GL objects are not deleted one by one (the names would reach
+  // another context); they go with the context.
+  const bool current = MakeCurrent();
   ReleaseBindings();
   if (backBuffer_) backBuffer_->Unbind();
   if (autoDepth_) autoDepth_->Unbind();
   ClearPool();
   if (cursor_) SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor_));
   if (cursorSurface_) SDL_FreeSurface(static_cast<SDL_Surface*>(cursorSurface_));
-  DestroyGl();
+  if (current) DestroyGl();
   if (g_currentDevice == this) g_currentDevice = nullptr;
   SDL_GL_MakeCurrent(window_, nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -119,7 +122,7 @@ void Device::ApplySwapInterval() {
 }
 
 bool Device::Initialise() {
-  MakeCurrent();
+  if (!MakeCurrent()) return false;
   ApplySwapInterval();
   if (!InitialiseGl()) return false;
   if (!CreateSwapChainSurfaces()) return false;
@@ -127,10 +130,18 @@ bool Device::Initialise() {
   return true;
 }
 
-void Device::MakeCurrent() {
-  if (g_currentDevice == this) return;
-  SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+bool Device::MakeCurrent() {
+  if (g_currentDevice == this) return true;
+  if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) != 0) {
+    // Which context is current now is not known: the next device to draw makes its own current again.
+    g_currentDevice = nullptr;
+    if (!lost_) std::fprintf(stderr, "d3d9: cannot make the device's GL context current: %s\n", SDL_GetError());
+    lost_ = true;
+    lostPolls_ = 0;
+    return false;
+  }
   g_currentDevice = this;
+  return true;
 }
 
 // The swap chain's images count against the video memory like any other, but never fail for it.
@@ -404,7 +415,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* presentParameters) {
   if (params.BackBufferWidth > 16384 || params.BackBufferHeight > 16384) return D3DERR_INVALIDCALL;
 
   g_currentDevice = nullptr;  // the window may have changed
-  MakeCurrent();
+  if (!MakeCurrent()) return D3DERR_DEVICELOST;
   ReleaseBindings();
   backBuffer_->Unbind();
   backBuffer_ = nullptr;
@@ -464,7 +475,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   while ((std::max(width, height) >> fullChain) > 0) ++fullChain;
   if (usage & D3DUSAGE_AUTOGENMIPMAP) levels = fullChain;
   if (levels == 0 || levels > fullChain) levels = levels == 0 ? fullChain : std::min(levels, fullChain);
-  MakeCurrent();
+  if (!MakeCurrent()) return D3DERR_DEVICELOST;
   std::unique_ptr<ImageStorage> image;
   if (pool == D3DPOOL_DEFAULT) {
     HRESULT result = D3D_OK;
@@ -482,6 +493,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
   if (sharedHandle || length == 0 || length > (256u << 20) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+  if (pool != D3DPOOL_SCRATCH && !MakeCurrent()) return D3DERR_DEVICELOST;
   *buffer = new VertexBuffer(this, length, usage, fvf, pool);
   return D3D_OK;
 }
@@ -492,6 +504,7 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
   *buffer = nullptr;
   if (sharedHandle || length == 0 || length > (256u << 20) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+  if (pool != D3DPOOL_SCRATCH && !MakeCurrent()) return D3DERR_DEVICELOST;
   *buffer = new IndexBuffer(this, length, usage, format, pool);
   return D3D_OK;
 }
@@ -540,8 +553,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
     image = NewDefaultImage({info, width, height, 1, 0}, &result);
     if (!image) return result;
   } else {
-    MakeCurrent();
-    image = std::make_unique<ImageStorage>(this, *info, width, height, 1, false);
+    image = std::make_unique<ImageStorage>(this, *info, width, height, 1, false);  // memory only: no GL
   }
   *surface = new Surface(this, std::move(image), 0, pool, true, false);
   return D3D_OK;

@@ -303,7 +303,9 @@ class Device final : public IDirect3DDevice9 {
     fn(args...);
     ++(counters_.*counter);
   }
-  void MakeCurrent();
+  // Makes the device's GL context current. False when SDL cannot: no GL call may follow (it would reach
+  // whatever context is current instead), and the device is lost until a Reset makes it current again.
+  [[nodiscard]] bool MakeCurrent();
   // A GL texture (or buffer or program) is being deleted: drop cached bindings of its name.
   void ForgetGlObject(unsigned name, bool texture);
   void SimulateLoss(UINT lostPolls);

@@ -296,7 +296,11 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
   return new d3d9::Direct3D();
 }
 
-void D3D9_SetWindowLookup(D3D9WindowLookup lookup) { d3d9::g_windowLookup = lookup; }
+D3D9WindowLookup D3D9_SetWindowLookup(D3D9WindowLookup lookup) {
+  const D3D9WindowLookup previous = d3d9::g_windowLookup;
+  d3d9::g_windowLookup = lookup;
+  return previous;
+}
 
 HRESULT D3D9_SimulateDeviceLoss(IDirect3DDevice9* device, UINT lostPolls) {
   auto* impl = dynamic_cast<d3d9::Device*>(device);

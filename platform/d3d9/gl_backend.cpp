@@ -804,8 +804,7 @@ HRESULT Device::DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, bool inde
   UINT count = 0;
   HRESULT hr = CheckDrawRange(type, primitiveCount, indexed, baseVertex, startIndex, startVertex, &count);
   if (FAILED(hr)) return hr;
-  if (lost_ || count == 0) return D3D_OK;
-  MakeCurrent();
+  if (lost_ || count == 0 || !MakeCurrent()) return D3D_OK;
   if (!PrepareDraw()) return D3D_OK;
   // The current copy of a streamed buffer is reached through the draw's first vertex, so the binding stays put
   // (a binding that moves costs the driver far more than the draw).
@@ -866,8 +865,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
   if (std::uint64_t(count) * vertexStride > kMaxUserBytes) return D3DERR_INVALIDCALL;
   // The platform leaves stream 0 unset after a draw from user memory.
   SetStreamSource(0, nullptr, 0, 0);
-  if (lost_ || count == 0) return D3D_OK;
-  MakeCurrent();
+  if (lost_ || count == 0 || !MakeCurrent()) return D3D_OK;
   if (!PrepareDraw()) return D3D_OK;
   // Vertices start at a whole number of strides into the stream, so the binding stays put and the draw's first
   // vertex says where.
@@ -904,8 +902,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
   }
   SetStreamSource(0, nullptr, 0, 0);
   SetIndices(nullptr);
-  if (lost_ || count == 0) return D3D_OK;
-  MakeCurrent();
+  if (lost_ || count == 0 || !MakeCurrent()) return D3D_OK;
   if (!PrepareDraw()) return D3D_OK;
   const UINT vertexAt = StreamUpload(upVertices_, vertexData, vertices * vertexStride, vertexStride);
   const UINT indexAt = StreamUpload(upIndices_, indexData, count * indexSize, indexSize);
@@ -927,8 +924,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !state_.depthStencil) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_STENCIL) && state_.depthStencil->image()->info().internalFormat != GL_DEPTH24_STENCIL8)
     return D3DERR_INVALIDCALL;
-  if (lost_ || !state_.renderTarget) return D3D_OK;
-  MakeCurrent();
+  if (lost_ || !state_.renderTarget || !MakeCurrent()) return D3D_OK;
   ApplyFramebuffer();
   // The cleared area: the viewport, within the scissor rectangle when that test is on, within each rectangle given.
   const D3DVIEWPORT9& vp = state_.viewport;
@@ -986,8 +982,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 }
 
 HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride, const void*) {
-  if (lost_) return D3DERR_DEVICELOST;
-  MakeCurrent();
+  if (lost_ || !MakeCurrent()) return D3DERR_DEVICELOST;
   int w = 0, h = 0;
   SDL_Window* window = destWindowOverride ? WindowFor(destWindowOverride) : window_;
   if (!window) window = window_;

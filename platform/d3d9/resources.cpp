@@ -121,8 +121,8 @@ ImageStorage::ImageStorage(Device* device, const FormatInfo& info, UINT width, U
     : device_(device), info_(info), width_(width), height_(height), levels_(levels), gpu_(gpu),
       shadows_(levels), shadowNewer_(levels, false), gpuNewer_(levels, false), lockedLevels_(levels, false),
       bands_(levels) {
-  if (gpu_) {
-    device_->MakeCurrent();
+  // A device whose context cannot be made current failed its creation call before it got here.
+  if (gpu_ && device_->MakeCurrent()) {
     glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
     glTextureStorage2D(texture_, static_cast<GLsizei>(levels_), info_.internalFormat, static_cast<GLsizei>(width_),
                        static_cast<GLsizei>(height_));
@@ -136,9 +136,10 @@ ImageStorage::ImageStorage(Device* device, const FormatInfo& info, UINT width, U
 
 ImageStorage::~ImageStorage() {
   if (texture_) {
-    device_->MakeCurrent();
     device_->ForgetGlObject(texture_, true);
-    glDeleteTextures(1, &texture_);
+    // Without the device's context current the name would delete another context's texture; this one goes
+    // with its context.
+    if (device_->MakeCurrent()) glDeleteTextures(1, &texture_);
   }
   device_->RefundVideoMemory(charge_);
 }
@@ -182,7 +183,7 @@ void ImageStorage::MarkGpuChanged(UINT level) {
 
 void ImageStorage::Upload(UINT level) {
   shadowNewer_[level] = false;
-  device_->MakeCurrent();
+  if (!device_->MakeCurrent()) return;
   const UINT w = Width(level), h = Height(level);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -225,8 +226,7 @@ std::uint8_t* ImageStorage::LockBand(UINT level, UINT top, UINT bottom, bool wri
   band.write = write;
   const std::size_t bytes = static_cast<std::size_t>(pitch) * band.rows;
   band.bytes.resize(bytes);
-  if (gpuNewer_[level]) {
-    device_->MakeCurrent();
+  if (gpuNewer_[level] && device_->MakeCurrent()) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glGetTextureSubImage(texture_, static_cast<GLint>(level), 0, static_cast<GLint>(top), 0, static_cast<GLsizei>(w),
@@ -241,8 +241,7 @@ std::uint8_t* ImageStorage::LockBand(UINT level, UINT top, UINT bottom, bool wri
 void ImageStorage::Unlocked(UINT level) {
   lockedLevels_[level] = false;
   if (Band& band = bands_[level]; !band.bytes.empty()) {
-    if (band.write) {
-      device_->MakeCurrent();
+    if (band.write && device_->MakeCurrent()) {  // a lost context keeps nothing
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
       device_->GlSend(&BackendCounters::textureUploads, glTextureSubImage2D, texture_, static_cast<GLint>(level), 0,
@@ -271,8 +270,7 @@ void ImageStorage::ReleaseShadowIfHeldByGl(UINT level) {
 
 void ImageStorage::ReadBack(UINT level) {
   gpuNewer_[level] = false;
-  if (!gpu_ || info_.compressed) return;
-  device_->MakeCurrent();
+  if (!gpu_ || info_.compressed || !device_->MakeCurrent()) return;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   ShadowBytes& shadow = shadows_[level];
@@ -404,8 +402,7 @@ DWORD Texture::SetLOD(DWORD lod) {
   DWORD old = lod_;
   if (pool() != D3DPOOL_MANAGED) return 0;
   lod_ = std::min<DWORD>(lod, image_->levels() - 1);
-  if (lod_ != old) {
-    device()->MakeCurrent();
+  if (lod_ != old && device()->MakeCurrent()) {
     glTextureParameteri(image_->Texture(), GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(lod_));
   }
   return old;
@@ -418,8 +415,7 @@ HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) {
 }
 
 void Texture::GenerateMipSubLevels() {
-  if (!(usage_ & D3DUSAGE_AUTOGENMIPMAP) || image_->levels() < 2) return;
-  device()->MakeCurrent();
+  if (!(usage_ & D3DUSAGE_AUTOGENMIPMAP) || image_->levels() < 2 || !device()->MakeCurrent()) return;
   glGenerateTextureMipmap(image_->Texture());
 }
 
@@ -487,8 +483,7 @@ HRESULT Texture::AddDirtyRect(const RECT*) {
 // ---- Buffers ------------------------------------------------------------------------------------------------------------------
 
 BufferStorage::BufferStorage(Device* device, UINT size, bool gpu) : device_(device), shadow_(size, 0), gpu_(gpu) {
-  if (gpu_) {
-    device_->MakeCurrent();
+  if (gpu_ && device_->MakeCurrent()) {
     glCreateBuffers(1, &buffer_);
     glNamedBufferData(buffer_, size, nullptr, GL_DYNAMIC_DRAW);
   }
@@ -496,9 +491,8 @@ BufferStorage::BufferStorage(Device* device, UINT size, bool gpu) : device_(devi
 
 BufferStorage::~BufferStorage() {
   if (buffer_) {
-    device_->MakeCurrent();
     device_->ForgetGlObject(buffer_, false);
-    glDeleteBuffers(1, &buffer_);
+    if (device_->MakeCurrent()) glDeleteBuffers(1, &buffer_);
   }
 }
 
@@ -551,8 +545,7 @@ void BufferStorage::NextCopy(UINT unit) {
 
 unsigned BufferStorage::Buffer(UINT unit) {
   if (!gpu_) return 0;
-  if (dirtyEnd_ > dirtyBegin_) {
-    device_->MakeCurrent();
+  if (dirtyEnd_ > dirtyBegin_ && device_->MakeCurrent()) {
     if (discard_) NextCopy(std::max<UINT>(unit, 1));
     device_->GlSend(&BackendCounters::bufferUploads, glNamedBufferSubData, buffer_,
                     static_cast<GLintptr>(base() + dirtyBegin_), static_cast<GLsizeiptr>(dirtyEnd_ - dirtyBegin_),

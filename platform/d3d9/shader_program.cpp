@@ -158,57 +158,48 @@ ProgramObject::ProgramObject(Device* device, unsigned program) : DeviceChild(dev
 }
 
 ProgramObject::~ProgramObject() {
-  device()->MakeCurrent();
   device()->ForgetGlObject(linked_.program, false);
-  glDeleteProgram(linked_.program);
+  if (device()->MakeCurrent()) glDeleteProgram(linked_.program);
 }
 
 int ProgramObject::UniformLocation(const char* name) const {
-  if (!name) return -1;
-  device()->MakeCurrent();
+  if (!name || !device()->MakeCurrent()) return -1;
   return glGetUniformLocation(linked_.program, name);
 }
 
 void ProgramObject::SetFloats(int location, const float* values, UINT count) {
-  if (location < 0 || !values) return;
-  device()->MakeCurrent();
+  if (location < 0 || !values || !device()->MakeCurrent()) return;
   device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform1fv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetVec2s(int location, const float* values, UINT count) {
-  if (location < 0 || !values) return;
-  device()->MakeCurrent();
+  if (location < 0 || !values || !device()->MakeCurrent()) return;
   device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform2fv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetVec3s(int location, const float* values, UINT count) {
-  if (location < 0 || !values) return;
-  device()->MakeCurrent();
+  if (location < 0 || !values || !device()->MakeCurrent()) return;
   device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform3fv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetVec4s(int location, const float* values, UINT count) {
-  if (location < 0 || !values) return;
-  device()->MakeCurrent();
+  if (location < 0 || !values || !device()->MakeCurrent()) return;
   device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform4fv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetInts(int location, const int* values, UINT count) {
-  if (location < 0 || !values) return;
-  device()->MakeCurrent();
+  if (location < 0 || !values || !device()->MakeCurrent()) return;
   device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform1iv, linked_.program, location, static_cast<GLsizei>(count), values);
 }
 
 void ProgramObject::SetMatrices(int location, const D3DMATRIX* matrices, UINT count) {
-  if (location < 0 || !matrices) return;
-  device()->MakeCurrent();
+  if (location < 0 || !matrices || !device()->MakeCurrent()) return;
   // Row-major data read with transpose: the GLSL value equals the matrix, so `v * m` is p x M.
   device()->GlSend(&BackendCounters::uniformUploads, glProgramUniformMatrix4fv, linked_.program, location, static_cast<GLsizei>(count), GL_TRUE, &matrices[0].m[0][0]);
 }
 
 void ProgramObject::SetSampler(int location, UINT stage) {
-  if (location < 0 || stage >= static_cast<UINT>(kMaxStages)) return;
-  device()->MakeCurrent();
+  if (location < 0 || stage >= static_cast<UINT>(kMaxStages) || !device()->MakeCurrent()) return;
   device()->GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, linked_.program, location, static_cast<GLint>(stage));
 }
 
@@ -219,7 +210,7 @@ HRESULT CreateGlslProgram(IDirect3DDevice9* device, const char* vertexSource, co
   if (program) *program = nullptr;
   auto* impl = dynamic_cast<d3d9::Device*>(device);
   if (!impl || !vertexSource || !fragmentSource || !program) return E_INVALIDARG;
-  impl->MakeCurrent();
+  if (!impl->MakeCurrent()) return D3DERR_DEVICELOST;
   unsigned linked = d3d9::LinkApplicationProgram(vertexSource, fragmentSource, errorLog);
   if (!linked) return E_FAIL;
   *program = new d3d9::ProgramObject(impl, linked);

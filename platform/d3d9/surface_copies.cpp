@@ -36,7 +36,7 @@ HRESULT Device::ReadSurface(Surface* surface, UINT* width, UINT* height, std::ve
       }
     return D3D_OK;
   }
-  MakeCurrent();
+  if (!MakeCurrent()) return D3DERR_DEVICELOST;
   const unsigned texture = image->Texture();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -62,7 +62,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
   if (!src || !dst || !src->image()->gpu() || dst->pool() != D3DPOOL_SYSTEMMEM || src->width() != dst->width() ||
       src->height() != dst->height() || src->image()->info().format != dst->image()->info().format)
     return D3DERR_INVALIDCALL;
-  MakeCurrent();
+  if (!MakeCurrent()) return D3DERR_DEVICELOST;
   const FormatInfo& info = src->image()->info();
   std::uint8_t* bits = dst->image()->Shadow(dst->level());
   const UINT size = dst->image()->Pitch(dst->level()) * dst->image()->Rows(dst->level());
@@ -87,8 +87,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, I
            r.bottom <= static_cast<LONG>(sf->height()) && r.left < r.right && r.top < r.bottom;
   };
   if (!inside(s, src) || !inside(d, dst)) return D3DERR_INVALIDCALL;
-  if (lost_) return D3D_OK;
-  MakeCurrent();
+  if (lost_ || !MakeCurrent()) return D3D_OK;
   GlSet(glNamedFramebufferTexture, readFbo_, GLenum(GL_COLOR_ATTACHMENT0), src->image()->Texture(),
         static_cast<GLint>(src->level()));
   GlSet(glNamedFramebufferTexture, blitFbo_, GLenum(GL_COLOR_ATTACHMENT0), dst->image()->Texture(),
@@ -118,8 +117,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR
   if (r.left < 0 || r.top < 0 || r.right > static_cast<LONG>(target->width()) ||
       r.bottom > static_cast<LONG>(target->height()) || r.left >= r.right || r.top >= r.bottom)
     return D3DERR_INVALIDCALL;
-  if (lost_) return D3D_OK;
-  MakeCurrent();
+  if (lost_ || !MakeCurrent()) return D3D_OK;
   GlSet(glNamedFramebufferTexture, blitFbo_, GLenum(GL_COLOR_ATTACHMENT0), target->image()->Texture(),
         static_cast<GLint>(target->level()));
   if (!gl_.scissorTest) {

@@ -75,12 +75,15 @@ std::unique_ptr<ImageStorage> Device::NewDefaultImage(const ImageKey& key, HRESU
     ++counters_.pooledReuses;
     return image;
   }
+  if (!MakeCurrent()) {
+    *result = D3DERR_DEVICELOST;
+    return nullptr;
+  }
   const std::uint64_t bytes = ImageBytes(key);
   if (!ChargeVideoMemory(bytes, false)) {
     *result = D3DERR_OUTOFVIDEOMEMORY;
     return nullptr;
   }
-  MakeCurrent();
   auto image = std::make_unique<ImageStorage>(this, *key.info, key.width, key.height, key.levels, true);
   image->set_charge(bytes);
   return image;
@@ -122,8 +125,7 @@ void ImageStorage::Reuse() {
   std::fill(gpuNewer_.begin(), gpuNewer_.end(), false);
   std::fill(lockedLevels_.begin(), lockedLevels_.end(), false);
   releaseAfterUpload_ = autoGenerate_ = topDrawn_ = false;
-  if (!texture_) return;
-  device_->MakeCurrent();
+  if (!texture_ || !device_->MakeCurrent()) return;
   for (UINT level = 0; level < levels_; ++level)
     glClearTexImage(texture_, static_cast<GLint>(level), info_.uploadFormat, info_.uploadType, nullptr);
 }

@@ -1,6 +1,7 @@
 // The device object, its resources, reference counts and the loss and reset cycle.
 #include "platform/d3d9/gl.h"
 #include "tests/d3d9/device_fixture.h"
+#include "tests/support/headless_device.h"
 
 namespace d3d9_test {
 namespace {
@@ -69,6 +70,78 @@ TEST_F(Direct3DTest, CreateDeviceNeedsAKnownWindow) {
   IDirect3DDevice9* other = nullptr;
   EXPECT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, p.hDeviceWindow, 0x42, &p, &other), D3DERR_INVALIDCALL);
   EXPECT_EQ(other, nullptr);
+}
+
+// A device whose GL context cannot be made current (here: reset onto a window without GL) reports itself lost
+// instead of running its GL calls in whatever context is current: releasing its texture leaves a texture of
+// another device alone, and a reset onto a GL window brings it back.
+TEST_F(Direct3DTest, ContextThatCannotBeMadeCurrentLosesTheDevice) {
+  static SDL_Window* plain = nullptr;
+  plain = SDL_CreateWindow("no gl", 0, 0, 32, 32, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(plain, nullptr) << SDL_GetError();
+  const HWND plainHwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x3000));
+  D3D9_SetWindowLookup([](HWND hwnd) {
+    return hwnd == reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x3000)) ? plain : LookupWindow(hwnd);
+  });
+  IDirect3DTexture9* mine = Texture(1, 1, {0xFFFF0000});
+  IDirect3DDevice9* other = nullptr;
+  D3DPRESENT_PARAMETERS p = DefaultParams();
+  ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, TestHwnd(), 0x42, &p, &other), D3D_OK);
+  IDirect3DTexture9* theirs = nullptr;
+  ASSERT_EQ(other->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &theirs, nullptr), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(theirs->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  *static_cast<D3DCOLOR*>(locked.pBits) = 0xFF00FF00;
+  theirs->UnlockRect(0);
+  const auto drawTheirs = [&] {
+    other->SetRenderState(D3DRS_LIGHTING, FALSE);
+    other->SetRenderState(D3DRS_ZENABLE, FALSE);
+    other->SetTexture(0, theirs);
+    other->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    other->SetFVF(kTlFvf);
+    const TlVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {8, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                           {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {8, 8, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+    other->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    EXPECT_EQ(other->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
+    CapturedImage image;
+    EXPECT_EQ(CaptureBackBuffer(other, &image), D3D_OK);
+    return image.Pixel(2, 2);
+  };
+  ASSERT_EQ(drawTheirs(), 0xFF00FF00u);
+
+  p.hDeviceWindow = plainHwnd;
+  EXPECT_EQ(device_->Reset(&p), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  IDirect3DTexture9* none = nullptr;
+  EXPECT_EQ(device_->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &none, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(none, nullptr);
+  mine->Release();
+  EXPECT_EQ(drawTheirs(), 0xFF00FF00u) << "the lost device's texture release reached the other device's context";
+
+  p.hDeviceWindow = TestHwnd();
+  ASSERT_EQ(device_->Reset(&p), D3D_OK);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0), D3D_OK);
+  EXPECT_EQ(Capture().Pixel(5, 5), 0xFF0000FFu);
+  other->SetTexture(0, nullptr);
+  theirs->Release();
+  EXPECT_EQ(other->Release(), 0u);
+  SDL_DestroyWindow(plain);
+  plain = nullptr;
+}
+
+// The headless device of the benchmarks and fuzz targets leaves the window lookup it found: devices on this
+// test's window are still made after it.
+TEST_F(Direct3DTest, HeadlessDeviceLeavesTheWindowLookupInPlace) {
+  IDirect3DDevice9* headless = CreateHeadlessDevice(16, 16);
+  ASSERT_NE(headless, nullptr);
+  EXPECT_EQ(headless->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.f, 0), D3D_OK);
+  EXPECT_EQ(headless->Release(), 0u);
+  D3DPRESENT_PARAMETERS p = DefaultParams();
+  IDirect3DDevice9* other = nullptr;
+  ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, TestHwnd(), 0x42, &p, &other), D3D_OK);
+  EXPECT_EQ(other->Release(), 0u);
 }
 
 // A second device on the same window (as the 1x1 capability probe makes one) draws into its own back buffer.

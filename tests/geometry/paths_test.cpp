@@ -265,8 +265,9 @@ TEST(ControlPointReaders, BSplinePointsAndCameraPoints) {
 
   std::vector<DS_SafePtr<DX_BSplinePnt>> list(3);
   ReadBSplinePntVector(in.ar(), list);
-  EXPECT_EQ(list.size(), 1u);  // the count is bounded by the whole points the bytes left can hold
-  EXPECT_EQ(in.Remaining(), 8u);
+  // The bytes left cannot hold two points: the list is cut, so it ends the data and reads no point of it.
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(in.Remaining(), 0u);
 }
 
 TEST(ControlPointReaders, HandlesNotifyAndAttachmentIsRenewed) {

@@ -134,15 +134,19 @@ TEST_F(ArchiveRegistry, ObjectListKeepsNullsAndReadsOnOutOfStep) {
   EXPECT_EQ((*it)->id, 33u);
 }
 
-TEST_F(ArchiveRegistry, ObjectListCountBoundedByData) {
+TEST_F(ArchiveRegistry, ObjectListCountBeyondTheDataEndsIt) {
   MemoryArchive in(ArchiveWriter().I32(-1).Class(u"Dot", 1).Class(u"Shape", 1).U32(2));
   std::vector<Shape*> list;
   ReadObjectList<Shape>(in.ar(), list);
-  // 36 bytes follow the count: at most 4 blocks of 8 bytes, the first one real.
-  ASSERT_FALSE(list.empty());
+  // 36 bytes follow the count, room for 4 blocks at most: the list is cut, so none of them is read as its entry.
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(in.Remaining(), 0u);
+  MemoryArchive exact(ArchiveWriter().I32(1).Class(u"Dot", 1).Class(u"Shape", 1).U32(2));
+  ReadObjectList<Shape>(exact.ar(), list);
+  ASSERT_EQ(list.size(), 1u);
   EXPECT_NE(list.front(), nullptr);
-  EXPECT_LE(list.size(), 4u);
   for (Shape* s : list) delete s;
+  list.clear();
   MemoryArchive zero(ArchiveWriter().I32(0).U32(9));
   ReadObjectList<Shape>(zero.ar(), list);
   EXPECT_EQ(zero.Remaining(), 4u);

@@ -338,15 +338,39 @@ TEST(ArchiveValues, HostileSizesAllocateNothing) {
   MemoryArchive list(ArchiveWriter().I32(-1).Stored(1, u"m", {}, u"a"));
   std::vector<StoredResource> records;
   list.ar().ReadNamedEmbeddedFileList(records);
-  EXPECT_LE(records.size(), 2u);
-  EXPECT_EQ(records.at(0).resourceId, 1u);
+  EXPECT_TRUE(records.empty());
+  EXPECT_EQ(list.Remaining(), 0u);
 }
 
-TEST(ArchiveValues, StoredCountIsBoundedByRemainingBytes) {
-  MemoryArchive in(ArchiveWriter().I32(1000).U32(0).U32(0));
-  EXPECT_EQ(in.ar().ReadCount(4), 2u);
-  MemoryArchive valid(ArchiveWriter().I32(2).U32(0).U32(0));
-  EXPECT_EQ(valid.ar().ReadCount(4), 2u);
+// A count the bytes left cannot hold marks a cut block: the data ends there, so nothing after it is read as
+// the block's items (out of step). A count that fits is kept whole, from memory and from a file.
+TEST(ArchiveValues, CountBeyondTheBytesLeftEndsTheData) {
+  struct Case {
+    const char* what;
+    std::int32_t count;
+    std::uint32_t expected;
+  };
+  // Items of 8 bytes; two items and a 4-byte trailing value follow the count (20 bytes).
+  const Case cases[] = {{"fits exactly", 2, 2}, {"fits with room", 1, 1}, {"empty", 0, 0},
+                        {"one past", 3, 0}, {"hostile", -1, 0}, {"huge", 0x40000000, 0}};
+  for (const Case& c : cases) {
+    ArchiveWriter w;
+    w.I32(c.count).U32(11).U32(12).U32(21).U32(22).U32(99);
+    MemoryArchive memory(w);
+    FileArchive file(w.Bytes());
+    for (DS_IOF_Archive* ar : {&memory.ar(), &file.ar()}) {
+      const std::uint32_t count = ar->ReadCount(8);
+      EXPECT_EQ(count, c.expected) << c.what;
+      std::uint32_t first = 0;
+      ar->ReadUInt32(first);
+      if (c.expected == 0 && c.count != 0) {
+        EXPECT_EQ(first, 0u) << c.what << ": nothing is read after a cut block";
+        EXPECT_EQ(ar->Remaining(), 0u) << c.what;
+      } else {
+        EXPECT_EQ(first, 11u) << c.what;
+      }
+    }
+  }
 }
 
 TEST(ArchiveValues, WritersProduceNothing) {

@@ -163,7 +163,8 @@ TEST(ParamsGeometric, ControlPointListReplacesThePoints) {
     int floats;  // floats actually stored
     std::size_t points;
   };
-  const Case cases[] = {{0, 0, 0}, {2, 6, 2}, {-1, 3, 1}, {5, 4, 1}};  // hostile counts stop at the data
+  // Counts beyond the data end it: nothing is read.
+  const Case cases[] = {{0, 0, 0}, {2, 6, 2}, {-1, 3, 0}, {5, 4, 0}};
   for (const Case& c : cases) {
     ArchiveWriter w;
     w.I32(c.count);

@@ -315,7 +315,8 @@ TEST(TimingManual, HostileCountEndsAtTheData) {
   MemoryArchive in(w);
   SVI_ManualTimeLine line;
   line.Read(in.ar(), 1);
-  EXPECT_EQ(line.intervals.size(), 1u);
+  EXPECT_TRUE(line.intervals.empty());
+  EXPECT_EQ(in.Remaining(), 0u);
 }
 
 // ---- dependent ----

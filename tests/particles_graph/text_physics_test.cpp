@@ -345,7 +345,8 @@ TEST(TextPhysicsBlock, HostileCountsAreBoundedByTheData) {
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->lines.empty());
 
-  // One line whose glyph count runs far beyond the bytes left after it.
+  // One line whose glyph count runs far beyond the bytes left after it: the cut list ends the data, so the
+  // bytes after the count are not read as glyphs nor as the line's sizes.
   ArchiveWriter one;
   one.Class(u"SVI_PtclSysPhys_Text", 3);
   Style(one).I32(0).I32(0).I32(1).I32(1);
@@ -354,7 +355,7 @@ TEST(TextPhysicsBlock, HostileCountsAreBoundedByTheData) {
   ASSERT_NE(text, nullptr);
   ASSERT_EQ(text->lines.size(), 1u);
   EXPECT_TRUE(text->lines[0].glyphs.empty());
-  EXPECT_FLOAT_EQ(text->lines[0].width, 100.0f);
+  EXPECT_FLOAT_EQ(text->lines[0].width, 0.0f);
 
   GlyphAtlas atlas;
   for (std::int32_t count : {-5, 0x7FFFFFFF}) {

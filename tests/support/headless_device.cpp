@@ -21,7 +21,6 @@ IDirect3DDevice9* CreateHeadlessDevice(UINT width, UINT height, D3DFORMAT backBu
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!g_window) return nullptr;
   }
-  D3D9_SetWindowLookup(&LookupWindow);
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
   if (!d3d) return nullptr;
   D3DPRESENT_PARAMETERS p{};
@@ -33,8 +32,12 @@ IDirect3DDevice9* CreateHeadlessDevice(UINT width, UINT height, D3DFORMAT backBu
   p.hDeviceWindow = HeadlessHwnd();
   p.Windowed = TRUE;
   IDirect3DDevice9* device = nullptr;
+  // The lookup is needed only while the device is made (it keeps its window); the process's own comes back at
+  // once, so later devices on the window layer's windows are found as before.
+  const D3D9WindowLookup previous = D3D9_SetWindowLookup(&LookupWindow);
   if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, HeadlessHwnd(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
     device = nullptr;
+  D3D9_SetWindowLookup(previous);
   d3d->Release();
   return device;
 }
