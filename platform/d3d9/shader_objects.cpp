@@ -212,7 +212,7 @@ HRESULT Device::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) {
 // ---- Device: programs --------------------------------------------------------------------------------------------------
 
 void Device::ForgetShader(const ShaderObject* shader) {
-  MakeCurrent();
+  const bool current = MakeCurrent();  // without the context, its programs are left for the context to free
   for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
     ShaderLink& link = *it->second;
     if (link.vertex != shader && link.pixel != shader) {
@@ -222,7 +222,7 @@ void Device::ForgetShader(const ShaderObject* shader) {
     if (shaderProgram_ == &link) shaderProgram_ = nullptr;
     if (link.linked.program) {
       ForgetGlObject(link.linked.program, false);
-      glDeleteProgram(link.linked.program);
+      if (current) glDeleteProgram(link.linked.program);
     }
     it = shaderPrograms_.erase(it);
   }
