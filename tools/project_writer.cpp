@@ -691,8 +691,9 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
 // ---- Classic particle systems ---------------------------------------------------------------------------------
 
 void WriteClassicEngine(ArchiveWriter& w, const ClassicSystemSpec& s) {
-  // The image link data (version 5): one link, a 1 x 1 grid, the link current.
-  w.WString(s.imageName).U32(1).WString(s.imageName).I64(s.imageId);
+  // The image link data (version 5): the links, a 1 x 1 grid, the first link current.
+  w.WString(s.imageName).U32(static_cast<std::uint32_t>(1 + s.moreImages.size())).WString(s.imageName).I64(s.imageId);
+  for (const ImageLinkSpec& more : s.moreImages) w.WString(more.name).I64(more.id);
   w.U32(5).I32(1).I32(1).WString(s.imageName).I64(s.imageId).U8(0).Float(0.0f).Float(0.0f).Float(0.0f).I32(-1);
   w.WString(u"assetpack.dll").I64(185);
   w.U32(100).I32(0).I32(0).I32(0).U32(s.size);  // frame speed, forward, not mirrored, size

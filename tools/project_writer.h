@@ -202,6 +202,8 @@ struct ClassicSystemSpec {
   std::uint32_t gravity = 0, flags = 0;
   std::uint32_t systemSpeed = 100;  // percent
   std::uint32_t airResistance = 0;  // percent of the velocity taken away each second
+  // Image links stored after the first (a static text's background image).
+  std::vector<ImageLinkSpec> moreImages;
 };
 
 // The engine block (version 11), without a class name or version of its own.

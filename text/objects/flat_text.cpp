@@ -113,6 +113,10 @@ void SVI_2DTex::Layout() {
   for (const DS_ImageFileLink& link : images.value.links) {
     if (store != nullptr) records.push_back(store->GetImageTexture(link, 1));
   }
+  Place();
+}
+
+void SVI_2DTex::Place() {
   if (records.empty()) return;
   const ImageTexture& t = records[kTextImage];
   const D3DXVECTOR3 c0 = area.corners[0].value, c1 = area.corners[1].value;

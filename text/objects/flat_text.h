@@ -85,9 +85,11 @@ class SVI_2DTex : public SVI_Text {
   void Advance(float t) override;
   SVI_Text* Clone() const override { return new SVI_2DTex(*this); }
 
-  // The image records from the store and everything placed from them: the text factors, both grids and
-  // the fade tables. Without an image link it stops after the records.
+  // The image records from the store, then Place.
   void Layout();
+  // Everything placed from the records: the text factors, both grids and the fade tables. Without a
+  // record nothing is placed.
+  void Place();
   // The fade values of the current time line (alpha 1, no shift, no wipe while shown).
   TextFade CurrentFade();
   // True when the object has what drawing reads: three image records, an effect and a time line.

@@ -122,7 +122,7 @@ void DS_ScrollingTex::BindMech(SVI_ParticleSystemMech* runtime) {
 
 void DS_ScrollingTex::BuildQuad() {
   const ImageTexture* t = engine.FirstTexture();
-  if (t == nullptr || mech == nullptr || mech->layers.empty()) return;
+  if (t == nullptr) return;
   float u = t->uScale, v = t->vScale;
   const D3DXVECTOR3 c0 = corners.corners[0].value, c3 = corners.corners[3].value;
   // An image without pixels keeps the texture's share as it is.
@@ -133,6 +133,7 @@ void DS_ScrollingTex::BuildQuad() {
     if (t->imageWidth != 0) u = u * (c3.x - c0.x) / static_cast<float>(t->imageWidth);
     wrapLength = u;
   }
+  if (mech == nullptr) return;
   QuadMeshLayer::Vertex* q = mech->LockLayer(0);
   if (q == nullptr) return;
   // Vertices 0 to 3 are corners c1, c0, c3, c2.
