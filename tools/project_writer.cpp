@@ -13,6 +13,7 @@
 #include "tests/support/archive_writer.h"
 #include "tools/shot_writer.h"
 #include "tools/sprite_array_writer.h"
+#include "tools/text_object_writer.h"
 
 namespace {
 
@@ -277,8 +278,6 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>*
   return !in.bad();
 }
 
-namespace {
-
 bool ToFloat(const std::string& s, float* out) {
   char* end = nullptr;
   const float v = std::strtof(s.c_str(), &end);
@@ -303,6 +302,8 @@ bool ToUInt(const std::string& s, std::uint32_t* out) {
   *out = static_cast<std::uint32_t>(v);
   return true;
 }
+
+namespace {
 
 bool ParseGeometryKind(const std::string& word, ParticleGeometryKind* out) {
   static const std::map<std::string, ParticleGeometryKind> kinds = {{"point", ParticleGeometryKind::kPoint},
@@ -680,6 +681,19 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       ArchiveWriter bytes;
       WriteClassicQuadSystem(bytes, system);
       slide->descriptions.push_back(bytes.Bytes());
+    } else if (IsTextObjectWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      // Text images are rendered here and stored; backgrounds are files beside the description.
+      const TextImageHooks hooks{linkImage, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+                                   ImageLinkSpec link{utf16::FromUtf8(std::to_string(nextImageId) + "-" + name),
+                                                      nextImageId++};
+                                   imageIds.emplace(link.name, link.id);
+                                   project.images.push_back(ImageSpec{link.name, link.id, std::move(bytes)});
+                                   return link;
+                                 }};
+      std::vector<std::uint8_t> bytes;
+      if (std::string why; !ParseTextObjectLine(w, hooks, &bytes, &why)) return fail(why);
+      slide->descriptions.push_back(std::move(bytes));
     } else {
       return fail("unknown word '" + key + "'");
     }

@@ -152,6 +152,11 @@ struct ProjectSpec {
   std::uint32_t setting = 1;
 };
 
+// A whole word as a number (integers in decimal or with 0x); false for anything else.
+bool ToFloat(const std::string& s, float* out);
+bool ToInt(const std::string& s, std::int32_t* out);
+bool ToUInt(const std::string& s, std::uint32_t* out);
+
 // The blocks, in archive order.
 void WriteProjectHeader(ArchiveWriter& w);
 void WriteSlideShow(ArchiveWriter& w, const ProjectSpec& project);

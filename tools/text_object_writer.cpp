@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "platform/d3d9/d3d9types.h"
 #include "tests/support/archive_writer.h"
+#include "tools/text_writer.h"
 
 namespace {
 
@@ -51,8 +53,11 @@ struct MeshVertex {
 
 // A box letter: six faces of four vertices, each face two triangles wound counter-clockwise seen from
 // outside, every face carrying the letter's attribute.
-void AddBox(const ExtrudedLetterSpec& l, float depth, std::uint32_t attribute, std::vector<MeshVertex>& vertices,
+void AddBox(const std::array<float, 4>& box, float depth, std::uint32_t attribute, std::vector<MeshVertex>& vertices,
             std::vector<std::uint16_t>& indices, std::vector<std::uint32_t>& attributes) {
+  const struct {
+    float x0, y0, x1, y1;
+  } l{box[0], box[1], box[2], box[3]};
   const float z0 = 0.0f, z1 = -depth;
   // Each face: its normal and four corners counter-clockwise seen from outside.
   struct Face {
@@ -127,8 +132,12 @@ void WriteExtrudedText(ArchiveWriter& w, const ExtrudedTextSpec& s) {
   std::vector<std::uint16_t> indices;
   std::vector<std::uint32_t> attributes;
   const float depth = static_cast<float>(s.depth) * 0.004f + 0.001f;
-  for (std::size_t i = 0; i < s.letters.size(); ++i)
-    AddBox(s.letters[i], depth, static_cast<std::uint32_t>(i + 1), vertices, indices, attributes);
+  for (std::size_t i = 0; i < s.letters.size(); ++i) {
+    const ExtrudedLetterSpec& l = s.letters[i];
+    const auto letter = static_cast<std::uint32_t>(i + 1);
+    if (l.blocks.empty()) AddBox({l.x0, l.y0, l.x1, l.y1}, depth, letter, vertices, indices, attributes);
+    for (const auto& block : l.blocks) AddBox(block, depth, letter, vertices, indices, attributes);
+  }
   constexpr std::uint32_t kFvf = D3DFVF_XYZ | D3DFVF_NORMAL;
   const auto faces = static_cast<std::uint32_t>(attributes.size());
   const auto count = static_cast<std::uint32_t>(vertices.size());
@@ -196,5 +205,165 @@ std::vector<std::uint8_t> StaticTextBytes(const StaticTextSpec& text) {
 }
 
 bool IsTextObjectWord(std::string_view key) {
-  return key == "text" || key == "text3d" || key == "statictext" || key == "scrolltext" || key == "textlink";
+  return key == "flattext" || key == "text3d" || key == "statictext" || key == "scrolltext" || key == "textlink";
+}
+
+namespace {
+
+// Two or three numbers separated by commas.
+bool ToFloats(const std::string& s, float* out, int count) {
+  std::size_t start = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t comma = s.find(',', start);
+    if ((comma == std::string::npos) != (i == count - 1)) return false;
+    if (!ToFloat(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start), &out[i]))
+      return false;
+    start = comma + 1;
+  }
+  return true;
+}
+
+bool SetTiming(TextTimeLineSpec& t, const std::string& value) {
+  float v[3];
+  if (!ToFloats(value, v, 3)) return false;
+  t.random = true;
+  t.hidden = v[0], t.shown = v[1], t.fadeIn = t.fadeOut = v[2];
+  return true;
+}
+
+bool SetFlatValue(FlatTextSpec& s, const std::string& key, const std::string& value) {
+  const std::map<std::string, std::uint32_t*> values = {
+      {"height", &s.style.height},           {"colour", &s.style.colour},
+      {"transparency", &s.style.transparency}, {"shadow_colour", &s.shadowColour},
+      {"shadow_angle", &s.shadowAngle},        {"shadow_transparency", &s.shadowTransparency},
+      {"fill_scale", &s.fillScale},            {"fill_speed", &s.fillSpeed}};
+  if (auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
+  if (key == "fade_in") return ToInt(value, &s.fadeIn);
+  if (key == "fade_out") return ToInt(value, &s.fadeOut);
+  if (key == "shadow") return (s.shadowMode = 1, ToUInt(value, &s.shadowDistance));
+  if (key == "fill") return (s.fillMode = 1, s.files[3] = value, true);
+  if (key == "random") return SetTiming(s.timing, value);
+  if (key == "align") {
+    float a[2];
+    if (!ToFloats(value, a, 2)) return false;
+    s.style.horizontal = static_cast<std::int32_t>(a[0]), s.style.vertical = static_cast<std::int32_t>(a[1]);
+    return true;
+  }
+  return false;
+}
+
+bool SetExtrudedValue(ExtrudedTextSpec& s, const std::string& key, const std::string& value) {
+  const std::map<std::string, std::uint32_t*> values = {
+      {"colour", &s.style.colour}, {"depth", &s.depth},         {"ambient", &s.ambient},
+      {"swing", &s.swing},         {"turn", &s.turnSpeed},      {"amplitude", &s.letterAmplitude},
+      {"letter_speed", &s.letterSpeed}, {"delay", &s.letterDelay}, {"period", &s.letterPeriod},
+      {"arc", &s.arcAngle},        {"azimuth", &s.azimuth},      {"elevation", &s.elevation}};
+  if (auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
+  const std::map<std::string, std::int32_t*> ints = {{"axis", &s.axis},
+                                                     {"animation", &s.textAnimation},
+                                                     {"letters", &s.letterAnimation},
+                                                     {"repeat", &s.letterRepeat},
+                                                     {"arc_direction", &s.arcDirection}};
+  if (auto it = ints.find(key); it != ints.end()) return ToInt(value, it->second);
+  if (key == "random") return SetTiming(s.timing, value);
+  return false;
+}
+
+bool SetStaticValue(StaticTextSpec& s, std::uint32_t& height, const std::string& key, const std::string& value) {
+  const std::map<std::string, std::uint32_t*> values = {
+      {"height", &height},           {"shadow_colour", &s.shadowColour}, {"shadow_angle", &s.shadowAngle},
+      {"shadow_transparency", &s.shadowTransparency}, {"slide", &s.targetSlide}, {"colour", &s.colour}};
+  if (auto it = values.find(key); it != values.end()) return ToUInt(value, it->second);
+  if (key == "shadow") return (s.shadowMode = 1, ToUInt(value, &s.shadowDistance));
+  if (key == "direction") return ToInt(value, &s.direction);
+  if (key == "random") return SetTiming(s.timing, value);
+  return false;
+}
+
+// The words after ":" joined by spaces.
+std::string TextAfterColon(const std::vector<std::string>& w, std::size_t* colon) {
+  std::string text;
+  for (*colon = 0; *colon < w.size() && w[*colon] != ":"; ++*colon) {
+  }
+  for (std::size_t i = *colon + 1; i < w.size(); ++i) text += (text.empty() ? "" : " ") + w[i];
+  return text;
+}
+
+// A 4 x 4 clear image: the background of a text that shows none.
+std::vector<std::uint8_t> ClearImage(std::string* why) {
+  std::vector<std::uint8_t> png;
+  int w = 4, h = 4;
+  RenderTextImage("", 4, 0, &png, &w, &h, why);
+  return png;
+}
+
+}  // namespace
+
+bool ParseTextObjectLine(const std::vector<std::string>& w, const TextImageHooks& hooks,
+                         std::vector<std::uint8_t>* block, std::string* why) {
+  const std::string& kind = w[0];
+  std::size_t colon = 0;
+  const std::string text = TextAfterColon(w, &colon);
+  if (text.empty()) return (*why = kind + " needs ': WORDS' at its end", false);
+  const auto badKey = [&](std::size_t i) { return (*why = kind + ": bad setting '" + w[i] + "'", false); };
+  if (kind == "text3d") {
+    ExtrudedTextSpec s;
+    if (colon < 4 || (colon - 4) % 2 != 0 || !ToFloat(w[1], &s.x) || !ToFloat(w[2], &s.y) ||
+        !ToUInt(w[3], &s.style.height))
+      return (*why = "text3d needs X Y HEIGHT and KEY VALUE pairs", false);
+    for (std::size_t i = 4; i + 1 < colon; i += 2)
+      if (!SetExtrudedValue(s, w[i], w[i + 1])) return badKey(i);
+    std::vector<GlyphBlocks> glyphs;
+    if (!TextGlyphBlocks(text, 24, &glyphs, why)) return false;
+    for (const GlyphBlocks& g : glyphs) s.letters.push_back({g.x0, g.y0, g.x1, g.y1, g.runs});
+    s.style.text = std::u16string(text.begin(), text.end());
+    *block = ExtrudedTextBytes(s);
+    return true;
+  }
+  float box[4];
+  if (colon < 6 || (colon - 6) % 2 != 0 || !ToFloat(w[1], &box[0]) || !ToFloat(w[2], &box[1]) ||
+      !ToFloat(w[3], &box[2]) || !ToFloat(w[4], &box[3]) || box[2] <= box[0] || box[3] <= box[1])
+    return (*why = kind + " needs LEFT TOP RIGHT BOTTOM BACKGROUND and KEY VALUE pairs", false);
+  ImageLinkSpec background;
+  if (w[5] == "none") {
+    background = hooks.storeImage("clear.png", ClearImage(why));
+  } else if (!hooks.linkFile(w[5], &background)) {
+    return (*why = "cannot read image " + w[5], false);
+  }
+  if (kind == "flattext") {
+    FlatTextSpec s;
+    s.left = box[0], s.top = box[1], s.right = box[2], s.bottom = box[3];
+    for (std::size_t i = 6; i + 1 < colon; i += 2)
+      if (!SetFlatValue(s, w[i], w[i + 1])) return badKey(i);
+    std::vector<std::uint8_t> png;
+    int iw = 0, ih = 0;
+    if (!RenderTextImage(text, s.style.height, 4, &png, &iw, &ih, why)) return false;
+    const ImageLinkSpec image = hooks.storeImage(text + ".png", std::move(png));
+    s.images = {image, image, background};
+    if (s.fillMode != 0) {
+      ImageLinkSpec fill;
+      if (!hooks.linkFile(s.files[3], &fill)) return (*why = "cannot read image " + s.files[3], false);
+      s.fillImages = {fill};
+    }
+    s.style.text = std::u16string(text.begin(), text.end());
+    *block = FlatTextBytes(s);
+    return true;
+  }
+  StaticTextSpec s;
+  s.kind = kind == "scrolltext" ? StaticTextKind::kScrolling
+           : kind == "textlink" ? StaticTextKind::kLink
+                                : StaticTextKind::kStatic;
+  s.left = box[0], s.top = box[1], s.right = box[2], s.bottom = box[3];
+  std::uint32_t height = 32;
+  for (std::size_t i = 6; i + 1 < colon; i += 2)
+    if (!SetStaticValue(s, height, w[i], w[i + 1])) return badKey(i);
+  // The quad shows the whole image: it is rendered at the quad's size (along a scroll, at the text's own).
+  int iw = static_cast<int>(box[2] - box[0]), ih = static_cast<int>(box[3] - box[1]);
+  if (s.kind == StaticTextKind::kScrolling) (s.direction < 2 ? ih : iw) = 0;
+  std::vector<std::uint8_t> png;
+  if (!RenderTextImage(text, height, 4, &png, &iw, &ih, why)) return false;
+  s.text = hooks.storeImage(text + ".png", std::move(png));
+  s.background = background;
+  *block = StaticTextBytes(s);
+  return true;
 }

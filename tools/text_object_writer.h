@@ -3,7 +3,9 @@
 // the classic single quad. Used by the project writer and the tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +55,11 @@ struct FlatTextSpec {
   std::string files[4];
 };
 
-// One letter of an extruded text: a box from (x0, y0) to (x1, y1) in glyph units (y up), `depth` deep.
+// One letter of an extruded text: its quad from (x0, y0) to (x1, y1) in glyph units (y up) and the blocks
+// {x0, y0, x1, y1} its mesh is made of, each extruded `depth` deep (none: one block filling the quad).
 struct ExtrudedLetterSpec {
   float x0 = 0.0f, y0 = 0.0f, x1 = 0.5f, y1 = 1.0f;
+  std::vector<std::array<float, 4>> blocks;
 };
 
 struct ExtrudedTextSpec {
@@ -103,5 +107,17 @@ std::vector<std::uint8_t> FlatTextBytes(const FlatTextSpec& text);
 std::vector<std::uint8_t> ExtrudedTextBytes(const ExtrudedTextSpec& text);
 std::vector<std::uint8_t> StaticTextBytes(const StaticTextSpec& text);
 
-// True for the description words of these objects: text, text3d, statictext, scrolltext, textlink.
+// True for the description words of these objects: flattext, text3d, statictext, scrolltext, textlink.
 bool IsTextObjectWord(std::string_view key);
+
+// How a text line reaches the project's images: a file beside the description, or an image made here (the
+// rendered text) stored under a name.
+struct TextImageHooks {
+  std::function<bool(const std::string& file, ImageLinkSpec* link)> linkFile;
+  std::function<ImageLinkSpec(const std::string& name, std::vector<std::uint8_t> png)> storeImage;
+};
+
+// A line's words (KIND ... [KEY VALUE]... : WORDS...) as the object's block, its text images rendered with
+// the tools' font; false with the reason.
+bool ParseTextObjectLine(const std::vector<std::string>& words, const TextImageHooks& hooks,
+                         std::vector<std::uint8_t>* block, std::string* why);

@@ -167,6 +167,78 @@ bool LayOutText(GraphTextSpec& text, std::string* why) {
   return !layout.png.empty() || (*why = "cannot encode the glyph texture", false);
 }
 
+bool RenderTextImage(const std::string& text, std::uint32_t pixelHeight, int margin, std::vector<std::uint8_t>* png,
+                     int* width, int* height, std::string* why) {
+  Font font;
+  if (!OpenFont(static_cast<float>(std::max(pixelHeight, 4u)), &font))
+    return (*why = std::string("cannot read the font ") + kFontFile, false);
+  const std::vector<std::uint32_t> codes = DecodeUtf8(text);
+  int lineWidth = 0;
+  for (std::uint32_t code : codes) lineWidth += AdvanceOf(font, code);
+  const int w = *width > 0 ? *width : lineWidth + 2 * margin;
+  const int h = *height > 0 ? *height : font.lineHeight + 2 * margin;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 0);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+  int x = (w - lineWidth) / 2;
+  const int top = (h - font.lineHeight) / 2;
+  for (std::uint32_t code : codes) {
+    const int advance = AdvanceOf(font, code);
+    if (IsInk(code) && x >= 0 && x + advance <= w && top >= 0 && top + font.lineHeight <= h)
+      RenderCell(font, code, Cell{x, top, advance}, w, rgba);
+    x += advance;
+  }
+  png->clear();
+  stbi_write_png_to_func(Sink, png, w, h, 4, rgba.data(), w * 4);
+  *width = w;
+  *height = h;
+  return !png->empty() || (*why = "cannot encode the text image", false);
+}
+
+bool TextGlyphBlocks(const std::string& text, int pixelsPerEm, std::vector<GlyphBlocks>* out, std::string* why) {
+  Font font;
+  if (!OpenFont(16.0f, &font)) return (*why = std::string("cannot read the font ") + kFontFile, false);
+  const float scale = stbtt_ScaleForMappingEmToPixels(&font.info, static_cast<float>(pixelsPerEm));
+  const float unit = 1.0f / static_cast<float>(pixelsPerEm);
+  out->clear();
+  float pen = 0.0f;
+  for (std::uint32_t code : DecodeUtf8(text)) {
+    int advance = 0, bearing = 0;
+    stbtt_GetCodepointHMetrics(&font.info, static_cast<int>(code), &advance, &bearing);
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* bitmap =
+        IsInk(code) ? stbtt_GetCodepointBitmap(&font.info, scale, scale, static_cast<int>(code), &w, &h, &xoff, &yoff)
+                    : nullptr;
+    if (bitmap != nullptr) {
+      GlyphBlocks glyph;
+      for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w;) {
+          if (bitmap[row * w + col] < 128) {
+            ++col;
+            continue;
+          }
+          const int start = col;
+          while (col < w && bitmap[row * w + col] >= 128) ++col;
+          glyph.runs.push_back({pen + static_cast<float>(xoff + start) * unit,
+                                -static_cast<float>(yoff + row + 1) * unit,
+                                pen + static_cast<float>(xoff + col) * unit, -static_cast<float>(yoff + row) * unit});
+        }
+      }
+      stbtt_FreeBitmap(bitmap, nullptr);
+      if (!glyph.runs.empty()) {
+        glyph.x0 = glyph.runs.front()[0], glyph.y0 = glyph.runs.front()[1];
+        glyph.x1 = glyph.runs.front()[2], glyph.y1 = glyph.runs.front()[3];
+        for (const auto& r : glyph.runs) {
+          glyph.x0 = std::min(glyph.x0, r[0]), glyph.y0 = std::min(glyph.y0, r[1]);
+          glyph.x1 = std::max(glyph.x1, r[2]), glyph.y1 = std::max(glyph.y1, r[3]);
+        }
+        out->push_back(std::move(glyph));
+      }
+    }
+    pen += static_cast<float>(advance) * scale * unit;
+  }
+  return true;
+}
+
 // ---- Stored blocks ----------------------------------------------------------------------------------------
 
 void WriteTextEffect(ArchiveWriter& w, const TextEffectSpec& e) {

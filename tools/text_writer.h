@@ -3,6 +3,7 @@
 // physics with its type effects and its random time line, and the crawling text that runs along a curve.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -77,3 +78,18 @@ void WriteTextEffect(ArchiveWriter& w, const TextEffectSpec& effect);
 // out_order, timeline HIDDEN,IN,SHOWN,OUT (hundredths), crawl_speed, gap, reverse. False for another key or a
 // bad value.
 bool SetTextValue(GraphTextSpec& text, const std::string& key, const std::string& value);
+
+// A line of text rendered with the tools' font as a PNG of `width` x `height` pixels (0: the text's own size
+// with `margin` clear pixels around it), the line centred: white, the coverage in alpha. The image's size
+// comes back in width and height. False with a reason when the font cannot be read.
+bool RenderTextImage(const std::string& text, std::uint32_t pixelHeight, int margin, std::vector<std::uint8_t>* png,
+                     int* width, int* height, std::string* why);
+
+// The ink of each inked character of a line as blocks: the character's bitmap at `pixelsPerEm`, each run of
+// covered pixels in a row one block {x0, y0, x1, y1} in em units, y up from the baseline, characters placed
+// by their advances; with the character's ink box.
+struct GlyphBlocks {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  std::vector<std::array<float, 4>> runs;
+};
+bool TextGlyphBlocks(const std::string& text, int pixelsPerEm, std::vector<GlyphBlocks>* out, std::string* why);
