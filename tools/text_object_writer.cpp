@@ -51,33 +51,58 @@ struct MeshVertex {
   float x, y, z, nx, ny, nz;
 };
 
-// A box letter: six faces of four vertices, each face two triangles wound counter-clockwise seen from
-// outside, every face carrying the letter's attribute.
-void AddBox(const std::array<float, 4>& box, float depth, std::uint32_t attribute, std::vector<MeshVertex>& vertices,
-            std::vector<std::uint16_t>& indices, std::vector<std::uint32_t>& attributes) {
-  const struct {
-    float x0, y0, x1, y1;
-  } l{box[0], box[1], box[2], box[3]};
-  const float z0 = 0.0f, z1 = -depth;
-  // Each face: its normal and four corners counter-clockwise seen from outside.
-  struct Face {
-    std::array<float, 3> n;
-    std::array<std::array<float, 3>, 4> p;
-  };
-  const Face faces[6] = {
-      {{0, 0, 1}, {{{l.x0, l.y0, z0}, {l.x1, l.y0, z0}, {l.x1, l.y1, z0}, {l.x0, l.y1, z0}}}},
-      {{0, 0, -1}, {{{l.x1, l.y0, z1}, {l.x0, l.y0, z1}, {l.x0, l.y1, z1}, {l.x1, l.y1, z1}}}},
-      {{-1, 0, 0}, {{{l.x0, l.y0, z1}, {l.x0, l.y0, z0}, {l.x0, l.y1, z0}, {l.x0, l.y1, z1}}}},
-      {{1, 0, 0}, {{{l.x1, l.y0, z0}, {l.x1, l.y0, z1}, {l.x1, l.y1, z1}, {l.x1, l.y1, z0}}}},
-      {{0, 1, 0}, {{{l.x0, l.y1, z0}, {l.x1, l.y1, z0}, {l.x1, l.y1, z1}, {l.x0, l.y1, z1}}}},
-      {{0, -1, 0}, {{{l.x0, l.y0, z1}, {l.x1, l.y0, z1}, {l.x1, l.y0, z0}, {l.x0, l.y0, z0}}}},
-  };
-  for (const Face& f : faces) {
-    const auto base = static_cast<std::uint16_t>(vertices.size());
-    for (const auto& p : f.p) vertices.push_back({p[0], p[1], p[2], f.n[0], f.n[1], f.n[2]});
-    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<std::uint16_t>(base + i));
+struct MeshBuilder {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint16_t> indices;
+  std::vector<std::uint32_t> attributes;
+
+  // A triangle wound counter-clockwise seen from the side its normal n points to.
+  void Triangle(std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c, std::array<float, 3> n,
+                std::uint32_t attribute) {
+    const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+    const float vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+    const float dot = (uy * vz - uz * vy) * n[0] + (uz * vx - ux * vz) * n[1] + (ux * vy - uy * vx) * n[2];
+    if (dot < 0.0f) std::swap(b, c);
+    for (const auto& p : {a, b, c}) {
+      indices.push_back(static_cast<std::uint16_t>(vertices.size()));
+      vertices.push_back({p[0], p[1], p[2], n[0], n[1], n[2]});
+    }
     attributes.push_back(attribute);
-    attributes.push_back(attribute);
+  }
+  void Quad(std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c, std::array<float, 3> d,
+            std::array<float, 3> n, std::uint32_t attribute) {
+    Triangle(a, b, c, n, attribute);
+    Triangle(a, c, d, n, attribute);
+  }
+};
+
+// A letter: its face at z 0 (facing +z), the same face at -depth (facing -z) and a wall along every contour
+// segment facing away from the filled side. A letter without a face is a box filling its quad.
+void AddLetter(const ExtrudedLetterSpec& l, float depth, std::uint32_t attribute, MeshBuilder& mesh) {
+  std::vector<std::array<float, 2>> face = l.face;
+  std::vector<std::vector<std::array<float, 2>>> contours = l.contours;
+  if (face.empty()) {
+    face = {{l.x0, l.y0}, {l.x1, l.y0}, {l.x1, l.y1}, {l.x0, l.y0}, {l.x1, l.y1}, {l.x0, l.y1}};
+    // Clockwise, so that the box's inside is on the right of each edge as in a font's outlines.
+    contours = {{{l.x0, l.y0}, {l.x0, l.y1}, {l.x1, l.y1}, {l.x1, l.y0}}};
+  }
+  for (std::size_t i = 0; i + 2 < face.size(); i += 3) {
+    const auto& a = face[i];
+    const auto& b = face[i + 1];
+    const auto& c = face[i + 2];
+    mesh.Triangle({a[0], a[1], 0.0f}, {b[0], b[1], 0.0f}, {c[0], c[1], 0.0f}, {0, 0, 1}, attribute);
+    mesh.Triangle({a[0], a[1], -depth}, {b[0], b[1], -depth}, {c[0], c[1], -depth}, {0, 0, -1}, attribute);
+  }
+  for (const auto& contour : contours) {
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+      const auto& p = contour[i];
+      const auto& q = contour[(i + 1) % contour.size()];
+      const float dx = q[0] - p[0], dy = q[1] - p[1];
+      const float length = std::sqrt(dx * dx + dy * dy);
+      if (length == 0.0f) continue;
+      mesh.Quad({p[0], p[1], 0.0f}, {q[0], q[1], 0.0f}, {q[0], q[1], -depth}, {p[0], p[1], -depth},
+                {-dy / length, dx / length, 0.0f}, attribute);
+    }
   }
 }
 
@@ -128,16 +153,13 @@ void WriteExtrudedText(ArchiveWriter& w, const ExtrudedTextSpec& s) {
   w.U32(s.depth).I32(1).U32(s.ambient).U32(s.elevation).U32(s.azimuth).I32(s.axis).I32(s.textAnimation);
   w.U32(s.swing).U32(s.turnSpeed).I32(s.letterAnimation).I32(s.letterRepeat).U32(s.letterAmplitude);
   w.U32(s.letterSpeed).U32(s.letterDelay).U32(s.letterPeriod);
-  std::vector<MeshVertex> vertices;
-  std::vector<std::uint16_t> indices;
-  std::vector<std::uint32_t> attributes;
+  MeshBuilder mesh;
   const float depth = static_cast<float>(s.depth) * 0.004f + 0.001f;
-  for (std::size_t i = 0; i < s.letters.size(); ++i) {
-    const ExtrudedLetterSpec& l = s.letters[i];
-    const auto letter = static_cast<std::uint32_t>(i + 1);
-    if (l.blocks.empty()) AddBox({l.x0, l.y0, l.x1, l.y1}, depth, letter, vertices, indices, attributes);
-    for (const auto& block : l.blocks) AddBox(block, depth, letter, vertices, indices, attributes);
-  }
+  for (std::size_t i = 0; i < s.letters.size(); ++i)
+    AddLetter(s.letters[i], depth, static_cast<std::uint32_t>(i + 1), mesh);
+  const std::vector<MeshVertex>& vertices = mesh.vertices;
+  const std::vector<std::uint16_t>& indices = mesh.indices;
+  const std::vector<std::uint32_t>& attributes = mesh.attributes;
   constexpr std::uint32_t kFvf = D3DFVF_XYZ | D3DFVF_NORMAL;
   const auto faces = static_cast<std::uint32_t>(attributes.size());
   const auto count = static_cast<std::uint32_t>(vertices.size());
@@ -313,9 +335,9 @@ bool ParseTextObjectLine(const std::vector<std::string>& w, const TextImageHooks
       return (*why = "text3d needs X Y HEIGHT and KEY VALUE pairs", false);
     for (std::size_t i = 4; i + 1 < colon; i += 2)
       if (!SetExtrudedValue(s, w[i], w[i + 1])) return badKey(i);
-    std::vector<GlyphBlocks> glyphs;
-    if (!TextGlyphBlocks(text, 24, &glyphs, why)) return false;
-    for (const GlyphBlocks& g : glyphs) s.letters.push_back({g.x0, g.y0, g.x1, g.y1, g.runs});
+    std::vector<GlyphOutline> glyphs;
+    if (!TextGlyphOutlines(text, &glyphs, why)) return false;
+    for (const GlyphOutline& g : glyphs) s.letters.push_back({g.x0, g.y0, g.x1, g.y1, g.triangles, g.contours});
     s.style.text = std::u16string(text.begin(), text.end());
     *block = ExtrudedTextBytes(s);
     return true;

@@ -55,11 +55,13 @@ struct FlatTextSpec {
   std::string files[4];
 };
 
-// One letter of an extruded text: its quad from (x0, y0) to (x1, y1) in glyph units (y up) and the blocks
-// {x0, y0, x1, y1} its mesh is made of, each extruded `depth` deep (none: one block filling the quad).
+// One letter of an extruded text: its quad from (x0, y0) to (x1, y1) in glyph units (y up), and its shape:
+// the face as triangles (three points each) and the closed contours whose walls are extruded `depth` deep (the
+// filled side on the right of each). Without a face the letter is a box filling its quad.
 struct ExtrudedLetterSpec {
   float x0 = 0.0f, y0 = 0.0f, x1 = 0.5f, y1 = 1.0f;
-  std::vector<std::array<float, 4>> blocks;
+  std::vector<std::array<float, 2>> face;
+  std::vector<std::vector<std::array<float, 2>>> contours;
 };
 
 struct ExtrudedTextSpec {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +13,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
+
+#include <GL/glu.h>
 
 #include "tests/support/archive_writer.h"
 
@@ -194,47 +197,126 @@ bool RenderTextImage(const std::string& text, std::uint32_t pixelHeight, int mar
   return !png->empty() || (*why = "cannot encode the text image", false);
 }
 
-bool TextGlyphBlocks(const std::string& text, int pixelsPerEm, std::vector<GlyphBlocks>* out, std::string* why) {
+namespace {
+
+// Curve pieces a flattened quadratic or cubic segment is cut into.
+constexpr int kCurveSteps = 6;
+
+std::vector<std::vector<std::array<float, 2>>> FlattenShape(const stbtt_vertex* v, int n, float scale, float pen) {
+  std::vector<std::vector<std::array<float, 2>>> contours;
+  float px = 0.0f, py = 0.0f;
+  const auto at = [&](float x, float y) { return std::array<float, 2>{pen + x * scale, y * scale}; };
+  for (int i = 0; i < n; ++i) {
+    const float x = v[i].x, y = v[i].y;
+    switch (v[i].type) {
+      case STBTT_vmove:
+        contours.emplace_back();
+        contours.back().push_back(at(x, y));
+        break;
+      case STBTT_vline:
+        if (!contours.empty()) contours.back().push_back(at(x, y));
+        break;
+      case STBTT_vcurve:
+        for (int k = 1; k <= kCurveSteps && !contours.empty(); ++k) {
+          const float t = static_cast<float>(k) / kCurveSteps, u = 1.0f - t;
+          contours.back().push_back(at(u * u * px + 2 * u * t * v[i].cx + t * t * x,
+                                       u * u * py + 2 * u * t * v[i].cy + t * t * y));
+        }
+        break;
+      case STBTT_vcubic:
+        for (int k = 1; k <= kCurveSteps && !contours.empty(); ++k) {
+          const float t = static_cast<float>(k) / kCurveSteps, u = 1.0f - t;
+          contours.back().push_back(
+              at(u * u * u * px + 3 * u * u * t * v[i].cx + 3 * u * t * t * v[i].cx1 + t * t * t * x,
+                 u * u * u * py + 3 * u * u * t * v[i].cy + 3 * u * t * t * v[i].cy1 + t * t * t * y));
+        }
+        break;
+      default:
+        break;
+    }
+    px = x, py = y;
+  }
+  // A closed contour repeats its first point at its end; the repeat is dropped.
+  for (auto& c : contours)
+    if (c.size() > 1 && c.front() == c.back()) c.pop_back();
+  std::erase_if(contours, [](const auto& c) { return c.size() < 3; });
+  return contours;
+}
+
+// The tessellator's output: with an edge-flag callback it gives separate triangles only.
+struct Tessellation {
+  std::vector<std::array<float, 2>>* triangles;
+  std::deque<std::array<GLdouble, 3>> made;  // points the tessellator combined, kept until it ends
+};
+
+void GLAPIENTRY TessBegin(GLenum, void*) {}
+void GLAPIENTRY TessEnd(void*) {}
+void GLAPIENTRY TessEdge(GLboolean, void*) {}
+void GLAPIENTRY TessVertex(void* vertex, void* data) {
+  const auto* p = static_cast<const GLdouble*>(vertex);
+  static_cast<Tessellation*>(data)->triangles->push_back({static_cast<float>(p[0]), static_cast<float>(p[1])});
+}
+void GLAPIENTRY TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+  auto* t = static_cast<Tessellation*>(data);
+  t->made.push_back({coords[0], coords[1], coords[2]});
+  *out = t->made.back().data();
+}
+
+bool Tessellate(const std::vector<std::vector<std::array<float, 2>>>& contours,
+                std::vector<std::array<float, 2>>* triangles) {
+  GLUtesselator* tess = gluNewTess();
+  if (tess == nullptr) return false;
+  Tessellation state{triangles, {}};
+  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(TessBegin));
+  gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(TessEnd));
+  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(TessEdge));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(TessVertex));
+  gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(TessCombine));
+  gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+  gluTessNormal(tess, 0.0, 0.0, 1.0);
+  std::vector<std::array<GLdouble, 3>> points;
+  for (const auto& c : contours)
+    for (const auto& p : c) points.push_back({p[0], p[1], 0.0});
+  gluTessBeginPolygon(tess, &state);
+  std::size_t next = 0;
+  for (const auto& c : contours) {
+    gluTessBeginContour(tess);
+    for (std::size_t i = 0; i < c.size(); ++i, ++next) gluTessVertex(tess, points[next].data(), points[next].data());
+    gluTessEndContour(tess);
+  }
+  gluTessEndPolygon(tess);
+  gluDeleteTess(tess);
+  triangles->resize(triangles->size() / 3 * 3);
+  return true;
+}
+
+}  // namespace
+
+bool TextGlyphOutlines(const std::string& text, std::vector<GlyphOutline>* out, std::string* why) {
   Font font;
   if (!OpenFont(16.0f, &font)) return (*why = std::string("cannot read the font ") + kFontFile, false);
-  const float scale = stbtt_ScaleForMappingEmToPixels(&font.info, static_cast<float>(pixelsPerEm));
-  const float unit = 1.0f / static_cast<float>(pixelsPerEm);
+  const float scale = stbtt_ScaleForMappingEmToPixels(&font.info, 1.0f);
   out->clear();
   float pen = 0.0f;
   for (std::uint32_t code : DecodeUtf8(text)) {
     int advance = 0, bearing = 0;
     stbtt_GetCodepointHMetrics(&font.info, static_cast<int>(code), &advance, &bearing);
-    int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* bitmap =
-        IsInk(code) ? stbtt_GetCodepointBitmap(&font.info, scale, scale, static_cast<int>(code), &w, &h, &xoff, &yoff)
-                    : nullptr;
-    if (bitmap != nullptr) {
-      GlyphBlocks glyph;
-      for (int row = 0; row < h; ++row) {
-        for (int col = 0; col < w;) {
-          if (bitmap[row * w + col] < 128) {
-            ++col;
-            continue;
-          }
-          const int start = col;
-          while (col < w && bitmap[row * w + col] >= 128) ++col;
-          glyph.runs.push_back({pen + static_cast<float>(xoff + start) * unit,
-                                -static_cast<float>(yoff + row + 1) * unit,
-                                pen + static_cast<float>(xoff + col) * unit, -static_cast<float>(yoff + row) * unit});
+    stbtt_vertex* shape = nullptr;
+    const int n = IsInk(code) ? stbtt_GetCodepointShape(&font.info, static_cast<int>(code), &shape) : 0;
+    GlyphOutline glyph;
+    glyph.contours = FlattenShape(shape, n, scale, pen);
+    stbtt_FreeShape(&font.info, shape);
+    if (!glyph.contours.empty() && Tessellate(glyph.contours, &glyph.triangles) && !glyph.triangles.empty()) {
+      glyph.x0 = glyph.x1 = glyph.contours.front().front()[0];
+      glyph.y0 = glyph.y1 = glyph.contours.front().front()[1];
+      for (const auto& c : glyph.contours)
+        for (const auto& p : c) {
+          glyph.x0 = std::min(glyph.x0, p[0]), glyph.y0 = std::min(glyph.y0, p[1]);
+          glyph.x1 = std::max(glyph.x1, p[0]), glyph.y1 = std::max(glyph.y1, p[1]);
         }
-      }
-      stbtt_FreeBitmap(bitmap, nullptr);
-      if (!glyph.runs.empty()) {
-        glyph.x0 = glyph.runs.front()[0], glyph.y0 = glyph.runs.front()[1];
-        glyph.x1 = glyph.runs.front()[2], glyph.y1 = glyph.runs.front()[3];
-        for (const auto& r : glyph.runs) {
-          glyph.x0 = std::min(glyph.x0, r[0]), glyph.y0 = std::min(glyph.y0, r[1]);
-          glyph.x1 = std::max(glyph.x1, r[2]), glyph.y1 = std::max(glyph.y1, r[3]);
-        }
-        out->push_back(std::move(glyph));
-      }
+      out->push_back(std::move(glyph));
     }
-    pen += static_cast<float>(advance) * scale * unit;
+    pen += static_cast<float>(advance) * scale;
   }
   return true;
 }

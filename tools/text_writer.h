@@ -85,11 +85,13 @@ bool SetTextValue(GraphTextSpec& text, const std::string& key, const std::string
 bool RenderTextImage(const std::string& text, std::uint32_t pixelHeight, int margin, std::vector<std::uint8_t>* png,
                      int* width, int* height, std::string* why);
 
-// The ink of each inked character of a line as blocks: the character's bitmap at `pixelsPerEm`, each run of
-// covered pixels in a row one block {x0, y0, x1, y1} in em units, y up from the baseline, characters placed
-// by their advances; with the character's ink box.
-struct GlyphBlocks {
+// The outline of each inked character of a line in em units, y up from the baseline, characters placed by
+// their advances: its contours (curves flattened, closed, the filled side on the right of each as the font
+// stores them), its face as triangles (three points each, from the GLU tessellator, non-zero winding) and its
+// bounding box.
+struct GlyphOutline {
   float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-  std::vector<std::array<float, 4>> runs;
+  std::vector<std::vector<std::array<float, 2>>> contours;
+  std::vector<std::array<float, 2>> triangles;
 };
-bool TextGlyphBlocks(const std::string& text, int pixelsPerEm, std::vector<GlyphBlocks>* out, std::string* why);
+bool TextGlyphOutlines(const std::string& text, std::vector<GlyphOutline>* out, std::string* why);

@@ -50,15 +50,15 @@ std::vector<std::vector<std::uint8_t>> SlideBlocks() {
     s.timing.hidden = 0.5f, s.timing.shown = 2.0f, s.timing.fadeIn = 1.0f, s.timing.fadeOut = 1.0f;
     blocks.push_back(FlatTextBytes(s));
   }
-  std::vector<GlyphBlocks> glyphs;
+  std::vector<GlyphOutline> glyphs;
   std::string why;
-  TextGlyphBlocks("Thirty letters of extruded txt", 24, &glyphs, &why);
+  TextGlyphOutlines("Thirty letters of extruded txt", &glyphs, &why);
   for (int i = 0; i < 3; ++i) {
     ExtrudedTextSpec s;
     s.x = 960.0f, s.y = 520.0f + i * 120.0f;
     s.style.height = 50;
     s.textAnimation = 3, s.turnSpeed = 60, s.letterAnimation = 1 + i, s.arcAngle = 20;
-    for (const GlyphBlocks& g : glyphs) s.letters.push_back({g.x0, g.y0, g.x1, g.y1, g.runs});
+    for (const GlyphOutline& g : glyphs) s.letters.push_back({g.x0, g.y0, g.x1, g.y1, g.triangles, g.contours});
     blocks.push_back(ExtrudedTextBytes(s));
   }
   for (int i = 0; i < 20; ++i) {

@@ -103,13 +103,13 @@ TEST(ExtrudedTextReader, HostileMeshHeadersAreRefusedAndSkipped) {
     std::uint32_t options, fvf;
     bool made;
   };
-  // The header announces the bytes actually stored (24 faces, 48 vertices of 24 bytes), so skipping them
+  // The header announces the bytes actually stored (24 faces, 72 vertices of 24 bytes), so skipping them
   // keeps the letters and the text level in step.
   for (const Case& c : {Case{"sound", 0, kFvf, true}, Case{"stride not the FVF's", 0, D3DFVF_XYZ, false},
                         Case{"32-bit indices", D3DXMESH_32BIT, kFvf, false}}) {
     ExtrudedTextSpec spec = TwoLetters();
     spec.overrideHeader = true;
-    spec.faces = 24, spec.vertices = 48, spec.options = c.options, spec.fvf = c.fvf, spec.stride = 24;
+    spec.faces = 24, spec.vertices = 72, spec.options = c.options, spec.fvf = c.fvf, spec.stride = 24;
     std::unique_ptr<SVI_3DTex> text = ReadText<SVI_3DTex>(ExtrudedTextBytes(spec));
     ASSERT_NE(text, nullptr) << c.what;
     EXPECT_EQ(static_cast<bool>(text->mesh), c.made) << c.what;
