@@ -202,9 +202,7 @@ bool DS_TextLink::Read(DS_IOF_Archive& ar, std::uint32_t) {
 }
 
 bool DS_TextLink::HitTest(int x, int y) const {
-  const D3DXVECTOR4 point(static_cast<float>(x), static_cast<float>(y), 0.0f, 1.0f);
-  D3DXVECTOR4 p;
-  D3DXVec4Transform(&p, &point, &RenderContext::Current()->inverseView);
+  const D3DXVECTOR3 p = RenderContext::Current()->TargetToView(static_cast<float>(x), static_cast<float>(y));
   const D3DXVECTOR3 c0 = corners.corners[0].value, c3 = corners.corners[3].value;
   return c0.x <= p.x && p.x <= c3.x && c0.y <= p.y && p.y <= c3.y;
 }
