@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang lld pkg-config python3
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-  libstb-dev zlib1g-dev libpng-dev libflac-dev fonts-dejavu-core
+  libstb-dev zlib1g-dev libpng-dev libflac-dev fonts-dejavu-core libglu1-mesa-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -17,6 +17,7 @@
 #include "tools/shot_writer.h"
 #include "tools/sprite_array_writer.h"
 #include "tools/sprite_writer.h"
+#include "tools/text_object_writer.h"
 
 namespace {
 
@@ -293,8 +294,6 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>*
   return !in.bad();
 }
 
-namespace {
-
 bool ToFloat(const std::string& s, float* out) {
   char* end = nullptr;
   const float v = std::strtof(s.c_str(), &end);
@@ -319,6 +318,8 @@ bool ToUInt(const std::string& s, std::uint32_t* out) {
   *out = static_cast<std::uint32_t>(v);
   return true;
 }
+
+namespace {
 
 bool ParseGeometryKind(const std::string& word, ParticleGeometryKind* out) {
   static const std::map<std::string, ParticleGeometryKind> kinds = {{"point", ParticleGeometryKind::kPoint},
@@ -762,6 +763,19 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       ArchiveWriter bytes;
       WriteClassicQuadSystem(bytes, system);
       slide->descriptions.push_back(bytes.Bytes());
+    } else if (IsTextObjectWord(key)) {
+      if (!needSlide()) return fail(key + " before the first slide");
+      // Text images are rendered here and stored; backgrounds are files beside the description.
+      const TextImageHooks hooks{linkImage, [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+                                   ImageLinkSpec link{utf16::FromUtf8(std::to_string(nextImageId) + "-" + name),
+                                                      nextImageId++};
+                                   imageIds.emplace(link.name, link.id);
+                                   project.images.push_back(ImageSpec{link.name, link.id, std::move(bytes)});
+                                   return link;
+                                 }};
+      std::vector<std::uint8_t> bytes;
+      if (std::string why; !ParseTextObjectLine(w, hooks, &bytes, &why)) return fail(why);
+      slide->descriptions.push_back(std::move(bytes));
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -773,8 +787,9 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
 // ---- Classic particle systems ---------------------------------------------------------------------------------
 
 void WriteClassicEngine(ArchiveWriter& w, const ClassicSystemSpec& s) {
-  // The image link data (version 5): one link, a 1 x 1 grid, the link current.
-  w.WString(s.imageName).U32(1).WString(s.imageName).I64(s.imageId);
+  // The image link data (version 5): the links, a 1 x 1 grid, the first link current.
+  w.WString(s.imageName).U32(static_cast<std::uint32_t>(1 + s.moreImages.size())).WString(s.imageName).I64(s.imageId);
+  for (const ImageLinkSpec& more : s.moreImages) w.WString(more.name).I64(more.id);
   w.U32(5).I32(1).I32(1).WString(s.imageName).I64(s.imageId).U8(0).Float(0.0f).Float(0.0f).Float(0.0f).I32(-1);
   w.WString(u"assetpack.dll").I64(185);
   w.U32(100).I32(0).I32(0).I32(0).U32(s.size);  // frame speed, forward, not mirrored, size

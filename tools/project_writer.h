@@ -176,6 +176,11 @@ struct ProjectSpec {
   std::uint32_t setting = 1;
 };
 
+// A whole word as a number (integers in decimal or with 0x); false for anything else.
+bool ToFloat(const std::string& s, float* out);
+bool ToInt(const std::string& s, std::int32_t* out);
+bool ToUInt(const std::string& s, std::uint32_t* out);
+
 // The blocks, in archive order.
 void WriteProjectHeader(ArchiveWriter& w);
 void WriteSlideShow(ArchiveWriter& w, const ProjectSpec& project);
@@ -230,6 +235,8 @@ struct ClassicSystemSpec {
   std::uint32_t gravity = 0, flags = 0;
   std::uint32_t systemSpeed = 100;  // percent
   std::uint32_t airResistance = 0;  // percent of the velocity taken away each second
+  // Image links stored after the first (a static text's background image).
+  std::vector<ImageLinkSpec> moreImages;
 };
 
 // The engine block (version 11), without a class name or version of its own.

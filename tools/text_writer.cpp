@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +13,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
+
+#include <GL/glu.h>
 
 #include "tests/support/archive_writer.h"
 
@@ -186,6 +189,157 @@ bool RenderGlyphImages(const std::string& text, std::uint32_t height, GlyphPictu
       }
     }
     out->width += static_cast<float>(advance);
+  }
+  return true;
+}
+
+bool RenderTextImage(const std::string& text, std::uint32_t pixelHeight, int margin, std::vector<std::uint8_t>* png,
+                     int* width, int* height, std::string* why) {
+  Font font;
+  if (!OpenFont(static_cast<float>(std::max(pixelHeight, 4u)), &font))
+    return (*why = std::string("cannot read the font ") + kFontFile, false);
+  const std::vector<std::uint32_t> codes = DecodeUtf8(text);
+  int lineWidth = 0;
+  for (std::uint32_t code : codes) lineWidth += AdvanceOf(font, code);
+  const int w = *width > 0 ? *width : lineWidth + 2 * margin;
+  const int h = *height > 0 ? *height : font.lineHeight + 2 * margin;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 0);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+  int x = (w - lineWidth) / 2;
+  const int top = (h - font.lineHeight) / 2;
+  for (std::uint32_t code : codes) {
+    const int advance = AdvanceOf(font, code);
+    if (IsInk(code) && x >= 0 && x + advance <= w && top >= 0 && top + font.lineHeight <= h)
+      RenderCell(font, code, Cell{x, top, advance}, w, rgba);
+    x += advance;
+  }
+  png->clear();
+  stbi_write_png_to_func(Sink, png, w, h, 4, rgba.data(), w * 4);
+  *width = w;
+  *height = h;
+  return !png->empty() || (*why = "cannot encode the text image", false);
+}
+
+namespace {
+
+// Curve pieces a flattened quadratic or cubic segment is cut into.
+constexpr int kCurveSteps = 6;
+
+std::vector<std::vector<std::array<float, 2>>> FlattenShape(const stbtt_vertex* v, int n, float scale, float pen) {
+  std::vector<std::vector<std::array<float, 2>>> contours;
+  float px = 0.0f, py = 0.0f;
+  const auto at = [&](float x, float y) { return std::array<float, 2>{pen + x * scale, y * scale}; };
+  for (int i = 0; i < n; ++i) {
+    const float x = v[i].x, y = v[i].y;
+    switch (v[i].type) {
+      case STBTT_vmove:
+        contours.emplace_back();
+        contours.back().push_back(at(x, y));
+        break;
+      case STBTT_vline:
+        if (!contours.empty()) contours.back().push_back(at(x, y));
+        break;
+      case STBTT_vcurve:
+        for (int k = 1; k <= kCurveSteps && !contours.empty(); ++k) {
+          const float t = static_cast<float>(k) / kCurveSteps, u = 1.0f - t;
+          contours.back().push_back(at(u * u * px + 2 * u * t * v[i].cx + t * t * x,
+                                       u * u * py + 2 * u * t * v[i].cy + t * t * y));
+        }
+        break;
+      case STBTT_vcubic:
+        for (int k = 1; k <= kCurveSteps && !contours.empty(); ++k) {
+          const float t = static_cast<float>(k) / kCurveSteps, u = 1.0f - t;
+          contours.back().push_back(
+              at(u * u * u * px + 3 * u * u * t * v[i].cx + 3 * u * t * t * v[i].cx1 + t * t * t * x,
+                 u * u * u * py + 3 * u * u * t * v[i].cy + 3 * u * t * t * v[i].cy1 + t * t * t * y));
+        }
+        break;
+      default:
+        break;
+    }
+    px = x, py = y;
+  }
+  // A closed contour repeats its first point at its end; the repeat is dropped.
+  for (auto& c : contours)
+    if (c.size() > 1 && c.front() == c.back()) c.pop_back();
+  std::erase_if(contours, [](const auto& c) { return c.size() < 3; });
+  return contours;
+}
+
+// The tessellator's output: with an edge-flag callback it gives separate triangles only.
+struct Tessellation {
+  std::vector<std::array<float, 2>>* triangles;
+  std::deque<std::array<GLdouble, 3>> made;  // points the tessellator combined, kept until it ends
+};
+
+void GLAPIENTRY TessBegin(GLenum, void*) {}
+void GLAPIENTRY TessEnd(void*) {}
+void GLAPIENTRY TessEdge(GLboolean, void*) {}
+void GLAPIENTRY TessVertex(void* vertex, void* data) {
+  const auto* p = static_cast<const GLdouble*>(vertex);
+  static_cast<Tessellation*>(data)->triangles->push_back({static_cast<float>(p[0]), static_cast<float>(p[1])});
+}
+void GLAPIENTRY TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+  auto* t = static_cast<Tessellation*>(data);
+  t->made.push_back({coords[0], coords[1], coords[2]});
+  *out = t->made.back().data();
+}
+
+bool Tessellate(const std::vector<std::vector<std::array<float, 2>>>& contours,
+                std::vector<std::array<float, 2>>* triangles) {
+  GLUtesselator* tess = gluNewTess();
+  if (tess == nullptr) return false;
+  Tessellation state{triangles, {}};
+  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(TessBegin));
+  gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(TessEnd));
+  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(TessEdge));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(TessVertex));
+  gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(TessCombine));
+  gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+  gluTessNormal(tess, 0.0, 0.0, 1.0);
+  std::vector<std::array<GLdouble, 3>> points;
+  for (const auto& c : contours)
+    for (const auto& p : c) points.push_back({p[0], p[1], 0.0});
+  gluTessBeginPolygon(tess, &state);
+  std::size_t next = 0;
+  for (const auto& c : contours) {
+    gluTessBeginContour(tess);
+    for (std::size_t i = 0; i < c.size(); ++i, ++next) gluTessVertex(tess, points[next].data(), points[next].data());
+    gluTessEndContour(tess);
+  }
+  gluTessEndPolygon(tess);
+  gluDeleteTess(tess);
+  triangles->resize(triangles->size() / 3 * 3);
+  return true;
+}
+
+}  // namespace
+
+bool TextGlyphOutlines(const std::string& text, std::vector<GlyphOutline>* out, std::string* why) {
+  Font font;
+  if (!OpenFont(16.0f, &font)) return (*why = std::string("cannot read the font ") + kFontFile, false);
+  const float scale = stbtt_ScaleForMappingEmToPixels(&font.info, 1.0f);
+  out->clear();
+  float pen = 0.0f;
+  for (std::uint32_t code : DecodeUtf8(text)) {
+    int advance = 0, bearing = 0;
+    stbtt_GetCodepointHMetrics(&font.info, static_cast<int>(code), &advance, &bearing);
+    stbtt_vertex* shape = nullptr;
+    const int n = IsInk(code) ? stbtt_GetCodepointShape(&font.info, static_cast<int>(code), &shape) : 0;
+    GlyphOutline glyph;
+    glyph.contours = FlattenShape(shape, n, scale, pen);
+    stbtt_FreeShape(&font.info, shape);
+    if (!glyph.contours.empty() && Tessellate(glyph.contours, &glyph.triangles) && !glyph.triangles.empty()) {
+      glyph.x0 = glyph.x1 = glyph.contours.front().front()[0];
+      glyph.y0 = glyph.y1 = glyph.contours.front().front()[1];
+      for (const auto& c : glyph.contours)
+        for (const auto& p : c) {
+          glyph.x0 = std::min(glyph.x0, p[0]), glyph.y0 = std::min(glyph.y0, p[1]);
+          glyph.x1 = std::max(glyph.x1, p[0]), glyph.y1 = std::max(glyph.y1, p[1]);
+        }
+      out->push_back(std::move(glyph));
+    }
+    pen += static_cast<float>(advance) * scale;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // physics with its type effects and its random time line, and the crawling text that runs along a curve.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -87,3 +88,20 @@ void WriteTextEffect(ArchiveWriter& w, const TextEffectSpec& effect);
 // out_order, timeline HIDDEN,IN,SHOWN,OUT (hundredths), crawl_speed, gap, reverse. False for another key or a
 // bad value.
 bool SetTextValue(GraphTextSpec& text, const std::string& key, const std::string& value);
+
+// A line of text rendered with the tools' font as a PNG of `width` x `height` pixels (0: the text's own size
+// with `margin` clear pixels around it), the line centred: white, the coverage in alpha. The image's size
+// comes back in width and height. False with a reason when the font cannot be read.
+bool RenderTextImage(const std::string& text, std::uint32_t pixelHeight, int margin, std::vector<std::uint8_t>* png,
+                     int* width, int* height, std::string* why);
+
+// The outline of each inked character of a line in em units, y up from the baseline, characters placed by
+// their advances: its contours (curves flattened, closed, the filled side on the right of each as the font
+// stores them), its face as triangles (three points each, from the GLU tessellator, non-zero winding) and its
+// bounding box.
+struct GlyphOutline {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  std::vector<std::vector<std::array<float, 2>>> contours;
+  std::vector<std::array<float, 2>> triangles;
+};
+bool TextGlyphOutlines(const std::string& text, std::vector<GlyphOutline>* out, std::string* why);

@@ -7,6 +7,8 @@
 #include "particles/classic/engine.h"
 #include "particles/classic/routine_particle.h"
 #include "particles/classic/routines.h"
+#include "particles/classic/runtime.h"
+#include "particles/classic/single_particle.h"
 #include "player/document/document.h"
 
 // Registers every reader of the family under its stored class name. Calling it again changes nothing.

@@ -69,6 +69,14 @@ class Mesh final : public ComObject<ID3DXMesh> {
         if (r.AttribId != attribId) continue;
         indices = indexData_.data() + static_cast<size_t>(r.FaceStart) * 3 * IndexSize();
         count = r.FaceCount;
+        // With an attribute table a subset is one range of the device's copy: nothing is sent again.
+        if (count != 0 && UploadToDevice()) {
+          HRESULT hr = device_->SetFVF(fvf_);
+          if (SUCCEEDED(hr)) hr = device_->SetStreamSource(0, deviceVertices_.get(), 0, layout_.stride);
+          if (SUCCEEDED(hr)) hr = device_->SetIndices(deviceIndices_.get());
+          if (FAILED(hr)) return hr;
+          return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertices_, r.FaceStart * 3, count);
+        }
         break;
       }
     } else {
@@ -113,9 +121,16 @@ class Mesh final : public ComObject<ID3DXMesh> {
     return S_OK;
   }
 
-  HRESULT LockVertexBuffer(DWORD, void** data) override { return Hand(vertexData_.data(), data); }
+  // A lock for writing makes the device's copy stale; it is sent again at the next draw.
+  HRESULT LockVertexBuffer(DWORD flags, void** data) override {
+    if ((flags & D3DLOCK_READONLY) == 0) deviceStale_ = true;
+    return Hand(vertexData_.data(), data);
+  }
   HRESULT UnlockVertexBuffer() override { return S_OK; }
-  HRESULT LockIndexBuffer(DWORD, void** data) override { return Hand(indexData_.data(), data); }
+  HRESULT LockIndexBuffer(DWORD flags, void** data) override {
+    if ((flags & D3DLOCK_READONLY) == 0) deviceStale_ = true;
+    return Hand(indexData_.data(), data);
+  }
   HRESULT UnlockIndexBuffer() override { return S_OK; }
   HRESULT LockAttributeBuffer(DWORD, DWORD** data) override {
     if (!data) return D3DERR_INVALIDCALL;
@@ -168,6 +183,7 @@ class Mesh final : public ComObject<ID3DXMesh> {
 
   HRESULT OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
                           ID3DXBuffer** vertexRemap) override {
+    deviceStale_ = true;
     // Faces: grouped by attribute (vertex-cache and strip orders imply it), order kept within a group.
     std::vector<DWORD> order(faces_);
     std::iota(order.begin(), order.end(), 0);
@@ -239,6 +255,32 @@ class Mesh final : public ComObject<ID3DXMesh> {
   }
 
  private:
+  // The vertices and indices as managed device buffers, made or refilled when stale; false when the device
+  // cannot hold them (the caller then draws from memory).
+  bool UploadToDevice() {
+    if (!deviceStale_ && deviceVertices_ && deviceIndices_) return true;
+    const UINT vertexBytes = static_cast<UINT>(vertexData_.size());
+    const UINT indexBytes = static_cast<UINT>(indexData_.size());
+    if (vertexBytes == 0 || indexBytes == 0) return false;
+    if (!deviceVertices_ &&
+        FAILED(device_->CreateVertexBuffer(vertexBytes, D3DUSAGE_WRITEONLY, fvf_, D3DPOOL_MANAGED,
+                                           deviceVertices_.out(), nullptr)))
+      return false;
+    if (!deviceIndices_ &&
+        FAILED(device_->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, Is32() ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                                          D3DPOOL_MANAGED, deviceIndices_.out(), nullptr)))
+      return false;
+    void* at = nullptr;
+    if (FAILED(deviceVertices_->Lock(0, 0, &at, 0)) || at == nullptr) return false;
+    std::memcpy(at, vertexData_.data(), vertexBytes);
+    deviceVertices_->Unlock();
+    if (FAILED(deviceIndices_->Lock(0, 0, &at, 0)) || at == nullptr) return false;
+    std::memcpy(at, indexData_.data(), indexBytes);
+    deviceIndices_->Unlock();
+    deviceStale_ = false;
+    return true;
+  }
+
   static HRESULT Hand(void* p, void** out) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = p;
@@ -306,6 +348,9 @@ class Mesh final : public ComObject<ID3DXMesh> {
   std::vector<BYTE> vertexData_, indexData_;
   std::vector<DWORD> attributes_;
   std::vector<D3DXATTRIBUTERANGE> table_;
+  Ref<IDirect3DVertexBuffer9> deviceVertices_;
+  Ref<IDirect3DIndexBuffer9> deviceIndices_;
+  bool deviceStale_ = true;
 };
 
 }  // namespace
