@@ -21,6 +21,8 @@ using d3d9_test::Near;
 constexpr DWORD kNoTechnique = 0xFFFFFFFF;
 // Bytecode the reader keeps raw: a version token and the end token.
 const std::vector<DWORD> kShaderTokens = {0xFFFE0200, 0x0000FFFF};
+// Bytecode no stage runs: ps_1_4, in a vertex stage.
+const std::vector<DWORD> kUnrunnableTokens = {0xFFFF0104, 0x0000FFFF};
 
 // Operands of preshader code: literal, input, output and temp components.
 Fx2Operand Lit(DWORD c) { return {1, c}; }
@@ -72,7 +74,7 @@ Fx2Effect SampleEffect() {
   fx.smallObjects = {{1, Fx2Name("Scale it")}, {2, Fx2Name("hello")}, {4, Fx2Name("Tex")}, {8, Fx2Name("fixed")}};
   fx.largeObjects = {{kNoTechnique, 11, 0, 0, 0, Fx2Bytes(kShaderTokens)},
                      {kNoTechnique, 11, 1, 0, 0, Fx2Bytes({0xFFFE0300, 0x0000FFFF})},
-                     {0, 0, 0, 0, 0, Fx2Bytes(kShaderTokens)}};
+                     {0, 0, 0, 0, 0, Fx2Bytes(kUnrunnableTokens)}};
   return fx;
 }
 
@@ -218,7 +220,7 @@ TEST_F(D3DXFx2Effect, InspectionCallsShowWhatTheEffectHolds) {
   EXPECT_EQ(order, 3);
   ASSERT_EQ(e->GetPassDesc(e->GetPass("Shaded", 0), &p), D3D_OK);
   ASSERT_NE(p.pVertexShaderFunction, nullptr);
-  EXPECT_EQ(p.pVertexShaderFunction[0], kShaderTokens[0]);
+  EXPECT_EQ(p.pVertexShaderFunction[0], kUnrunnableTokens[0]);
   EXPECT_EQ(p.pPixelShaderFunction, nullptr);
   e->Release();
 }
@@ -325,10 +327,12 @@ TEST_F(D3DXFx2Effect, TechniquesThatCannotRunAreInvalid) {
   EXPECT_STREQ(e->GetCurrentTechnique(), "Fixed");
   EXPECT_EQ(e->ValidateTechnique("Fixed"), D3D_OK);
   EXPECT_EQ(e->ValidateTechnique("Shaded"), E_FAIL);
-  EXPECT_EQ(e->ValidateTechnique("Chosen"), E_FAIL);
+  EXPECT_EQ(e->ValidateTechnique("Chosen"), D3D_OK);  // its array's shaders translate
   D3DXHANDLE next = nullptr;
   ASSERT_EQ(e->FindNextValidTechnique(nullptr, &next), D3D_OK);
   EXPECT_STREQ(next, "Fixed");
+  ASSERT_EQ(e->FindNextValidTechnique(next, &next), D3D_OK);
+  EXPECT_STREQ(next, "Chosen");
   ASSERT_EQ(e->FindNextValidTechnique(next, &next), D3D_OK);
   EXPECT_EQ(next, nullptr);
   ASSERT_EQ(e->SetTechnique("Shaded"), D3D_OK);
