@@ -152,9 +152,17 @@ struct TrackSpec {
   std::uint32_t volume = 100;
 };
 
+// Bytes the project keeps for a module resource link (a compiled effect), as one byte record.
+struct ByteRecordSpec {
+  std::u16string module;
+  std::int64_t id = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
 struct ProjectSpec {
   std::vector<SlideSpec> slides;
   std::vector<ImageSpec> images;  // besides the slides' backgrounds
+  std::vector<ByteRecordSpec> byteRecords;
   std::vector<FramedImageSpec> framedImages;
   std::vector<TrackSpec> tracks;
   std::uint32_t setting = 1;
