@@ -257,8 +257,10 @@ std::vector<std::uint8_t> FourTechniqueEffect() {
   return fx.Write();
 }
 
-// Reading the compiled effect into the effect model (the goal: under 5 ms).
+// Reading the compiled effect into the effect model, and with arg 1 translating every shader it
+// holds too (the goal: under 5 ms).
 void BM_Fx2Read(benchmark::State& state) {
+  const bool translate = state.range(0) != 0;
   const std::vector<std::uint8_t> bytes = FourTechniqueEffect();
   std::string error;
   for (auto _ : state) {
@@ -268,34 +270,19 @@ void BM_Fx2Read(benchmark::State& state) {
       return;
     }
     benchmark::DoNotOptimize(desc);
-  }
-  state.counters["bytes"] = double(bytes.size());
-}
-
-BENCHMARK(BM_Fx2Read)->Unit(benchmark::kMillisecond);
-
-// Reading it and translating every shader it holds (the goal: under 5 ms).
-void BM_Fx2ReadAndTranslate(benchmark::State& state) {
-  const std::vector<std::uint8_t> bytes = FourTechniqueEffect();
-  std::string error;
-  for (auto _ : state) {
-    d3dx::EffectDesc desc;
-    if (!d3dx::ReadEffectFx2(bytes.data(), bytes.size(), &desc, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    for (const d3dx::EffectShader& shader : desc.shaders) {
+    for (size_t i = 0; translate && i < desc.shaders.size(); ++i) {
       ShaderTranslation translation;
-      if (!TranslateShader(shader.tokens.data(), shader.tokens.size(), &translation)) {
+      if (!TranslateShader(desc.shaders[i].tokens.data(), desc.shaders[i].tokens.size(), &translation)) {
         state.SkipWithError(translation.error.c_str());
         return;
       }
       benchmark::DoNotOptimize(translation);
     }
   }
+  state.counters["bytes"] = double(bytes.size());
 }
 
-BENCHMARK(BM_Fx2ReadAndTranslate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fx2Read)->ArgName("translate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Creating the effect on a device and drawing once with each technique, so that the driver links
 // every program (the goal: under 50 ms).
