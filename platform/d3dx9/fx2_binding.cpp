@@ -45,7 +45,9 @@ bool BindConstants(const EffectDesc& desc, const EffectShader& shader, bool vert
       return false;
     }
     const int param = ParameterNamed(desc, c.name);
-    if (param < 0 || !desc.parameters[param].Numeric() || !c.registerCount) continue;  // nothing to fill it from
+    if (param < 0 || !c.registerCount) continue;  // nothing to fill it from
+    const EffectParam& p = desc.parameters[param];
+    if (!p.Numeric() || !p.rows || !p.columns) continue;
     out->constants.push_back({UINT(param), c.registerSet, c.registerIndex, c.registerCount, c.cls == 3});
     UINT& top = c.registerSet == kSetFloat ? floats : c.registerSet == kSetInt ? ints : bools;
     top = std::max(top, end);
