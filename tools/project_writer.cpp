@@ -14,6 +14,7 @@
 #include "tests/support/archive_writer.h"
 #include "tools/background_writer.h"
 #include "tools/effect_writer.h"
+#include "tools/compiled_effect.h"
 #include "tools/shot_writer.h"
 #include "tools/sprite_array_writer.h"
 #include "tools/sprite_writer.h"
@@ -262,7 +263,11 @@ void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project) {
     w.Stored(static_cast<std::uint32_t>(copy.id), copy.name, copy.bytes, u"");
   }
   w.U32(0);  // frame durations
-  w.U32(0);  // byte records
+  w.U32(static_cast<std::uint32_t>(project.byteRecords.size()));
+  for (const ByteRecordSpec& record : project.byteRecords) {
+    w.WString(record.module).I64(record.id).U32(1);
+    w.Stored(static_cast<std::uint32_t>(record.id), record.module, record.bytes, record.module);
+  }
   w.U32(static_cast<std::uint32_t>(project.guidImages.size()));
   for (const GuidImageSpec& image : project.guidImages)
     w.Guid(image.guid).WString(image.name).U8(image.flag).Embedded(image.bytes, image.name);
@@ -751,6 +756,11 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
     } else if (IsSpriteGeneratorWord(key) || key == "glyphs") {
       if (!needSlide()) return fail(key + " before the first slide");
       if (std::string why; !AddSpriteGenerator(w, baseDir, linkImage, storeImage, storeFrames, slide, &why)) return fail(why);
+      // A generator drawing with the compiled picture effect: the project carries the effect's bytes, once.
+      const bool compiled = std::find(w.begin(), w.end(), "compiled_effect") != w.end();
+      if (compiled && std::none_of(project.byteRecords.begin(), project.byteRecords.end(),
+                                   [](const ByteRecordSpec& r) { return r.id == kCompiledPictureEffectId; }))
+        project.byteRecords.push_back({u"assetpack.dll", kCompiledPictureEffectId, CompiledPictureEffect()});
     } else if (key == "static" || key == "object_path") {
       ClassicQuadSpec system;
       std::string why;

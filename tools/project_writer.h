@@ -164,9 +164,17 @@ struct GuidImageSpec {
   std::vector<std::uint8_t> bytes;
 };
 
+// Bytes the project keeps for a module resource link (a compiled effect), as one byte record.
+struct ByteRecordSpec {
+  std::u16string module;
+  std::int64_t id = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
 struct ProjectSpec {
   std::vector<SlideSpec> slides;
   std::vector<ImageSpec> images;  // besides the slides' backgrounds
+  std::vector<ByteRecordSpec> byteRecords;
   std::vector<FramedImageSpec> framedImages;
   std::vector<GuidImageSpec> guidImages;
   // Copies of module resources (name: the module, id: the resource id), stored as the link's records; read in

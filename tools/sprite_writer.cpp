@@ -6,6 +6,7 @@
 #include <map>
 
 #include "tests/support/archive_writer.h"
+#include "tools/compiled_effect.h"
 #include "tools/text_writer.h"
 
 namespace {
@@ -229,6 +230,11 @@ bool SetValue(SpriteGeneratorSpec& s, const std::string& key, const std::string&
       {"time_mode", &SpriteGeneratorSpec::timeMode}};
   if (const auto it = kWholes.find(key); it != kWholes.end()) return Whole(value, &(s.*(it->second)));
   if (const auto it = kSigned.find(key); it != kSigned.end()) return Signed(value, &(s.*(it->second)));
+  if (key == "compiled_effect") {  // 1: draw with the compiled picture effect the project stores
+    if (value != "1") return false;
+    s.effect = {u"assetpack.dll", kCompiledPictureEffectId};
+    return true;
+  }
   if (key == "height_wave") return SetWave(s.waves[0], value);
   if (key == "brightness_wave") return SetWave(s.waves[1], value);
   if (key == "sway_wave") return SetWave(s.waves[2], value);

@@ -9,9 +9,11 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3dx9/d3dx9.h"
 
+#include "platform/d3d9/shader_program.h"
 #include "platform/d3dx9/effect_fx2.h"
 #include "tests/support/fx2_writer.h"
 #include "tests/support/headless_device.h"
+#include "tests/support/shader_assembler.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -81,13 +83,43 @@ struct Vertex {
   float x, y, z, rhw;
 };
 
+std::vector<DWORD> Body(const char* text) {
+  const std::vector<DWORD> tokens = shader_test::Assemble(text);
+  return tokens.size() < 2 ? std::vector<DWORD>{} : std::vector<DWORD>(tokens.begin() + 1, tokens.end() - 1);
+}
+
+// The same effect compiled: the vertex shader moves the screen position by Offset (c0) and maps it
+// to clip space, the pixel shader writes Color (c0).
+std::vector<std::uint8_t> CompiledEffect() {
+  Fx2Effect fx;
+  fx.objectCount = 3;
+  fx.parameters.push_back({Fx2Vector("Color", 4), Fx2Floats({1, 1, 1, 1})});
+  fx.parameters.push_back({Fx2Vector("Offset", 2), Fx2Floats({0, 0})});
+  const std::vector<DWORD> vs = Fx2Shader(0xFFFE0200, {{"Offset", 2, 0, 1, kFx2Vector, 1, 2}}, {},
+                                          Body("vs_2_0\n"
+                                               "def c1, 0.003125, -0.00416667, -1, 1\n"  // 2 / 640, -2 / 480
+                                               "dcl_position v0\n"
+                                               "add r0.xy, v0, c0\n"
+                                               "mad oPos.xy, r0, c1, c1.zwzw\n"
+                                               "mov oPos.z, v0.z\n"
+                                               "mov oPos.w, c1.w\n"));
+  const std::vector<DWORD> ps = Fx2Shader(0xFFFF0200, {{"Color", 2, 0, 1, kFx2Vector, 1, 4}}, {},
+                                          Body("ps_2_0\nmov oC0, c0\n"));
+  Fx2Pass pass{"P", {}, {Fx2IntState(kFx2AlphaBlendEnable, FALSE),
+                         Fx2ObjectState(kFx2VertexShader, kFx2VertexShaderType, 1),
+                         Fx2ObjectState(kFx2PixelShader, kFx2PixelShaderType, 2)}};
+  fx.techniques.push_back({"Draw", {}, {pass}});
+  fx.largeObjects = {{0, 0, 0, 1, 0, Fx2Bytes(vs)}, {0, 0, 0, 2, 0, Fx2Bytes(ps)}};
+  return fx.Write();
+}
+
 
 struct Scene {
   IDirect3DDevice9* device = nullptr;
   IDirect3DVertexBuffer9* vb = nullptr;
   ID3DXEffect* effect = nullptr;
 
-  bool Create() {
+  bool Create(bool compiled) {
     device = CreateHeadlessDevice(kWidth, kHeight);
     if (!device) return false;
     if (FAILED(device->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW, D3DPOOL_MANAGED, &vb,
@@ -100,6 +132,11 @@ struct Scene {
     v[2] = {0, 8, 0.5f, 1};
     v[3] = {8, 8, 0.5f, 1};
     vb->Unlock();
+    if (compiled) {
+      const std::vector<std::uint8_t> bytes = CompiledEffect();
+      return SUCCEEDED(D3DXCreateEffect(device, bytes.data(), UINT(bytes.size()), nullptr, nullptr, 0, nullptr, &effect,
+                                        nullptr));
+    }
     return SUCCEEDED(D3DXCreateEffect(device, kEffect, sizeof kEffect - 1, nullptr, nullptr, 0, nullptr, &effect,
                                       nullptr));
   }
@@ -112,11 +149,12 @@ struct Scene {
   }
 };
 
-// Arg 1: every draw sets a new colour and position; arg 0: every draw sets nothing.
+// Arg changing 1: every draw sets a new colour and position; 0: every draw sets nothing. Arg
+// compiled 1: the effect in fx_2_0, its shaders translated; 0: the text form.
 void BM_EffectQuads(benchmark::State& state) {
   const bool changing = state.range(0) != 0;
   Scene scene;
-  if (!scene.Create()) {
+  if (!scene.Create(state.range(1) != 0)) {
     state.SkipWithError("no device or effect");
     scene.Destroy();
     return;
@@ -187,7 +225,11 @@ void BM_EffectQuads(benchmark::State& state) {
   scene.Destroy();
 }
 
-BENCHMARK(BM_EffectQuads)->ArgName("changing")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EffectQuads)
+    ->ArgNames({"changing", "compiled"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A compiled effect of 4 techniques, each a pass with 200-instruction vertex and pixel shaders
 // (kept raw by the reader), over 16 parameters and a sampler.
@@ -215,8 +257,10 @@ std::vector<std::uint8_t> FourTechniqueEffect() {
   return fx.Write();
 }
 
-// Reading the compiled effect into the effect model (the goal: under 5 ms).
+// Reading the compiled effect into the effect model, and with arg 1 translating every shader it
+// holds too (the goal: under 5 ms).
 void BM_Fx2Read(benchmark::State& state) {
+  const bool translate = state.range(0) != 0;
   const std::vector<std::uint8_t> bytes = FourTechniqueEffect();
   std::string error;
   for (auto _ : state) {
@@ -226,10 +270,54 @@ void BM_Fx2Read(benchmark::State& state) {
       return;
     }
     benchmark::DoNotOptimize(desc);
+    for (size_t i = 0; translate && i < desc.shaders.size(); ++i) {
+      ShaderTranslation translation;
+      if (!TranslateShader(desc.shaders[i].tokens.data(), desc.shaders[i].tokens.size(), &translation)) {
+        state.SkipWithError(translation.error.c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(translation);
+    }
   }
   state.counters["bytes"] = double(bytes.size());
 }
 
-BENCHMARK(BM_Fx2Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fx2Read)->ArgName("translate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Creating the effect on a device and drawing once with each technique, so that the driver links
+// every program (the goal: under 50 ms).
+void BM_Fx2CreateWithLinks(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = FourTechniqueEffect();
+  IDirect3DDevice9* device = CreateHeadlessDevice(kWidth, kHeight);
+  if (!device) {
+    state.SkipWithError("no device");
+    return;
+  }
+  const Vertex quad[4] = {{0, 0, 0.5f, 1}, {8, 0, 0.5f, 1}, {0, 8, 0.5f, 1}, {8, 8, 0.5f, 1}};
+  device->SetFVF(D3DFVF_XYZRHW);
+  for (auto _ : state) {
+    ID3DXEffect* effect = nullptr;
+    if (FAILED(D3DXCreateEffect(device, bytes.data(), UINT(bytes.size()), nullptr, nullptr, 0, nullptr, &effect,
+                                nullptr))) {
+      state.SkipWithError("the effect was not created");
+      break;
+    }
+    device->BeginScene();
+    for (UINT t = 0; t < 4; ++t) {
+      effect->SetTechnique(effect->GetTechnique(t));
+      UINT passes = 0;
+      effect->Begin(&passes, 0);
+      effect->BeginPass(0);
+      device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+      effect->EndPass();
+      effect->End();
+    }
+    device->EndScene();
+    effect->Release();
+  }
+  device->Release();
+}
+
+BENCHMARK(BM_Fx2CreateWithLinks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

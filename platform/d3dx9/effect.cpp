@@ -24,10 +24,12 @@ namespace d3dx {
 namespace {
 
 constexpr UINT kMaxStages = 8;
+// D3DXREGISTER_SET of a constant table's entries.
+constexpr DWORD kSetBool = 0, kSetInt = 1, kSetFloat = 2;
 
 Shape ShapeOf(const EffectParam& p) {
   if (p.kind != ParamKind::Float) return Shape::Ints;
-  if (p.rows == 4) return Shape::Matrices;
+  if (p.rows == 4 && p.columns == 4) return Shape::Matrices;
   static constexpr Shape kVectors[] = {Shape::Floats, Shape::Floats, Shape::Vec2s, Shape::Vec3s, Shape::Vec4s};
   return kVectors[std::min<UINT>(p.columns, 4)];
 }
@@ -46,7 +48,9 @@ bool BindGlslByName(IDirect3DDevice9* device, const EffectDesc& desc, const Effe
     if (!p.Numeric()) continue;
     const int location = program->UniformLocation(p.name.c_str());
     const Shape shape = ShapeOf(p);
-    if (location >= 0) out->params.push_back({i, location, shape, shape == Shape::Ints ? p.Count() : std::max(1u, p.elements)});
+    // Whole shapes the parameter's numbers fill: a matrix that is not 4x4 goes as its rows.
+    const UINT per = shape == Shape::Matrices ? 16 : shape == Shape::Ints ? 1 : std::min<UINT>(p.columns, 4);
+    if (location >= 0) out->params.push_back({i, location, shape, p.Count() / std::max<UINT>(1, per)});
   }
   UINT stage = 0;
   for (UINT s = 0; s < desc.samplers.size() && stage < kMaxStages; ++s) {
@@ -393,6 +397,9 @@ class Effect final : public ComObject<ID3DXEffect> {
     savedTransforms_.clear();
     savedLights_.clear();
     materialSaved_ = false;
+    savedConstants_.clear();
+    savedConstantData_.clear();
+    shadersSaved_ = false;
     savedProgram_ = Ref<GlslProgram>::Share(GetGlslProgram(device_.get()));
     if (!(flags & D3DXFX_DONOTSAVESTATE)) SaveStates(flags);
     if (passes) *passes = static_cast<UINT>(desc_.techniques[current_].passes.size());
@@ -404,9 +411,14 @@ class Effect final : public ComObject<ID3DXEffect> {
   HRESULT BeginPass(UINT pass) override {
     if (!began_ || activePass_ >= 0 || pass >= desc_.techniques[current_].passes.size()) return D3DERR_INVALIDCALL;
     activePass_ = static_cast<int>(pass);
+    PassBinding& binding = passes_[current_][pass];
+    // Shader stages and their constants first: the pass's own shader-constant states win.
+    if (binding.shaders) {
+      SendStage(binding.vertex, true, true);
+      SendStage(binding.pixel, false, true);
+    }
     const std::vector<EffectState>& states = desc_.techniques[current_].passes[pass].states;
     for (size_t s = 0; s < states.size(); ++s) ApplyState(states[s], stateParams_[current_][pass][s]);
-    PassBinding& binding = passes_[current_][pass];
     for (const StageTexture& t : binding.textures) device_->SetTexture(t.stage, TextureOf(t.param));
     for (const SamplerBinding& use : binding.samplers) {
       device_->SetTexture(use.stage, TextureOf(use.texture));
@@ -426,6 +438,10 @@ class Effect final : public ComObject<ID3DXEffect> {
     PassBinding& binding = passes_[current_][activePass_];
     SendWorldViewProj(binding);
     if (binding.seen == params_.Clock()) return S_OK;
+    if (binding.shaders) {
+      SendStage(binding.vertex, true, false);
+      SendStage(binding.pixel, false, false);
+    }
     const std::vector<EffectState>& states = desc_.techniques[current_].passes[activePass_].states;
     for (size_t s = 0; s < states.size(); ++s)
       if (states[s].source != StateSource::Literal) ApplyState(states[s], stateParams_[current_][activePass_][s]);
@@ -452,7 +468,18 @@ class Effect final : public ComObject<ID3DXEffect> {
     for (const auto& [state, matrix] : savedTransforms_) device_->SetTransform(state, &matrix);
     for (const auto& [index, light] : savedLights_) device_->SetLight(index, &light);
     if (materialSaved_) device_->SetMaterial(&savedMaterial_);
+    for (auto it = savedConstants_.rbegin(); it != savedConstants_.rend(); ++it)
+      SetShaderConstants(it->vertex, it->type, it->start, savedConstantData_.data() + it->offset, it->count);
+    if (shadersSaved_) {
+      device_->SetVertexShader(savedVertexShader_.get());
+      device_->SetPixelShader(savedPixelShader_.get());
+    }
     SetGlslProgram(device_.get(), savedProgram_.get());
+    savedConstants_.clear();
+    savedConstantData_.clear();
+    savedVertexShader_.reset();
+    savedPixelShader_.reset();
+    shadersSaved_ = false;
     saved_.clear();
     savedTextures_.clear();
     savedTransforms_.clear();
@@ -611,7 +638,7 @@ class Effect final : public ComObject<ID3DXEffect> {
     } else {
       Expression& e = expressions_[s.expression];
       const Preshader& code = desc_.expressions[s.expression];
-      FillInputs(code, e);
+      FillInputs(code, e.params, &e.tables);
       RunPreshader(code, &e.tables);
       out->count = std::min<size_t>(16, e.tables.output.size());
       for (size_t k = 0; k < out->count; ++k) out->numbers[k] = static_cast<float>(e.tables.output[k]);
@@ -623,10 +650,11 @@ class Effect final : public ComObject<ID3DXEffect> {
 
   // An expression's input registers from the parameters its table names; a matrix goes in
   // by columns when the table wants columns and the parameter holds rows, or the other way.
-  void FillInputs(const Preshader& code, Expression& e) {
-    std::fill(e.tables.input.begin(), e.tables.input.end(), 0.0);
+  void FillInputs(const Preshader& code, const std::vector<int>& params, PreshaderTables* tables) {
+    std::vector<double>& input = tables->input;
+    std::fill(input.begin(), input.end(), 0.0);
     for (size_t k = 0; k < code.inputs.size(); ++k) {
-      const int param = e.params[k];
+      const int param = params[k];
       if (param < 0) continue;
       const PreshaderInput& in = code.inputs[k];
       const EffectParam& p = desc_.parameters[param];
@@ -643,7 +671,7 @@ class Effect final : public ComObject<ID3DXEffect> {
         for (UINT c = 0; c < 4; ++c) {
           const size_t at = (size_t(in.registerIndex) + r) * 4 + c;
           if (transpose ? c < groups : c < size)
-            e.tables.input[at] = transpose ? base[size_t(c) * size + within] : base[size_t(within) * size + c];
+            input[at] = transpose ? base[size_t(c) * size + within] : base[size_t(within) * size + c];
         }
       }
     }
@@ -691,7 +719,138 @@ class Effect final : public ComObject<ID3DXEffect> {
         device_->SetLight(s.index, &l);
         break;
       }
+      case StateKind::VertexShaderConstant:
+      case StateKind::PixelShaderConstant:
+        SetConstantNumbers(s.kind == StateKind::VertexShaderConstant, s.state, s.index, numbers, count);
+        break;
       default: SetState(s.kind, s.index, s.state, value); break;
+    }
+  }
+
+  // Numbers of a shader-constant state into registers from `start`: four a register for float
+  // and int constants (the last register filled out with zeros), one for bools.
+  void SetConstantNumbers(bool vertex, DWORD type, UINT start, const float* numbers, size_t count) {
+    const size_t per = type == kConstantB ? 1 : 4;
+    DWORD chunk[16];
+    for (size_t done = 0; done < count; done += 16) {
+      const size_t n = std::min<size_t>(16, count - done), registers = (n + per - 1) / per;
+      for (size_t k = 0; k < registers * per; ++k) {
+        const float v = k < n ? numbers[done + k] : 0.0f;
+        if (type == kConstantF) std::memcpy(&chunk[k], &v, 4);
+        else chunk[k] = type == kConstantB ? DWORD(v != 0) : DWORD(ToInt(v));
+      }
+      SetShaderConstants(vertex, type, UINT(start + done / per), chunk, UINT(registers));
+    }
+  }
+
+  // Registers of one constant file, raw: floats' bits, ints or BOOLs.
+  void SetShaderConstants(bool vertex, DWORD type, UINT start, const DWORD* data, UINT registers) {
+    IDirect3DDevice9* d = device_.get();
+    switch (type) {
+      case kConstantF: {
+        const float* f = reinterpret_cast<const float*>(data);
+        vertex ? d->SetVertexShaderConstantF(start, f, registers) : d->SetPixelShaderConstantF(start, f, registers);
+        break;
+      }
+      case kConstantI: {
+        const int* i = reinterpret_cast<const int*>(data);
+        vertex ? d->SetVertexShaderConstantI(start, i, registers) : d->SetPixelShaderConstantI(start, i, registers);
+        break;
+      }
+      default: {
+        const BOOL* b = reinterpret_cast<const BOOL*>(data);
+        vertex ? d->SetVertexShaderConstantB(start, b, registers) : d->SetPixelShaderConstantB(start, b, registers);
+        break;
+      }
+    }
+  }
+
+  // The shader a stage runs now: its one shader, or the array element its selector picks.
+  size_t Choose(const StageBinding& stage) {
+    if (stage.selector < 0) return 0;
+    Expression& e = expressions_[stage.selector];
+    const Preshader& code = desc_.expressions[stage.selector];
+    FillInputs(code, e.params, &e.tables);
+    RunPreshader(code, &e.tables);
+    const double v = e.tables.output.empty() ? 0.0 : e.tables.output[0];
+    const double last = double(stage.shaders.size() - 1);
+    return v >= 0 && v <= last ? size_t(v) : v > last ? size_t(last) : 0;  // NaN and negatives: the first
+  }
+
+  // Sets a stage's shader and sends its constants. At BeginPass, and when the selector picks
+  // another shader, the whole files go to the device (which drops registers it holds already);
+  // otherwise only the registers of parameters changed since the shader last sent.
+  void SendStage(StageBinding& stage, bool vertex, bool begin) {
+    IDirect3DDevice9* d = device_.get();
+    if (stage.shaders.empty()) {
+      if (begin) vertex ? d->SetVertexShader(nullptr) : d->SetPixelShader(nullptr);
+      return;
+    }
+    const size_t choice = Choose(stage);
+    ShaderBinding& s = stage.shaders[choice];
+    const bool whole = begin || int(choice) != stage.chosen;
+    if (whole) vertex ? d->SetVertexShader(s.vertex.get()) : d->SetPixelShader(s.pixel.get());
+    stage.chosen = int(choice);
+    for (const RegisterBinding& b : s.constants) {
+      if (s.packed && params_.Version(b.param) <= s.seen) continue;
+      Pack(b, &s);
+      if (!whole) SendRegisters(s, vertex, b.registerSet, b.reg, b.count);
+    }
+    if (s.preshader && PreshaderChanged(s)) {
+      FillInputs(*s.preshader, s.preshaderParams, &s.tables);
+      RunPreshader(*s.preshader, &s.tables);
+      const std::vector<double>& out = s.tables.output;
+      for (size_t k = size_t(s.preshaderFirst) * 4; k < size_t(s.preshaderFirst + s.preshaderCount) * 4; ++k)
+        if (k < out.size()) s.floats[k] = static_cast<float>(out[k]);
+      if (!whole) SendRegisters(s, vertex, kSetFloat, s.preshaderFirst, s.preshaderCount);
+    }
+    s.packed = true;
+    s.seen = params_.Clock();
+    if (!whole) return;
+    SendRegisters(s, vertex, kSetFloat, 0, UINT(s.floats.size() / 4));
+    SendRegisters(s, vertex, kSetInt, 0, UINT(s.ints.size() / 4));
+    SendRegisters(s, vertex, kSetBool, 0, UINT(s.bools.size()));
+  }
+
+  bool PreshaderChanged(const ShaderBinding& s) const {
+    if (!s.packed) return true;
+    for (int param : s.preshaderParams)
+      if (param >= 0 && params_.Version(param) > s.seen) return true;
+    return false;
+  }
+
+  void SendRegisters(const ShaderBinding& s, bool vertex, DWORD set, UINT reg, UINT count) {
+    if (!count) return;
+    if (set == kSetFloat)
+      SetShaderConstants(vertex, kConstantF, reg, reinterpret_cast<const DWORD*>(&s.floats[size_t(reg) * 4]), count);
+    else if (set == kSetInt)
+      SetShaderConstants(vertex, kConstantI, reg, reinterpret_cast<const DWORD*>(&s.ints[size_t(reg) * 4]), count);
+    else
+      SetShaderConstants(vertex, kConstantB, reg, reinterpret_cast<const DWORD*>(&s.bools[reg]), count);
+  }
+
+  // A parameter into its registers: a register a row of the matrix, or a column when the table
+  // wants columns, whichever way the parameter keeps its numbers; an array's elements one after
+  // another. Lanes the type does not fill are zero.
+  void Pack(const RegisterBinding& b, ShaderBinding* s) {
+    const EffectParam& p = desc_.parameters[b.param];
+    const float* v = params_.Numbers(b.param);
+    const bool storedColumns = p.cls == ParamClass::MatrixColumns;
+    const UINT rows = p.rows, columns = p.columns;
+    const UINT perElement = b.columns ? columns : rows, lanes = std::min<UINT>(4, b.columns ? rows : columns);
+    const UINT elements = std::max<UINT>(1, p.elements);
+    auto at = [&](const float* m, UINT r, UINT c) { return storedColumns ? m[size_t(c) * rows + r] : m[size_t(r) * columns + c]; };
+    for (UINT r = 0; r < b.count; ++r) {
+      const UINT element = r / perElement, within = r % perElement;
+      const UINT reg = b.reg + r;
+      if (element >= elements) break;
+      const float* m = v + size_t(element) * rows * columns;
+      for (UINT k = 0; k < 4; ++k) {
+        const float x = k >= lanes ? 0.0f : b.columns ? at(m, k, within) : at(m, within, k);
+        if (b.registerSet == kSetFloat) s->floats[size_t(reg) * 4 + k] = x;
+        else if (b.registerSet == kSetInt) s->ints[size_t(reg) * 4 + k] = ToInt(x);
+        else if (k == 0) s->bools[reg] = x != 0.0f;
+      }
     }
   }
 
@@ -751,6 +910,8 @@ class Effect final : public ComObject<ID3DXEffect> {
         savedLights_.emplace_back(st.index, CurrentLight(st.index));
         return;
       }
+      case StateKind::VertexShaderConstant:
+      case StateKind::PixelShaderConstant: SaveConstants(st); return;
       default: break;
     }
     if (std::find(saved_.begin(), saved_.end(), s) != saved_.end()) return;
@@ -775,6 +936,39 @@ class Effect final : public ComObject<ID3DXEffect> {
     saved_.push_back(s);
   }
 
+  // The registers a shader-constant state sets, as the device holds them.
+  void SaveConstants(const EffectState& st) {
+    const bool vertex = st.kind == StateKind::VertexShaderConstant;
+    const size_t per = st.state == kConstantB ? 1 : 4;
+    const size_t numbers = st.source == StateSource::Literal ? st.numbers.size() : 16;
+    const UINT limit = st.state == kConstantF ? UINT(vertex ? kVsFloatRegisters : kPsFloatRegisters)
+                                              : UINT(st.state == kConstantI ? kIntRegisters : kBoolRegisters);
+    if (st.index >= limit) return;
+    const UINT count = std::min<UINT>(limit - st.index, UINT((numbers + per - 1) / per));
+    const size_t offset = savedConstantData_.size();
+    savedConstantData_.resize(offset + count * per);
+    DWORD* data = savedConstantData_.data() + offset;
+    IDirect3DDevice9* d = device_.get();
+    switch (st.state) {
+      case kConstantF: {
+        float* f = reinterpret_cast<float*>(data);
+        vertex ? d->GetVertexShaderConstantF(st.index, f, count) : d->GetPixelShaderConstantF(st.index, f, count);
+        break;
+      }
+      case kConstantI: {
+        int* i = reinterpret_cast<int*>(data);
+        vertex ? d->GetVertexShaderConstantI(st.index, i, count) : d->GetPixelShaderConstantI(st.index, i, count);
+        break;
+      }
+      default: {
+        BOOL* b = reinterpret_cast<BOOL*>(data);
+        vertex ? d->GetVertexShaderConstantB(st.index, b, count) : d->GetPixelShaderConstantB(st.index, b, count);
+        break;
+      }
+    }
+    savedConstants_.push_back({vertex, st.state, st.index, count, offset});
+  }
+
   void SaveTexture(DWORD stage) {
     for (const auto& [st, tex] : savedTextures_)
       if (st == stage) return;
@@ -785,9 +979,17 @@ class Effect final : public ComObject<ID3DXEffect> {
 
   void SaveStates(DWORD flags) {
     const EffectTechnique& t = desc_.techniques[current_];
+    const bool shaderState = !(flags & D3DXFX_DONOTSAVESHADERSTATE);
     for (size_t p = 0; p < t.passes.size(); ++p) {
-      for (const EffectState& s : t.passes[p].states)
-        if (s.kind != StateKind::Sampler || !(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) Save(s);
+      for (const EffectState& s : t.passes[p].states) {
+        const bool constant = s.kind == StateKind::VertexShaderConstant || s.kind == StateKind::PixelShaderConstant;
+        if (constant ? shaderState : s.kind != StateKind::Sampler || !(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) Save(s);
+      }
+      if (passes_[current_][p].shaders && shaderState && !shadersSaved_) {
+        device_->GetVertexShader(savedVertexShader_.out());
+        device_->GetPixelShader(savedPixelShader_.out());
+        shadersSaved_ = true;
+      }
       for (const SamplerBinding& use : passes_[current_][p].samplers) {
         SaveTexture(use.stage);
         if (flags & D3DXFX_DONOTSAVESAMPLERSTATE) continue;
@@ -823,6 +1025,18 @@ class Effect final : public ComObject<ID3DXEffect> {
   std::vector<std::pair<DWORD, D3DLIGHT9>> savedLights_;
   D3DMATERIAL9 savedMaterial_ = {};
   bool materialSaved_ = false;
+  // Shader-constant registers saved at Begin: which, and their raw values in savedConstantData_.
+  struct SavedConstants {
+    bool vertex;
+    DWORD type;
+    UINT start, count;
+    size_t offset;
+  };
+  std::vector<SavedConstants> savedConstants_;
+  std::vector<DWORD> savedConstantData_;
+  Ref<IDirect3DVertexShader9> savedVertexShader_;
+  Ref<IDirect3DPixelShader9> savedPixelShader_;
+  bool shadersSaved_ = false;
   Ref<GlslProgram> savedProgram_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/d3dx9/com_object.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/d3dx9/effect_desc.h"
+#include "platform/d3dx9/preshader.h"
 
 namespace d3dx {
 
@@ -36,6 +37,39 @@ struct StageTexture {
   int param;
 };
 
+// A constant-table entry of a translated shader: a parameter packed into registers
+// [reg, reg + count) of one constant file.
+struct RegisterBinding {
+  UINT param;
+  DWORD registerSet;  // D3DXRS_BOOL 0, INT4 1, FLOAT4 2
+  UINT reg, count;
+  bool columns;  // the table wants a matrix column by column
+};
+
+// A translated shader of a pass as the device runs it: the shader object, its constant files
+// (sized at creation to the registers its table and preshader reach) and its preshader.
+struct ShaderBinding {
+  Ref<IDirect3DVertexShader9> vertex;
+  Ref<IDirect3DPixelShader9> pixel;
+  std::vector<RegisterBinding> constants;
+  std::vector<float> floats;  // c#, 4 numbers a register
+  std::vector<int> ints;      // i#, 4 a register
+  std::vector<BOOL> bools;    // b#
+  const Preshader* preshader = nullptr;
+  std::vector<int> preshaderParams;  // the parameter each preshader input reads, -1 for none
+  PreshaderTables tables;
+  UINT preshaderFirst = 0, preshaderCount = 0;  // the c# registers the preshader writes
+  std::uint64_t seen = 0;  // parameters of a later version are packed again
+  bool packed = false;
+};
+
+// A stage of a pass: its one shader, or the element of a shader array a selector chooses.
+struct StageBinding {
+  std::vector<ShaderBinding> shaders;  // empty: the stage is fixed-function
+  int selector = -1;                   // EffectDesc::expressions index
+  int chosen = -1;                     // the shader set at the last BeginPass or CommitChanges
+};
+
 // A pass as it runs: its program (none for a fixed-function pass), what the effect's form bound
 // at creation, and what the pass last sent.
 struct PassBinding {
@@ -44,6 +78,9 @@ struct PassBinding {
   std::vector<ParamBinding> params;
   std::vector<SamplerBinding> samplers;
   std::vector<StageTexture> textures;
+  // Translated shader stages of a compiled pass, set through the device's shader objects.
+  bool shaders = false;
+  StageBinding vertex, pixel;
   std::uint64_t seen = 0;  // parameters of a later version changed since the pass last sent them
   D3DXMATRIX sentWorldViewProj;
   bool worldViewProjSent = false;

@@ -1,23 +1,147 @@
-// Binding of compiled passes: fixed-function passes bind as they are; shader stages wait for the
-// bytecode translator.
+// Binding of compiled passes: each shader stage is translated into a device shader object, and
+// its constant table packs parameters into registers of constant files sized once, here.
 #include "platform/d3dx9/fx2_binding.h"
+
+#include <algorithm>
 
 #include "platform/d3dx9/fx2_state_table.h"
 
 namespace d3dx {
+namespace {
 
-bool BindFx2Pass(IDirect3DDevice9* /*device*/, const EffectDesc& desc, const EffectPass& pass, PassBinding* /*out*/,
-                 std::string* error) {
-  for (const PassShader* stage : {&pass.vertexCode, &pass.pixelCode}) {
-    if (stage->source == PassShader::Source::Shader && !desc.shaders[stage->shader].error.empty()) {
-      *error = desc.shaders[stage->shader].error;
+constexpr DWORD kSetBool = 0, kSetInt = 1, kSetFloat = 2, kSetSampler = 3;
+constexpr UINT kStages = 8;
+
+int ParameterNamed(const EffectDesc& desc, const std::string& name) {
+  for (size_t i = 0; i < desc.parameters.size(); ++i)
+    if (desc.parameters[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+// The constant table's entries: numeric ones become register bindings of parameters of that
+// name, samplers the stages of the samplers of that name.
+bool BindConstants(const EffectDesc& desc, const EffectShader& shader, bool vertex, ShaderBinding* out,
+                   PassBinding* pass, std::string* error) {
+  const UINT floatLimit = vertex ? kVsFloatRegisters : kPsFloatRegisters;
+  UINT floats = 0, ints = 0, bools = 0;
+  for (const ConstantInfo& c : shader.constants) {
+    const UINT end = c.registerIndex + c.registerCount;
+    if (c.registerSet == kSetSampler) {
+      if (end > kStages) {
+        *error = "sampler " + c.name + " beyond the texture stages";
+        return false;
+      }
+      for (UINT k = 0; k < c.registerCount; ++k) {
+        const std::string name = c.registerCount > 1 ? c.name + "[" + std::to_string(k) + "]" : c.name;
+        for (UINT s = 0; s < desc.samplers.size(); ++s)
+          if (desc.samplers[s].name == name || (k == 0 && desc.samplers[s].name == c.name + "[0]"))
+            pass->samplers.push_back({s, c.registerIndex + k});
+      }
+      continue;
+    }
+    const UINT limit = c.registerSet == kSetFloat ? floatLimit : c.registerSet == kSetInt ? kIntRegisters : kBoolRegisters;
+    if (end > limit) {
+      *error = "constant " + c.name + " beyond the registers";
       return false;
     }
+    const int param = ParameterNamed(desc, c.name);
+    if (param < 0 || !c.registerCount) continue;  // nothing to fill it from
+    const EffectParam& p = desc.parameters[param];
+    if (!p.Numeric() || !p.rows || !p.columns) continue;
+    out->constants.push_back({UINT(param), c.registerSet, c.registerIndex, c.registerCount, c.cls == 3});
+    UINT& top = c.registerSet == kSetFloat ? floats : c.registerSet == kSetInt ? ints : bools;
+    top = std::max(top, end);
   }
-  if (pass.vertexCode.source != PassShader::Source::None || pass.pixelCode.source != PassShader::Source::None) {
-    *error = "shader stages are not run yet";
+  if (shader.hasPreshader) {
+    const Preshader& p = shader.preshader;
+    out->preshader = &p;
+    out->tables.Size(p);
+    for (const PreshaderInput& in : p.inputs) out->preshaderParams.push_back(ParameterNamed(desc, in.parameter));
+    // The registers the code writes; whole registers of the output table are copied over them.
+    UINT first = ~0u, last = 0;
+    for (const PreshaderOp& op : p.code) {
+      if (op.output.table != PreshaderTable::Float) continue;
+      first = std::min(first, op.output.offset / 4);
+      last = std::max(last, (op.output.relative ? p.outputSize - 1 : op.output.offset + op.components - 1) / 4 + 1);
+    }
+    if (first < last) {
+      if (last > floatLimit) {
+        *error = "preshader output beyond the registers";
+        return false;
+      }
+      out->preshaderFirst = first;
+      out->preshaderCount = last - first;
+      floats = std::max(floats, last);
+    }
+  }
+  out->floats.assign(size_t(floats) * 4, 0.0f);
+  out->ints.assign(size_t(ints) * 4, 0);
+  out->bools.assign(bools, FALSE);
+  return true;
+}
+
+// Translates one shader of the effect into a device shader object with its bindings.
+bool BindShader(IDirect3DDevice9* device, const EffectDesc& desc, int index, bool vertex, ShaderBinding* out,
+                PassBinding* pass, std::string* error) {
+  if (index < 0 || size_t(index) >= desc.shaders.size()) {
+    *error = "a shader stage names no shader";
     return false;
   }
+  const EffectShader& shader = desc.shaders[index];
+  if (!shader.error.empty()) {
+    *error = shader.error;
+    return false;
+  }
+  // Translated within the stored tokens first: the device's creation call reads up to an end token.
+  ShaderTranslation translation;
+  if (!TranslateShader(shader.tokens.data(), shader.tokens.size(), &translation)) {
+    *error = translation.error;
+    return false;
+  }
+  if (translation.vertex != vertex) {
+    *error = vertex ? "a pixel shader in a vertex stage" : "a vertex shader in a pixel stage";
+    return false;
+  }
+  const HRESULT hr = vertex ? device->CreateVertexShader(shader.tokens.data(), out->vertex.out())
+                            : device->CreatePixelShader(shader.tokens.data(), out->pixel.out());
+  if (FAILED(hr)) {
+    *error = "the device made no shader";
+    return false;
+  }
+  return BindConstants(desc, shader, vertex, out, pass, error);
+}
+
+bool BindStage(IDirect3DDevice9* device, const EffectDesc& desc, const PassShader& code, bool vertex, StageBinding* out,
+               PassBinding* pass, std::string* error) {
+  std::vector<int> shaders;
+  switch (code.source) {
+    case PassShader::Source::None: return true;
+    case PassShader::Source::Shader: shaders.push_back(code.shader); break;
+    case PassShader::Source::Parameter:
+    case PassShader::Source::Selector: {
+      const int param = ParameterNamed(desc, code.parameter);
+      if (param < 0 || desc.parameters[param].shaders.empty()) {
+        *error = "shader parameter " + code.parameter + " holds no shader";
+        return false;
+      }
+      const std::vector<int>& all = desc.parameters[param].shaders;
+      if (code.source == PassShader::Source::Parameter) shaders.push_back(all[0]);
+      else shaders = all;
+      out->selector = code.source == PassShader::Source::Selector ? code.selector : -1;
+      break;
+    }
+  }
+  out->shaders.resize(shaders.size());
+  for (size_t i = 0; i < shaders.size(); ++i)
+    if (!BindShader(device, desc, shaders[i], vertex, &out->shaders[i], pass, error)) return false;
+  pass->shaders = true;
+  return true;
+}
+
+}  // namespace
+
+bool BindFx2Pass(IDirect3DDevice9* device, const EffectDesc& desc, const EffectPass& pass, PassBinding* out,
+                 std::string* error) {
   for (const EffectState& s : pass.states) {
     if (s.kind == StateKind::Sampler && s.state == kWholeSampler && s.parameter.empty()) {
       *error = "a sampler state names no sampler parameter";
@@ -30,7 +154,8 @@ bool BindFx2Pass(IDirect3DDevice9* /*device*/, const EffectDesc& desc, const Eff
       return false;
     }
   }
-  return true;
+  return BindStage(device, desc, pass.vertexCode, true, &out->vertex, out, error) &&
+         BindStage(device, desc, pass.pixelCode, false, &out->pixel, out, error);
 }
 
 }  // namespace d3dx

@@ -9,8 +9,10 @@
 namespace d3dx {
 
 // Binds a pass of a compiled effect. A pass without shaders (fixed function with states) binds
-// as it is. A pass holding shader bytecode does not bind yet: false, with the reason, makes its
-// technique invalid.
+// as it is; each shader stage is translated into the device's shader object, with its constant
+// table's parameters bound to registers and its samplers to the stages of their s# registers.
+// A stage that does not translate, or a state that cannot run: false, with the reason, makes
+// the pass's technique invalid.
 bool BindFx2Pass(IDirect3DDevice9* device, const EffectDesc& desc, const EffectPass& pass, PassBinding* out,
                  std::string* error);
 

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "platform/d3d9/shader_program.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/d3d9/device_fixture.h"
+#include "tests/d3dx9/effect_files.h"
 
 namespace {
 
@@ -70,13 +69,6 @@ struct QuadVertex {
   D3DCOLOR colour;
   float u, v;
 };
-
-std::string ReadEffectFile(const char* name) {
-  std::ifstream in(std::string(D3DX9_EFFECTS_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class D3DXEffect : public d3d9_test::DeviceTest {
  protected:
