@@ -71,9 +71,13 @@ void WriteStaticLevel(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
   WriteTexGeneratorLevels(w, s);
 }
 
+void WriteRegion(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
+  for (const auto& c : s.corners) w.Float(c[0]).Float(c[1]).Float(c[2]);
+}
+
 void WriteSingleRectLevel(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
   w.Class(u"DS_SingleRectGN", s.rectVersion);
-  for (const auto& c : s.corners) w.Float(c[0]).Float(c[1]).Float(c[2]);
+  WriteRegion(w, s);
   if (s.rectVersion < 2) w.Float(0.0f).Float(0.0f);
   WriteStaticLevel(w, s);
 }
@@ -131,6 +135,28 @@ void WriteSpriteGenerator(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
     case SpriteGeneratorKind::kStaticAnimation:
       w.Class(u"DS_StaticAnimation", 1).U32(s.frameSpeed).I32(s.reverse);
       WriteSingleRectLevel(w, s);
+      break;
+    case SpriteGeneratorKind::kFallingStars:
+      w.Class(u"DS_FallingStars", 1).U32(s.starSpeed).U32(s.starRate).U32(s.fallDirection).U32(s.starSize);
+      w.U32(s.glowFactor).U32(s.showTime).U32(s.fadeInTime).U32(s.fadeOutTime);
+      WriteRegion(w, s);
+      WriteTexGeneratorLevels(w, s);
+      break;
+    case SpriteGeneratorKind::kBrownAnimation:
+      w.Class(u"DS_BrownAnimation", s.brownVersion).U32(s.copies).U32(s.pictureSize).U32(s.speedScale);
+      w.U32(s.changeInterval).U32(s.turningTime);
+      if (s.brownVersion > 1) w.U32(s.frameSpeed);
+      w.Class(u"DS_ParticleRctRgnGenerator", 1);
+      WriteRegion(w, s);
+      WriteTexGeneratorLevels(w, s);
+      break;
+    case SpriteGeneratorKind::kPathAnimation:
+      w.Class(u"DS_PathAnimtion", s.pathVersion).U32(s.travelSpeed).U32(s.pictureSize).I32(s.orientation);
+      w.I32(s.pathMirrorV).I32(s.pathMirrorH);
+      if (s.pathVersion > 1) w.U32(s.frameSpeed);
+      w.Class(u"DS_PathGenerator", 1).I32(static_cast<std::int32_t>(s.pathPoints.size()));
+      for (const auto& p : s.pathPoints) w.Float(p[0]).Float(p[1]).Float(p[2]);
+      WriteTexGeneratorLevels(w, s);
       break;
   }
 }
@@ -222,11 +248,22 @@ bool SetValue(SpriteGeneratorSpec& s, const std::string& key, const std::string&
       {"twinkle", &SpriteGeneratorSpec::twinkleSpeed},  {"band", &SpriteGeneratorSpec::bandHeight},
       {"direction", &SpriteGeneratorSpec::swayDirection}, {"scale", &SpriteGeneratorSpec::scale},
       {"wind", &SpriteGeneratorSpec::windSpeed},        {"frequency", &SpriteGeneratorSpec::frequency},
-      {"w_magnitude", &SpriteGeneratorSpec::wMagnitude}, {"b_magnitude", &SpriteGeneratorSpec::bMagnitude}};
+      {"w_magnitude", &SpriteGeneratorSpec::wMagnitude}, {"b_magnitude", &SpriteGeneratorSpec::bMagnitude},
+      {"star_speed", &SpriteGeneratorSpec::starSpeed},  {"star_rate", &SpriteGeneratorSpec::starRate},
+      {"fall_direction", &SpriteGeneratorSpec::fallDirection}, {"star_size", &SpriteGeneratorSpec::starSize},
+      {"glow", &SpriteGeneratorSpec::glowFactor},       {"show", &SpriteGeneratorSpec::showTime},
+      {"fade_in", &SpriteGeneratorSpec::fadeInTime},    {"fade_out", &SpriteGeneratorSpec::fadeOutTime},
+      {"trail_life", &SpriteGeneratorSpec::lifetime},   {"trail_rate", &SpriteGeneratorSpec::rate},
+      {"trail_size", &SpriteGeneratorSpec::size},       {"trail_speed", &SpriteGeneratorSpec::speed},
+      {"copies", &SpriteGeneratorSpec::copies},         {"picture_size", &SpriteGeneratorSpec::pictureSize},
+      {"speed_scale", &SpriteGeneratorSpec::speedScale}, {"change", &SpriteGeneratorSpec::changeInterval},
+      {"turning", &SpriteGeneratorSpec::turningTime},   {"travel", &SpriteGeneratorSpec::travelSpeed}};
   static const std::map<std::string, std::int32_t SpriteGeneratorSpec::*> kSigned = {
       {"blend", &SpriteGeneratorSpec::blend},         {"mirror_v", &SpriteGeneratorSpec::mirrorV},
       {"mirror_h", &SpriteGeneratorSpec::mirrorH},    {"reverse", &SpriteGeneratorSpec::reverse},
-      {"time_mode", &SpriteGeneratorSpec::timeMode}};
+      {"time_mode", &SpriteGeneratorSpec::timeMode},  {"emission", &SpriteGeneratorSpec::emission},
+      {"orientation", &SpriteGeneratorSpec::orientation}, {"path_mirror_v", &SpriteGeneratorSpec::pathMirrorV},
+      {"path_mirror_h", &SpriteGeneratorSpec::pathMirrorH}};
   if (const auto it = kWholes.find(key); it != kWholes.end()) return Whole(value, &(s.*(it->second)));
   if (const auto it = kSigned.find(key); it != kSigned.end()) return Signed(value, &(s.*(it->second)));
   if (key == "height_wave") return SetWave(s.waves[0], value);
@@ -268,7 +305,7 @@ bool Corners(const std::vector<std::string>& words, std::size_t first, SpriteGen
 
 bool IsSpriteGeneratorWord(const std::string& word) {
   return word == "bling" || word == "airbrush" || word == "stars" || word == "aurora" || word == "plant" ||
-         word == "animation";
+         word == "animation" || word == "fallingstars" || word == "wander" || word == "walk";
 }
 
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGeneratorSpec* out,
@@ -284,6 +321,24 @@ bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGenerator
     s.effect = {u"assetpack.dll", key == "plant" ? 118 : 116};
     imageWords->push_back(5);
     next = 6;
+  } else if (key == "fallingstars" || key == "wander") {
+    // fallingstars LEFT TOP RIGHT BOTTOM STAR TRAIL STAR_GLOW TRAIL_GLOW; wander LEFT TOP RIGHT BOTTOM IMAGE
+    const std::size_t images = key == "fallingstars" ? 4 : 1;
+    if (w.size() < 5 + images || !Corners(w, 1, &s))
+      return (*why = key + " LEFT TOP RIGHT BOTTOM " + (images == 4 ? "STAR TRAIL STAR_GLOW TRAIL_GLOW" : "IMAGE"), false);
+    s.kind = images == 4 ? SpriteGeneratorKind::kFallingStars : SpriteGeneratorKind::kBrownAnimation;
+    s.effect = images == 4 ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId} : ImageLinkSpec{};
+    for (std::size_t i = 0; i < images; ++i) imageWords->push_back(5 + i);
+    next = 5 + images;
+  } else if (key == "walk") {
+    // walk X,Y;X,Y;... IMAGE
+    std::vector<SpriteStrokePointSpec> points;
+    if (w.size() < 3 || !StrokePoints(w[1], &points)) return (*why = "walk X,Y;X,Y;... IMAGE", false);
+    s.kind = SpriteGeneratorKind::kPathAnimation;
+    s.effect = {};
+    for (const SpriteStrokePointSpec& p : points) s.pathPoints.push_back({p.x, p.y, 0.0f});
+    imageWords->push_back(2);
+    next = 3;
   } else {
     // bling POINTS IMAGE IMAGE SIZE; airbrush|stars|aurora POINTS IMAGE SIZE
     const std::size_t images = key == "bling" ? 2 : 1;

@@ -14,7 +14,18 @@
 
 class ArchiveWriter;
 
-enum class SpriteGeneratorKind { kBling, kCustomAirBrush, kTwinklingStars, kAurora, kAnimatedFont, kPlant, kStaticAnimation };
+enum class SpriteGeneratorKind {
+  kBling,
+  kCustomAirBrush,
+  kTwinklingStars,
+  kAurora,
+  kAnimatedFont,
+  kPlant,
+  kStaticAnimation,
+  kFallingStars,
+  kBrownAnimation,
+  kPathAnimation,
+};
 
 // A painted point: its position and its ten attributes (a0 .. a9).
 struct SpriteStrokePointSpec {
@@ -79,6 +90,20 @@ struct SpriteGeneratorSpec {
   // more floats after them.
   std::array<std::array<float, 3>, 4> corners{};
   std::int32_t rectVersion = 2;
+  // Falling stars (the region in `corners`, 1 and 4 opposite): star speed (8 a unit), rate (50 = a star a
+  // second), direction (degrees), star size (pixels), glow factor (1 + value / 25), show, fade-in and fade-out
+  // times (hundredths).
+  std::uint32_t starSpeed = 20, starRate = 50, fallDirection = 315, starSize = 16, glowFactor = 25;
+  std::uint32_t showTime = 100, fadeInTime = 20, fadeOutTime = 50;
+  // Brownian animation (the region in `corners`): copies, picture size (percent), speed scale (25 = 1), change
+  // interval and turning time (stored values); the block version (1 stores no frame speed).
+  std::uint32_t copies = 5, pictureSize = 100, speedScale = 25, changeInterval = 10, turningTime = 49;
+  std::int32_t brownVersion = 2;
+  // Path animation: control points, travel speed (3 units a second a value), orientation mode (0 upright, 1
+  // along the travel, 2 mirrored moving left, 3 mirrored moving down), its own mirror switches; block version.
+  std::vector<std::array<float, 3>> pathPoints;
+  std::uint32_t travelSpeed = 20;
+  std::int32_t orientation = 0, pathMirrorV = 0, pathMirrorH = 0, pathVersion = 2;
   // Plant: wind speed, frequency, W and B magnitudes (stored values). Animation: reverse switch.
   std::uint32_t windSpeed = 50, frequency = 20, wMagnitude = 50, bMagnitude = 20;
   std::int32_t reverse = 0;
@@ -94,6 +119,9 @@ struct SpriteGeneratorSpec {
   float showStart = 0.0f, showEnd = 0.0f, period = 0.0f;
   std::int32_t timeMode = 0;
 };
+
+// The effect that composes sprites and their glows ("BlendMask_Max", "Main").
+constexpr std::int64_t kSpriteGlowEffectId = 119;
 
 void WriteSpriteGenerator(ArchiveWriter& w, const SpriteGeneratorSpec& s);
 std::vector<std::uint8_t> SpriteGeneratorBytes(const SpriteGeneratorSpec& s);
@@ -118,7 +146,8 @@ bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesy
                         const SpriteImageLinker& link, const SpriteImageStore& store,
                         const SpriteFramesStore& storeFrames, SlideSpec* slide, std::string* why);
 
-// True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation.
+// True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation,
+// fallingstars, wander, walk.
 bool IsSpriteGeneratorWord(const std::string& word);
 // A line's words, images not linked: `imageWords` gets the places of the image file words.
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& words, SpriteGeneratorSpec* out,

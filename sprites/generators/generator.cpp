@@ -86,7 +86,8 @@ void DS_ParticleGenerator::EmitFromEmitters(float time) {
   n = std::min<std::int64_t>(n, QuadBatch::kMaxQuads);
   for (SpriteParticle& e : emitters) {
     const D3DXVECTOR3 d = e.position - e.origin;
-    for (std::int64_t i = 0; i < n; ++i) {
+    // The list stops growing at what one layer draws.
+    for (std::int64_t i = 0; i < n && emitted.size() < QuadBatch::kMaxQuads; ++i) {
       const float f = static_cast<float>(i + 1) / static_cast<float>(n + 1);
       SpriteParticle p(e.origin + d * f);
       AddDefaultProcesses(p, e);
@@ -204,6 +205,13 @@ void DS_ParticlesObj::UnlockLayer(unsigned int layer) {
   if (target.locked == nullptr) return;
   target.locked = nullptr;
   if (target.vertexBuffer != nullptr) target.vertexBuffer->Unlock();
+}
+
+bool DS_ParticlesObj::LockLayerPair(unsigned int first, unsigned int second) {
+  if (!LockLayer(first)) return false;
+  if (LockLayer(second)) return true;
+  UnlockLayer(first);
+  return false;
 }
 
 void DS_ParticlesObj::SetQuad(unsigned int layer, unsigned int index, const QuadMeshLayer::Vertex v[4]) {

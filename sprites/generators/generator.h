@@ -98,6 +98,8 @@ class DS_ParticlesObj : public DS_ABObj {
   // The layer's vertices held for writing; false for a missing layer or a failed lock.
   bool LockLayer(unsigned int layer);
   void UnlockLayer(unsigned int layer);
+  // Locks both layers, or neither: when only one can be locked it is unlocked again.
+  bool LockLayerPair(unsigned int first, unsigned int second);
   // Copies four vertices into quad `index` of the locked layer and keeps the quad's box.
   void SetQuad(unsigned int layer, unsigned int index, const QuadMeshLayer::Vertex v[4]);
   // A sprite quad at the sprite's position, a1 x size scale wide and high, in the colour at a2 x alpha scale.

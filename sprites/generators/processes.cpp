@@ -115,6 +115,13 @@ PBrownian::PBrownian(const BrownianSettings* settings) : settings(settings) {
 }
 
 void PBrownian::SteerTowards(const D3DXVECTOR3& target, float turningTime) {
+  // No turning time: the new velocity at once (a steering rate would divide by zero).
+  if (!(turningTime > 0.0f)) {
+    velocity = target;
+    acceleration = {0.0f, 0.0f, 0.0f};
+    steeringLeft = 0.0f;
+    return;
+  }
   acceleration = (target - velocity) / turningTime;
   steeringLeft = turningTime;
 }
