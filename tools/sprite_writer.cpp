@@ -75,6 +75,14 @@ void WriteRegion(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
   for (const auto& c : s.corners) w.Float(c[0]).Float(c[1]).Float(c[2]);
 }
 
+void WriteOriginLevel(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
+  w.Class(u"DS_ParticleOriginGenerator", s.originVersion).U32(s.recordLife).U32(s.recordRate).U32(s.recordSize);
+  w.U32(s.sectorDirection);
+  if (s.originVersion >= 2) w.U32(s.sectorSpread);
+  w.U32(s.clockSpeed);
+  WriteStaticLevel(w, s);
+}
+
 void WriteSingleRectLevel(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
   w.Class(u"DS_SingleRectGN", s.rectVersion);
   WriteRegion(w, s);
@@ -149,6 +157,10 @@ void WriteSpriteGenerator(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
       w.Class(u"DS_ParticleRctRgnGenerator", 1);
       WriteRegion(w, s);
       WriteTexGeneratorLevels(w, s);
+      break;
+    case SpriteGeneratorKind::kFirework:
+      w.Class(u"DS_FireworkSimple", 1).U32(s.sparkCount).U32(s.spriteSize).U32(s.launchSpeed).U32(s.glowFactor);
+      WriteOriginLevel(w, s);
       break;
     case SpriteGeneratorKind::kPathAnimation:
       w.Class(u"DS_PathAnimtion", s.pathVersion).U32(s.travelSpeed).U32(s.pictureSize).I32(s.orientation);
@@ -257,7 +269,12 @@ bool SetValue(SpriteGeneratorSpec& s, const std::string& key, const std::string&
       {"trail_size", &SpriteGeneratorSpec::size},       {"trail_speed", &SpriteGeneratorSpec::speed},
       {"copies", &SpriteGeneratorSpec::copies},         {"picture_size", &SpriteGeneratorSpec::pictureSize},
       {"speed_scale", &SpriteGeneratorSpec::speedScale}, {"change", &SpriteGeneratorSpec::changeInterval},
-      {"turning", &SpriteGeneratorSpec::turningTime},   {"travel", &SpriteGeneratorSpec::travelSpeed}};
+      {"turning", &SpriteGeneratorSpec::turningTime},   {"travel", &SpriteGeneratorSpec::travelSpeed},
+      {"sparks", &SpriteGeneratorSpec::sparkCount},     {"sprite_size", &SpriteGeneratorSpec::spriteSize},
+      {"launch", &SpriteGeneratorSpec::launchSpeed},    {"record_life", &SpriteGeneratorSpec::recordLife},
+      {"record_rate", &SpriteGeneratorSpec::recordRate}, {"record_size", &SpriteGeneratorSpec::recordSize},
+      {"sector", &SpriteGeneratorSpec::sectorDirection}, {"spread", &SpriteGeneratorSpec::sectorSpread},
+      {"clock", &SpriteGeneratorSpec::clockSpeed}};
   static const std::map<std::string, std::int32_t SpriteGeneratorSpec::*> kSigned = {
       {"blend", &SpriteGeneratorSpec::blend},         {"mirror_v", &SpriteGeneratorSpec::mirrorV},
       {"mirror_h", &SpriteGeneratorSpec::mirrorH},    {"reverse", &SpriteGeneratorSpec::reverse},
@@ -305,7 +322,8 @@ bool Corners(const std::vector<std::string>& words, std::size_t first, SpriteGen
 
 bool IsSpriteGeneratorWord(const std::string& word) {
   return word == "bling" || word == "airbrush" || word == "stars" || word == "aurora" || word == "plant" ||
-         word == "animation" || word == "fallingstars" || word == "wander" || word == "walk";
+         word == "animation" || word == "fallingstars" || word == "wander" || word == "walk" ||
+         word == "firework";
 }
 
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGeneratorSpec* out,
@@ -330,6 +348,14 @@ bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGenerator
     s.effect = images == 4 ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId} : ImageLinkSpec{};
     for (std::size_t i = 0; i < images; ++i) imageWords->push_back(5 + i);
     next = 5 + images;
+  } else if (key == "firework") {
+    // firework X Y IMAGE
+    if (w.size() < 4 || !Number(w[1], &s.origin[0]) || !Number(w[2], &s.origin[1]))
+      return (*why = key + " X Y IMAGE", false);
+    s.kind = SpriteGeneratorKind::kFirework;
+    s.effect = {u"assetpack.dll", kSpriteGlowEffectId};
+    imageWords->push_back(3);
+    next = 4;
   } else if (key == "walk") {
     // walk X,Y;X,Y;... IMAGE
     std::vector<SpriteStrokePointSpec> points;

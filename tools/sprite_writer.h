@@ -25,6 +25,7 @@ enum class SpriteGeneratorKind {
   kFallingStars,
   kBrownAnimation,
   kPathAnimation,
+  kFirework,
 };
 
 // A painted point: its position and its ten attributes (a0 .. a9).
@@ -104,6 +105,13 @@ struct SpriteGeneratorSpec {
   std::vector<std::array<float, 3>> pathPoints;
   std::uint32_t travelSpeed = 20;
   std::int32_t orientation = 0, pathMirrorV = 0, pathMirrorH = 0, pathVersion = 2;
+  // Origin generator (the origin in `origin`): record life (25 = 1 s), rate (a second), size (pixels), sector
+  // direction and spread (degrees), clock speed (50 = 1); the block version (1 stores no spread).
+  std::uint32_t recordLife = 50, recordRate = 0, recordSize = 64, sectorDirection = 90, sectorSpread = 20;
+  std::uint32_t clockSpeed = 50;
+  std::int32_t originVersion = 2;
+  // Firework: sparks a burst, sprite size (pixels), launch speed (4 a unit); the glow factor as the stars'.
+  std::uint32_t sparkCount = 40, spriteSize = 12, launchSpeed = 30;
   // Plant: wind speed, frequency, W and B magnitudes (stored values). Animation: reverse switch.
   std::uint32_t windSpeed = 50, frequency = 20, wMagnitude = 50, bMagnitude = 20;
   std::int32_t reverse = 0;
@@ -147,7 +155,7 @@ bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesy
                         const SpriteFramesStore& storeFrames, SlideSpec* slide, std::string* why);
 
 // True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation,
-// fallingstars, wander, walk.
+// fallingstars, wander, walk, firework.
 bool IsSpriteGeneratorWord(const std::string& word);
 // A line's words, images not linked: `imageWords` gets the places of the image file words.
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& words, SpriteGeneratorSpec* out,

@@ -13,6 +13,7 @@ void RegisterSpriteGeneratorReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_FallingStars>(u"DS_FallingStars");
   RegisterStandardReader<DS_ABObj_Constructor, DS_BrownAnimation>(u"DS_BrownAnimation");
   RegisterStandardReader<DS_ABObj_Constructor, DS_PathAnimtion>(u"DS_PathAnimtion");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_FireworkSimple>(u"DS_FireworkSimple");
 }
 
 extern const SceneFamily kSpriteGeneratorFamily{"sprite generators", RegisterSpriteGeneratorReaders, nullptr};

@@ -1,0 +1,191 @@
+#include "sprites/generators/origin_generator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/vector_utils.h"
+#include "object_model/archive/archive.h"
+#include "object_model/timing/svi_timing.h"
+#include "player/render/render.h"
+
+// ---- The origin generator -----------------------------------------------------------------------------------
+
+DS_ParticleOriginGenerator::DS_ParticleOriginGenerator() { SetScale(clockSpeed, 0.02f, 0.0f, clockSpeed.value); }
+
+DS_ParticleOriginGenerator::DS_ParticleOriginGenerator(const DS_ParticleOriginGenerator& other)
+    : DS_StaticGenerator(other),
+      recordLife(other.recordLife),
+      recordRate(other.recordRate),
+      recordSize(other.recordSize),
+      sector(other.sector),
+      clockSpeed(other.clockSpeed),
+      accumulator(other.accumulator) {}
+
+bool DS_ParticleOriginGenerator::ReadOriginLevel(DS_IOF_Archive& ar) {
+  ar.ReadClassName();
+  const std::uint32_t version = ar.ReadVersion();
+  ReadSet(ar, recordLife);
+  ReadStored(ar, recordRate);
+  ReadStored(ar, recordSize);
+  std::uint32_t degrees = sector.value;
+  ar.ReadUInt32(degrees);
+  StoreValue<unsigned int>(sector, degrees);
+  sector.Recompute();
+  if (version >= 2) ReadStored(ar, sector.spread);
+  ReadSet(ar, clockSpeed);
+  const DS_IOF_Archive::BlockNesting nesting(ar);
+  ar.ReadClassName();
+  return DS_StaticGenerator::Read(ar, ar.ReadVersion());
+}
+
+void DS_ParticleOriginGenerator::Update(float t, DS_ParticlesObj*) { StepRecords(StepOriginClock(t)); }
+
+void DS_ParticleOriginGenerator::StepRecords(float dt) {
+  for (auto it = records.begin(); it != records.end();) {
+    EmitterRecord& r = *it;
+    r.life -= dt;
+    for (const RecordStep& step : r.steps)
+      if (step.function != nullptr) step.function(r, dt, step.parameters);
+    if (r.life < 0.0f)
+      spareRecords.splice(spareRecords.end(), records, it++);
+    else
+      ++it;
+  }
+  // Nothing is due while the presence or the rate is 0: the time is not kept for later either, so that the
+  // records do not flood out once both are back.
+  const float rate = PresenceOf(*this) * static_cast<float>(recordRate.value);
+  if (!(rate > 0.0f) || !std::isfinite(rate)) return;
+  accumulator += dt;
+  while (accumulator > 1.0f / rate) {
+    if (records.size() >= QuadBatch::kMaxQuads) {
+      // One layer's worth at most: the rest of the time is dropped.
+      accumulator = 0.0f;
+      break;
+    }
+    accumulator -= 1.0f / rate;
+    if (spareRecords.empty()) spareRecords.emplace_back();
+    records.splice(records.end(), spareRecords, spareRecords.begin());
+    EmitterRecord& r = records.back();
+    r.steps.clear();
+    EmitRecord(r);
+  }
+}
+
+void DS_ParticleOriginGenerator::EmitRecord(EmitterRecord& r) {
+  r.life = recordLife.scaled;
+  r.position = origin.value;
+  r.velocity = sector.RandomDirection() * 100.0f;
+  r.acceleration = {0.0f, 0.0f, 0.0f};
+  r.size = 100.0f;
+  r.opacity = 1.0f;
+}
+
+// ---- Firework -----------------------------------------------------------------------------------------------
+
+DS_Firework::DS_Firework() {
+  // The base parameters serve the trails: life in hundredths, 2 x value + 1 sprites a second a spark, growth
+  // in tenths of the size.
+  SetScale(lifetime, 0.01f, 0.0f, lifetime.value);
+  SetScale(rate, 2.0f, 1.0f, rate.value);
+  SetScale(particleSize, 0.1f, 0.0f, particleSize.value);
+  gravity.Set(0);
+}
+
+void DS_Firework::AcquireResources(DS_ParticlesObj* object) {
+  CreateTargetSet();
+  DS_StaticGenerator::AcquireResources(object);
+  emitters.clear();
+  if (object != nullptr) object->SetLayerCount(2);
+}
+
+void DS_Firework::LaunchSparks(float time) {
+  const std::size_t room = QuadBatch::kMaxQuads - std::min<std::size_t>(emitters.size(), QuadBatch::kMaxQuads);
+  SVI_Timing* line = CurrentTimeLine();
+  if (timing.Kind() != 0 && line != nullptr) {
+    if (armed && line->GetState() != kStateHidden) {
+      const float duration = line->GetAppearanceLength();
+      const std::size_t n = std::min<std::size_t>(sparkCount.value, room);
+      for (std::size_t i = 0; i < n; ++i) {
+        SpriteParticle& spark = emitters.emplace_back(origin.value);
+        InitSpark(spark, duration);
+      }
+      armed = false;
+    }
+    if (line->GetState() == kStateHidden) armed = true;
+    return;
+  }
+  if (time > nextLaunch && room > 0) {
+    SpriteParticle& spark = emitters.emplace_back(origin.value);
+    InitSpark(spark, 0.5f);
+    nextLaunch = time + 0.5f / static_cast<float>(sparkCount.value);
+  }
+}
+
+void DS_Firework::WriteQuads(DS_ParticlesObj* object) {
+  const auto n = static_cast<unsigned int>(std::min<std::size_t>(emitters.size() + emitted.size(), QuadBatch::kMaxQuads));
+  object->SetQuadCount(0, n);
+  object->SetQuadCount(1, n);
+  if (!object->LockLayerPair(0, 1)) return;
+  const float z = static_cast<float>(spriteSize.value);
+  const float g = glowFactor.scaled;
+  const float presence = PresenceOf(*this);
+  unsigned int i = 0;
+  // The sparks fade with the presence; the trail sprites took it as their opacity when they were made.
+  for (auto it = emitters.begin(); it != emitters.end() && i < n; ++it, ++i) {
+    object->WriteParticleQuad(0, i, *it, z, presence, colour1);
+    object->WriteParticleQuad(1, i, *it, g * z, presence, colour2);
+  }
+  for (auto it = emitted.begin(); it != emitted.end() && i < n; ++it, ++i) {
+    object->WriteParticleQuad(0, i, *it, z, 1.0f, colour1);
+    object->WriteParticleQuad(1, i, *it, g * z, 1.0f, colour2);
+  }
+  object->UnlockLayer(0);
+  object->UnlockLayer(1);
+}
+
+void DS_Firework::Update(float t, DS_ParticlesObj* object) {
+  const float s = StepOriginClock(t);
+  const float time = clockSpeed.time;
+  UpdateSpriteParticles(emitters, s);
+  UpdateSpriteParticles(emitted, s);
+  EmitFromEmitters(time);
+  LaunchSparks(time);
+  if (object != nullptr) WriteQuads(object);
+}
+
+void DS_Firework::Render(DS_2D_Light* renderer, DS_ParticlesObj* object) {
+  RenderGlowComposite(renderer, object, {{0, 0}}, {{1, 0}});
+}
+
+// ---- Simple firework ----------------------------------------------------------------------------------------
+
+bool DS_FireworkSimple::Read(DS_IOF_Archive& ar, std::uint32_t) {
+  ReadStored(ar, sparkCount);
+  ReadStored(ar, spriteSize);
+  ReadSet(ar, launchSpeed);
+  ReadSet(ar, glowFactor);
+  const DS_IOF_Archive::BlockNesting nesting(ar);
+  return ReadOriginLevel(ar);
+}
+
+void DS_FireworkSimple::InitSpark(SpriteParticle& spark, float duration) {
+  spark.a[SpriteParticle::kLife] = 0.0f;
+  spark.a[SpriteParticle::kSize] = 1.0f;
+  spark.AddProcess(new PLifeConst(1.0f / duration));
+  D3DXVECTOR3 velocity;
+  RandomDirectionZY(&velocity, launchSpeed.scaled, 0.0f, 360.0f);
+  spark.AddProcess(new PKinetic(velocity, {0.0f, gravity.scaled, 0.0f}));
+}
+
+void DS_FireworkSimple::AddDefaultProcesses(SpriteParticle& p, const SpriteParticle&) {
+  p.a[SpriteParticle::kOpacity] = PresenceOf(*this);
+  const float k = 1.0f / lifetime.scaled;
+  p.AddProcess(new PLifeConst(k));
+  p.AddProcess(new PSteady(SpriteParticle::kOpacity, 0.0f, 1.0f, -k));
+  p.AddProcess(new PSteady(SpriteParticle::kSize, 0.0f, 1.0f, particleSize.scaled * k));
+  // The length is drawn before the direction's two angles.
+  const float length = initialSpeed.scaled * RandomUnit();
+  D3DXVECTOR3 velocity;
+  RandomDirectionZY(&velocity, length, 0.0f, 360.0f);
+  p.AddProcess(new PKinetic(velocity, {0.0f, 0.0f, 0.0f}));
+}
