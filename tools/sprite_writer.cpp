@@ -162,6 +162,16 @@ void WriteSpriteGenerator(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
       w.Class(u"DS_FireworkSimple", 1).U32(s.sparkCount).U32(s.spriteSize).U32(s.launchSpeed).U32(s.glowFactor);
       WriteOriginLevel(w, s);
       break;
+    case SpriteGeneratorKind::kLightning:
+      w.Class(u"DS_LightningGN", s.lightningVersion).U32(s.coreWidth).U32(s.iterations).U32(s.jaggedness).U32(s.seed);
+      w.U32(s.branchLength).U32(s.branchAngle).U32(s.taper).U32(s.branches[0]).U32(s.branches[1]).U32(s.branches[2]);
+      if (s.lightningVersion < 2)
+        for (const std::uint32_t o : s.oldTimes) w.U32(o);
+      w.U32(s.flicker).U32(s.glowWidth).I32(s.randomShape);
+      w.Class(u"DS_StringGenerator", 1).Float(s.boltStart[0]).Float(s.boltStart[1]).Float(s.boltStart[2]);
+      w.Float(s.boltEnd[0]).Float(s.boltEnd[1]).Float(s.boltEnd[2]);
+      WriteTexGeneratorLevels(w, s);
+      break;
     case SpriteGeneratorKind::kPathAnimation:
       w.Class(u"DS_PathAnimtion", s.pathVersion).U32(s.travelSpeed).U32(s.pictureSize).I32(s.orientation);
       w.I32(s.pathMirrorV).I32(s.pathMirrorH);
@@ -274,13 +284,17 @@ bool SetValue(SpriteGeneratorSpec& s, const std::string& key, const std::string&
       {"launch", &SpriteGeneratorSpec::launchSpeed},    {"record_life", &SpriteGeneratorSpec::recordLife},
       {"record_rate", &SpriteGeneratorSpec::recordRate}, {"record_size", &SpriteGeneratorSpec::recordSize},
       {"sector", &SpriteGeneratorSpec::sectorDirection}, {"spread", &SpriteGeneratorSpec::sectorSpread},
-      {"clock", &SpriteGeneratorSpec::clockSpeed}};
+      {"clock", &SpriteGeneratorSpec::clockSpeed},       {"core", &SpriteGeneratorSpec::coreWidth},
+      {"iterations", &SpriteGeneratorSpec::iterations}, {"jagged", &SpriteGeneratorSpec::jaggedness},
+      {"seed", &SpriteGeneratorSpec::seed},             {"branch_length", &SpriteGeneratorSpec::branchLength},
+      {"branch_angle", &SpriteGeneratorSpec::branchAngle}, {"taper", &SpriteGeneratorSpec::taper},
+      {"flicker", &SpriteGeneratorSpec::flicker},       {"glow_width", &SpriteGeneratorSpec::glowWidth}};
   static const std::map<std::string, std::int32_t SpriteGeneratorSpec::*> kSigned = {
       {"blend", &SpriteGeneratorSpec::blend},         {"mirror_v", &SpriteGeneratorSpec::mirrorV},
       {"mirror_h", &SpriteGeneratorSpec::mirrorH},    {"reverse", &SpriteGeneratorSpec::reverse},
       {"time_mode", &SpriteGeneratorSpec::timeMode},  {"emission", &SpriteGeneratorSpec::emission},
       {"orientation", &SpriteGeneratorSpec::orientation}, {"path_mirror_v", &SpriteGeneratorSpec::pathMirrorV},
-      {"path_mirror_h", &SpriteGeneratorSpec::pathMirrorH}};
+      {"path_mirror_h", &SpriteGeneratorSpec::pathMirrorH}, {"random_shape", &SpriteGeneratorSpec::randomShape}};
   if (const auto it = kWholes.find(key); it != kWholes.end()) return Whole(value, &(s.*(it->second)));
   if (const auto it = kSigned.find(key); it != kSigned.end()) return Signed(value, &(s.*(it->second)));
   if (key == "height_wave") return SetWave(s.waves[0], value);
@@ -297,6 +311,15 @@ bool SetValue(SpriteGeneratorSpec& s, const std::string& key, const std::string&
     return true;
   }
   if (key == "durations") return Numbers(value, &s.frameDurations);
+  if (key == "branches") {
+    std::vector<float> v;
+    if (!Numbers(value, &v) || v.size() != 3) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (v[i] < 0.0f) return false;
+      s.branches[i] = static_cast<std::uint32_t>(v[i]);
+    }
+    return true;
+  }
   if (key == "timeline") {
     std::vector<float> v;
     if (!Numbers(value, &v) || v.size() != 3) return false;
@@ -323,7 +346,7 @@ bool Corners(const std::vector<std::string>& words, std::size_t first, SpriteGen
 bool IsSpriteGeneratorWord(const std::string& word) {
   return word == "bling" || word == "airbrush" || word == "stars" || word == "aurora" || word == "plant" ||
          word == "animation" || word == "fallingstars" || word == "wander" || word == "walk" ||
-         word == "firework";
+         word == "firework" || word == "lightning";
 }
 
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGeneratorSpec* out,
@@ -356,6 +379,17 @@ bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGenerator
     s.effect = {u"assetpack.dll", kSpriteGlowEffectId};
     imageWords->push_back(3);
     next = 4;
+  } else if (key == "lightning") {
+    // lightning X1 Y1 X2 Y2 IMAGE
+    float v[4];
+    for (int i = 0; i < 4; ++i)
+      if (w.size() < 6 || !Number(w[1 + static_cast<std::size_t>(i)], &v[i])) return (*why = "lightning X1 Y1 X2 Y2 IMAGE", false);
+    s.kind = SpriteGeneratorKind::kLightning;
+    s.effect = {u"assetpack.dll", kSpriteGlowEffectId};
+    s.boltStart = {v[0], v[1], 0.0f};
+    s.boltEnd = {v[2], v[3], 0.0f};
+    imageWords->push_back(5);
+    next = 6;
   } else if (key == "walk") {
     // walk X,Y;X,Y;... IMAGE
     std::vector<SpriteStrokePointSpec> points;

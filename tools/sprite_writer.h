@@ -26,6 +26,7 @@ enum class SpriteGeneratorKind {
   kBrownAnimation,
   kPathAnimation,
   kFirework,
+  kLightning,
 };
 
 // A painted point: its position and its ten attributes (a0 .. a9).
@@ -112,6 +113,16 @@ struct SpriteGeneratorSpec {
   std::int32_t originVersion = 2;
   // Firework: sparks a burst, sprite size (pixels), launch speed (4 a unit); the glow factor as the stars'.
   std::uint32_t sparkCount = 40, spriteSize = 12, launchSpeed = 30;
+  // Lightning from `boltStart` to `boltEnd`: core width (pixels), iterations, jaggedness (250 = the segment's
+  // length), seed, branch length (percent), branch angle (100 = a right angle), taper (percent), branches of the
+  // three levels, flicker (percent), glow width (pixels), random shape; version 1 stores the old times (ms:
+  // fade in, fade out, show, pause minimum and maximum, two unused).
+  std::array<float, 3> boltStart{0.0f, 0.0f, 0.0f}, boltEnd{0.0f, 0.0f, 0.0f};
+  std::uint32_t coreWidth = 6, iterations = 6, jaggedness = 60, seed = 1, branchLength = 50, branchAngle = 30;
+  std::uint32_t taper = 80, flicker = 30, glowWidth = 24;
+  std::array<std::uint32_t, 3> branches{0, 0, 0};
+  std::int32_t randomShape = 0, lightningVersion = 2;
+  std::array<std::uint32_t, 7> oldTimes{500, 500, 2000, 1000, 3000, 0, 0};
   // Plant: wind speed, frequency, W and B magnitudes (stored values). Animation: reverse switch.
   std::uint32_t windSpeed = 50, frequency = 20, wMagnitude = 50, bMagnitude = 20;
   std::int32_t reverse = 0;
@@ -155,7 +166,7 @@ bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesy
                         const SpriteFramesStore& storeFrames, SlideSpec* slide, std::string* why);
 
 // True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation,
-// fallingstars, wander, walk, firework.
+// fallingstars, wander, walk, firework, lightning.
 bool IsSpriteGeneratorWord(const std::string& word);
 // A line's words, images not linked: `imageWords` gets the places of the image file words.
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& words, SpriteGeneratorSpec* out,

@@ -135,6 +135,21 @@ void BuildOrientedQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& m, const D
   Put(v[3], m + a * h - b * h, 1.0f, 0.0f);
 }
 
+bool BuildSegmentQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& p, const D3DXVECTOR3& d, float w0, float w1,
+                      float length) {
+  if (!(length > 0.0f) || !std::isfinite(length)) {
+    for (int i = 0; i < 4; ++i) Put(v[i], p, v[i].u, v[i].v);
+    return false;
+  }
+  const D3DXVECTOR3 u = d / length;
+  const D3DXVECTOR3 n(-u.y / 2.0f, u.x / 2.0f, 0.0f);
+  Put(v[0], p + n * w0, v[0].u, v[0].v);
+  Put(v[1], p - n * w0, v[1].u, v[1].v);
+  Put(v[2], p + d + n * w1, v[2].u, v[2].v);
+  Put(v[3], p + d - n * w1, v[3].u, v[3].v);
+  return true;
+}
+
 D3DCOLOR SpriteColour(const ColorAlphaParams& colour, float opacity) {
   return QuadVertexColor(colour.colour.value, opacity * static_cast<float>(colour.alpha.scaled));
 }

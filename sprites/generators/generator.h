@@ -75,6 +75,10 @@ void BuildSpriteQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& m, float w, 
 // Four vertices along the axes a and b (not normalised) about m, each side `size` axes long, opaque white.
 void BuildOrientedQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& m, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
                        float size);
+// A strip piece from p along d (length L): w0 wide at p, w1 wide at p + d, opaque white; texture coordinates are
+// the caller's. False for a piece of no length, whose vertices all lie at p (it covers nothing).
+bool BuildSegmentQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& p, const D3DXVECTOR3& d, float w0, float w1,
+                      float length);
 // The vertex colour of a sprite: the colour's channels, alpha opacity x the colour's alpha byte, clamped.
 D3DCOLOR SpriteColour(const ColorAlphaParams& colour, float opacity);
 

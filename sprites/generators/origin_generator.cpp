@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/vector_utils.h"
+#include "geometry/geometry.h"
 #include "object_model/archive/archive.h"
-#include "object_model/timing/svi_timing.h"
+#include "object_model/timing/timing.h"
 #include "player/render/render.h"
 
 // ---- The origin generator -----------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // mirrored as it turns, playing the frames of its image.
 #pragma once
 
-#include "geometry/paths.h"
+#include "geometry/geometry.h"
 #include "sprites/generators/tex_generator.h"
 
 class DS_PathGenerator : public DS_TexParticleGenerator {

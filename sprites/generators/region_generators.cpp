@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/vector_utils.h"
+#include "geometry/geometry.h"
 #include "object_model/archive/archive.h"
 #include "platform/base/random.h"
 #include "player/render/render.h"

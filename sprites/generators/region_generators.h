@@ -2,7 +2,7 @@
 // with trails and glows composed over the scene, and copies of a picture wandering at random in the region.
 #pragma once
 
-#include "object_model/params/geometric_params.h"
+#include "object_model/params/params.h"
 #include "sprites/generators/tex_generator.h"
 
 class DS_ParticleRctRgnGenerator : public DS_TexParticleGenerator {

@@ -14,6 +14,7 @@ void RegisterSpriteGeneratorReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_BrownAnimation>(u"DS_BrownAnimation");
   RegisterStandardReader<DS_ABObj_Constructor, DS_PathAnimtion>(u"DS_PathAnimtion");
   RegisterStandardReader<DS_ABObj_Constructor, DS_FireworkSimple>(u"DS_FireworkSimple");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_LightningGN>(u"DS_LightningGN");
 }
 
 extern const SceneFamily kSpriteGeneratorFamily{"sprite generators", RegisterSpriteGeneratorReaders, nullptr};

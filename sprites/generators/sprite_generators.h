@@ -7,6 +7,7 @@
 #include "player/document/document.h"
 #include "sprites/generators/air_brush.h"
 #include "sprites/generators/generator.h"
+#include "sprites/generators/lightning.h"
 #include "sprites/generators/origin_generator.h"
 #include "sprites/generators/path_animation.h"
 #include "sprites/generators/processes.h"

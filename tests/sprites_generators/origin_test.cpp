@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "object_model/timing/svi_timing.h"
+#include "object_model/timing/timing.h"
 #include "tests/player/render_fixture.h"
 #include "tests/sprites_generators/read_generator.h"
 
