@@ -172,6 +172,11 @@ void WriteSpriteGenerator(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
       w.Float(s.boltEnd[0]).Float(s.boltEnd[1]).Float(s.boltEnd[2]);
       WriteTexGeneratorLevels(w, s);
       break;
+    case SpriteGeneratorKind::kRadialRays:
+      w.Class(u"DS_RadialRays", 1).U32(s.rayLength).U32(s.rayWidth).U32(s.rayCount).I32(s.imageIndex).I32(s.randomRays);
+      w.U32(s.seed).U32(s.shortestRay).U32(s.turnSpeed).I32(s.rotationMode).U32(s.presenceFloor).U32(s.swingAmplitude);
+      WriteStaticLevel(w, s);
+      break;
     case SpriteGeneratorKind::kPathAnimation:
       w.Class(u"DS_PathAnimtion", s.pathVersion).U32(s.travelSpeed).U32(s.pictureSize).I32(s.orientation);
       w.I32(s.pathMirrorV).I32(s.pathMirrorH);
@@ -288,13 +293,19 @@ bool SetValue(SpriteGeneratorSpec& s, const std::string& key, const std::string&
       {"iterations", &SpriteGeneratorSpec::iterations}, {"jagged", &SpriteGeneratorSpec::jaggedness},
       {"seed", &SpriteGeneratorSpec::seed},             {"branch_length", &SpriteGeneratorSpec::branchLength},
       {"branch_angle", &SpriteGeneratorSpec::branchAngle}, {"taper", &SpriteGeneratorSpec::taper},
-      {"flicker", &SpriteGeneratorSpec::flicker},       {"glow_width", &SpriteGeneratorSpec::glowWidth}};
+      {"flicker", &SpriteGeneratorSpec::flicker},       {"glow_width", &SpriteGeneratorSpec::glowWidth},
+      {"ray_length", &SpriteGeneratorSpec::rayLength},  {"ray_width", &SpriteGeneratorSpec::rayWidth},
+      {"ray_count", &SpriteGeneratorSpec::rayCount},    {"shortest", &SpriteGeneratorSpec::shortestRay},
+      {"turn", &SpriteGeneratorSpec::turnSpeed},    {"floor", &SpriteGeneratorSpec::presenceFloor},
+      {"swing", &SpriteGeneratorSpec::swingAmplitude}};
   static const std::map<std::string, std::int32_t SpriteGeneratorSpec::*> kSigned = {
       {"blend", &SpriteGeneratorSpec::blend},         {"mirror_v", &SpriteGeneratorSpec::mirrorV},
       {"mirror_h", &SpriteGeneratorSpec::mirrorH},    {"reverse", &SpriteGeneratorSpec::reverse},
       {"time_mode", &SpriteGeneratorSpec::timeMode},  {"emission", &SpriteGeneratorSpec::emission},
       {"orientation", &SpriteGeneratorSpec::orientation}, {"path_mirror_v", &SpriteGeneratorSpec::pathMirrorV},
-      {"path_mirror_h", &SpriteGeneratorSpec::pathMirrorH}, {"random_shape", &SpriteGeneratorSpec::randomShape}};
+      {"path_mirror_h", &SpriteGeneratorSpec::pathMirrorH}, {"random_shape", &SpriteGeneratorSpec::randomShape},
+      {"random", &SpriteGeneratorSpec::randomRays},    {"turn_mode", &SpriteGeneratorSpec::rotationMode},
+      {"image_index", &SpriteGeneratorSpec::imageIndex}};
   if (const auto it = kWholes.find(key); it != kWholes.end()) return Whole(value, &(s.*(it->second)));
   if (const auto it = kSigned.find(key); it != kSigned.end()) return Signed(value, &(s.*(it->second)));
   if (key == "height_wave") return SetWave(s.waves[0], value);
@@ -346,7 +357,7 @@ bool Corners(const std::vector<std::string>& words, std::size_t first, SpriteGen
 bool IsSpriteGeneratorWord(const std::string& word) {
   return word == "bling" || word == "airbrush" || word == "stars" || word == "aurora" || word == "plant" ||
          word == "animation" || word == "fallingstars" || word == "wander" || word == "walk" ||
-         word == "firework" || word == "lightning";
+         word == "firework" || word == "lightning" || word == "rays";
 }
 
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGeneratorSpec* out,
@@ -371,12 +382,12 @@ bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGenerator
     s.effect = images == 4 ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId} : ImageLinkSpec{};
     for (std::size_t i = 0; i < images; ++i) imageWords->push_back(5 + i);
     next = 5 + images;
-  } else if (key == "firework") {
-    // firework X Y IMAGE
+  } else if (key == "firework" || key == "rays") {
+    // firework|rays X Y IMAGE
     if (w.size() < 4 || !Number(w[1], &s.origin[0]) || !Number(w[2], &s.origin[1]))
       return (*why = key + " X Y IMAGE", false);
-    s.kind = SpriteGeneratorKind::kFirework;
-    s.effect = {u"assetpack.dll", kSpriteGlowEffectId};
+    s.kind = key == "firework" ? SpriteGeneratorKind::kFirework : SpriteGeneratorKind::kRadialRays;
+    s.effect = key == "firework" ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId} : ImageLinkSpec{u"assetpack.dll", 117};
     imageWords->push_back(3);
     next = 4;
   } else if (key == "lightning") {

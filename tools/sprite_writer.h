@@ -27,6 +27,7 @@ enum class SpriteGeneratorKind {
   kPathAnimation,
   kFirework,
   kLightning,
+  kRadialRays,
 };
 
 // A painted point: its position and its ten attributes (a0 .. a9).
@@ -123,6 +124,12 @@ struct SpriteGeneratorSpec {
   std::array<std::uint32_t, 3> branches{0, 0, 0};
   std::int32_t randomShape = 0, lightningVersion = 2;
   std::array<std::uint32_t, 7> oldTimes{500, 500, 2000, 1000, 3000, 0, 0};
+  // Radial rays about `origin`: length and width (pixels), count, image index, random switch (with `seed`),
+  // shortest ray (percent), rotation speed (50 = a radian a second), mode (0 forward, 1 backward, 2 swing),
+  // presence floor (percent), swing amplitude (50 = a radian).
+  std::uint32_t rayLength = 200, rayWidth = 40, rayCount = 8, shortestRay = 0, turnSpeed = 10;
+  std::uint32_t presenceFloor = 0, swingAmplitude = 50;
+  std::int32_t imageIndex = 0, randomRays = 0, rotationMode = 0;
   // Plant: wind speed, frequency, W and B magnitudes (stored values). Animation: reverse switch.
   std::uint32_t windSpeed = 50, frequency = 20, wMagnitude = 50, bMagnitude = 20;
   std::int32_t reverse = 0;
@@ -166,7 +173,7 @@ bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesy
                         const SpriteFramesStore& storeFrames, SlideSpec* slide, std::string* why);
 
 // True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation,
-// fallingstars, wander, walk, firework, lightning.
+// fallingstars, wander, walk, firework, lightning, rays.
 bool IsSpriteGeneratorWord(const std::string& word);
 // A line's words, images not linked: `imageWords` gets the places of the image file words.
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& words, SpriteGeneratorSpec* out,

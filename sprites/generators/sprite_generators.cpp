@@ -15,6 +15,7 @@ void RegisterSpriteGeneratorReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_PathAnimtion>(u"DS_PathAnimtion");
   RegisterStandardReader<DS_ABObj_Constructor, DS_FireworkSimple>(u"DS_FireworkSimple");
   RegisterStandardReader<DS_ABObj_Constructor, DS_LightningGN>(u"DS_LightningGN");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_RadialRays>(u"DS_RadialRays");
 }
 
 extern const SceneFamily kSpriteGeneratorFamily{"sprite generators", RegisterSpriteGeneratorReaders, nullptr};
