@@ -177,6 +177,10 @@ void WriteSpriteGenerator(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
       w.U32(s.seed).U32(s.shortestRay).U32(s.turnSpeed).I32(s.rotationMode).U32(s.presenceFloor).U32(s.swingAmplitude);
       WriteStaticLevel(w, s);
       break;
+    case SpriteGeneratorKind::kSmoke:
+      w.Class(u"DS_Smoke", 1).U32(s.wind);
+      WriteOriginLevel(w, s);
+      break;
     case SpriteGeneratorKind::kPathAnimation:
       w.Class(u"DS_PathAnimtion", s.pathVersion).U32(s.travelSpeed).U32(s.pictureSize).I32(s.orientation);
       w.I32(s.pathMirrorV).I32(s.pathMirrorH);
@@ -275,6 +279,7 @@ bool SetValue(SpriteGeneratorSpec& s, const std::string& key, const std::string&
       {"twinkle", &SpriteGeneratorSpec::twinkleSpeed},  {"band", &SpriteGeneratorSpec::bandHeight},
       {"direction", &SpriteGeneratorSpec::swayDirection}, {"scale", &SpriteGeneratorSpec::scale},
       {"wind", &SpriteGeneratorSpec::windSpeed},        {"frequency", &SpriteGeneratorSpec::frequency},
+      {"smoke_wind", &SpriteGeneratorSpec::wind},
       {"w_magnitude", &SpriteGeneratorSpec::wMagnitude}, {"b_magnitude", &SpriteGeneratorSpec::bMagnitude},
       {"star_speed", &SpriteGeneratorSpec::starSpeed},  {"star_rate", &SpriteGeneratorSpec::starRate},
       {"fall_direction", &SpriteGeneratorSpec::fallDirection}, {"star_size", &SpriteGeneratorSpec::starSize},
@@ -357,7 +362,7 @@ bool Corners(const std::vector<std::string>& words, std::size_t first, SpriteGen
 bool IsSpriteGeneratorWord(const std::string& word) {
   return word == "bling" || word == "airbrush" || word == "stars" || word == "aurora" || word == "plant" ||
          word == "animation" || word == "fallingstars" || word == "wander" || word == "walk" ||
-         word == "firework" || word == "lightning" || word == "rays";
+         word == "firework" || word == "lightning" || word == "rays" || word == "smoke";
 }
 
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGeneratorSpec* out,
@@ -382,12 +387,16 @@ bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGenerator
     s.effect = images == 4 ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId} : ImageLinkSpec{};
     for (std::size_t i = 0; i < images; ++i) imageWords->push_back(5 + i);
     next = 5 + images;
-  } else if (key == "firework" || key == "rays") {
-    // firework|rays X Y IMAGE
+  } else if (key == "firework" || key == "rays" || key == "smoke") {
+    // firework|rays|smoke X Y IMAGE
     if (w.size() < 4 || !Number(w[1], &s.origin[0]) || !Number(w[2], &s.origin[1]))
       return (*why = key + " X Y IMAGE", false);
-    s.kind = key == "firework" ? SpriteGeneratorKind::kFirework : SpriteGeneratorKind::kRadialRays;
-    s.effect = key == "firework" ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId} : ImageLinkSpec{u"assetpack.dll", 117};
+    s.kind = key == "firework" ? SpriteGeneratorKind::kFirework
+             : key == "rays"   ? SpriteGeneratorKind::kRadialRays
+                               : SpriteGeneratorKind::kSmoke;
+    s.effect = key == "firework" ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId}
+               : key == "rays"   ? ImageLinkSpec{u"assetpack.dll", 117}
+                                 : ImageLinkSpec{};
     imageWords->push_back(3);
     next = 4;
   } else if (key == "lightning") {

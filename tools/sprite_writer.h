@@ -28,6 +28,7 @@ enum class SpriteGeneratorKind {
   kFirework,
   kLightning,
   kRadialRays,
+  kSmoke,
 };
 
 // A painted point: its position and its ten attributes (a0 .. a9).
@@ -130,6 +131,8 @@ struct SpriteGeneratorSpec {
   std::uint32_t rayLength = 200, rayWidth = 40, rayCount = 8, shortestRay = 0, turnSpeed = 10;
   std::uint32_t presenceFloor = 0, swingAmplitude = 50;
   std::int32_t imageIndex = 0, randomRays = 0, rotationMode = 0;
+  // Smoke (the origin generator's records as puffs): wind (50 still air, 0 and 100 a push of 100 either way).
+  std::uint32_t wind = 50;
   // Plant: wind speed, frequency, W and B magnitudes (stored values). Animation: reverse switch.
   std::uint32_t windSpeed = 50, frequency = 20, wMagnitude = 50, bMagnitude = 20;
   std::int32_t reverse = 0;
@@ -173,7 +176,7 @@ bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesy
                         const SpriteFramesStore& storeFrames, SlideSpec* slide, std::string* why);
 
 // True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation,
-// fallingstars, wander, walk, firework, lightning, rays.
+// fallingstars, wander, walk, firework, lightning, rays, smoke.
 bool IsSpriteGeneratorWord(const std::string& word);
 // A line's words, images not linked: `imageWords` gets the places of the image file words.
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& words, SpriteGeneratorSpec* out,

@@ -65,13 +65,12 @@ void DS_ParticleOriginGenerator::StepRecords(float dt) {
     accumulator -= 1.0f / rate;
     if (spareRecords.empty()) spareRecords.emplace_back();
     records.splice(records.end(), spareRecords, spareRecords.begin());
-    EmitterRecord& r = records.back();
-    r.steps.clear();
-    EmitRecord(r);
+    EmitRecord(records.back());
   }
 }
 
 void DS_ParticleOriginGenerator::EmitRecord(EmitterRecord& r) {
+  r.steps.clear();
   r.life = recordLife.scaled;
   r.position = origin.value;
   r.velocity = sector.RandomDirection() * 100.0f;
@@ -189,3 +188,96 @@ void DS_FireworkSimple::AddDefaultProcesses(SpriteParticle& p, const SpriteParti
   RandomDirectionZY(&velocity, length, 0.0f, 360.0f);
   p.AddProcess(new PKinetic(velocity, {0.0f, 0.0f, 0.0f}));
 }
+
+// ---- Smoke --------------------------------------------------------------------------------------------------
+
+namespace {
+
+void SmokeKineticStep(EmitterRecord& r, float dt, const std::vector<float>&) {
+  r.position += r.velocity * dt + r.acceleration * (dt * dt / 2.0f);
+  r.velocity += r.acceleration * dt;
+}
+
+void SmokeGrowStep(EmitterRecord& r, float dt, const std::vector<float>& p) { r.size += p[0] * dt; }
+
+void SmokeFadeInStep(EmitterRecord& r, float dt, const std::vector<float>& p) {
+  if (r.life > p[1]) r.opacity += p[0] * dt;
+}
+
+void SmokeFadeOutStep(EmitterRecord& r, float dt, const std::vector<float>& p) {
+  if (p[1] > r.life) r.opacity -= p[0] * dt;
+}
+
+void SmokeTurnStep(EmitterRecord& r, float dt, const std::vector<float>& p) {
+  D3DXMATRIX turn;
+  D3DXMatrixRotationZ(&turn, p[0] * dt * 3.1415927f / 180.0f);
+  const D3DXVECTOR3 a = r.axisA, b = r.axisB;
+  D3DXVec3TransformCoord(&r.axisA, &a, &turn);
+  D3DXVec3TransformCoord(&r.axisB, &b, &turn);
+}
+
+void SetStep(RecordStep& step, RecordStep::Function function, std::initializer_list<float> parameters) {
+  step.function = function;
+  step.parameters.assign(parameters);
+}
+
+}  // namespace
+
+DS_Smoke::DS_Smoke() { SetScale(wind, 2.0f, -100.0f, 0); }
+
+bool DS_Smoke::Read(DS_IOF_Archive& ar, std::uint32_t) {
+  ReadSet(ar, wind);
+  const DS_IOF_Archive::BlockNesting nesting(ar);
+  return ReadOriginLevel(ar);
+}
+
+void DS_Smoke::EmitRecord(EmitterRecord& r) {
+  const float life = recordLife.scaled;
+  r.life = life;
+  r.position = origin.value;
+  r.velocity = sector.RandomDirection() * 100.0f;
+  r.acceleration = {wind.scaled, 0.0f, 0.0f};
+  // A pooled record keeps its step vectors: they are filled again in place.
+  r.steps.resize(5);
+  SetStep(r.steps[0], SmokeKineticStep, {});
+  // A puff of no life ends at its next step; it has no growth to spread.
+  SetStep(r.steps[1], SmokeGrowStep, {life > 0.0f ? 1.0f / life : 0.0f});
+  r.size = 0.5f;
+  SetStep(r.steps[2], SmokeFadeInStep, {PresenceOf(*this) * 5.0f, life * 0.8f});
+  r.opacity = 0.0f;
+  SetStep(r.steps[3], SmokeFadeOutStep, {1.0f, life});
+  SetStep(r.steps[4], SmokeTurnStep, {RandomUnit() * 100.0f - 50.0f});
+  D3DXMATRIX turn;
+  D3DXMatrixRotationZ(&turn, RandomUnit() * 360.0f * 3.1415927f / 180.0f);
+  const D3DXVECTOR3 a(1.0f, 0.0f, 0.0f), b(0.0f, 1.0f, 0.0f);
+  D3DXVec3TransformCoord(&r.axisA, &a, &turn);
+  D3DXVec3TransformCoord(&r.axisB, &b, &turn);
+}
+
+void DS_Smoke::AcquireResources(DS_ParticlesObj* object) {
+  DS_StaticGenerator::AcquireResources(object);
+  if (object != nullptr) object->SetLayerCount(1);
+  // Five seconds of plume, so that the first frame shows it grown.
+  for (int i = 0; i < 100; ++i) StepRecords(0.05f);
+}
+
+void DS_Smoke::Update(float t, DS_ParticlesObj* object) {
+  StepRecords(StepOriginClock(t));
+  if (object == nullptr) return;
+  const auto n = static_cast<unsigned int>(std::min<std::size_t>(records.size(), QuadBatch::kMaxQuads));
+  // Without puffs nothing is drawn (the last frame's quads are not kept on screen).
+  object->SetQuadCount(0, n);
+  if (n == 0 || !object->LockLayer(0)) return;
+  const float side = static_cast<float>(recordSize.value);
+  unsigned int i = 0;
+  for (auto it = records.begin(); it != records.end() && i < n; ++it, ++i) {
+    QuadMeshLayer::Vertex v[4];
+    BuildOrientedQuad(v, it->position, it->axisA, it->axisB, side * it->size);
+    const D3DCOLOR colour = SpriteColour(colour1, it->opacity);
+    for (auto& vertex : v) vertex.color = colour;
+    object->SetQuad(0, i, v);
+  }
+  object->UnlockLayer(0);
+}
+
+void DS_Smoke::Render(DS_2D_Light* renderer, DS_ParticlesObj* object) { RenderPlain(renderer, object); }

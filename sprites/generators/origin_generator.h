@@ -1,7 +1,8 @@
 // Generators whose sprites start at one point: the origin generator with its free-standing emitter records
 // (flown into a direction sector at a rate, changed by their steps every update; the smoke is built on them),
-// and the firework, which fires a burst of sparks each time it comes into view, or a spark after another on a
-// continuous time line, each spark dropping a trail, all composed over the scene with a glow.
+// the firework, which fires a burst of sparks each time it comes into view, or a spark after another on a
+// continuous time line, each spark dropping a trail, all composed over the scene with a glow, and the smoke, a
+// plume of turning, growing and fading puffs drawn straight into the scene.
 #pragma once
 
 #include <list>
@@ -95,4 +96,23 @@ class DS_FireworkSimple final : public DS_Firework {
   void AddDefaultProcesses(SpriteParticle& p, const SpriteParticle& spark) override;
   void InitSpark(SpriteParticle& spark, float duration) override;
   DS_ParticleGenerator* Clone() const override { return new DS_FireworkSimple(*this); }
+};
+
+class DS_Smoke final : public DS_ParticleOriginGenerator {
+ public:
+  DS_Smoke();
+  DS_Smoke(const DS_Smoke& other) = default;
+
+  bool Read(DS_IOF_Archive& ar, std::uint32_t version);
+  void Render(DS_2D_Light* renderer, DS_ParticlesObj* object) override;
+  void Update(float t, DS_ParticlesObj* object) override;
+  // Resources, one layer, then five seconds of plume at the presence of the moment.
+  void AcquireResources(DS_ParticlesObj* object) override;
+  // A puff: 100 units a second into the sector, pushed sideways by the wind, growing from half to one and a
+  // half times the record size, fading in over the first fifth of its life and out over all of it, turning.
+  void EmitRecord(EmitterRecord& record) override;
+  DS_ParticleGenerator* Clone() const override { return new DS_Smoke(*this); }
+
+  // Sideways acceleration: 2 x value - 100 units a second squared.
+  UINTSclaleTo<float> wind{2.0f, -100.0f};
 };

@@ -16,6 +16,7 @@ void RegisterSpriteGeneratorReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_FireworkSimple>(u"DS_FireworkSimple");
   RegisterStandardReader<DS_ABObj_Constructor, DS_LightningGN>(u"DS_LightningGN");
   RegisterStandardReader<DS_ABObj_Constructor, DS_RadialRays>(u"DS_RadialRays");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_Smoke>(u"DS_Smoke");
 }
 
 extern const SceneFamily kSpriteGeneratorFamily{"sprite generators", RegisterSpriteGeneratorReaders, nullptr};
