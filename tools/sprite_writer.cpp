@@ -362,7 +362,7 @@ bool Corners(const std::vector<std::string>& words, std::size_t first, SpriteGen
 bool IsSpriteGeneratorWord(const std::string& word) {
   return word == "bling" || word == "airbrush" || word == "stars" || word == "aurora" || word == "plant" ||
          word == "animation" || word == "fallingstars" || word == "wander" || word == "walk" ||
-         word == "firework" || word == "lightning" || word == "rays" || word == "smoke";
+         word == "firework" || word == "lightning" || word == "fan" || word == "smoke";
 }
 
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGeneratorSpec* out,
@@ -387,15 +387,15 @@ bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGenerator
     s.effect = images == 4 ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId} : ImageLinkSpec{};
     for (std::size_t i = 0; i < images; ++i) imageWords->push_back(5 + i);
     next = 5 + images;
-  } else if (key == "firework" || key == "rays" || key == "smoke") {
-    // firework|rays|smoke X Y IMAGE
+  } else if (key == "firework" || key == "fan" || key == "smoke") {
+    // firework|fan|smoke X Y IMAGE
     if (w.size() < 4 || !Number(w[1], &s.origin[0]) || !Number(w[2], &s.origin[1]))
       return (*why = key + " X Y IMAGE", false);
     s.kind = key == "firework" ? SpriteGeneratorKind::kFirework
-             : key == "rays"   ? SpriteGeneratorKind::kRadialRays
+             : key == "fan"    ? SpriteGeneratorKind::kRadialRays
                                : SpriteGeneratorKind::kSmoke;
     s.effect = key == "firework" ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId}
-               : key == "rays"   ? ImageLinkSpec{u"assetpack.dll", 117}
+               : key == "fan"    ? ImageLinkSpec{u"assetpack.dll", 117}
                                  : ImageLinkSpec{};
     imageWords->push_back(3);
     next = 4;

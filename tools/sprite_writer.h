@@ -176,7 +176,7 @@ bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesy
                         const SpriteFramesStore& storeFrames, SlideSpec* slide, std::string* why);
 
 // True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation,
-// fallingstars, wander, walk, firework, lightning, rays, smoke.
+// fallingstars, wander, walk, firework, lightning, fan, smoke.
 bool IsSpriteGeneratorWord(const std::string& word);
 // A line's words, images not linked: `imageWords` gets the places of the image file words.
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& words, SpriteGeneratorSpec* out,

@@ -237,6 +237,9 @@ void DS_TexParticleGenerator::RenderGlowComposite(DS_2D_Light* renderer, DS_Part
     EndMask(targetSet, renderer);
   }
   e->SetTechnique("Main");
+  // On a fresh target (the picture drawn so far is in the scene texture) the compose lays the scene under.
+  const bool fresh = (renderer->RenderFlagsRef() & kRenderFlagFreshTarget) != 0;
+  e->SetFloat("SceneUnder", fresh ? 1.0f : 0.0f);
   e->SetTexture("Texture1", *renderer->GetSourceTextureSlot());
   e->SetTexture("Texture2", targetSet->current);
   e->SetTexture("Texture3", targetSet->Slot((targetSet->index + 1) % 2));
