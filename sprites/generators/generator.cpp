@@ -72,8 +72,8 @@ bool DS_ParticleGenerator::Read(DS_IOF_Archive& ar, std::uint32_t version) {
 
 void DS_ParticleGenerator::Update(float t, DS_ParticlesObj*) {
   const float s = StepClock(t);
-  UpdateSpriteParticles(emitters, s);
-  UpdateSpriteParticles(emitted, s);
+  UpdateSpriteParticles(emitters, s, &spare);
+  UpdateSpriteParticles(emitted, s, &spare);
 }
 
 void DS_ParticleGenerator::EmitFromEmitters(float time) {
@@ -89,9 +89,7 @@ void DS_ParticleGenerator::EmitFromEmitters(float time) {
     // The list stops growing at what one layer draws.
     for (std::int64_t i = 0; i < n && emitted.size() < QuadBatch::kMaxQuads; ++i) {
       const float f = static_cast<float>(i + 1) / static_cast<float>(n + 1);
-      SpriteParticle p(e.origin + d * f);
-      AddDefaultProcesses(p, e);
-      emitted.push_back(std::move(p));
+      AddDefaultProcesses(ReuseSprite(emitted, spare, e.origin + d * f), e);
     }
   }
   for (SpriteParticle& e : emitters) e.ResetOrigin();
@@ -99,13 +97,14 @@ void DS_ParticleGenerator::EmitFromEmitters(float time) {
 
 void DS_ParticleGenerator::AddDefaultProcesses(SpriteParticle& p, const SpriteParticle& emitter) {
   p.a[SpriteParticle::kOpacity] = emitter.a[SpriteParticle::kOpacity];
-  p.AddProcess(new PAgeConst(lifetime.scaled));
-  p.AddProcess(new PFade(SpriteParticle::kOpacity, 0.0f, lifetime.scaled, -1.0f));
+  p.SetProcess<PAgeConst>(0, lifetime.scaled);
+  p.SetProcess<PFade>(1, SpriteParticle::kOpacity, 0.0f, lifetime.scaled, -1.0f);
   // The length is drawn before the direction's two angles.
   const float length = initialSpeed.scaled * RandomUnit();
   D3DXVECTOR3 velocity;
   RandomDirectionZY(&velocity, length, 0.0f, 360.0f);
-  p.AddProcess(new PKinetic(velocity, {0.0f, 0.0f, 0.0f}));
+  p.SetProcess<PKinetic>(2, velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  p.KeepProcesses(3);
 }
 
 // ---- Quad builders ------------------------------------------------------------------------------------------

@@ -68,6 +68,8 @@ class DS_ParticleGenerator : public DS_ABObj_Constructor {
   MediaSpeedParam speed;
   SpriteParticleList emitters;
   SpriteParticleList emitted;
+  // Ended sprites of both lists, kept with their processes for the next births (runtime).
+  SpriteParticleList spare;
 };
 
 // Four vertices of a sprite of width w and height h centred on m, opaque white.

@@ -105,8 +105,7 @@ void DS_Firework::LaunchSparks(float time) {
       const float duration = line->GetAppearanceLength();
       const std::size_t n = std::min<std::size_t>(sparkCount.value, room);
       for (std::size_t i = 0; i < n; ++i) {
-        SpriteParticle& spark = emitters.emplace_back(origin.value);
-        InitSpark(spark, duration);
+        InitSpark(ReuseSprite(emitters, spare, origin.value), duration);
       }
       armed = false;
     }
@@ -114,8 +113,7 @@ void DS_Firework::LaunchSparks(float time) {
     return;
   }
   if (time > nextLaunch && room > 0) {
-    SpriteParticle& spark = emitters.emplace_back(origin.value);
-    InitSpark(spark, 0.5f);
+    InitSpark(ReuseSprite(emitters, spare, origin.value), 0.5f);
     nextLaunch = time + 0.5f / static_cast<float>(sparkCount.value);
   }
 }
@@ -145,8 +143,8 @@ void DS_Firework::WriteQuads(DS_ParticlesObj* object) {
 void DS_Firework::Update(float t, DS_ParticlesObj* object) {
   const float s = StepOriginClock(t);
   const float time = clockSpeed.time;
-  UpdateSpriteParticles(emitters, s);
-  UpdateSpriteParticles(emitted, s);
+  UpdateSpriteParticles(emitters, s, &spare);
+  UpdateSpriteParticles(emitted, s, &spare);
   EmitFromEmitters(time);
   LaunchSparks(time);
   if (object != nullptr) WriteQuads(object);
@@ -170,23 +168,25 @@ bool DS_FireworkSimple::Read(DS_IOF_Archive& ar, std::uint32_t) {
 void DS_FireworkSimple::InitSpark(SpriteParticle& spark, float duration) {
   spark.a[SpriteParticle::kLife] = 0.0f;
   spark.a[SpriteParticle::kSize] = 1.0f;
-  spark.AddProcess(new PLifeConst(1.0f / duration));
+  spark.SetProcess<PLifeConst>(0, 1.0f / duration);
   D3DXVECTOR3 velocity;
   RandomDirectionZY(&velocity, launchSpeed.scaled, 0.0f, 360.0f);
-  spark.AddProcess(new PKinetic(velocity, {0.0f, gravity.scaled, 0.0f}));
+  spark.SetProcess<PKinetic>(1, velocity, D3DXVECTOR3(0.0f, gravity.scaled, 0.0f));
+  spark.KeepProcesses(2);
 }
 
 void DS_FireworkSimple::AddDefaultProcesses(SpriteParticle& p, const SpriteParticle&) {
   p.a[SpriteParticle::kOpacity] = PresenceOf(*this);
   const float k = 1.0f / lifetime.scaled;
-  p.AddProcess(new PLifeConst(k));
-  p.AddProcess(new PSteady(SpriteParticle::kOpacity, 0.0f, 1.0f, -k));
-  p.AddProcess(new PSteady(SpriteParticle::kSize, 0.0f, 1.0f, particleSize.scaled * k));
+  p.SetProcess<PLifeConst>(0, k);
+  p.SetProcess<PSteady>(1, SpriteParticle::kOpacity, 0.0f, 1.0f, -k);
+  p.SetProcess<PSteady>(2, SpriteParticle::kSize, 0.0f, 1.0f, particleSize.scaled * k);
   // The length is drawn before the direction's two angles.
   const float length = initialSpeed.scaled * RandomUnit();
   D3DXVECTOR3 velocity;
   RandomDirectionZY(&velocity, length, 0.0f, 360.0f);
-  p.AddProcess(new PKinetic(velocity, {0.0f, 0.0f, 0.0f}));
+  p.SetProcess<PKinetic>(3, velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  p.KeepProcesses(4);
 }
 
 // ---- Smoke --------------------------------------------------------------------------------------------------

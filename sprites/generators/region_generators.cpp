@@ -78,15 +78,16 @@ void DS_FallingStars::EmitStars(float time) {
   for (std::int64_t i = 0; i < count; ++i) {
     const float y = c1.y + RandomUnit() * (c4.y - c1.y);
     const float x = c1.x + RandomUnit() * (c4.x - c1.x);
-    SpriteParticle star(D3DXVECTOR3(x, y, 0.0f));
+    SpriteParticle& star = ReuseSprite(emitters, spare, D3DXVECTOR3(x, y, 0.0f));
     star.a[SpriteParticle::kOpacity] = 0.0f;
     star.a[SpriteParticle::kRotation] = RandomUnit() * 6.2831855f;
-    star.AddProcess(new PAgeConst(ts + ti + to));
-    star.AddProcess(new PKinetic(D3DXVECTOR3(d.x * speedValue, -d.y * speedValue, d.z * speedValue), {0.0f, 0.0f, 0.0f}));
-    star.AddProcess(new PFade(SpriteParticle::kOpacity, 0.0f, ti, 1.0f));
-    star.AddProcess(new PSpin(speedValue * 0.002f * ((svi_rand() & 1) != 0 ? -1.0f : 1.0f)));
-    star.AddProcess(new PFade(SpriteParticle::kOpacity, ts + ti, ts + ti + to, -1.0f));
-    emitters.push_back(std::move(star));
+    star.SetProcess<PAgeConst>(0, ts + ti + to);
+    star.SetProcess<PKinetic>(1, D3DXVECTOR3(d.x * speedValue, -d.y * speedValue, d.z * speedValue),
+                              D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    star.SetProcess<PFade>(2, SpriteParticle::kOpacity, 0.0f, ti, 1.0f);
+    star.SetProcess<PSpin>(3, speedValue * 0.002f * ((svi_rand() & 1) != 0 ? -1.0f : 1.0f));
+    star.SetProcess<PFade>(4, SpriteParticle::kOpacity, ts + ti, ts + ti + to, -1.0f);
+    star.KeepProcesses(5);
   }
 }
 
