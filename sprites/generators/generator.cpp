@@ -72,7 +72,7 @@ bool DS_ParticleGenerator::Read(DS_IOF_Archive& ar, std::uint32_t version) {
 
 void DS_ParticleGenerator::Update(float t, DS_ParticlesObj*) {
   const float s = StepClock(t);
-  UpdateSpriteParticles(emitters, s, &spare);
+  UpdateSpriteParticles(emitters, s, &spareEmitters);
   UpdateSpriteParticles(emitted, s, &spare);
 }
 

@@ -68,7 +68,8 @@ class DS_ParticleGenerator : public DS_ABObj_Constructor {
   MediaSpeedParam speed;
   SpriteParticleList emitters;
   SpriteParticleList emitted;
-  // Ended sprites of both lists, kept with their processes for the next births (runtime).
+  // Ended sprites of each list, kept with their processes for the next births of that list (runtime).
+  SpriteParticleList spareEmitters;
   SpriteParticleList spare;
 };
 

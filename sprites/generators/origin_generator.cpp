@@ -105,7 +105,7 @@ void DS_Firework::LaunchSparks(float time) {
       const float duration = line->GetAppearanceLength();
       const std::size_t n = std::min<std::size_t>(sparkCount.value, room);
       for (std::size_t i = 0; i < n; ++i) {
-        InitSpark(ReuseSprite(emitters, spare, origin.value), duration);
+        InitSpark(ReuseSprite(emitters, spareEmitters, origin.value), duration);
       }
       armed = false;
     }
@@ -113,7 +113,7 @@ void DS_Firework::LaunchSparks(float time) {
     return;
   }
   if (time > nextLaunch && room > 0) {
-    InitSpark(ReuseSprite(emitters, spare, origin.value), 0.5f);
+    InitSpark(ReuseSprite(emitters, spareEmitters, origin.value), 0.5f);
     nextLaunch = time + 0.5f / static_cast<float>(sparkCount.value);
   }
 }
@@ -143,7 +143,7 @@ void DS_Firework::WriteQuads(DS_ParticlesObj* object) {
 void DS_Firework::Update(float t, DS_ParticlesObj* object) {
   const float s = StepOriginClock(t);
   const float time = clockSpeed.time;
-  UpdateSpriteParticles(emitters, s, &spare);
+  UpdateSpriteParticles(emitters, s, &spareEmitters);
   UpdateSpriteParticles(emitted, s, &spare);
   EmitFromEmitters(time);
   LaunchSparks(time);

@@ -78,7 +78,7 @@ void DS_FallingStars::EmitStars(float time) {
   for (std::int64_t i = 0; i < count; ++i) {
     const float y = c1.y + RandomUnit() * (c4.y - c1.y);
     const float x = c1.x + RandomUnit() * (c4.x - c1.x);
-    SpriteParticle& star = ReuseSprite(emitters, spare, D3DXVECTOR3(x, y, 0.0f));
+    SpriteParticle& star = ReuseSprite(emitters, spareEmitters, D3DXVECTOR3(x, y, 0.0f));
     star.a[SpriteParticle::kOpacity] = 0.0f;
     star.a[SpriteParticle::kRotation] = RandomUnit() * 6.2831855f;
     star.SetProcess<PAgeConst>(0, ts + ti + to);
