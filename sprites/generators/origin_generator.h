@@ -69,7 +69,6 @@ class DS_Firework : public DS_ParticleOriginGenerator {
   void Render(DS_2D_Light* renderer, DS_ParticlesObj* object) override;
   void Update(float t, DS_ParticlesObj* object) override;
   void AcquireResources(DS_ParticlesObj* object) override;
-  bool CanCompose() const override { return DS_TexParticleGenerator::CanCompose(); }
 
   // Gives a new spark its attributes and its processes for a flight of `duration` seconds.
   virtual void InitSpark(SpriteParticle& spark, float duration) = 0;
