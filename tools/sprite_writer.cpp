@@ -72,9 +72,21 @@ void WriteStaticLevel(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
   WriteTexGeneratorLevels(w, s);
 }
 
+void WriteRegion(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
+  for (const auto& c : s.corners) w.Float(c[0]).Float(c[1]).Float(c[2]);
+}
+
+void WriteOriginLevel(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
+  w.Class(u"DS_ParticleOriginGenerator", s.originVersion).U32(s.recordLife).U32(s.recordRate).U32(s.recordSize);
+  w.U32(s.sectorDirection);
+  if (s.originVersion >= 2) w.U32(s.sectorSpread);
+  w.U32(s.clockSpeed);
+  WriteStaticLevel(w, s);
+}
+
 void WriteSingleRectLevel(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
   w.Class(u"DS_SingleRectGN", s.rectVersion);
-  for (const auto& c : s.corners) w.Float(c[0]).Float(c[1]).Float(c[2]);
+  WriteRegion(w, s);
   if (s.rectVersion < 2) w.Float(0.0f).Float(0.0f);
   WriteStaticLevel(w, s);
 }
@@ -132,6 +144,51 @@ void WriteSpriteGenerator(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
     case SpriteGeneratorKind::kStaticAnimation:
       w.Class(u"DS_StaticAnimation", 1).U32(s.frameSpeed).I32(s.reverse);
       WriteSingleRectLevel(w, s);
+      break;
+    case SpriteGeneratorKind::kFallingStars:
+      w.Class(u"DS_FallingStars", 1).U32(s.starSpeed).U32(s.starRate).U32(s.fallDirection).U32(s.starSize);
+      w.U32(s.glowFactor).U32(s.showTime).U32(s.fadeInTime).U32(s.fadeOutTime);
+      WriteRegion(w, s);
+      WriteTexGeneratorLevels(w, s);
+      break;
+    case SpriteGeneratorKind::kBrownAnimation:
+      w.Class(u"DS_BrownAnimation", s.brownVersion).U32(s.copies).U32(s.pictureSize).U32(s.speedScale);
+      w.U32(s.changeInterval).U32(s.turningTime);
+      if (s.brownVersion > 1) w.U32(s.frameSpeed);
+      w.Class(u"DS_ParticleRctRgnGenerator", 1);
+      WriteRegion(w, s);
+      WriteTexGeneratorLevels(w, s);
+      break;
+    case SpriteGeneratorKind::kFirework:
+      w.Class(u"DS_FireworkSimple", 1).U32(s.sparkCount).U32(s.spriteSize).U32(s.launchSpeed).U32(s.glowFactor);
+      WriteOriginLevel(w, s);
+      break;
+    case SpriteGeneratorKind::kLightning:
+      w.Class(u"DS_LightningGN", s.lightningVersion).U32(s.coreWidth).U32(s.iterations).U32(s.jaggedness).U32(s.seed);
+      w.U32(s.branchLength).U32(s.branchAngle).U32(s.taper).U32(s.branches[0]).U32(s.branches[1]).U32(s.branches[2]);
+      if (s.lightningVersion < 2)
+        for (const std::uint32_t o : s.oldTimes) w.U32(o);
+      w.U32(s.flicker).U32(s.glowWidth).I32(s.randomShape);
+      w.Class(u"DS_StringGenerator", 1).Float(s.boltStart[0]).Float(s.boltStart[1]).Float(s.boltStart[2]);
+      w.Float(s.boltEnd[0]).Float(s.boltEnd[1]).Float(s.boltEnd[2]);
+      WriteTexGeneratorLevels(w, s);
+      break;
+    case SpriteGeneratorKind::kRadialRays:
+      w.Class(u"DS_RadialRays", 1).U32(s.rayLength).U32(s.rayWidth).U32(s.rayCount).I32(s.imageIndex).I32(s.randomRays);
+      w.U32(s.seed).U32(s.shortestRay).U32(s.turnSpeed).I32(s.rotationMode).U32(s.presenceFloor).U32(s.swingAmplitude);
+      WriteStaticLevel(w, s);
+      break;
+    case SpriteGeneratorKind::kSmoke:
+      w.Class(u"DS_Smoke", 1).U32(s.wind);
+      WriteOriginLevel(w, s);
+      break;
+    case SpriteGeneratorKind::kPathAnimation:
+      w.Class(u"DS_PathAnimtion", s.pathVersion).U32(s.travelSpeed).U32(s.pictureSize).I32(s.orientation);
+      w.I32(s.pathMirrorV).I32(s.pathMirrorH);
+      if (s.pathVersion > 1) w.U32(s.frameSpeed);
+      w.Class(u"DS_PathGenerator", 1).I32(static_cast<std::int32_t>(s.pathPoints.size()));
+      for (const auto& p : s.pathPoints) w.Float(p[0]).Float(p[1]).Float(p[2]);
+      WriteTexGeneratorLevels(w, s);
       break;
   }
 }
@@ -223,11 +280,38 @@ bool SetValue(SpriteGeneratorSpec& s, const std::string& key, const std::string&
       {"twinkle", &SpriteGeneratorSpec::twinkleSpeed},  {"band", &SpriteGeneratorSpec::bandHeight},
       {"direction", &SpriteGeneratorSpec::swayDirection}, {"scale", &SpriteGeneratorSpec::scale},
       {"wind", &SpriteGeneratorSpec::windSpeed},        {"frequency", &SpriteGeneratorSpec::frequency},
-      {"w_magnitude", &SpriteGeneratorSpec::wMagnitude}, {"b_magnitude", &SpriteGeneratorSpec::bMagnitude}};
+      {"smoke_wind", &SpriteGeneratorSpec::wind},
+      {"w_magnitude", &SpriteGeneratorSpec::wMagnitude}, {"b_magnitude", &SpriteGeneratorSpec::bMagnitude},
+      {"star_speed", &SpriteGeneratorSpec::starSpeed},  {"star_rate", &SpriteGeneratorSpec::starRate},
+      {"fall_direction", &SpriteGeneratorSpec::fallDirection}, {"star_size", &SpriteGeneratorSpec::starSize},
+      {"glow", &SpriteGeneratorSpec::glowFactor},       {"show", &SpriteGeneratorSpec::showTime},
+      {"fade_in", &SpriteGeneratorSpec::fadeInTime},    {"fade_out", &SpriteGeneratorSpec::fadeOutTime},
+      {"trail_life", &SpriteGeneratorSpec::lifetime},   {"trail_rate", &SpriteGeneratorSpec::rate},
+      {"trail_size", &SpriteGeneratorSpec::size},       {"trail_speed", &SpriteGeneratorSpec::speed},
+      {"copies", &SpriteGeneratorSpec::copies},         {"picture_size", &SpriteGeneratorSpec::pictureSize},
+      {"speed_scale", &SpriteGeneratorSpec::speedScale}, {"change", &SpriteGeneratorSpec::changeInterval},
+      {"turning", &SpriteGeneratorSpec::turningTime},   {"travel", &SpriteGeneratorSpec::travelSpeed},
+      {"sparks", &SpriteGeneratorSpec::sparkCount},     {"sprite_size", &SpriteGeneratorSpec::spriteSize},
+      {"launch", &SpriteGeneratorSpec::launchSpeed},    {"record_life", &SpriteGeneratorSpec::recordLife},
+      {"record_rate", &SpriteGeneratorSpec::recordRate}, {"record_size", &SpriteGeneratorSpec::recordSize},
+      {"sector", &SpriteGeneratorSpec::sectorDirection}, {"spread", &SpriteGeneratorSpec::sectorSpread},
+      {"clock", &SpriteGeneratorSpec::clockSpeed},       {"core", &SpriteGeneratorSpec::coreWidth},
+      {"iterations", &SpriteGeneratorSpec::iterations}, {"jagged", &SpriteGeneratorSpec::jaggedness},
+      {"seed", &SpriteGeneratorSpec::seed},             {"branch_length", &SpriteGeneratorSpec::branchLength},
+      {"branch_angle", &SpriteGeneratorSpec::branchAngle}, {"taper", &SpriteGeneratorSpec::taper},
+      {"flicker", &SpriteGeneratorSpec::flicker},       {"glow_width", &SpriteGeneratorSpec::glowWidth},
+      {"ray_length", &SpriteGeneratorSpec::rayLength},  {"ray_width", &SpriteGeneratorSpec::rayWidth},
+      {"ray_count", &SpriteGeneratorSpec::rayCount},    {"shortest", &SpriteGeneratorSpec::shortestRay},
+      {"turn", &SpriteGeneratorSpec::turnSpeed},    {"floor", &SpriteGeneratorSpec::presenceFloor},
+      {"swing", &SpriteGeneratorSpec::swingAmplitude}};
   static const std::map<std::string, std::int32_t SpriteGeneratorSpec::*> kSigned = {
       {"blend", &SpriteGeneratorSpec::blend},         {"mirror_v", &SpriteGeneratorSpec::mirrorV},
       {"mirror_h", &SpriteGeneratorSpec::mirrorH},    {"reverse", &SpriteGeneratorSpec::reverse},
-      {"time_mode", &SpriteGeneratorSpec::timeMode}};
+      {"time_mode", &SpriteGeneratorSpec::timeMode},  {"emission", &SpriteGeneratorSpec::emission},
+      {"orientation", &SpriteGeneratorSpec::orientation}, {"path_mirror_v", &SpriteGeneratorSpec::pathMirrorV},
+      {"path_mirror_h", &SpriteGeneratorSpec::pathMirrorH}, {"random_shape", &SpriteGeneratorSpec::randomShape},
+      {"random", &SpriteGeneratorSpec::randomRays},    {"turn_mode", &SpriteGeneratorSpec::rotationMode},
+      {"image_index", &SpriteGeneratorSpec::imageIndex}};
   if (const auto it = kWholes.find(key); it != kWholes.end()) return Whole(value, &(s.*(it->second)));
   if (const auto it = kSigned.find(key); it != kSigned.end()) return Signed(value, &(s.*(it->second)));
   if (key == "compiled_effect") {  // 1: draw with the compiled picture effect the project stores
@@ -249,6 +333,15 @@ bool SetValue(SpriteGeneratorSpec& s, const std::string& key, const std::string&
     return true;
   }
   if (key == "durations") return Numbers(value, &s.frameDurations);
+  if (key == "branches") {
+    std::vector<float> v;
+    if (!Numbers(value, &v) || v.size() != 3) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (v[i] < 0.0f) return false;
+      s.branches[i] = static_cast<std::uint32_t>(v[i]);
+    }
+    return true;
+  }
   if (key == "timeline") {
     std::vector<float> v;
     if (!Numbers(value, &v) || v.size() != 3) return false;
@@ -274,7 +367,8 @@ bool Corners(const std::vector<std::string>& words, std::size_t first, SpriteGen
 
 bool IsSpriteGeneratorWord(const std::string& word) {
   return word == "bling" || word == "airbrush" || word == "stars" || word == "aurora" || word == "plant" ||
-         word == "animation";
+         word == "animation" || word == "fallingstars" || word == "wander" || word == "walk" ||
+         word == "firework" || word == "lightning" || word == "fan" || word == "smoke";
 }
 
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGeneratorSpec* out,
@@ -290,6 +384,47 @@ bool ParseSpriteGeneratorLine(const std::vector<std::string>& w, SpriteGenerator
     s.effect = {u"assetpack.dll", key == "plant" ? 118 : 116};
     imageWords->push_back(5);
     next = 6;
+  } else if (key == "fallingstars" || key == "wander") {
+    // fallingstars LEFT TOP RIGHT BOTTOM STAR TRAIL STAR_GLOW TRAIL_GLOW; wander LEFT TOP RIGHT BOTTOM IMAGE
+    const std::size_t images = key == "fallingstars" ? 4 : 1;
+    if (w.size() < 5 + images || !Corners(w, 1, &s))
+      return (*why = key + " LEFT TOP RIGHT BOTTOM " + (images == 4 ? "STAR TRAIL STAR_GLOW TRAIL_GLOW" : "IMAGE"), false);
+    s.kind = images == 4 ? SpriteGeneratorKind::kFallingStars : SpriteGeneratorKind::kBrownAnimation;
+    s.effect = images == 4 ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId} : ImageLinkSpec{};
+    for (std::size_t i = 0; i < images; ++i) imageWords->push_back(5 + i);
+    next = 5 + images;
+  } else if (key == "firework" || key == "fan" || key == "smoke") {
+    // firework|fan|smoke X Y IMAGE
+    if (w.size() < 4 || !Number(w[1], &s.origin[0]) || !Number(w[2], &s.origin[1]))
+      return (*why = key + " X Y IMAGE", false);
+    s.kind = key == "firework" ? SpriteGeneratorKind::kFirework
+             : key == "fan"    ? SpriteGeneratorKind::kRadialRays
+                               : SpriteGeneratorKind::kSmoke;
+    s.effect = key == "firework" ? ImageLinkSpec{u"assetpack.dll", kSpriteGlowEffectId}
+               : key == "fan"    ? ImageLinkSpec{u"assetpack.dll", 117}
+                                 : ImageLinkSpec{};
+    imageWords->push_back(3);
+    next = 4;
+  } else if (key == "lightning") {
+    // lightning X1 Y1 X2 Y2 IMAGE
+    float v[4];
+    for (int i = 0; i < 4; ++i)
+      if (w.size() < 6 || !Number(w[1 + static_cast<std::size_t>(i)], &v[i])) return (*why = "lightning X1 Y1 X2 Y2 IMAGE", false);
+    s.kind = SpriteGeneratorKind::kLightning;
+    s.effect = {u"assetpack.dll", kSpriteGlowEffectId};
+    s.boltStart = {v[0], v[1], 0.0f};
+    s.boltEnd = {v[2], v[3], 0.0f};
+    imageWords->push_back(5);
+    next = 6;
+  } else if (key == "walk") {
+    // walk X,Y;X,Y;... IMAGE
+    std::vector<SpriteStrokePointSpec> points;
+    if (w.size() < 3 || !StrokePoints(w[1], &points)) return (*why = "walk X,Y;X,Y;... IMAGE", false);
+    s.kind = SpriteGeneratorKind::kPathAnimation;
+    s.effect = {};
+    for (const SpriteStrokePointSpec& p : points) s.pathPoints.push_back({p.x, p.y, 0.0f});
+    imageWords->push_back(2);
+    next = 3;
   } else {
     // bling POINTS IMAGE IMAGE SIZE; airbrush|stars|aurora POINTS IMAGE SIZE
     const std::size_t images = key == "bling" ? 2 : 1;

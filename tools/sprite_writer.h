@@ -14,7 +14,22 @@
 
 class ArchiveWriter;
 
-enum class SpriteGeneratorKind { kBling, kCustomAirBrush, kTwinklingStars, kAurora, kAnimatedFont, kPlant, kStaticAnimation };
+enum class SpriteGeneratorKind {
+  kBling,
+  kCustomAirBrush,
+  kTwinklingStars,
+  kAurora,
+  kAnimatedFont,
+  kPlant,
+  kStaticAnimation,
+  kFallingStars,
+  kBrownAnimation,
+  kPathAnimation,
+  kFirework,
+  kLightning,
+  kRadialRays,
+  kSmoke,
+};
 
 // A painted point: its position and its ten attributes (a0 .. a9).
 struct SpriteStrokePointSpec {
@@ -79,6 +94,45 @@ struct SpriteGeneratorSpec {
   // more floats after them.
   std::array<std::array<float, 3>, 4> corners{};
   std::int32_t rectVersion = 2;
+  // Falling stars (the region in `corners`, 1 and 4 opposite): star speed (8 a unit), rate (50 = a star a
+  // second), direction (degrees), star size (pixels), glow factor (1 + value / 25), show, fade-in and fade-out
+  // times (hundredths).
+  std::uint32_t starSpeed = 20, starRate = 50, fallDirection = 315, starSize = 16, glowFactor = 25;
+  std::uint32_t showTime = 100, fadeInTime = 20, fadeOutTime = 50;
+  // Brownian animation (the region in `corners`): copies, picture size (percent), speed scale (25 = 1), change
+  // interval and turning time (stored values); the block version (1 stores no frame speed).
+  std::uint32_t copies = 5, pictureSize = 100, speedScale = 25, changeInterval = 10, turningTime = 49;
+  std::int32_t brownVersion = 2;
+  // Path animation: control points, travel speed (3 units a second a value), orientation mode (0 upright, 1
+  // along the travel, 2 mirrored moving left, 3 mirrored moving down), its own mirror switches; block version.
+  std::vector<std::array<float, 3>> pathPoints;
+  std::uint32_t travelSpeed = 20;
+  std::int32_t orientation = 0, pathMirrorV = 0, pathMirrorH = 0, pathVersion = 2;
+  // Origin generator (the origin in `origin`): record life (25 = 1 s), rate (a second), size (pixels), sector
+  // direction and spread (degrees), clock speed (50 = 1); the block version (1 stores no spread).
+  std::uint32_t recordLife = 50, recordRate = 0, recordSize = 64, sectorDirection = 90, sectorSpread = 20;
+  std::uint32_t clockSpeed = 50;
+  std::int32_t originVersion = 2;
+  // Firework: sparks a burst, sprite size (pixels), launch speed (4 a unit); the glow factor as the stars'.
+  std::uint32_t sparkCount = 40, spriteSize = 12, launchSpeed = 30;
+  // Lightning from `boltStart` to `boltEnd`: core width (pixels), iterations, jaggedness (250 = the segment's
+  // length), seed, branch length (percent), branch angle (100 = a right angle), taper (percent), branches of the
+  // three levels, flicker (percent), glow width (pixels), random shape; version 1 stores the old times (ms:
+  // fade in, fade out, show, pause minimum and maximum, two unused).
+  std::array<float, 3> boltStart{0.0f, 0.0f, 0.0f}, boltEnd{0.0f, 0.0f, 0.0f};
+  std::uint32_t coreWidth = 6, iterations = 6, jaggedness = 60, seed = 1, branchLength = 50, branchAngle = 30;
+  std::uint32_t taper = 80, flicker = 30, glowWidth = 24;
+  std::array<std::uint32_t, 3> branches{0, 0, 0};
+  std::int32_t randomShape = 0, lightningVersion = 2;
+  std::array<std::uint32_t, 7> oldTimes{500, 500, 2000, 1000, 3000, 0, 0};
+  // Radial rays about `origin`: length and width (pixels), count, image index, random switch (with `seed`),
+  // shortest ray (percent), rotation speed (50 = a radian a second), mode (0 forward, 1 backward, 2 swing),
+  // presence floor (percent), swing amplitude (50 = a radian).
+  std::uint32_t rayLength = 200, rayWidth = 40, rayCount = 8, shortestRay = 0, turnSpeed = 10;
+  std::uint32_t presenceFloor = 0, swingAmplitude = 50;
+  std::int32_t imageIndex = 0, randomRays = 0, rotationMode = 0;
+  // Smoke (the origin generator's records as puffs): wind (50 still air, 0 and 100 a push of 100 either way).
+  std::uint32_t wind = 50;
   // Plant: wind speed, frequency, W and B magnitudes (stored values). Animation: reverse switch.
   std::uint32_t windSpeed = 50, frequency = 20, wMagnitude = 50, bMagnitude = 20;
   std::int32_t reverse = 0;
@@ -94,6 +148,9 @@ struct SpriteGeneratorSpec {
   float showStart = 0.0f, showEnd = 0.0f, period = 0.0f;
   std::int32_t timeMode = 0;
 };
+
+// The effect that composes sprites and their glows ("BlendMask_Max", "Main").
+constexpr std::int64_t kSpriteGlowEffectId = 119;
 
 void WriteSpriteGenerator(ArchiveWriter& w, const SpriteGeneratorSpec& s);
 std::vector<std::uint8_t> SpriteGeneratorBytes(const SpriteGeneratorSpec& s);
@@ -118,7 +175,8 @@ bool AddSpriteGenerator(const std::vector<std::string>& words, const std::filesy
                         const SpriteImageLinker& link, const SpriteImageStore& store,
                         const SpriteFramesStore& storeFrames, SlideSpec* slide, std::string* why);
 
-// True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation.
+// True for the first word of a sprite-generator line: bling, airbrush, stars, aurora, glyphs, plant, animation,
+// fallingstars, wander, walk, firework, lightning, fan, smoke.
 bool IsSpriteGeneratorWord(const std::string& word);
 // A line's words, images not linked: `imageWords` gets the places of the image file words.
 bool ParseSpriteGeneratorLine(const std::vector<std::string>& words, SpriteGeneratorSpec* out,

@@ -180,11 +180,7 @@ void DS_Bling::Update(float t, DS_ParticlesObj* object) {
   const auto n = static_cast<unsigned int>(std::min<std::size_t>(stroke.size(), QuadBatch::kMaxQuads));
   object->SetQuadCount(0, n);
   object->SetQuadCount(1, n);
-  if (object->LayerCount() < 2 || !object->LockLayer(0)) return;
-  if (!object->LockLayer(1)) {
-    object->UnlockLayer(0);
-    return;
-  }
+  if (object->LayerCount() < 2 || !object->LockLayerPair(0, 1)) return;
   const float brush = static_cast<float>(brushSize.value);
   const float least = minimumSize.scaled;
   const float presence = PresenceOf(*this);

@@ -72,8 +72,8 @@ bool DS_ParticleGenerator::Read(DS_IOF_Archive& ar, std::uint32_t version) {
 
 void DS_ParticleGenerator::Update(float t, DS_ParticlesObj*) {
   const float s = StepClock(t);
-  UpdateSpriteParticles(emitters, s);
-  UpdateSpriteParticles(emitted, s);
+  UpdateSpriteParticles(emitters, s, &spareEmitters);
+  UpdateSpriteParticles(emitted, s, &spare);
 }
 
 void DS_ParticleGenerator::EmitFromEmitters(float time) {
@@ -86,11 +86,10 @@ void DS_ParticleGenerator::EmitFromEmitters(float time) {
   n = std::min<std::int64_t>(n, QuadBatch::kMaxQuads);
   for (SpriteParticle& e : emitters) {
     const D3DXVECTOR3 d = e.position - e.origin;
-    for (std::int64_t i = 0; i < n; ++i) {
+    // The list stops growing at what one layer draws.
+    for (std::int64_t i = 0; i < n && emitted.size() < QuadBatch::kMaxQuads; ++i) {
       const float f = static_cast<float>(i + 1) / static_cast<float>(n + 1);
-      SpriteParticle p(e.origin + d * f);
-      AddDefaultProcesses(p, e);
-      emitted.push_back(std::move(p));
+      AddDefaultProcesses(ReuseSprite(emitted, spare, e.origin + d * f), e);
     }
   }
   for (SpriteParticle& e : emitters) e.ResetOrigin();
@@ -98,13 +97,14 @@ void DS_ParticleGenerator::EmitFromEmitters(float time) {
 
 void DS_ParticleGenerator::AddDefaultProcesses(SpriteParticle& p, const SpriteParticle& emitter) {
   p.a[SpriteParticle::kOpacity] = emitter.a[SpriteParticle::kOpacity];
-  p.AddProcess(new PAgeConst(lifetime.scaled));
-  p.AddProcess(new PFade(SpriteParticle::kOpacity, 0.0f, lifetime.scaled, -1.0f));
+  p.SetProcess<PAgeConst>(0, lifetime.scaled);
+  p.SetProcess<PFade>(1, SpriteParticle::kOpacity, 0.0f, lifetime.scaled, -1.0f);
   // The length is drawn before the direction's two angles.
   const float length = initialSpeed.scaled * RandomUnit();
   D3DXVECTOR3 velocity;
   RandomDirectionZY(&velocity, length, 0.0f, 360.0f);
-  p.AddProcess(new PKinetic(velocity, {0.0f, 0.0f, 0.0f}));
+  p.SetProcess<PKinetic>(2, velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  p.KeepProcesses(3);
 }
 
 // ---- Quad builders ------------------------------------------------------------------------------------------
@@ -132,6 +132,21 @@ void BuildOrientedQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& m, const D
   Put(v[1], m - a * h - b * h, 0.0f, 0.0f);
   Put(v[2], m + a * h + b * h, 1.0f, 1.0f);
   Put(v[3], m + a * h - b * h, 1.0f, 0.0f);
+}
+
+bool BuildSegmentQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& p, const D3DXVECTOR3& d, float w0, float w1,
+                      float length) {
+  if (!(length > 0.0f) || !std::isfinite(length)) {
+    for (int i = 0; i < 4; ++i) Put(v[i], p, v[i].u, v[i].v);
+    return false;
+  }
+  const D3DXVECTOR3 u = d / length;
+  const D3DXVECTOR3 n(-u.y / 2.0f, u.x / 2.0f, 0.0f);
+  Put(v[0], p + n * w0, v[0].u, v[0].v);
+  Put(v[1], p - n * w0, v[1].u, v[1].v);
+  Put(v[2], p + d + n * w1, v[2].u, v[2].v);
+  Put(v[3], p + d - n * w1, v[3].u, v[3].v);
+  return true;
 }
 
 D3DCOLOR SpriteColour(const ColorAlphaParams& colour, float opacity) {
@@ -204,6 +219,13 @@ void DS_ParticlesObj::UnlockLayer(unsigned int layer) {
   if (target.locked == nullptr) return;
   target.locked = nullptr;
   if (target.vertexBuffer != nullptr) target.vertexBuffer->Unlock();
+}
+
+bool DS_ParticlesObj::LockLayerPair(unsigned int first, unsigned int second) {
+  if (!LockLayer(first)) return false;
+  if (LockLayer(second)) return true;
+  UnlockLayer(first);
+  return false;
 }
 
 void DS_ParticlesObj::SetQuad(unsigned int layer, unsigned int index, const QuadMeshLayer::Vertex v[4]) {

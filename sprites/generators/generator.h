@@ -68,6 +68,9 @@ class DS_ParticleGenerator : public DS_ABObj_Constructor {
   MediaSpeedParam speed;
   SpriteParticleList emitters;
   SpriteParticleList emitted;
+  // Ended sprites of each list, kept with their processes for the next births of that list (runtime).
+  SpriteParticleList spareEmitters;
+  SpriteParticleList spare;
 };
 
 // Four vertices of a sprite of width w and height h centred on m, opaque white.
@@ -75,6 +78,10 @@ void BuildSpriteQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& m, float w, 
 // Four vertices along the axes a and b (not normalised) about m, each side `size` axes long, opaque white.
 void BuildOrientedQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& m, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
                        float size);
+// A strip piece from p along d (length L): w0 wide at p, w1 wide at p + d, opaque white; texture coordinates are
+// the caller's. False for a piece of no length, whose vertices all lie at p (it covers nothing).
+bool BuildSegmentQuad(QuadMeshLayer::Vertex v[4], const D3DXVECTOR3& p, const D3DXVECTOR3& d, float w0, float w1,
+                      float length);
 // The vertex colour of a sprite: the colour's channels, alpha opacity x the colour's alpha byte, clamped.
 D3DCOLOR SpriteColour(const ColorAlphaParams& colour, float opacity);
 
@@ -98,6 +105,8 @@ class DS_ParticlesObj : public DS_ABObj {
   // The layer's vertices held for writing; false for a missing layer or a failed lock.
   bool LockLayer(unsigned int layer);
   void UnlockLayer(unsigned int layer);
+  // Locks both layers, or neither: when only one can be locked it is unlocked again.
+  bool LockLayerPair(unsigned int first, unsigned int second);
   // Copies four vertices into quad `index` of the locked layer and keeps the quad's box.
   void SetQuad(unsigned int layer, unsigned int index, const QuadMeshLayer::Vertex v[4]);
   // A sprite quad at the sprite's position, a1 x size scale wide and high, in the colour at a2 x alpha scale.

@@ -23,13 +23,23 @@ bool SpriteParticle::RunProcesses(float dt) {
   return alive;
 }
 
-void UpdateSpriteParticles(SpriteParticleList& list, float dt) {
+void UpdateSpriteParticles(SpriteParticleList& list, float dt, SpriteParticleList* spare) {
   for (auto it = list.begin(); it != list.end();) {
     if (it->RunProcesses(dt))
       ++it;
+    else if (spare != nullptr)
+      spare->splice(spare->end(), list, it++);
     else
       it = list.erase(it);
   }
+}
+
+SpriteParticle& ReuseSprite(SpriteParticleList& list, SpriteParticleList& spare, const D3DXVECTOR3& at) {
+  if (spare.empty()) return list.emplace_back(at);
+  list.splice(list.end(), spare, spare.begin());
+  SpriteParticle& p = list.back();
+  p.Restart(at);
+  return p;
 }
 
 namespace {
@@ -115,6 +125,13 @@ PBrownian::PBrownian(const BrownianSettings* settings) : settings(settings) {
 }
 
 void PBrownian::SteerTowards(const D3DXVECTOR3& target, float turningTime) {
+  // No turning time: the new velocity at once (a steering rate would divide by zero).
+  if (!(turningTime > 0.0f)) {
+    velocity = target;
+    acceleration = {0.0f, 0.0f, 0.0f};
+    steeringLeft = 0.0f;
+    return;
+  }
   acceleration = (target - velocity) / turningTime;
   steeringLeft = turningTime;
 }

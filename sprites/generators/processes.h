@@ -2,9 +2,13 @@
 // attributes and an ordered list of owned processes that change it once per update.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <list>
 #include <memory>
+#include <utility>
 
 #include "platform/d3dx9/d3dx9math.h"
 
@@ -34,6 +38,29 @@ class SpriteParticle {
   ~SpriteParticle() = default;
 
   void ClearProcesses() { processes.clear(); }
+  // Back to a new sprite at `at` with default attributes; the processes stay for SetProcess to reuse.
+  void Restart(const D3DXVECTOR3& at) {
+    position = origin = at;
+    a = SpriteParticle().a;
+  }
+  // Puts a P made of `args` at place `slot` of the process list (or at its end), reusing the process there when
+  // it is a P: a sprite taken back from a pool keeps its processes' memory.
+  template <class P, class... Args>
+  void SetProcess(std::size_t slot, Args&&... args) {
+    auto it = processes.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(std::min(slot, processes.size())));
+    if (it == processes.end()) {
+      processes.emplace_back(new P(std::forward<Args>(args)...));
+    } else if (auto* same = dynamic_cast<P*>(it->get())) {
+      *same = P(std::forward<Args>(args)...);
+    } else {
+      it->reset(new P(std::forward<Args>(args)...));
+    }
+  }
+  // Drops the processes from place n on.
+  void KeepProcesses(std::size_t n) {
+    while (processes.size() > n) processes.pop_back();
+  }
   void ResetOrigin() { origin = position; }
   void AddProcess(PProcess* process) { processes.emplace_back(process); }
   // Runs every process with dt, all of them whatever they answer; true when every one answered true.
@@ -47,8 +74,11 @@ class SpriteParticle {
 
 using SpriteParticleList = std::list<SpriteParticle>;
 
-// Runs every process of every sprite of the list; a sprite whose processes did not all answer true is removed.
-void UpdateSpriteParticles(SpriteParticleList& list, float dt);
+// Runs every process of every sprite of the list; a sprite whose processes did not all answer true is removed,
+// into `spare` when given, for ReuseSprite.
+void UpdateSpriteParticles(SpriteParticleList& list, float dt, SpriteParticleList* spare = nullptr);
+// A sprite at the end of `list`, restarted at `at`: one of `spare` when there is one, else a new one.
+SpriteParticle& ReuseSprite(SpriteParticleList& list, SpriteParticleList& spare, const D3DXVECTOR3& at);
 
 // ---- The processes ----------------------------------------------------------------------------------------
 

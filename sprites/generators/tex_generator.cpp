@@ -205,3 +205,45 @@ void DS_TexParticleGenerator::Compose(DS_2D_Light* renderer) {
   e->SetTexture("Texture1", nullptr);
   e->SetTexture("Texture2", nullptr);
 }
+
+void DS_TexParticleGenerator::RenderPlain(DS_2D_Light* renderer, DS_ParticlesObj* object) {
+  if (renderer == nullptr || object == nullptr) return;
+  if (IDirect3DDevice9* device = GetPlayerDevice()) device->SetTexture(0, FrameTexture(0));
+  DrawLayer(renderer, object, 0, nullptr);
+}
+
+void DS_TexParticleGenerator::RenderGlowComposite(DS_2D_Light* renderer, DS_ParticlesObj* object,
+                                                  std::initializer_list<LayerImage> sprites,
+                                                  std::initializer_list<LayerImage> glows) {
+  ID3DXEffect* e = effect.get();
+  if (e == nullptr || renderer == nullptr || object == nullptr || targetSet == nullptr) return;
+  BackgroundQuad* view = renderer->GetBackgroundQuad();
+  if (view == nullptr) return;
+  const auto draw = [&](std::initializer_list<LayerImage> list) {
+    for (const LayerImage& l : list) {
+      e->SetTexture("Texture1", FrameTexture(l.image));
+      DrawLayer(renderer, object, l.layer, e);
+    }
+  };
+  e->SetTechnique("BlendMask_Max");
+  {
+    AlphaWrites alpha;
+    if (!BeginMask(targetSet, renderer, 0x00000000)) return;
+    draw(sprites);
+    // The other target of the pair takes the glows.
+    targetSet->SelectTarget((targetSet->index + 1) % 2);
+    if (IDirect3DDevice9* device = GetPlayerDevice()) device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    draw(glows);
+    EndMask(targetSet, renderer);
+  }
+  e->SetTechnique("Main");
+  // On a fresh target (the picture drawn so far is in the scene texture) the compose lays the scene under.
+  const bool fresh = (renderer->RenderFlagsRef() & kRenderFlagFreshTarget) != 0;
+  e->SetFloat("SceneUnder", fresh ? 1.0f : 0.0f);
+  e->SetTexture("Texture1", *renderer->GetSourceTextureSlot());
+  e->SetTexture("Texture2", targetSet->current);
+  e->SetTexture("Texture3", targetSet->Slot((targetSet->index + 1) % 2));
+  renderer->DrawTexMesh(MeshDraw::Of(*view), &e);
+  // The effect keeps no reference to a render target: a device reset needs them all released.
+  for (const char* name : {"Texture1", "Texture2", "Texture3"}) e->SetTexture(name, nullptr);
+}

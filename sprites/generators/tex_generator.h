@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/base/com_ref.h"
@@ -49,6 +50,19 @@ class DS_TexParticleGenerator : public DS_ParticleGenerator {
   bool RenderJoinMask(DS_2D_Light* renderer, unsigned int k, DS_ParticlesObj* live);
   // Lays the target set over the scene in the blend mode (a mode outside 0..3 composes as 0).
   void Compose(DS_2D_Light* renderer);
+  // Layer 0 straight into the scene with the current frame of image 0 and plain alpha blending, without the
+  // effect (which these generators select no technique of).
+  void RenderPlain(DS_2D_Light* renderer, DS_ParticlesObj* object);
+  // A layer and the image it is drawn with.
+  struct LayerImage {
+    unsigned int layer;
+    std::size_t image;
+  };
+  // Sprites and their glows composed over the scene: "BlendMask_Max" draws `sprites` into one target and
+  // `glows` into the other, then "Main" lays both over the scene, which stays as it was where neither lies.
+  // Nothing is drawn without the effect or the target set.
+  void RenderGlowComposite(DS_2D_Light* renderer, DS_ParticlesObj* object, std::initializer_list<LayerImage> sprites,
+                           std::initializer_list<LayerImage> glows);
 
   // The current frame texture of image i; null without it.
   IDirect3DTexture9* FrameTexture(std::size_t i) const;

@@ -141,3 +141,32 @@ TEST(SpriteProcesses, ListUpdateRemovesEndedSpritesAndKeepsTheOthers) {
   EXPECT_FLOAT_EQ(copy.a[SpriteParticle::kLife], 0.5f);
   EXPECT_FLOAT_EQ(original.a[SpriteParticle::kLife], 0.25f);
 }
+
+TEST(SpriteProcesses, PooledSpritesComeBackWithTheirProcessesInPlace) {
+  SpriteParticleList list, spare;
+  SpriteParticle& p = ReuseSprite(list, spare, D3DXVECTOR3(1.0f, 2.0f, 0.0f));
+  p.SetProcess<PAgeConst>(0, 0.1f);
+  p.SetProcess<PSpin>(1, 2.0f);
+  p.a[SpriteParticle::kOpacity] = 0.25f;
+  const PProcess* age = p.processes.front().get();
+  UpdateSpriteParticles(list, 0.2f, &spare);  // its age passes its life
+  ASSERT_TRUE(list.empty());
+  ASSERT_EQ(spare.size(), 1u);
+
+  SpriteParticle& q = ReuseSprite(list, spare, D3DXVECTOR3(5.0f, 6.0f, 0.0f));
+  EXPECT_TRUE(spare.empty());
+  EXPECT_EQ(q.position, D3DXVECTOR3(5.0f, 6.0f, 0.0f));
+  EXPECT_EQ(q.origin, q.position);
+  EXPECT_FLOAT_EQ(q.a[SpriteParticle::kAge], 0.0f);
+  EXPECT_FLOAT_EQ(q.a[SpriteParticle::kOpacity], 1.0f);
+  q.SetProcess<PAgeConst>(0, 1.0f);  // the same kind: set in place
+  q.SetProcess<PKinetic>(1, D3DXVECTOR3(1.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f));  // another kind
+  q.SetProcess<PSpin>(2, 1.0f);
+  q.KeepProcesses(2);
+  ASSERT_EQ(q.processes.size(), 2u);
+  EXPECT_EQ(q.processes.front().get(), age);
+  EXPECT_FLOAT_EQ(static_cast<const PAgeConst*>(age)->lifetime, 1.0f);
+  EXPECT_NE(dynamic_cast<PKinetic*>(q.processes.back().get()), nullptr);
+  EXPECT_TRUE(q.RunProcesses(0.5f));
+  EXPECT_FLOAT_EQ(q.position.x, 5.5f);
+}

@@ -36,3 +36,26 @@ TEST(SpriteProjectSlide, EveryGeneratorOfTheSlideReadsBackWhole) {
   EXPECT_EQ(classes.size(), 7u);  // one of each class
   EXPECT_EQ(modes, (std::set<int>{0, 1, 2, 3}));
 }
+
+TEST(SpriteProjectSlide, TheSecondSlideHoldsOneGeneratorOfEachNewClass) {
+  const std::filesystem::path file(SCENE_PROJECT_FILE);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(text, file.parent_path(), &project, &error)) << error;
+  ASSERT_FALSE(project.slides.empty());
+  const SlideSpec& slide = project.slides.back();
+  EXPECT_EQ(slide.name, u"Sprites II");
+  std::set<std::string> classes;
+  for (const auto& bytes : slide.descriptions) {
+    auto generator = sprites_test::ReadGenerator<DS_TexParticleGenerator>(bytes);
+    ASSERT_NE(generator, nullptr);
+    const DS_TexParticleGenerator& read = *generator;
+    classes.insert(typeid(read).name());
+    if (auto* firework = dynamic_cast<DS_Firework*>(generator.get())) EXPECT_EQ(firework->timing.Kind(), 1);
+    if (auto* bolt = dynamic_cast<DS_LightningGN*>(generator.get())) EXPECT_NE(bolt->branches1.value, 0u);
+  }
+  EXPECT_EQ(slide.descriptions.size(), 7u);
+  EXPECT_EQ(classes.size(), 7u);
+}
