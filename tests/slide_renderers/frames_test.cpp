@@ -133,6 +133,10 @@ ProjectSpec BallProject(std::int32_t rotationMode, std::uint32_t speed = 33) {
   GlassBallSpec spec;
   spec.rotationMode = rotationMode;
   spec.rotationSpeed = speed;
+  // Neither a backdrop image nor overlays (the player's own resources hold them): the ball fits the view and
+  // nothing but the picture shows in it, as the checks below measure it.
+  spec.backdrop.id = 4401;
+  spec.overlay1On = spec.overlay2On = 0;
   return Project(PicturePng(band), GlassBallBytes(spec));
 }
 
