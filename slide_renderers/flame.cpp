@@ -80,7 +80,8 @@ void BumpDistortLayer::Layout(float w, float h) {
 
 void BumpDistortLayer::Update(float t) {
   if (!effect) return;
-  const float phase = speed.time + speed.Advance(t);
+  speed.Advance(t);
+  const float phase = speed.time;
   SetFloats(effect, "stenght", {strength.scaled * 0.05f});
   SetFloats(effect, "Offset", {phase, -phase});
   SetFloats(effect, "bump_scale", {bumpScale.scaled, aspect * bumpScale.scaled});
