@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "tests/support/archive_writer.h"
+#include "tools/effect_writer.h"
 
 namespace {
 
@@ -75,6 +76,43 @@ std::vector<std::uint8_t> LakeBytes(const LakeSpec& s) {
     w.U32(s.bumpAmplitude).U32(s.edgeHeight).I32(s.reflectionLevel).U32(s.lakeColor);
   }
   w.Guid(s.normalMap).WString(s.normalMapName).U8(s.normalMapFlag);
+  return w.Bytes();
+}
+
+std::vector<std::uint8_t> FlameBytes(const FlameSpec& s) {
+  ArchiveWriter w;
+  w.Class(u"DS_FlameLight", s.version).I32(s.fireOn).I32(s.distortOn).U32(s.fireOffset);
+  if (s.version < 2) w.U32(s.fireSpeed);
+  Link(w, s.bumpImage);
+  Link(w, s.distortEffect);
+  w.U32(s.distortSpeed).U32(s.strength).U32(s.bumpScale);
+  if (s.version >= 2) {
+    ImageEffectSpec fire;
+    fire.speed = s.fireSpeed;
+    fire.patternId = 7;
+    fire.firstColour = s.fireColour1;
+    fire.secondColour = s.fireColour2;
+    fire.density = s.density;
+    fire.brightness = s.brightness;
+    fire.repeat = s.repeat;
+    WriteImageEffect(w, fire);
+  } else {
+    Link(w, {u"assetpack.dll", 7});
+    Link(w, {u"assetpack.dll", 8});
+  }
+  return w.Bytes();
+}
+
+std::vector<std::uint8_t> UnderwaterBytes(const UnderwaterSpec& s) {
+  ArchiveWriter w;
+  w.Class(u"FakeUndervater", s.version);
+  if (s.version == 1) {
+    w.U32(s.speed);
+  } else {
+    ImageEffectSpec base;
+    base.speed = s.speed;
+    WriteUnderwaterEffect(w, s.amplitude, s.wavelength, base);
+  }
   return w.Bytes();
 }
 
@@ -152,8 +190,23 @@ bool ParseBackgroundLine(const std::vector<std::string>& words, std::vector<std:
     *renderer = LakeBytes(s);
     extras->guid = s.normalMap;
     extras->guidImage = RippleNormalMapDds(128);
+  } else if (kind == "flame") {
+    FlameSpec s;
+    if (!SetFields(words, 2,
+                   {{"fire", &s.fireOn}, {"distort", &s.distortOn}, {"offset", &s.fireOffset},
+                    {"fire_speed", &s.fireSpeed}, {"speed", &s.distortSpeed}, {"strength", &s.strength},
+                    {"bump_scale", &s.bumpScale}, {"brightness", &s.brightness}, {"density", &s.density}},
+                   why))
+      return false;
+    *renderer = FlameBytes(s);
+    extras->moduleImages = {{7, "../images/fire_pattern.png"}, {8, "../images/fire_noise.png"}, {62, "../images/noise.png"}};
+  } else if (kind == "underwater") {
+    UnderwaterSpec s;
+    if (!SetFields(words, 2, {{"speed", &s.speed}, {"amplitude", &s.amplitude}, {"wavelength", &s.wavelength}}, why))
+      return false;
+    *renderer = UnderwaterBytes(s);
   } else {
-    *why = "background needs one of: matrix, rings, glass, lake";
+    *why = "background needs one of: matrix, rings, glass, lake, flame, underwater";
     return false;
   }
   return true;

@@ -55,11 +55,30 @@ struct LakeSpec {
   std::uint8_t normalMapFlag = 1;
 };
 
+struct FlameSpec {
+  std::int32_t version = 2;
+  std::int32_t fireOn = 1, distortOn = 1;
+  std::uint32_t fireOffset = 0;
+  std::uint32_t fireSpeed = 50;  // version 1 only; version 2 stores the fire block
+  BackgroundImageLink bumpImage{u"assetpack.dll", 62}, distortEffect{u"assetpack.dll", 63};
+  std::uint32_t distortSpeed = 50, strength = 25, bumpScale = 88;
+  // The embedded fire block's settings (version 2); its images default to ids 7 and 8.
+  std::uint32_t fireColour1 = 0x00FFFF, fireColour2 = 0x0000FF, density = 100, brightness = 15, repeat = 100;
+};
+
+struct UnderwaterSpec {
+  std::int32_t version = 2;
+  std::uint32_t speed = 25;  // version 1 stores only this (halved when read); version 2 the effect block
+  std::uint32_t amplitude = 50, wavelength = 50;
+};
+
 // The renderer's own block; the "DS_2D_Light" block follows it.
 std::vector<std::uint8_t> MatrixCodeBytes(const MatrixCodeSpec& spec);
 std::vector<std::uint8_t> WaterRingsBytes(const WaterRingsSpec& spec);
 std::vector<std::uint8_t> GlassBallBytes(const GlassBallSpec& spec);
 std::vector<std::uint8_t> LakeBytes(const LakeSpec& spec);
+std::vector<std::uint8_t> FlameBytes(const FlameSpec& spec);
+std::vector<std::uint8_t> UnderwaterBytes(const UnderwaterSpec& spec);
 
 // A V8U8 DDS normal map of ripples, size x size texels, for the lake.
 std::vector<std::uint8_t> RippleNormalMapDds(std::uint32_t size);
@@ -74,6 +93,6 @@ struct BackgroundExtras {
   std::vector<std::pair<std::int64_t, std::string>> moduleImages;
 };
 
-// A background line: "background matrix|rings|glass|lake KEY VALUE...". The renderer block in *renderer.
+// A background line: "background matrix|rings|glass|lake|flame|underwater KEY VALUE...". The renderer block in *renderer.
 bool ParseBackgroundLine(const std::vector<std::string>& words, std::vector<std::uint8_t>* renderer,
                          BackgroundExtras* extras, std::string* why);

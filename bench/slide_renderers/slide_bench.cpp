@@ -1,5 +1,6 @@
 // The special slide backgrounds at 1920 x 1080 on a headless device: our CPU time per frame outside the
-// driver, with the allocations a steady frame makes (none expected) and the locks a frame takes.
+// driver, with the allocations a steady frame makes (none expected) and the locks a frame takes; the flame
+// and the underwater frames around their pre-pass.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -91,5 +92,43 @@ void BM_LakeUpdate(benchmark::State& state) {
       static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LakeUpdate)->Unit(benchmark::kMicrosecond);
+
+// One frame of a pre-pass background: the step, the pre-pass begun when asked, the background and the final
+// pass; without a store the effects are absent, so this is our own work around them.
+template <class Renderer>
+void FrameOf(benchmark::State& state, Renderer& renderer) {
+  renderer.CreateDeviceObjects();
+  renderer.SetDeviceStates();
+  float t = 0.0f;
+  auto frame = [&] {
+    renderer.Update(t += 1.0f / 60.0f);
+    if (renderer.NeedsPrePass()) renderer.BeginPrePass();
+    renderer.RenderBackground(nullptr);
+    renderer.RenderFinal(nullptr);
+    renderer.ClosePrePass();
+  };
+  frame();
+  const std::uint64_t before = AllocationCount();
+  for (auto _ : state) frame();
+  state.counters["allocs/frame"] =
+      static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
+  renderer.ReleaseDeviceObjects();
+}
+
+void BM_FlameFrame(benchmark::State& state) {
+  Device d;
+  if (!d.device) return state.SkipWithError("no device");
+  DS_FlameLight flame;
+  FrameOf(state, flame);
+}
+BENCHMARK(BM_FlameFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_UnderwaterFrame(benchmark::State& state) {
+  Device d;
+  if (!d.device) return state.SkipWithError("no device");
+  FakeUndervater underwater;
+  FrameOf(state, underwater);
+}
+BENCHMARK(BM_UnderwaterFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

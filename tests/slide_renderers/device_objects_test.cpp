@@ -117,4 +117,17 @@ TEST_F(DeviceTest, WaterRestartsFlatWithOneDropAtEverySlideStartAndAfterAReset) 
   rings.Update(3.2f);
 }
 
+TEST_F(DeviceTest, FlameWithoutItsDistortionEffectDrawsNoShimmer) {
+  if (CurrentDocStore() != nullptr) GTEST_SKIP() << "a store is current";
+  DS_FlameLight flame;
+  ASSERT_TRUE(flame.NeedsPrePass());
+  flame.CreateDeviceObjects();
+  EXPECT_EQ(flame.distortOn.value, 0) << "no effect to be had: the distortion is turned off";
+  EXPECT_FALSE(flame.NeedsPrePass());
+  flame.Update(0.5f);
+  flame.RenderFinal(nullptr);
+  EXPECT_FALSE(flame.InPrePass());
+  flame.ReleaseDeviceObjects();
+}
+
 }  // namespace

@@ -193,4 +193,72 @@ TEST(BackgroundFrames, LakeMirrorsTheStripAboveItTintedTowardsTheBottom) {
   EXPECT_GT(p.Red(kW / 2, 125), p.Red(kW / 2, 178) + 10) << "the tint grows towards the bottom";
 }
 
+TEST(BackgroundFrames, FlameBandLiesWhereTheOffsetPutsIt) {
+  // No shimmer: the picture stays exactly grey outside the band, and the added fire lights it inside.
+  auto hot = [](int r, int g, int) { return r > 90 || g > 90; };
+  struct Case {
+    std::uint32_t offset;
+    int top;  // the band's upper edge, image rows
+  };
+  for (const Case& c : {Case{0, kH * 35 / 100}, Case{40, kH * 55 / 100}}) {
+    FlameSpec spec;
+    spec.distortOn = 0;
+    spec.fireOffset = c.offset;
+    spec.brightness = 50;
+    const Picture p = Render("flame_" + std::to_string(c.offset), Project(PicturePng(Grey), FlameBytes(spec)), {1.0})[0];
+    ASSERT_EQ(p.w, kW);
+    EXPECT_EQ(Count(p, 0, 0, kW, c.top - 1, hot), 0) << "nothing above the band, offset " << c.offset;
+    EXPECT_GT(Count(p, 0, c.top, kW, kH, hot), kW * (kH - c.top) / 20) << "flames in the band, offset " << c.offset;
+  }
+}
+
+TEST(BackgroundFrames, FlameShimmerShiftsTheSlideOnlyForAStoredOne) {
+  // Vertical stripes, the fire off: a stored 1 draws the captured slide through the bump map (stripes
+  // bent), any other value draws the picture as it is (no pre-pass was begun, none is ended).
+  auto stripes = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = (x / 8) % 2 ? 220 : 30; };
+  auto differing = [](const Picture& a, const Picture& b) {
+    int n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) n += std::abs(a.Red(x, y) - b.Red(x, y)) > 40;
+    return n;
+  };
+  FlameSpec spec;
+  spec.fireOn = 0;
+  spec.strength = 1000;  // a shift of up to a tenth of the picture
+  std::vector<Picture> frames;
+  for (const std::int32_t distort : {0, 2, 1}) {
+    spec.distortOn = distort;
+    frames.push_back(Render("flame_distort" + std::to_string(distort), Project(PicturePng(stripes), FlameBytes(spec)), {1.0})[0]);
+    ASSERT_EQ(frames.back().w, kW);
+  }
+  EXPECT_EQ(differing(frames[0], frames[1]), 0) << "a stored 2 draws as 0";
+  const Picture& p = frames[2];
+  EXPECT_GT(differing(frames[0], p), kW * kH / 10) << "the stripes are bent";
+  EXPECT_GT(Count(p, 0, 0, kW, kH, [](int r, int, int) { return r > 150; }), kW * kH / 4) << "the slide still shows";
+}
+
+TEST(BackgroundFrames, UnderwaterBendsTheWholeSlide) {
+  // Vertical stripes: under water a stripe edge moves from row to row and from frame to frame (the wave's
+  // cycle at speed 25 is half a second, so the frames are not a whole cycle apart).
+  auto stripes = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = (x / 16) % 2 ? 220 : 30; };
+  UnderwaterSpec spec;
+  spec.amplitude = 200;
+  const auto frames = Render("underwater", Project(PicturePng(stripes), UnderwaterBytes(spec)), {1.0, 1.3});
+  ASSERT_EQ(frames[0].w, kW);
+  for (const Picture& p : frames) {
+    int bentRows = 0;
+    for (int y = 1; y < kH; ++y) {
+      int differs = 0;
+      for (int x = 0; x < kW; ++x) differs += std::abs(p.Red(x, y) - p.Red(x, 0)) > 60;
+      bentRows += differs > 4;
+    }
+    EXPECT_GT(bentRows, kH / 4) << "rows shifted against each other";
+    EXPECT_GT(Count(p, 0, 0, kW, kH, [](int r, int, int) { return r > 150; }), kW * kH / 4) << "the slide shows";
+  }
+  int changed = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) changed += std::abs(frames[0].Red(x, y) - frames[1].Red(x, y)) > 60;
+  EXPECT_GT(changed, 200) << "the waves travel";
+}
+
 }  // namespace
