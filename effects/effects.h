@@ -7,6 +7,8 @@
 #include "effects/canvas_effects.h"
 #include "effects/fire.h"
 #include "effects/fx_base.h"
+#include "effects/light.h"
+#include "effects/saturation.h"
 #include "effects/shape_bases.h"
 #include "player/document/document.h"
 

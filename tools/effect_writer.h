@@ -12,7 +12,8 @@
 
 class ArchiveWriter;
 
-enum class ImageEffectKind { kFire, kErase, kMove, kWaves, kColourShift, kDayToNight };
+enum class ImageEffectKind { kFire, kErase, kMove, kWaves, kColourShift, kDayToNight, kSaturationWave, kSaturation,
+                             kLight, kLightII, kLightWave };
 
 struct ImageEffectSpec {
   ImageEffectKind kind = ImageEffectKind::kFire;
@@ -54,6 +55,15 @@ struct ImageEffectSpec {
   std::uint32_t softHsb[3] = {0, 0, 50};
   float softLight[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   std::uint32_t desaturation = 0;
+  // Saturation band and pulse: shape, saturation and direction above; the stored extra percent, the band width.
+  std::uint32_t extraPercent = 50, waveWidth = 100;
+  // Lights: intensity (percent), pulse, blend mode, colour (0xBBGGRR), capture mode, the stored version of
+  // the coloured light (1 to 3); the moving band's start and end points, width above, bounce, its version.
+  std::uint32_t intensity = 40;
+  std::int32_t pulse = 0, blendMode = 0, captureMode = 0, lightVersion = 3;
+  std::uint32_t blendColour = 0xFFFFFF;
+  float start[3] = {0.0f, 0.0f, 0.0f}, end[3] = {100.0f, 0.0f, 0.0f};
+  std::int32_t bounce = 0, waveVersion = 2;
 };
 
 // The stored class name of a kind.
