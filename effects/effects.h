@@ -4,6 +4,7 @@
 // DS_UnderwaterFX and drive it themselves.
 #pragma once
 
+#include "effects/blur.h"
 #include "effects/canvas_effects.h"
 #include "effects/fire.h"
 #include "effects/fx_base.h"

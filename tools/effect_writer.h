@@ -13,7 +13,7 @@
 class ArchiveWriter;
 
 enum class ImageEffectKind { kFire, kErase, kMove, kWaves, kColourShift, kDayToNight, kSaturationWave, kSaturation,
-                             kLight, kLightII, kLightWave };
+                             kLight, kLightII, kLightWave, kBlur };
 
 struct ImageEffectSpec {
   ImageEffectKind kind = ImageEffectKind::kFire;
@@ -64,6 +64,8 @@ struct ImageEffectSpec {
   std::uint32_t blendColour = 0xFFFFFF;
   float start[3] = {0.0f, 0.0f, 0.0f}, end[3] = {100.0f, 0.0f, 0.0f};
   std::int32_t bounce = 0, waveVersion = 2;
+  // Blur: radius (pixels); its pulse is the shape above.
+  std::uint32_t radius = 8;
 };
 
 // The stored class name of a kind.

@@ -212,3 +212,26 @@ TEST(EffectFrames, ScreenedLightOverTheWholeSlideAndABandOfLightAtItsEndPoint) {
   EXPECT_TRUE(Near(p, 40, 90, 60, 60, 60));
   EXPECT_TRUE(Near(p, 200, 90, 60, 60, 60));
 }
+
+TEST(EffectFrames, BlurSoftensAnEdgeInModesZeroAndOne) {
+  // Black on the left half, white on the right: a radius of 20 spreads the edge over about 20 pixels.
+  const auto edge = app_test::SolidBmp(kWidth, kHeight, 0, 0, 0, 0xFFFFFF);
+  for (std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ImageEffectSpec blur = ShownThenHidden(Effect(ImageEffectKind::kBlur, mode));
+    blur.radius = 40;
+    blur.shape = 0;  // half the radius at full presence
+    const std::vector<Picture> frames = Render("blur" + std::to_string(mode), EffectsProject(edge, {blur}));
+    const Picture& p = frames[0];
+    ASSERT_EQ(p.w, kWidth);
+    EXPECT_TRUE(Near(p, 100, 90, 0, 0, 0));
+    EXPECT_TRUE(Near(p, 260, 90, 255, 255, 255));
+    const int before = p.Red(155, 90), after = p.Red(165, 90);
+    EXPECT_GT(before, 20);
+    EXPECT_LT(after, 235);
+    EXPECT_LT(before, after);
+    // Hidden: the sharp edge again.
+    EXPECT_TRUE(Near(frames[1], 155, 90, 0, 0, 0));
+    EXPECT_TRUE(Near(frames[1], 165, 90, 255, 255, 255));
+  }
+}

@@ -33,7 +33,7 @@ TEST(EffectRead, EveryClassReadsItsWholeBlockWithTheBaseFields) {
   for (ImageEffectKind kind : {ImageEffectKind::kFire, ImageEffectKind::kErase, ImageEffectKind::kMove,
                                ImageEffectKind::kWaves, ImageEffectKind::kColourShift, ImageEffectKind::kDayToNight,
                                ImageEffectKind::kSaturationWave, ImageEffectKind::kSaturation, ImageEffectKind::kLight,
-                               ImageEffectKind::kLightII, ImageEffectKind::kLightWave}) {
+                               ImageEffectKind::kLightII, ImageEffectKind::kLightWave, ImageEffectKind::kBlur}) {
     SCOPED_TRACE(static_cast<int>(kind));
     ImageEffectSpec s = Spec(kind);
     s.mode = 1;

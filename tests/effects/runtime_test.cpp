@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9effect.h"
+#include "player/render/device_utils.h"
+#include "player/render/render_target_set.h"
 #include "tests/effects/effect_blocks.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/image_fixtures.h"
@@ -687,4 +689,60 @@ TEST_F(EffectParams, LightBandMovesBetweenItsPoints) {
   flat.waveWidth.value = 0;
   flat.Apply(&renderer_);
   EXPECT_TRUE(std::isinf(Get(e, "WaveFreq", 1)[0]));
+}
+
+// ---- Blur -------------------------------------------------------------------------------------------------
+
+TEST_F(EffectParams, BlurRadiusFollowsTheShapeAndThePresenceAndStepsByTheImage) {
+  struct Case {
+    int shape;
+    float phase, presence, radius;
+  };
+  // Shape 0: half the radius; the sine (shape 2) swings it from 0 to the whole.
+  for (const Case& c : {Case{0, 0.0f, 1.0f, 10.0f}, Case{0, 0.0f, 0.0f, 0.0f}, Case{2, kPi / 2.0f, 1.0f, 20.0f},
+                        Case{2, -kPi / 2.0f, 1.0f, 0.0f}, Case{2, 0.0f, 0.5f, 5.0f}}) {
+    SCOPED_TRACE(testing::Message() << "shape " << c.shape << " phase " << c.phase);
+    DS_BlureFX blur;
+    blur.AcquireEffect(nullptr);
+    blur.RestoreDeviceObjects();
+    ID3DXEffect* e = Use(blur, "image_blur.fxt");
+    blur.radius.value = 20;
+    blur.shape.value = c.shape;
+    blur.speed.time = c.phase;
+    SetPresence(blur, c.presence);
+    blur.Apply(&renderer_);
+    ExpectFloats(Get(e, "Radius", 1), {c.radius}, 1e-4f);
+    // The last pass stepped across by one pixel of the 800 x 400 image, not of the target.
+    ExpectFloats(Get(e, "PixelSize", 2), {1.0f / 800.0f, 0.0f});
+    EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName("FinalPass"));
+  }
+  // Without targets nothing is drawn or set.
+  DS_BlureFX bare;
+  ID3DXEffect* e = Use(bare, "image_blur.fxt");
+  bare.radius.value = 20;
+  bare.Apply(&renderer_);
+  ExpectFloats(Get(e, "Radius", 1), {0.0f});
+}
+
+TEST_F(EffectParams, BlurTargetsAreTheBackBufferTimesTheFirstScaleThatCanBeMade) {
+  struct Case {
+    int width, height, scale;
+    bool made;
+    UINT w, h;
+  };
+  // 9000 pixels is wider than a texture can be here: twice the width is made instead.
+  for (const Case& c : {Case{64, 48, 3, true, 192, 144}, Case{64, 48, 1, true, 64, 48}, Case{64, 48, 0, false, 0, 0},
+                        Case{3000, 16, 3, true, 6000, 32}, Case{0, 0, 3, false, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " scale " << c.scale);
+    PlayerDeviceValues().backBufferWidth = c.width;
+    PlayerDeviceValues().backBufferHeight = c.height;
+    PlayerDeviceValues().targetScale = c.scale;
+    RenderTargetSet set;
+    EXPECT_EQ(CreateScaledTargets(set), c.made);
+    EXPECT_EQ(set.current != nullptr, c.made);
+    if (c.made) {
+      EXPECT_EQ(set.width, c.w);
+      EXPECT_EQ(set.height, c.h);
+    }
+  }
 }
