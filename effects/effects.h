@@ -5,6 +5,7 @@
 #pragma once
 
 #include "effects/blur.h"
+#include "effects/bump.h"
 #include "effects/canvas_effects.h"
 #include "effects/fire.h"
 #include "effects/fx_base.h"

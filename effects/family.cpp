@@ -9,6 +9,7 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_DayToNight>(u"DS_DayToNight");
   RegisterStandardReader<DS_ABObj_Constructor, DS_LightFX>(u"DS_LightFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_BlureFX>(u"DS_BlureFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_BumpFX>(u"DS_BumpFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_LightFX_II>(u"DS_LightFX_II");
   RegisterStandardReader<DS_ABObj_Constructor, DS_LightWaveFX>(u"DS_LightWaveFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_SaturationWaveFX>(u"DS_SaturationWaveFX");

@@ -31,6 +31,7 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kLightII: return u"DS_LightFX_II";
     case ImageEffectKind::kLightWave: return u"DS_LightWaveFX";
     case ImageEffectKind::kBlur: return u"DS_BlureFX";
+    case ImageEffectKind::kBump: return u"DS_BumpFX";
   }
   return u"";
 }
@@ -49,6 +50,7 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kLightII:
     case ImageEffectKind::kLightWave: return 190;
     case ImageEffectKind::kBlur: return 314;
+    case ImageEffectKind::kBump: return 315;
   }
   return 0;
 }
@@ -122,6 +124,10 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
     case ImageEffectKind::kBlur:
       w.Class(u"DS_BlureFX", 1).U32(e.radius).I32(e.shape);
       break;
+    case ImageEffectKind::kBump:
+      w.Class(u"DS_BumpFX", 1).U32(e.bumpPulseMode).U32(e.bumpPulseShape).U32(e.height);
+      w.WString(e.bumpName).I64(e.bumpId).U32(e.elevation).U32(e.azimuth).U32(e.secondSpeed);
+      break;
   }
   WriteImageEffectBase(w, e);
 }
@@ -181,7 +187,9 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"saturation", &e.saturation}, {"value", &e.value},         {"multiply", &e.multiply},
       {"soft_hue", &e.softHsb[0]}, {"soft_saturation", &e.softHsb[1]}, {"soft_brightness", &e.softHsb[2]},
       {"desaturation", &e.desaturation}, {"extra", &e.extraPercent}, {"wave_width", &e.waveWidth},
-      {"intensity", &e.intensity}, {"light_colour", &e.blendColour}, {"radius", &e.radius}};
+      {"intensity", &e.intensity}, {"light_colour", &e.blendColour}, {"radius", &e.radius},
+      {"pulse_mode", &e.bumpPulseMode}, {"pulse_shape", &e.bumpPulseShape}, {"height", &e.height},
+      {"elevation", &e.elevation}, {"azimuth", &e.azimuth}, {"second_speed", &e.secondSpeed}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
       {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
@@ -207,7 +215,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       {"colour_shift", ImageEffectKind::kColourShift}, {"day_to_night", ImageEffectKind::kDayToNight},
       {"saturation_wave", ImageEffectKind::kSaturationWave}, {"saturation", ImageEffectKind::kSaturation},
       {"light", ImageEffectKind::kLight}, {"light_blend", ImageEffectKind::kLightII},
-      {"light_wave", ImageEffectKind::kLightWave}, {"blur", ImageEffectKind::kBlur}};
+      {"light_wave", ImageEffectKind::kLightWave}, {"blur", ImageEffectKind::kBlur},
+      {"bump", ImageEffectKind::kBump}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
@@ -215,7 +224,7 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
   if (w.size() < 7 || w.size() % 2 != 1 || kind == kinds.end() || !Signed(w[2], &e.mode) ||
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
     *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, saturation_wave, "
-           "saturation, light, light_blend, light_wave, blur) MODE LEFT TOP RIGHT BOTTOM and KEY VALUE pairs";
+           "saturation, light, light_blend, light_wave, blur, bump) MODE LEFT TOP RIGHT BOTTOM and KEY VALUE pairs";
     return false;
   }
   e.kind = kind->second;

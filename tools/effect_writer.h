@@ -13,7 +13,8 @@
 class ArchiveWriter;
 
 enum class ImageEffectKind { kFire, kErase, kMove, kWaves, kColourShift, kDayToNight, kSaturationWave, kSaturation,
-                             kLight, kLightII, kLightWave, kBlur };
+                             kLight, kLightII, kLightWave, kBlur,
+                             kBump };
 
 struct ImageEffectSpec {
   ImageEffectKind kind = ImageEffectKind::kFire;
@@ -66,6 +67,12 @@ struct ImageEffectSpec {
   std::int32_t bounce = 0, waveVersion = 2;
   // Blur: radius (pixels); its pulse is the shape above.
   std::uint32_t radius = 8;
+  // Bump relief: pulse mode and shape, height (x 0.1), the bump image's link, elevation and azimuth
+  // (degrees), second speed.
+  std::uint32_t bumpPulseMode = 1, bumpPulseShape = 1, height = 100, elevation = 45, azimuth = 0;
+  std::uint32_t secondSpeed = 50;
+  std::u16string bumpName = u"assetpack.dll";
+  std::int64_t bumpId = 93;
 };
 
 // The stored class name of a kind.

@@ -235,3 +235,19 @@ TEST(EffectFrames, BlurSoftensAnEdgeInModesZeroAndOne) {
     EXPECT_TRUE(Near(frames[1], 165, 90, 255, 255, 255));
   }
 }
+
+TEST(EffectFrames, BumpReliefLightsTheStepOfItsImageAndKeepsFlatGround) {
+  // The bump image rises from black to white halfway across; the light from the left lights the rise.
+  const auto ground = app_test::SolidBmp(kWidth, kHeight, 128, 128, 128);
+  ImageEffectSpec bump = Effect(ImageEffectKind::kBump, 0);
+  bump.height = 10;
+  bump.bumpPulseShape = 0;
+  bump.bumpId = 501;
+  ProjectSpec project = EffectsProject(ground, {bump});
+  project.images.push_back({u"assetpack.dll", 501, app_test::SolidBmp(16, 16, 0, 0, 0, 0xFFFFFF)});
+  const Picture p = Render("bump", project)[0];
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_TRUE(Near(p, 40, 90, 128, 128, 128));
+  EXPECT_TRUE(Near(p, 280, 90, 128, 128, 128));
+  EXPECT_GT(p.Red(160, 90), 145);
+}

@@ -33,7 +33,8 @@ TEST(EffectRead, EveryClassReadsItsWholeBlockWithTheBaseFields) {
   for (ImageEffectKind kind : {ImageEffectKind::kFire, ImageEffectKind::kErase, ImageEffectKind::kMove,
                                ImageEffectKind::kWaves, ImageEffectKind::kColourShift, ImageEffectKind::kDayToNight,
                                ImageEffectKind::kSaturationWave, ImageEffectKind::kSaturation, ImageEffectKind::kLight,
-                               ImageEffectKind::kLightII, ImageEffectKind::kLightWave, ImageEffectKind::kBlur}) {
+                               ImageEffectKind::kLightII, ImageEffectKind::kLightWave, ImageEffectKind::kBlur,
+                               ImageEffectKind::kBump}) {
     SCOPED_TRACE(static_cast<int>(kind));
     ImageEffectSpec s = Spec(kind);
     s.mode = 1;
@@ -366,4 +367,36 @@ TEST(EffectRead, LightBlocksOfEveryVersionAndTheOldestBecomeTheSumOfTheLegacyEff
   EXPECT_FLOAT_EQ(light->intensity.scaled, 0.25f);
   EXPECT_EQ(light->pulse.value, 1);
   EXPECT_EQ(DS_LightFX().effectLink.id, 76);
+}
+
+TEST(EffectRead, BlurAndBumpBlocks) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kBlur);
+  s.radius = 33;
+  s.shape = 4;
+  s.speed = 25;
+  const auto blur = ReadEffect<DS_BlureFX>(s);
+  ASSERT_NE(blur, nullptr);
+  EXPECT_EQ(blur->radius.value, 33u);
+  EXPECT_EQ(blur->shape.value, 4);
+  EXPECT_FLOAT_EQ(blur->speed.scaled, 1.0f);  // factor 0.04
+
+  ImageEffectSpec b = Spec(ImageEffectKind::kBump);
+  b.bumpPulseMode = 0;
+  b.bumpPulseShape = 3;
+  b.height = 20;
+  b.bumpName = u"bumps.png";
+  b.bumpId = 7;
+  b.elevation = 30;
+  b.azimuth = 90;
+  b.secondSpeed = 10;
+  const auto bump = ReadEffect<DS_BumpFX>(b);
+  ASSERT_NE(bump, nullptr);
+  EXPECT_EQ(bump->pulseMode.value, 0);
+  EXPECT_EQ(bump->pulseShape.value, 3);
+  EXPECT_FLOAT_EQ(bump->height.scaled, 2.0f);
+  EXPECT_EQ(bump->bumpLink.name, u"bumps.png");
+  EXPECT_EQ(bump->bumpLink.id, 7);
+  EXPECT_NEAR(bump->elevation.radians, 0.5235988f, 1e-6f);
+  EXPECT_NEAR(bump->azimuth.radians, 1.5707964f, 1e-6f);
+  EXPECT_FLOAT_EQ(bump->secondSpeed.scaled, 0.2f);
 }

@@ -746,3 +746,30 @@ TEST_F(EffectParams, BlurTargetsAreTheBackBufferTimesTheFirstScaleThatCanBeMade)
     }
   }
 }
+
+// ---- Bump relief ------------------------------------------------------------------------------------------
+
+TEST_F(EffectParams, BumpLightAndAnimator) {
+  struct Case {
+    int pulseMode, pulseShape;
+    float presence, a0, a1;
+  };
+  // Mode 1, shape 0 fills the second component as the object fades out; mode 0 scales the height; the
+  // triangle (shape 1) is 0 at phase 0, so f is half the presence.
+  for (const Case& c : {Case{1, 0, 1.0f, 10.0f, 0.0f}, Case{1, 0, 0.25f, 10.0f, 0.75f}, Case{1, 0, 0.0f, 10.0f, 1.0f},
+                        Case{0, 0, 0.5f, 5.0f, 0.0f}, Case{0, 1, 1.0f, 5.0f, 0.0f}, Case{7, 0, 0.5f, 10.0f, 0.0f}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.pulseMode << " shape " << c.pulseShape << " presence "
+                                    << c.presence);
+    DS_BumpFX bump;
+    ID3DXEffect* e = Use(bump, "bump.fxt");
+    bump.pulseMode.value = c.pulseMode;
+    bump.pulseShape.value = c.pulseShape;
+    SetPresence(bump, c.presence);
+    bump.Apply(&renderer_);
+    ExpectFloats(Get(e, "LightDir", 3), {-0.70710677f, 0.0f, 0.70710677f});
+    ExpectFloats(Get(e, "AmbientLight", 1), {0.29289323f});
+    ExpectFloats(Get(e, "Animator", 2), {c.a0, c.a1});
+    // No bump image and no quad: infinite steps, as stored projects expect.
+    EXPECT_TRUE(std::isinf(Get(e, "BumpStep", 2)[0]));
+  }
+}
