@@ -4,9 +4,13 @@
 // DS_UnderwaterFX and drive it themselves.
 #pragma once
 
+#include "effects/blur.h"
+#include "effects/bump.h"
 #include "effects/canvas_effects.h"
 #include "effects/fire.h"
 #include "effects/fx_base.h"
+#include "effects/light.h"
+#include "effects/saturation.h"
 #include "effects/shape_bases.h"
 #include "player/document/document.h"
 

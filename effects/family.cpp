@@ -7,6 +7,13 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_WavesFX>(u"DS_WavesFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_ColorShiftFX>(u"DS_ColorShiftFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_DayToNight>(u"DS_DayToNight");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_LightFX>(u"DS_LightFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_BlureFX>(u"DS_BlureFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_BumpFX>(u"DS_BumpFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_LightFX_II>(u"DS_LightFX_II");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_LightWaveFX>(u"DS_LightWaveFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_SaturationWaveFX>(u"DS_SaturationWaveFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_SaturationFX>(u"DS_SaturationFX");
 }
 
 const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};

@@ -8,13 +8,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-// Design-canvas width and height of the current render context (1 for a zero size).
-void CanvasSize(float* w, float* h) {
-  const RenderContext* context = RenderContext::Current();
-  *w = context && context->imageWidth != 0.0f ? context->imageWidth : 1.0f;
-  *h = context && context->imageHeight != 0.0f ? context->imageHeight : 1.0f;
-}
-
 // The line through a and b as (A, B, C) with A x + B y + C = 0 and (A, B) of length 1.
 void LineThrough(float ax, float ay, float bx, float by, float out[3]) {
   const float a = ay - by, b = bx - ax, c = ax * by - ay * bx;
@@ -37,6 +30,12 @@ D3DXMATRIX RotationAbout(float cb, float sb, float px, float py) {
 }
 
 }  // namespace
+
+void CanvasSize(float* w, float* h) {
+  const RenderContext* context = RenderContext::Current();
+  *w = context && context->imageWidth != 0.0f ? context->imageWidth : 1.0f;
+  *h = context && context->imageHeight != 0.0f ? context->imageHeight : 1.0f;
+}
 
 // ---- DS_DirectionBased ----------------------------------------------------------------------
 

@@ -4,6 +4,9 @@
 
 #include "effects/fx_base.h"
 
+// Design-canvas width and height of the current render context (1 for a zero size).
+void CanvasSize(float* w, float* h);
+
 // An amount and a direction in whole degrees with its vector (cos a, -sin a): y points down the slide.
 class DS_DirectionBased : public DS_FX_Constructor {
  public:

@@ -25,6 +25,13 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kWaves: return u"DS_WavesFX";
     case ImageEffectKind::kColourShift: return u"DS_ColorShiftFX";
     case ImageEffectKind::kDayToNight: return u"DS_DayToNight";
+    case ImageEffectKind::kSaturationWave: return u"DS_SaturationWaveFX";
+    case ImageEffectKind::kSaturation: return u"DS_SaturationFX";
+    case ImageEffectKind::kLight: return u"DS_LightFX";
+    case ImageEffectKind::kLightII: return u"DS_LightFX_II";
+    case ImageEffectKind::kLightWave: return u"DS_LightWaveFX";
+    case ImageEffectKind::kBlur: return u"DS_BlureFX";
+    case ImageEffectKind::kBump: return u"DS_BumpFX";
   }
   return u"";
 }
@@ -37,6 +44,13 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kWaves: return 77;
     case ImageEffectKind::kColourShift: return 311;
     case ImageEffectKind::kDayToNight: return 312;
+    case ImageEffectKind::kSaturationWave:
+    case ImageEffectKind::kSaturation: return 313;
+    case ImageEffectKind::kLight: return 76;
+    case ImageEffectKind::kLightII:
+    case ImageEffectKind::kLightWave: return 190;
+    case ImageEffectKind::kBlur: return 314;
+    case ImageEffectKind::kBump: return 315;
   }
   return 0;
 }
@@ -84,6 +98,35 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
       w.Class(u"DS_DayToNight", 1).U32(e.multiply).U32(e.softHsb[0]).U32(e.softHsb[1]).U32(e.softHsb[2]);
       for (float f : e.softLight) w.Float(f);
       w.U32(e.desaturation);
+      break;
+    case ImageEffectKind::kSaturation:
+    case ImageEffectKind::kSaturationWave:
+      if (e.kind == ImageEffectKind::kSaturation) w.Class(u"DS_SaturationFX", 1);
+      w.Class(u"DS_SaturationWaveFX", 1).I32(e.shape).U32(e.extraPercent).U32(e.saturation).U32(e.direction);
+      w.U32(e.waveWidth);
+      break;
+    case ImageEffectKind::kLight:
+      w.Class(u"DS_LightFX", 1).U32(e.intensity).I32(e.pulse);
+      break;
+    case ImageEffectKind::kLightII:
+    case ImageEffectKind::kLightWave:
+      if (e.kind == ImageEffectKind::kLightWave) {
+        w.Class(u"DS_LightWaveFX", e.waveVersion);
+        for (float f : e.start) w.Float(f);
+        for (float f : e.end) w.Float(f);
+        w.U32(e.waveWidth);
+        if (e.waveVersion >= 2) w.I32(e.bounce);
+      }
+      w.Class(u"DS_LightFX_II", e.lightVersion).U32(e.intensity).I32(e.pulse).I32(e.blendMode);
+      w.I32(static_cast<std::int32_t>(e.blendColour));
+      if (e.lightVersion >= 3) w.I32(e.captureMode);
+      break;
+    case ImageEffectKind::kBlur:
+      w.Class(u"DS_BlureFX", 1).U32(e.radius).I32(e.shape);
+      break;
+    case ImageEffectKind::kBump:
+      w.Class(u"DS_BumpFX", 1).U32(e.bumpPulseMode).U32(e.bumpPulseShape).U32(e.height);
+      w.WString(e.bumpName).I64(e.bumpId).U32(e.elevation).U32(e.azimuth).U32(e.secondSpeed);
       break;
   }
   WriteImageEffectBase(w, e);
@@ -143,15 +186,21 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"wavelength", &e.wavelength}, {"hue_swing", &e.hueSwing},  {"hue_shift", &e.hueShift},
       {"saturation", &e.saturation}, {"value", &e.value},         {"multiply", &e.multiply},
       {"soft_hue", &e.softHsb[0]}, {"soft_saturation", &e.softHsb[1]}, {"soft_brightness", &e.softHsb[2]},
-      {"desaturation", &e.desaturation}};
+      {"desaturation", &e.desaturation}, {"extra", &e.extraPercent}, {"wave_width", &e.waveWidth},
+      {"intensity", &e.intensity}, {"light_colour", &e.blendColour}, {"radius", &e.radius},
+      {"pulse_mode", &e.bumpPulseMode}, {"pulse_shape", &e.bumpPulseShape}, {"height", &e.height},
+      {"elevation", &e.elevation}, {"azimuth", &e.azimuth}, {"second_speed", &e.secondSpeed}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
-      {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape}};
+      {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
+      {"pulse", &e.pulse},   {"blend", &e.blendMode}, {"capture", &e.captureMode}, {"bounce", &e.bounce}};
   if (const auto it = signedValues.find(key); it != signedValues.end()) return Signed(value, it->second);
   const std::map<std::string, float*> floats = {{"period", &e.period},     {"show_start", &e.showStart},
                                                 {"show_end", &e.showEnd},  {"soft_red", &e.softLight[0]},
                                                 {"soft_green", &e.softLight[1]}, {"soft_blue", &e.softLight[2]},
-                                                {"soft_alpha", &e.softLight[3]}};
+                                                {"soft_alpha", &e.softLight[3]},
+                                                {"start_x", &e.start[0]}, {"start_y", &e.start[1]},
+                                                {"end_x", &e.end[0]},     {"end_y", &e.end[1]}};
   if (const auto it = floats.find(key); it != floats.end()) return Number(value, it->second);
   return false;
 }
@@ -163,15 +212,19 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
   static const std::map<std::string, ImageEffectKind> kinds = {
       {"fire", ImageEffectKind::kFire},   {"erase", ImageEffectKind::kErase},
       {"move", ImageEffectKind::kMove},   {"waves", ImageEffectKind::kWaves},
-      {"colour_shift", ImageEffectKind::kColourShift}, {"day_to_night", ImageEffectKind::kDayToNight}};
+      {"colour_shift", ImageEffectKind::kColourShift}, {"day_to_night", ImageEffectKind::kDayToNight},
+      {"saturation_wave", ImageEffectKind::kSaturationWave}, {"saturation", ImageEffectKind::kSaturation},
+      {"light", ImageEffectKind::kLight}, {"light_blend", ImageEffectKind::kLightII},
+      {"light_wave", ImageEffectKind::kLightWave}, {"blur", ImageEffectKind::kBlur},
+      {"bump", ImageEffectKind::kBump}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
   const auto kind = w.size() > 1 ? kinds.find(w[1]) : kinds.end();
   if (w.size() < 7 || w.size() % 2 != 1 || kind == kinds.end() || !Signed(w[2], &e.mode) ||
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
-    *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night) MODE LEFT TOP RIGHT BOTTOM "
-           "and KEY VALUE pairs";
+    *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, saturation_wave, "
+           "saturation, light, light_blend, light_wave, blur, bump) MODE LEFT TOP RIGHT BOTTOM and KEY VALUE pairs";
     return false;
   }
   e.kind = kind->second;

@@ -12,7 +12,9 @@
 
 class ArchiveWriter;
 
-enum class ImageEffectKind { kFire, kErase, kMove, kWaves, kColourShift, kDayToNight };
+enum class ImageEffectKind { kFire, kErase, kMove, kWaves, kColourShift, kDayToNight, kSaturationWave, kSaturation,
+                             kLight, kLightII, kLightWave, kBlur,
+                             kBump };
 
 struct ImageEffectSpec {
   ImageEffectKind kind = ImageEffectKind::kFire;
@@ -54,6 +56,23 @@ struct ImageEffectSpec {
   std::uint32_t softHsb[3] = {0, 0, 50};
   float softLight[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   std::uint32_t desaturation = 0;
+  // Saturation band and pulse: shape, saturation and direction above; the stored extra percent, the band width.
+  std::uint32_t extraPercent = 50, waveWidth = 100;
+  // Lights: intensity (percent), pulse, blend mode, colour (0xBBGGRR), capture mode, the stored version of
+  // the coloured light (1 to 3); the moving band's start and end points, width above, bounce, its version.
+  std::uint32_t intensity = 40;
+  std::int32_t pulse = 0, blendMode = 0, captureMode = 0, lightVersion = 3;
+  std::uint32_t blendColour = 0xFFFFFF;
+  float start[3] = {0.0f, 0.0f, 0.0f}, end[3] = {100.0f, 0.0f, 0.0f};
+  std::int32_t bounce = 0, waveVersion = 2;
+  // Blur: radius (pixels); its pulse is the shape above.
+  std::uint32_t radius = 8;
+  // Bump relief: pulse mode and shape, height (x 0.1), the bump image's link, elevation and azimuth
+  // (degrees), second speed.
+  std::uint32_t bumpPulseMode = 1, bumpPulseShape = 1, height = 100, elevation = 45, azimuth = 0;
+  std::uint32_t secondSpeed = 50;
+  std::u16string bumpName = u"assetpack.dll";
+  std::int64_t bumpId = 93;
 };
 
 // The stored class name of a kind.

@@ -30,7 +30,7 @@ double ThreadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-enum Scene { kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2 };
+enum Scene { kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4 };
 
 // A picture of the screen's size with a colour ramp, so the effects have something to change.
 std::vector<std::uint8_t> Ramp(int w, int h) {
@@ -64,9 +64,15 @@ std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
       e.bottom = e.top + qh;
       slide.descriptions.push_back(ImageEffectBytes(e));
     }
-  } else if (scene == kOneFullScreen) {
+  } else if (scene == kOneFullScreen || scene == kScreenedLight || scene == kBlur) {
+    // A light adds one step to the pre-pass; the blur two passes at its target size and one on the screen.
     ImageEffectSpec e;
-    e.kind = ImageEffectKind::kColourShift;
+    e.kind = scene == kOneFullScreen ? ImageEffectKind::kColourShift
+             : scene == kBlur        ? ImageEffectKind::kBlur
+                                     : ImageEffectKind::kLightII;
+    e.blendMode = 1;
+    e.intensity = 60;
+    e.radius = 12;
     e.mode = 1;
     e.right = static_cast<float>(w);
     e.bottom = static_cast<float>(h);
@@ -139,7 +145,7 @@ void BM_EffectSlideFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EffectSlideFrame)
-    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen}, {1280, 1920}})
+    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur}, {1280, 1920}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -164,3 +164,90 @@ TEST(EffectFrames, EraseRemovesTheMaskedPartOfTheLayerBeforeIt) {
   EXPECT_EQ(Changed(p, 0, 100, 140, 180, 30), 0);
   EXPECT_GT(Changed(p, 180, 100, kWidth, 180, 30), 140 * 80 / 2);
 }
+
+TEST(EffectFrames, SaturationRaisesTheWholeSlideOrOnlyTheQuadItsBandHasCrossed) {
+  // Grey 118 with red 160: doubling the saturation gives about (202, 82, 82).
+  const auto pale = app_test::SolidBmp(kWidth, kHeight, 160, 100, 100);
+  ImageEffectSpec pulse = ShownThenHidden(Effect(ImageEffectKind::kSaturation, 1));
+  pulse.shape = 0;
+  pulse.waveWidth = 0;
+  const std::vector<Picture> frames = Render("saturation", EffectsProject(pale, {pulse}));
+  ASSERT_EQ(frames[0].w, kWidth);
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{160, 90}, std::pair{317, 177}})
+    EXPECT_TRUE(Near(frames[0], x, y, 202, 82, 82)) << x << "," << y;
+  EXPECT_TRUE(Near(frames[1], 160, 90, 160, 100, 100));
+  // The band at its end (shape 0) has passed the whole left half; the right half keeps its colour.
+  ImageEffectSpec band = Effect(ImageEffectKind::kSaturationWave, 0, 0, 0, 160, kHeight);
+  band.shape = 0;
+  const Picture p = Render("saturation_band", EffectsProject(pale, {band}))[0];
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_TRUE(Near(p, 40, 90, 202, 82, 82));
+  EXPECT_TRUE(Near(p, 150, 30, 202, 82, 82));
+  EXPECT_TRUE(Near(p, 240, 90, 160, 100, 100));
+}
+
+TEST(EffectFrames, ScreenedLightOverTheWholeSlideAndABandOfLightAtItsEndPoint) {
+  const auto grey = app_test::SolidBmp(kWidth, kHeight, 60, 60, 60);
+  ImageEffectSpec screen = ShownThenHidden(Effect(ImageEffectKind::kLightII, 0));
+  screen.blendMode = 1;
+  screen.blendColour = 0x0000FF;  // red
+  screen.intensity = 100;
+  screen.speed = 1;
+  const std::vector<Picture> frames = Render("light", EffectsProject(grey, {screen}));
+  ASSERT_EQ(frames[0].w, kWidth);
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{160, 90}, std::pair{317, 177}})
+    EXPECT_TRUE(Near(frames[0], x, y, 255, 60, 60)) << x << "," << y;
+  EXPECT_TRUE(Near(frames[1], 160, 90, 60, 60, 60));
+  // A band 60 pixels wide standing at its end point x = 100 (pulse 0, fully present), lit white.
+  ImageEffectSpec band = Effect(ImageEffectKind::kLightWave, 0);
+  band.blendColour = 0xFFFFFF;
+  band.intensity = 100;
+  band.waveWidth = 60;
+  band.start[0] = 0.0f;
+  band.end[0] = 100.0f;
+  const Picture p = Render("light_band", EffectsProject(grey, {band}))[0];
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_GT(p.Red(100, 90), 230);
+  EXPECT_TRUE(Near(p, 100, 10, p.Red(100, 90), p.Red(100, 90), p.Red(100, 90)));
+  EXPECT_TRUE(Near(p, 40, 90, 60, 60, 60));
+  EXPECT_TRUE(Near(p, 200, 90, 60, 60, 60));
+}
+
+TEST(EffectFrames, BlurSoftensAnEdgeInModesZeroAndOne) {
+  // Black on the left half, white on the right: a radius of 20 spreads the edge over about 20 pixels.
+  const auto edge = app_test::SolidBmp(kWidth, kHeight, 0, 0, 0, 0xFFFFFF);
+  for (std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ImageEffectSpec blur = ShownThenHidden(Effect(ImageEffectKind::kBlur, mode));
+    blur.radius = 40;
+    blur.shape = 0;  // half the radius at full presence
+    const std::vector<Picture> frames = Render("blur" + std::to_string(mode), EffectsProject(edge, {blur}));
+    const Picture& p = frames[0];
+    ASSERT_EQ(p.w, kWidth);
+    EXPECT_TRUE(Near(p, 100, 90, 0, 0, 0));
+    EXPECT_TRUE(Near(p, 260, 90, 255, 255, 255));
+    const int before = p.Red(155, 90), after = p.Red(165, 90);
+    EXPECT_GT(before, 20);
+    EXPECT_LT(after, 235);
+    EXPECT_LT(before, after);
+    // Hidden: the sharp edge again.
+    EXPECT_TRUE(Near(frames[1], 155, 90, 0, 0, 0));
+    EXPECT_TRUE(Near(frames[1], 165, 90, 255, 255, 255));
+  }
+}
+
+TEST(EffectFrames, BumpReliefLightsTheStepOfItsImageAndKeepsFlatGround) {
+  // The bump image rises from black to white halfway across; the light from the left lights the rise.
+  const auto ground = app_test::SolidBmp(kWidth, kHeight, 128, 128, 128);
+  ImageEffectSpec bump = Effect(ImageEffectKind::kBump, 0);
+  bump.height = 10;
+  bump.bumpPulseShape = 0;
+  bump.bumpId = 501;
+  ProjectSpec project = EffectsProject(ground, {bump});
+  project.images.push_back({u"assetpack.dll", 501, app_test::SolidBmp(16, 16, 0, 0, 0, 0xFFFFFF)});
+  const Picture p = Render("bump", project)[0];
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_TRUE(Near(p, 40, 90, 128, 128, 128));
+  EXPECT_TRUE(Near(p, 280, 90, 128, 128, 128));
+  EXPECT_GT(p.Red(160, 90), 145);
+}

@@ -31,7 +31,10 @@ ImageEffectSpec Spec(ImageEffectKind kind) {
 
 TEST(EffectRead, EveryClassReadsItsWholeBlockWithTheBaseFields) {
   for (ImageEffectKind kind : {ImageEffectKind::kFire, ImageEffectKind::kErase, ImageEffectKind::kMove,
-                               ImageEffectKind::kWaves, ImageEffectKind::kColourShift, ImageEffectKind::kDayToNight}) {
+                               ImageEffectKind::kWaves, ImageEffectKind::kColourShift, ImageEffectKind::kDayToNight,
+                               ImageEffectKind::kSaturationWave, ImageEffectKind::kSaturation, ImageEffectKind::kLight,
+                               ImageEffectKind::kLightII, ImageEffectKind::kLightWave, ImageEffectKind::kBlur,
+                               ImageEffectKind::kBump}) {
     SCOPED_TRACE(static_cast<int>(kind));
     ImageEffectSpec s = Spec(kind);
     s.mode = 1;
@@ -278,4 +281,122 @@ TEST(EffectRead, FireAssignmentCopiesEverySettingAndSelfAssignmentChangesNothing
   EXPECT_FLOAT_EQ(held.brightness.scaled, 0.8f);
   held.brightness.Set(10);  // the copy's own listener keeps its derived value
   EXPECT_FLOAT_EQ(held.brightness.scaled, 0.2f);
+}
+
+TEST(EffectRead, SaturationBlocksKeepTheirFieldsAndThePulseStaysAPulseWhenCopied) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kSaturationWave);
+  s.shape = 1;
+  s.extraPercent = 30;
+  s.saturation = 150;
+  s.direction = 90;
+  s.waveWidth = 40;
+  const auto wave = ReadEffect<DS_SaturationWaveFX>(s);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->shape.value, 1);
+  EXPECT_FLOAT_EQ(wave->extraPercent.scaled, 0.3f);
+  EXPECT_FLOAT_EQ(wave->saturation.scaled, 1.5f);
+  EXPECT_NEAR(wave->direction.direction.y, 1.0f, 1e-6f);  // recomputed on reading
+  EXPECT_EQ(wave->waveWidth.value, 40u);
+  EXPECT_FLOAT_EQ(wave->speed.scaled, 0.5f);
+  EXPECT_EQ(dynamic_cast<DS_SaturationFX*>(wave.get()), nullptr);
+
+  s.kind = ImageEffectKind::kSaturation;
+  s.waveWidth = 0;
+  s.speed = 20;
+  const auto pulse = ReadEffect<DS_SaturationFX>(s);
+  ASSERT_NE(pulse, nullptr);
+  EXPECT_EQ(pulse->waveWidth.value, 0u);
+  EXPECT_FLOAT_EQ(pulse->speed.scaled, 2.0f);  // the pulse's own factor of 0.1
+  const std::unique_ptr<DS_FX_Constructor> copy(pulse->Clone());
+  EXPECT_NE(dynamic_cast<DS_SaturationFX*>(copy.get()), nullptr);
+  EXPECT_EQ(DS_SaturationFX().waveWidth.value, 0u);
+  EXPECT_TRUE(DS_SaturationFX().effectLink.name.empty());
+}
+
+TEST(EffectRead, LightBlocksOfEveryVersionAndTheOldestBecomeTheSumOfTheLegacyEffect) {
+  struct Case {
+    std::int32_t version, blend, capture;
+    std::int64_t effectId;
+    int wantBlend, wantCapture;
+  };
+  // Below version 2 the effect is "assetpack.dll" 190 and blend 3 is read as 4; below 3 no capture mode.
+  for (const Case& c : {Case{3, 3, 1, 500, 3, 1}, Case{2, 3, 1, 500, 3, 0}, Case{1, 3, 1, 500, 4, 0},
+                        Case{1, 2, 1, 500, 2, 0}}) {
+    for (ImageEffectKind kind : {ImageEffectKind::kLightII, ImageEffectKind::kLightWave}) {
+      SCOPED_TRACE(testing::Message() << "version " << c.version << " kind " << static_cast<int>(kind));
+      ImageEffectSpec s = Spec(kind);
+      s.lightVersion = c.version;
+      s.blendMode = c.blend;
+      s.captureMode = c.capture;
+      s.effectModule = u"own.dll";
+      s.effectId = c.effectId;
+      s.blendColour = 0x0000FF;
+      s.intensity = 70;
+      s.pulse = 2;
+      const auto light = ReadEffect<DS_LightFX_II>(s);
+      ASSERT_NE(light, nullptr);
+      EXPECT_EQ(light->blendMode.value, c.wantBlend);
+      EXPECT_EQ(light->captureMode.value, c.wantCapture);
+      EXPECT_EQ(light->effectLink.id, c.version < 2 ? 190 : c.effectId);
+      EXPECT_EQ(light->effectLink.name, c.version < 2 ? u"assetpack.dll" : u"own.dll");
+      EXPECT_EQ(light->blendColor.value, 0x0000FFu);
+      EXPECT_FLOAT_EQ(light->intensity.scaled, 0.7f);
+      EXPECT_EQ(light->pulse.value, 2);
+    }
+  }
+  ImageEffectSpec s = Spec(ImageEffectKind::kLightWave);
+  s.start[0] = 5.0f;
+  s.end[1] = 60.0f;
+  s.waveWidth = 30;
+  s.bounce = 1;
+  for (std::int32_t version : {2, 1}) {
+    s.waveVersion = version;
+    const auto wave = ReadEffect<DS_LightWaveFX>(s);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_FLOAT_EQ(wave->startPoint.value.x, 5.0f);
+    EXPECT_FLOAT_EQ(wave->endPoint.value.y, 60.0f);
+    EXPECT_EQ(wave->waveWidth.value, 30u);
+    EXPECT_EQ(wave->bounce.value, version >= 2 ? 1 : 0);
+    EXPECT_FLOAT_EQ(wave->speed.factor, 0.02f);
+  }
+  ImageEffectSpec plain = Spec(ImageEffectKind::kLight);
+  plain.intensity = 25;
+  plain.pulse = 1;
+  const auto light = ReadEffect<DS_LightFX>(plain);
+  ASSERT_NE(light, nullptr);
+  EXPECT_FLOAT_EQ(light->intensity.scaled, 0.25f);
+  EXPECT_EQ(light->pulse.value, 1);
+  EXPECT_EQ(DS_LightFX().effectLink.id, 76);
+}
+
+TEST(EffectRead, BlurAndBumpBlocks) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kBlur);
+  s.radius = 33;
+  s.shape = 4;
+  s.speed = 25;
+  const auto blur = ReadEffect<DS_BlureFX>(s);
+  ASSERT_NE(blur, nullptr);
+  EXPECT_EQ(blur->radius.value, 33u);
+  EXPECT_EQ(blur->shape.value, 4);
+  EXPECT_FLOAT_EQ(blur->speed.scaled, 1.0f);  // factor 0.04
+
+  ImageEffectSpec b = Spec(ImageEffectKind::kBump);
+  b.bumpPulseMode = 0;
+  b.bumpPulseShape = 3;
+  b.height = 20;
+  b.bumpName = u"bumps.png";
+  b.bumpId = 7;
+  b.elevation = 30;
+  b.azimuth = 90;
+  b.secondSpeed = 10;
+  const auto bump = ReadEffect<DS_BumpFX>(b);
+  ASSERT_NE(bump, nullptr);
+  EXPECT_EQ(bump->pulseMode.value, 0);
+  EXPECT_EQ(bump->pulseShape.value, 3);
+  EXPECT_FLOAT_EQ(bump->height.scaled, 2.0f);
+  EXPECT_EQ(bump->bumpLink.name, u"bumps.png");
+  EXPECT_EQ(bump->bumpLink.id, 7);
+  EXPECT_NEAR(bump->elevation.radians, 0.5235988f, 1e-6f);
+  EXPECT_NEAR(bump->azimuth.radians, 1.5707964f, 1e-6f);
+  EXPECT_FLOAT_EQ(bump->secondSpeed.scaled, 0.2f);
 }

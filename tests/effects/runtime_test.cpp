@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9effect.h"
+#include "player/render/device_utils.h"
+#include "player/render/render_target_set.h"
 #include "tests/effects/effect_blocks.h"
 #include "tests/player/render_fixture.h"
 #include "tests/support/image_fixtures.h"
@@ -510,4 +512,264 @@ TEST_F(EffectParams, CentreLineAndPerspectiveParameters) {
   EXPECT_NEAR(out.x, 0.0f, 1e-6f);
   EXPECT_NEAR(out.y, 0.0f, 1e-6f);
   context_.imageWidth = context_.imageHeight = 0.0f;
+}
+
+// ---- Saturation -------------------------------------------------------------------------------------------
+
+namespace {
+
+void SetQuad(DS_FX_Constructor& fx, float x0, float y0, float x1, float y1) {
+  fx.quad.corners[0].value = D3DXVECTOR3(x0, y0, 0.0f);
+  fx.quad.corners[1].value = D3DXVECTOR3(x0, y1, 0.0f);
+  fx.quad.corners[2].value = D3DXVECTOR3(x1, y0, 0.0f);
+  fx.quad.corners[3].value = D3DXVECTOR3(x1, y1, 0.0f);
+}
+
+}  // namespace
+
+TEST_F(EffectParams, SaturationBandRunsFromTheNearestCornerToBeyondTheFarthest) {
+  struct Case {
+    unsigned direction;
+    int shape;
+    float phase, presence;
+    float x, y;
+    bool even;
+  };
+  // Quad (100, 50)-(300, 250), band width 100: along direction 0 from x 100 to 400; along 90 the projections
+  // are the negated y (from -250 to -50 + 100), so the band runs towards smaller y.
+  for (const Case& c : {Case{0, 0, 0.0f, 1.0f, 400.0f, 0.0f, true}, Case{0, 0, 0.0f, 0.0f, 100.0f, 0.0f, true},
+                        Case{0, 2, 0.25f, 1.0f, 250.0f, 0.0f, true}, Case{0, 1, 1.25f, 1.0f, 175.0f, 0.0f, false},
+                        Case{0, 1, 2.5f, 1.0f, 250.0f, 0.0f, true}, Case{90, 0, 0.0f, 1.0f, 0.0f, -50.0f, true},
+                        Case{90, 0, 0.0f, 0.0f, 0.0f, 250.0f, true}}) {
+    SCOPED_TRACE(testing::Message() << c.direction << " shape " << c.shape << " phase " << c.phase);
+    DS_SaturationWaveFX fx;
+    ID3DXEffect* e = Use(fx, "saturation.fxt");
+    SetQuad(fx, 100, 50, 300, 250);
+    fx.direction.Set(c.direction);
+    fx.shape.value = c.shape;
+    fx.saturation.Set(80);
+    SetPresence(fx, c.presence);
+    fx.speed.time = c.phase;
+    fx.speed.previousTime = 0.0f;
+    fx.Update(0.0f);
+    fx.Apply(&renderer_);
+    ExpectFloats(Get(e, "WavePos", 2), {c.x, c.y}, 1e-3f);
+    ExpectFloats(Get(e, "WaveFreq", 1), {3.1415927f / 100.0f});
+    ExpectFloats(Get(e, "SatMax", 1), {c.even ? 0.8f : 0.0f});
+    ExpectFloats(Get(e, "SatMin", 1), {c.even ? 0.0f : 0.8f});
+    if (c.direction == 90) ExpectFloats(Get(e, "WaveDir", 2), {0.0f, -1.0f});
+  }
+}
+
+TEST_F(EffectParams, SaturationPulseFadesWithThePresenceAndABandOfNoWidthSendsAnInfiniteFrequency) {
+  struct Case {
+    int shape;
+    float phase, presence, strength;
+  };
+  // Shape 0 is steady; otherwise (1 - wave(shape + 1)) / 2: the sine (shape 2) at phase pi/2 gives 0.
+  for (const Case& c : {Case{0, 0.0f, 1.0f, 0.6f}, Case{0, 0.0f, 0.0f, 0.0f}, Case{2, 0.0f, 1.0f, 0.3f},
+                        Case{2, 1.5707964f, 1.0f, 0.0f}, Case{2, 0.0f, 0.5f, 0.15f}, Case{7, 0.0f, 1.0f, 0.3f}}) {
+    SCOPED_TRACE(testing::Message() << "shape " << c.shape << " phase " << c.phase << " presence " << c.presence);
+    DS_SaturationFX fx;
+    ID3DXEffect* e = Use(fx, "saturation.fxt");
+    fx.shape.value = c.shape;
+    fx.saturation.Set(60);
+    SetPresence(fx, c.presence);
+    fx.speed.time = c.phase;
+    fx.speed.previousTime = 0.0f;
+    fx.Update(0.0f);
+    fx.Apply(&renderer_);
+    ExpectFloats(Get(e, "SatMax", 1), {c.strength});
+    ExpectFloats(Get(e, "SatMin", 1), {0.0f});
+    EXPECT_TRUE(std::isinf(Get(e, "WaveFreq", 1)[0]));
+  }
+}
+
+// ---- Lights -----------------------------------------------------------------------------------------------
+
+TEST_F(EffectParams, LightPulsesAndColours) {
+  struct Case {
+    int pulse;
+    float phase, presence, multiplier;
+  };
+  // Smooth: (sin(0.2 phase) + 1) / 2; blinking: whole while the sine is positive.
+  for (const Case& c : {Case{0, 0.0f, 1.0f, 0.2f}, Case{0, 0.0f, 0.5f, 0.1f}, Case{-3, 0.0f, 1.0f, 0.2f},
+                        Case{1, 5.0f, 1.0f, 0.4f}, Case{1, 0.0f, 1.0f, 0.0f}, Case{1, 20.0f, 1.0f, 0.0f}}) {
+    SCOPED_TRACE(testing::Message() << "pulse " << c.pulse << " phase " << c.phase);
+    DS_LightFX light;
+    ID3DXEffect* e = Use(light, "light.fxt");
+    light.pulse.value = c.pulse;
+    light.speed.time = c.phase;
+    SetPresence(light, c.presence);
+    light.Apply(&renderer_);
+    ExpectFloats(Get(e, "multiplier", 1), {c.multiplier});
+  }
+  // The coloured light: pure red, steady (pulse 0 and any unknown pulse) at intensity x presence.
+  for (int pulse : {0, 9}) {
+    DS_LightFX_II light;
+    ID3DXEffect* e = Use(light, "light_blend.fxt");
+    light.blendColor.value = 0x0000FF;
+    light.intensity.Set(80);
+    light.pulse.value = pulse;
+    light.speed.time = 3.0f;
+    SetPresence(light, 0.5f);
+    light.Apply(&renderer_);
+    ExpectFloats(Get(e, "BlendColor", 4), {1.0f, 0.0f, 0.0f, 0.4f});
+    ExpectFloats(Get(e, "WaveFreq", 1), {0.0f});
+  }
+}
+
+TEST_F(EffectParams, LightCaptureAndBlendModesOutOfRangeDrawAsTheFirst) {
+  struct Case {
+    int capture;
+    bool captures, layer;
+  };
+  // Capture mode 1 reads the layer the renderer captures; 0 and any other value capture the slide here.
+  for (const Case& c : {Case{0, true, false}, Case{1, false, true}, Case{5, true, false}, Case{-1, true, false}}) {
+    SCOPED_TRACE(c.capture);
+    DS_LightFX_II light;
+    light.mode.value = 0;  // ignored: always full-screen
+    light.captureMode.value = c.capture;
+    EXPECT_TRUE(light.IsFullScreen());
+    EXPECT_EQ(light.CapturesBackground(), c.captures);
+    EXPECT_EQ(light.IsRendererCaptured(), c.layer);
+    Use(light, "light_blend.fxt");
+    DS_BrushObj object(light.Clone());
+    std::int32_t count = 3;
+    renderer_.steps.clear();
+    object.Render(&renderer_, &count);
+    EXPECT_EQ(object.NeedsPrePass(), 1);
+    EXPECT_EQ(renderer_.steps.size(), c.captures ? 1u : 0u);
+    EXPECT_EQ(object.ReadsLayerOnly(), c.layer);
+  }
+  for (auto [blend, technique] : {std::pair{1, "Blend_Screen"}, std::pair{4, "Blend_Sum"}, std::pair{7, "Blend_Normal"},
+                                  std::pair{-2, "Blend_Normal"}}) {
+    SCOPED_TRACE(blend);
+    DS_LightFX_II light;
+    ID3DXEffect* e = Use(light, "light_blend.fxt");
+    e->SetTechnique("Linear_Dodge");
+    light.blendMode.value = blend;
+    light.Apply(&renderer_);
+    EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName(technique));
+  }
+}
+
+TEST_F(EffectParams, LightBandMovesBetweenItsPoints) {
+  struct Case {
+    int pulse, bounce;
+    float phase, presence, x;
+  };
+  // Pulse 0 follows the presence; the sine (pulse 2) at 3 pi / 4 gives 0.854, and 0.146 with bounce, which
+  // the double sine (pulse 4, 0.707 there too) ignores.
+  for (const Case& c : {Case{0, 0, 0.0f, 0.0f, 0.0f}, Case{0, 0, 0.0f, 1.0f, 100.0f}, Case{0, 0, 0.0f, 0.25f, 25.0f},
+                        Case{2, 0, 3.0f * kPi / 4.0f, 1.0f, 85.355f}, Case{2, 1, 3.0f * kPi / 4.0f, 1.0f, 14.645f},
+                        Case{4, 1, 3.0f * kPi / 4.0f, 1.0f, 85.355f}}) {
+    SCOPED_TRACE(testing::Message() << "pulse " << c.pulse << " bounce " << c.bounce << " presence " << c.presence);
+    DS_LightWaveFX wave;
+    ID3DXEffect* e = Use(wave, "light_blend.fxt");
+    wave.startPoint.value = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    wave.endPoint.value = D3DXVECTOR3(100.0f, 0.0f, 0.0f);
+    wave.waveWidth.value = 50;
+    wave.pulse.value = c.pulse;
+    wave.bounce.value = c.bounce;
+    wave.blendMode.value = 1;  // ignored: always normal
+    wave.intensity.Set(60);
+    wave.speed.time = c.phase;
+    SetPresence(wave, c.presence);
+    wave.Update(0.0f);
+    wave.Apply(&renderer_);
+    ExpectFloats(Get(e, "WavePos", 2), {c.x, 0.0f}, 2e-3f);
+    ExpectFloats(Get(e, "WaveDir", 2), {-1.0f, 0.0f});
+    ExpectFloats(Get(e, "WaveFreq", 1), {kPi / 50.0f});
+    ExpectFloats(Get(e, "BlendColor", 4), {0.0f, 0.0f, 0.0f, c.pulse != 0 ? 0.6f * c.presence : 0.6f});
+    EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName("Blend_Normal"));
+  }
+  DS_LightWaveFX flat;
+  ID3DXEffect* e = Use(flat, "light_blend.fxt");
+  flat.waveWidth.value = 0;
+  flat.Apply(&renderer_);
+  EXPECT_TRUE(std::isinf(Get(e, "WaveFreq", 1)[0]));
+}
+
+// ---- Blur -------------------------------------------------------------------------------------------------
+
+TEST_F(EffectParams, BlurRadiusFollowsTheShapeAndThePresenceAndStepsByTheImage) {
+  struct Case {
+    int shape;
+    float phase, presence, radius;
+  };
+  // Shape 0: half the radius; the sine (shape 2) swings it from 0 to the whole.
+  for (const Case& c : {Case{0, 0.0f, 1.0f, 10.0f}, Case{0, 0.0f, 0.0f, 0.0f}, Case{2, kPi / 2.0f, 1.0f, 20.0f},
+                        Case{2, -kPi / 2.0f, 1.0f, 0.0f}, Case{2, 0.0f, 0.5f, 5.0f}}) {
+    SCOPED_TRACE(testing::Message() << "shape " << c.shape << " phase " << c.phase);
+    DS_BlureFX blur;
+    blur.AcquireEffect(nullptr);
+    blur.RestoreDeviceObjects();
+    ID3DXEffect* e = Use(blur, "image_blur.fxt");
+    blur.radius.value = 20;
+    blur.shape.value = c.shape;
+    blur.speed.time = c.phase;
+    SetPresence(blur, c.presence);
+    blur.Apply(&renderer_);
+    ExpectFloats(Get(e, "Radius", 1), {c.radius}, 1e-4f);
+    // The last pass stepped across by one pixel of the 800 x 400 image, not of the target.
+    ExpectFloats(Get(e, "PixelSize", 2), {1.0f / 800.0f, 0.0f});
+    EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName("FinalPass"));
+  }
+  // Without targets nothing is drawn or set.
+  DS_BlureFX bare;
+  ID3DXEffect* e = Use(bare, "image_blur.fxt");
+  bare.radius.value = 20;
+  bare.Apply(&renderer_);
+  ExpectFloats(Get(e, "Radius", 1), {0.0f});
+}
+
+TEST_F(EffectParams, BlurTargetsAreTheBackBufferTimesTheFirstScaleThatCanBeMade) {
+  struct Case {
+    int width, height, scale;
+    bool made;
+    UINT w, h;
+  };
+  // 9000 pixels is wider than a texture can be here: twice the width is made instead.
+  for (const Case& c : {Case{64, 48, 3, true, 192, 144}, Case{64, 48, 1, true, 64, 48}, Case{64, 48, 0, false, 0, 0},
+                        Case{3000, 16, 3, true, 6000, 32}, Case{0, 0, 3, false, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " scale " << c.scale);
+    PlayerDeviceValues().backBufferWidth = c.width;
+    PlayerDeviceValues().backBufferHeight = c.height;
+    PlayerDeviceValues().targetScale = c.scale;
+    RenderTargetSet set;
+    EXPECT_EQ(CreateScaledTargets(set), c.made);
+    EXPECT_EQ(set.current != nullptr, c.made);
+    if (c.made) {
+      EXPECT_EQ(set.width, c.w);
+      EXPECT_EQ(set.height, c.h);
+    }
+  }
+}
+
+// ---- Bump relief ------------------------------------------------------------------------------------------
+
+TEST_F(EffectParams, BumpLightAndAnimator) {
+  struct Case {
+    int pulseMode, pulseShape;
+    float presence, a0, a1;
+  };
+  // Mode 1, shape 0 fills the second component as the object fades out; mode 0 scales the height; the
+  // triangle (shape 1) is 0 at phase 0, so f is half the presence.
+  for (const Case& c : {Case{1, 0, 1.0f, 10.0f, 0.0f}, Case{1, 0, 0.25f, 10.0f, 0.75f}, Case{1, 0, 0.0f, 10.0f, 1.0f},
+                        Case{0, 0, 0.5f, 5.0f, 0.0f}, Case{0, 1, 1.0f, 5.0f, 0.0f}, Case{7, 0, 0.5f, 10.0f, 0.0f}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.pulseMode << " shape " << c.pulseShape << " presence "
+                                    << c.presence);
+    DS_BumpFX bump;
+    ID3DXEffect* e = Use(bump, "bump.fxt");
+    bump.pulseMode.value = c.pulseMode;
+    bump.pulseShape.value = c.pulseShape;
+    SetPresence(bump, c.presence);
+    bump.Apply(&renderer_);
+    ExpectFloats(Get(e, "LightDir", 3), {-0.70710677f, 0.0f, 0.70710677f});
+    ExpectFloats(Get(e, "AmbientLight", 1), {0.29289323f});
+    ExpectFloats(Get(e, "Animator", 2), {c.a0, c.a1});
+    // No bump image and no quad: infinite steps, as stored projects expect.
+    EXPECT_TRUE(std::isinf(Get(e, "BumpStep", 2)[0]));
+  }
 }
