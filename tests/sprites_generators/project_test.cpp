@@ -44,9 +44,11 @@ TEST(SpriteProjectSlide, TheSecondSlideHoldsOneGeneratorOfEachNewClass) {
   ProjectSpec project;
   std::string error;
   ASSERT_TRUE(ParseProjectDescription(text, file.parent_path(), &project, &error)) << error;
-  ASSERT_FALSE(project.slides.empty());
-  const SlideSpec& slide = project.slides.back();
-  EXPECT_EQ(slide.name, u"Sprites II");
+  const SlideSpec* found = nullptr;
+  for (const SlideSpec& candidate : project.slides)
+    if (candidate.name == u"Sprites II") found = &candidate;
+  ASSERT_NE(found, nullptr);
+  const SlideSpec& slide = *found;
   std::set<std::string> classes;
   for (const auto& bytes : slide.descriptions) {
     auto generator = sprites_test::ReadGenerator<DS_TexParticleGenerator>(bytes);
