@@ -1,10 +1,11 @@
 // The image effects: compiled effects drawn on an effect's own quad or over the whole slide from the picture
 // drawn before them. The effect base and its runtime brush, the shape bases, the fire, and the layer erasing,
-// move, underwater, waves, colour shift and day to night effects. The slide backgrounds hold a DS_FireFX or a
+// move, underwater, waves, colour shift and day to night effects, and the centre effects. The slide backgrounds hold a DS_FireFX or a
 // DS_UnderwaterFX and drive it themselves.
 #pragma once
 
 #include "effects/canvas_effects.h"
+#include "effects/centre_effects.h"
 #include "effects/fire.h"
 #include "effects/fx_base.h"
 #include "effects/shape_bases.h"

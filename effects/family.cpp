@@ -7,6 +7,9 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_WavesFX>(u"DS_WavesFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_ColorShiftFX>(u"DS_ColorShiftFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_DayToNight>(u"DS_DayToNight");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_ExpandFX>(u"DS_ExpandFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_RadialWaveFX>(u"DS_RadialWaveFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_RotationFX>(u"DS_RotationFX");
 }
 
 const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};

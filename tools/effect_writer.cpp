@@ -15,6 +15,26 @@ void WriteQuad(ArchiveWriter& w, const ImageEffectSpec& e) {
   for (const auto& c : corners) w.Float(c[0]).Float(c[1]).Float(0.0f);
 }
 
+void WriteCentre(ArchiveWriter& w, const ImageEffectSpec& e) {
+  w.Class(u"DS_CentralBased", 1).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+}
+
+void WriteCentreEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
+  const auto version = [&](std::int32_t current) { return e.classVersion != 0 ? e.classVersion : current; };
+  if (e.kind == ImageEffectKind::kExpand) {
+    w.Class(u"DS_ExpandFX", version(2)).U32(e.expand).U32(e.shrink).I32(e.expandShape);
+  } else if (e.kind == ImageEffectKind::kRadialWave) {
+    const std::int32_t v = version(3);
+    w.Class(u"DS_RadialWaveFX", v);
+    if (v > 1) w.U32(e.amplitude).U32(e.wavelength).U32(e.ringScale).I32(e.outward);
+  } else {
+    const std::int32_t v = version(2);
+    w.Class(u"DS_RotationFX", v).U32(e.ellipseRatio).U32(e.ellipseAngle).I32(e.reverse);
+    if (v > 1) w.I32(e.fixed).U32(e.rotationAngle);
+  }
+  WriteCentre(w, e);
+}
+
 }  // namespace
 
 std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
@@ -25,6 +45,9 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kWaves: return u"DS_WavesFX";
     case ImageEffectKind::kColourShift: return u"DS_ColorShiftFX";
     case ImageEffectKind::kDayToNight: return u"DS_DayToNight";
+    case ImageEffectKind::kExpand: return u"DS_ExpandFX";
+    case ImageEffectKind::kRadialWave: return u"DS_RadialWaveFX";
+    case ImageEffectKind::kRotation: return u"DS_RotationFX";
   }
   return u"";
 }
@@ -37,6 +60,9 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kWaves: return 77;
     case ImageEffectKind::kColourShift: return 311;
     case ImageEffectKind::kDayToNight: return 312;
+    case ImageEffectKind::kExpand: return 102;
+    case ImageEffectKind::kRadialWave: return 103;
+    case ImageEffectKind::kRotation: return 313;
   }
   return 0;
 }
@@ -84,6 +110,11 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
       w.Class(u"DS_DayToNight", 1).U32(e.multiply).U32(e.softHsb[0]).U32(e.softHsb[1]).U32(e.softHsb[2]);
       for (float f : e.softLight) w.Float(f);
       w.U32(e.desaturation);
+      break;
+    case ImageEffectKind::kExpand:
+    case ImageEffectKind::kRadialWave:
+    case ImageEffectKind::kRotation:
+      WriteCentreEffect(w, e);
       break;
   }
   WriteImageEffectBase(w, e);
@@ -143,15 +174,19 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"wavelength", &e.wavelength}, {"hue_swing", &e.hueSwing},  {"hue_shift", &e.hueShift},
       {"saturation", &e.saturation}, {"value", &e.value},         {"multiply", &e.multiply},
       {"soft_hue", &e.softHsb[0]}, {"soft_saturation", &e.softHsb[1]}, {"soft_brightness", &e.softHsb[2]},
-      {"desaturation", &e.desaturation}};
+      {"desaturation", &e.desaturation}, {"expand", &e.expand}, {"shrink", &e.shrink},
+      {"ring_scale", &e.ringScale}, {"ellipse_ratio", &e.ellipseRatio}, {"ellipse_angle", &e.ellipseAngle},
+      {"rotation_angle", &e.rotationAngle}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
-      {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape}};
+      {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
+      {"expand_shape", &e.expandShape}, {"outward", &e.outward}, {"reverse", &e.reverse}, {"fixed", &e.fixed}};
   if (const auto it = signedValues.find(key); it != signedValues.end()) return Signed(value, it->second);
   const std::map<std::string, float*> floats = {{"period", &e.period},     {"show_start", &e.showStart},
                                                 {"show_end", &e.showEnd},  {"soft_red", &e.softLight[0]},
                                                 {"soft_green", &e.softLight[1]}, {"soft_blue", &e.softLight[2]},
-                                                {"soft_alpha", &e.softLight[3]}};
+                                                {"soft_alpha", &e.softLight[3]}, {"centre_x", &e.centre[0]},
+                                                {"centre_y", &e.centre[1]}};
   if (const auto it = floats.find(key); it != floats.end()) return Number(value, it->second);
   return false;
 }
@@ -163,21 +198,25 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
   static const std::map<std::string, ImageEffectKind> kinds = {
       {"fire", ImageEffectKind::kFire},   {"erase", ImageEffectKind::kErase},
       {"move", ImageEffectKind::kMove},   {"waves", ImageEffectKind::kWaves},
-      {"colour_shift", ImageEffectKind::kColourShift}, {"day_to_night", ImageEffectKind::kDayToNight}};
+      {"colour_shift", ImageEffectKind::kColourShift}, {"day_to_night", ImageEffectKind::kDayToNight},
+      {"expand", ImageEffectKind::kExpand}, {"radial_wave", ImageEffectKind::kRadialWave},
+      {"rotation", ImageEffectKind::kRotation}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
   const auto kind = w.size() > 1 ? kinds.find(w[1]) : kinds.end();
   if (w.size() < 7 || w.size() % 2 != 1 || kind == kinds.end() || !Signed(w[2], &e.mode) ||
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
-    *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night) MODE LEFT TOP RIGHT BOTTOM "
+    *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, expand, radial_wave, rotation) MODE LEFT TOP RIGHT BOTTOM "
            "and KEY VALUE pairs";
     return false;
   }
   e.kind = kind->second;
   // Each class's own speed: the fire, move and colour shift run at value x 0.02, the others at the value.
   if (e.kind == ImageEffectKind::kWaves) e.speed = 25;
-  if (e.kind == ImageEffectKind::kErase || e.kind == ImageEffectKind::kDayToNight) e.speed = 1;
+  if (e.kind == ImageEffectKind::kErase || e.kind == ImageEffectKind::kDayToNight ||
+      e.kind == ImageEffectKind::kRotation)
+    e.speed = 1;
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {
       *why = "effect: bad setting '" + w[i] + "'";

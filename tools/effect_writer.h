@@ -12,7 +12,10 @@
 
 class ArchiveWriter;
 
-enum class ImageEffectKind { kFire, kErase, kMove, kWaves, kColourShift, kDayToNight };
+enum class ImageEffectKind {
+  kFire, kErase, kMove, kWaves, kColourShift, kDayToNight,
+  kExpand, kRadialWave, kRotation
+};
 
 struct ImageEffectSpec {
   ImageEffectKind kind = ImageEffectKind::kFire;
@@ -54,6 +57,18 @@ struct ImageEffectSpec {
   std::uint32_t softHsb[3] = {0, 0, 50};
   float softLight[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   std::uint32_t desaturation = 0;
+  // The centre effects: the centre (canvas pixels) and the class's stored version (0: the current one).
+  float centre[3] = {0.0f, 0.0f, 0.0f};
+  std::int32_t classVersion = 0;
+  // Expand: amounts (x 0.005) and shape (0 expand, 1 shrink, 2 to 5 wave shapes).
+  std::uint32_t expand = 50, shrink = 0;
+  std::int32_t expandShape = 0;
+  // Radial wave: amplitude and wavelength above (x 0.00025, x 0.0001 + 0.001), ring scale (+ 25), outward.
+  std::uint32_t ringScale = 50;
+  std::int32_t outward = 0;
+  // Rotation: ellipse ratio (x 0.001), ellipse angle, reverse, fixed, angle (degrees).
+  std::uint32_t ellipseRatio = 0, ellipseAngle = 0, rotationAngle = 0;
+  std::int32_t reverse = 0, fixed = 0;
 };
 
 // The stored class name of a kind.

@@ -279,3 +279,102 @@ TEST(EffectRead, FireAssignmentCopiesEverySettingAndSelfAssignmentChangesNothing
   held.brightness.Set(10);  // the copy's own listener keeps its derived value
   EXPECT_FLOAT_EQ(held.brightness.scaled, 0.2f);
 }
+
+// ---- Centre effects ---------------------------------------------------------------------------------------
+
+TEST(EffectRead, CentreEffectsReadTheirBlocksTheCentreAndTheBase) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kExpand);
+  s.centre[0] = 120.0f;
+  s.centre[1] = 40.0f;
+  s.expand = 80;
+  s.shrink = 30;
+  s.expandShape = 3;
+  const auto expand = ReadEffect<DS_ExpandFX>(s);
+  ASSERT_NE(expand, nullptr);
+  EXPECT_FLOAT_EQ(expand->expand.scaled, 0.4f);
+  EXPECT_FLOAT_EQ(expand->shrink.scaled, 0.15f);
+  EXPECT_EQ(expand->shape.value, 3);
+  EXPECT_FLOAT_EQ(expand->centre.value.x, 120.0f);
+  EXPECT_EQ(expand->effectLink.id, 102);
+  EXPECT_FLOAT_EQ(expand->quad.corners[3].value.x, 110.0f);
+
+  s.kind = ImageEffectKind::kRadialWave;
+  s.amplitude = 100;
+  s.wavelength = 40;
+  s.ringScale = 0;
+  s.outward = 1;
+  const auto wave = ReadEffect<DS_RadialWaveFX>(s);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_FLOAT_EQ(wave->amplitude.scaled, 0.025f);
+  EXPECT_FLOAT_EQ(wave->wavelength.scaled, 0.005f);
+  EXPECT_FLOAT_EQ(wave->ringScale.scaled, 25.0f);
+  EXPECT_EQ(wave->outward.value, 1);
+  EXPECT_FLOAT_EQ(wave->centre.value.y, 40.0f);
+
+  s.kind = ImageEffectKind::kRotation;
+  s.ellipseRatio = 500;
+  s.ellipseAngle = 30;
+  s.reverse = 1;
+  s.fixed = 1;
+  s.rotationAngle = 90;
+  const auto turn = ReadEffect<DS_RotationFX>(s);
+  ASSERT_NE(turn, nullptr);
+  EXPECT_FLOAT_EQ(turn->ellipseRatio.scaled, 0.5f);
+  EXPECT_EQ(turn->ellipseAngle.value, 30u);
+  EXPECT_EQ(turn->reverse.value, 1);
+  EXPECT_EQ(turn->fixed.value, 1);
+  EXPECT_NEAR(turn->startAngle.scaled, 1.5707964f, 1e-6f);
+  EXPECT_EQ(turn->effectLink.id, 313);  // from the stored base block
+}
+
+TEST(EffectRead, CentreEffectsOlderVersions) {
+  struct Case {
+    ImageEffectKind kind;
+    std::int32_t version, shape, wantShape;
+  };
+  // A version-1 expand numbered its shapes from the wave shapes.
+  for (const Case& c : {Case{ImageEffectKind::kExpand, 1, 0, 2}, Case{ImageEffectKind::kExpand, 2, 0, 0},
+                        Case{ImageEffectKind::kExpand, 1, 3, 5}}) {
+    SCOPED_TRACE(testing::Message() << c.version << " " << c.shape);
+    ImageEffectSpec s = Spec(c.kind);
+    s.classVersion = c.version;
+    s.expandShape = c.shape;
+    const auto expand = ReadEffect<DS_ExpandFX>(s);
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(expand->shape.value, c.wantShape);
+  }
+  // A version-1 radial wave has no fields of its own: the defaults stay.
+  ImageEffectSpec w = Spec(ImageEffectKind::kRadialWave);
+  w.classVersion = 1;
+  w.amplitude = 7;
+  const auto wave = ReadEffect<DS_RadialWaveFX>(w);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_FLOAT_EQ(wave->amplitude.scaled, 0.0125f);
+  EXPECT_NEAR(1.0f / wave->wavelength.scaled, 166.667f, 1e-2f);
+  EXPECT_FLOAT_EQ(wave->ringScale.scaled, 75.0f);
+  EXPECT_EQ(wave->outward.value, 0);
+  // A version-1 rotation has no fixed flag and no angle.
+  ImageEffectSpec r = Spec(ImageEffectKind::kRotation);
+  r.classVersion = 1;
+  r.ellipseAngle = 45;
+  r.fixed = 1;
+  r.rotationAngle = 90;
+  const auto turn = ReadEffect<DS_RotationFX>(r);
+  ASSERT_NE(turn, nullptr);
+  EXPECT_EQ(turn->ellipseAngle.value, 45u);
+  EXPECT_EQ(turn->fixed.value, 0);
+  EXPECT_FLOAT_EQ(turn->startAngle.scaled, 0.0f);
+}
+
+TEST(EffectRead, NonFiniteStoredCentreTakesZero) {
+  ArchiveWriter w;
+  w.Class(u"DS_ExpandFX", 2).U32(50).U32(0).I32(0);
+  w.Class(u"DS_CentralBased", 1).Float(std::numeric_limits<float>::quiet_NaN()).Float(30.0f)
+      .Float(std::numeric_limits<float>::infinity());
+  WriteImageEffectBase(w, Spec(ImageEffectKind::kExpand));
+  const auto fx = ReadEffect<DS_ExpandFX>(w);
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(fx->centre.value.x, 0.0f);
+  EXPECT_EQ(fx->centre.value.y, 30.0f);
+  EXPECT_EQ(fx->centre.value.z, 0.0f);
+}

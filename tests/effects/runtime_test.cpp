@@ -511,3 +511,94 @@ TEST_F(EffectParams, CentreLineAndPerspectiveParameters) {
   EXPECT_NEAR(out.y, 0.0f, 1e-6f);
   context_.imageWidth = context_.imageHeight = 0.0f;
 }
+
+// ---- Centre effects ---------------------------------------------------------------------------------------
+
+TEST_F(EffectParams, ExpandAmountByShapeAndPresence) {
+  DS_ExpandFX expand;
+  ID3DXEffect* e = Use(expand, "expand.fxt");
+  expand.shape.value = 1;
+  expand.shrink.Set(40);
+  expand.Update(0.0f);
+  expand.Apply(&renderer_);
+  ExpectFloats(Get(e, "amplitude", 2), {0.0f, 0.2f});
+  expand.shape.value = 0;
+  expand.Update(0.1f);
+  expand.Apply(&renderer_);
+  ExpectFloats(Get(e, "amplitude", 2), {0.25f, 0.0f});
+  // Shape 7 sends (a - b) / 2.
+  expand.shape.value = 7;
+  expand.Update(0.2f);
+  EXPECT_NEAR(expand.currentAmount, 0.025f, 1e-6f);
+  // A sine between -b and a, halved at presence 0.5.
+  expand.shape.value = 3;
+  for (auto [presence, phase, want] : {std::tuple{1.0f, kPi / 2, 0.25f}, std::tuple{1.0f, 3 * kPi / 2, -0.2f},
+                                       std::tuple{0.5f, kPi / 2, 0.125f}, std::tuple{0.5f, 3 * kPi / 2, -0.1f}}) {
+    SCOPED_TRACE(testing::Message() << presence << " " << phase);
+    SetPresence(expand, presence);
+    expand.speed.time = phase;
+    expand.speed.previousTime = 1.0f;
+    expand.Update(1.0f);  // no time passes
+    EXPECT_NEAR(expand.currentAmount, want, 1e-5f);
+  }
+}
+
+TEST_F(EffectParams, RadialWaveDefaultsScaleAndDirection) {
+  DS_RadialWaveFX wave;
+  ID3DXEffect* e = Use(wave, "radial_wave.fxt");
+  RecordingRenderer picture;
+  picture.background.imageInfo.width = 800;
+  picture.background.imageInfo.height = 600;
+  wave.Update(0.0f);
+  wave.Update(0.1f);  // phase 5
+  wave.Apply(&picture);
+  ExpectFloats(Get(e, "bg_scale_factor", 2), {1.0f, 0.75f});
+  ExpectFloats(Get(e, "frequency", 1), {166.6667f}, 1e-2f);
+  ExpectFloats(Get(e, "amplitude", 1), {0.0125f});
+  ExpectFloats(Get(e, "time", 1), {-0.4f});
+  wave.outward.value = 1;
+  SetPresence(wave, 0.5f);
+  wave.Apply(&picture);
+  ExpectFloats(Get(e, "time", 1), {0.4f});
+  ExpectFloats(Get(e, "amplitude", 1), {0.00625f});
+}
+
+TEST_F(EffectParams, RotationAngleAndMatrix) {
+  DS_RotationFX turn;
+  EXPECT_EQ(turn.timing.timeMode.value, 2);
+  ID3DXEffect* e = Use(turn, "rotation.fxt");
+  // A fixed angle of 90 reached with the presence, the other way when reversed.
+  turn.fixed.value = 1;
+  turn.startAngle.Set(90);
+  for (auto [presence, reverse, want] : {std::tuple{0.0f, 0, 0.0f}, std::tuple{0.5f, 0, kPi / 4},
+                                         std::tuple{1.0f, 0, kPi / 2}, std::tuple{1.0f, 1, -kPi / 2}}) {
+    SCOPED_TRACE(testing::Message() << presence << " " << reverse);
+    SetPresence(turn, presence);
+    turn.reverse.value = reverse;
+    turn.Update(0.0f);
+    EXPECT_NEAR(turn.currentAngle, want, 1e-5f);
+  }
+  // Ratio 0 (the default) and ratio 1 both turn plainly; 0.5 squeezes the ellipse.
+  turn.currentAngle = 0.5f;
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  for (auto [ratio, k] : {std::tuple{0u, 1.0f}, std::tuple{1000u, 1.0f}, std::tuple{500u, 0.5f}}) {
+    SCOPED_TRACE(ratio);
+    turn.ellipseRatio.Set(ratio);
+    turn.Apply(&renderer_);
+    ExpectFloats(Get(e, "coord_transf", 4), {c, s * k, -s / k, c});
+  }
+  // The offset is minus the centre in canvas units; the mix colour is opaque unless the opacity follows the
+  // presence.
+  context_.imageWidth = 800.0f;
+  context_.imageHeight = 400.0f;
+  turn.centre.value = D3DXVECTOR3(200.0f, 100.0f, 0.0f);
+  turn.SetOffset(200.0f, 0.0f, 0.0f);
+  SetPresence(turn, 0.5f);
+  turn.Apply(&renderer_);
+  ExpectFloats(Get(e, "offset", 2), {-0.5f, -0.25f});
+  ExpectFloats(Get(e, "mix_color", 4), {1.0f, 1.0f, 1.0f, 1.0f});
+  turn.timing.timeMode.value = 1;
+  turn.Apply(&renderer_);
+  ExpectFloats(Get(e, "mix_color", 4), {1.0f, 1.0f, 1.0f, 0.5f});
+  context_.imageWidth = context_.imageHeight = 0.0f;
+}
