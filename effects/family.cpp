@@ -10,6 +10,9 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_ExpandFX>(u"DS_ExpandFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_RadialWaveFX>(u"DS_RadialWaveFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_RotationFX>(u"DS_RotationFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_BendFX>(u"DS_BendFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekRadial>(u"DS_TarvekRadial");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekVortical>(u"DS_TarvekVortical");
 }
 
 const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};

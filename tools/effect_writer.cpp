@@ -27,6 +27,15 @@ void WriteCentreEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
     const std::int32_t v = version(3);
     w.Class(u"DS_RadialWaveFX", v);
     if (v > 1) w.U32(e.amplitude).U32(e.wavelength).U32(e.ringScale).I32(e.outward);
+  } else if (e.kind == ImageEffectKind::kBend) {
+    w.Class(u"DS_BendFX", version(2)).U32(e.bendA).U32(e.bendB).U32(e.bendStrength).I32(e.bendShape);
+  } else if (e.kind == ImageEffectKind::kTarvekRadial) {
+    const std::int32_t v = version(2);
+    w.Class(u"DS_TarvekRadial", v).U32(e.rippleAmplitude);
+    if (v > 1) w.I32(e.crosswise);
+  } else if (e.kind == ImageEffectKind::kTarvekVortical) {
+    w.Class(u"DS_TarvekVortical", version(1)).U32(e.ellipseDeform).U32(e.ellipseAngle).I32(e.reverse);
+    w.U32(e.rippleAmplitude);
   } else {
     const std::int32_t v = version(2);
     w.Class(u"DS_RotationFX", v).U32(e.ellipseRatio).U32(e.ellipseAngle).I32(e.reverse);
@@ -48,6 +57,9 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kExpand: return u"DS_ExpandFX";
     case ImageEffectKind::kRadialWave: return u"DS_RadialWaveFX";
     case ImageEffectKind::kRotation: return u"DS_RotationFX";
+    case ImageEffectKind::kBend: return u"DS_BendFX";
+    case ImageEffectKind::kTarvekRadial: return u"DS_TarvekRadial";
+    case ImageEffectKind::kTarvekVortical: return u"DS_TarvekVortical";
   }
   return u"";
 }
@@ -63,6 +75,9 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kExpand: return 102;
     case ImageEffectKind::kRadialWave: return 103;
     case ImageEffectKind::kRotation: return 313;
+    case ImageEffectKind::kBend: return 314;
+    case ImageEffectKind::kTarvekRadial: return 315;
+    case ImageEffectKind::kTarvekVortical: return 316;
   }
   return 0;
 }
@@ -114,6 +129,9 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
     case ImageEffectKind::kExpand:
     case ImageEffectKind::kRadialWave:
     case ImageEffectKind::kRotation:
+    case ImageEffectKind::kBend:
+    case ImageEffectKind::kTarvekRadial:
+    case ImageEffectKind::kTarvekVortical:
       WriteCentreEffect(w, e);
       break;
   }
@@ -176,11 +194,14 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"soft_hue", &e.softHsb[0]}, {"soft_saturation", &e.softHsb[1]}, {"soft_brightness", &e.softHsb[2]},
       {"desaturation", &e.desaturation}, {"expand", &e.expand}, {"shrink", &e.shrink},
       {"ring_scale", &e.ringScale}, {"ellipse_ratio", &e.ellipseRatio}, {"ellipse_angle", &e.ellipseAngle},
-      {"rotation_angle", &e.rotationAngle}};
+      {"rotation_angle", &e.rotationAngle}, {"bend_a", &e.bendA}, {"bend_b", &e.bendB},
+      {"bend_strength", &e.bendStrength}, {"ripple_amplitude", &e.rippleAmplitude},
+      {"ellipse_deform", &e.ellipseDeform}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
       {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
-      {"expand_shape", &e.expandShape}, {"outward", &e.outward}, {"reverse", &e.reverse}, {"fixed", &e.fixed}};
+      {"expand_shape", &e.expandShape}, {"outward", &e.outward}, {"reverse", &e.reverse}, {"fixed", &e.fixed},
+      {"bend_shape", &e.bendShape}, {"crosswise", &e.crosswise}};
   if (const auto it = signedValues.find(key); it != signedValues.end()) return Signed(value, it->second);
   const std::map<std::string, float*> floats = {{"period", &e.period},     {"show_start", &e.showStart},
                                                 {"show_end", &e.showEnd},  {"soft_red", &e.softLight[0]},
@@ -200,14 +221,16 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       {"move", ImageEffectKind::kMove},   {"waves", ImageEffectKind::kWaves},
       {"colour_shift", ImageEffectKind::kColourShift}, {"day_to_night", ImageEffectKind::kDayToNight},
       {"expand", ImageEffectKind::kExpand}, {"radial_wave", ImageEffectKind::kRadialWave},
-      {"rotation", ImageEffectKind::kRotation}};
+      {"rotation", ImageEffectKind::kRotation}, {"bend", ImageEffectKind::kBend},
+      {"tarvek_radial", ImageEffectKind::kTarvekRadial}, {"tarvek_vortical", ImageEffectKind::kTarvekVortical}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
   const auto kind = w.size() > 1 ? kinds.find(w[1]) : kinds.end();
   if (w.size() < 7 || w.size() % 2 != 1 || kind == kinds.end() || !Signed(w[2], &e.mode) ||
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
-    *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, expand, radial_wave, rotation) MODE LEFT TOP RIGHT BOTTOM "
+    *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, expand, radial_wave, rotation, bend, "
+           "tarvek_radial, tarvek_vortical) MODE LEFT TOP RIGHT BOTTOM "
            "and KEY VALUE pairs";
     return false;
   }
@@ -215,7 +238,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
   // Each class's own speed: the fire, move and colour shift run at value x 0.02, the others at the value.
   if (e.kind == ImageEffectKind::kWaves) e.speed = 25;
   if (e.kind == ImageEffectKind::kErase || e.kind == ImageEffectKind::kDayToNight ||
-      e.kind == ImageEffectKind::kRotation)
+      e.kind == ImageEffectKind::kRotation || e.kind == ImageEffectKind::kBend ||
+      e.kind == ImageEffectKind::kTarvekRadial || e.kind == ImageEffectKind::kTarvekVortical)
     e.speed = 1;
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {

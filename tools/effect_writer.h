@@ -14,7 +14,7 @@ class ArchiveWriter;
 
 enum class ImageEffectKind {
   kFire, kErase, kMove, kWaves, kColourShift, kDayToNight,
-  kExpand, kRadialWave, kRotation
+  kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical
 };
 
 struct ImageEffectSpec {
@@ -69,6 +69,10 @@ struct ImageEffectSpec {
   // Rotation: ellipse ratio (x 0.001), ellipse angle, reverse, fixed, angle (degrees).
   std::uint32_t ellipseRatio = 0, ellipseAngle = 0, rotationAngle = 0;
   std::int32_t reverse = 0, fixed = 0;
+  // Bend: limits (x 0.002), strength (x 0.02), shape (0 -a, 1 a, 2 to 5 wave shapes); the ripples: amplitude
+  // (x 0.005, the rotation's ellipse angle and reverse above), crosswise, ellipse deformation (x 0.001).
+  std::uint32_t bendA = 0, bendB = 0, bendStrength = 0, rippleAmplitude = 0, ellipseDeform = 0;
+  std::int32_t bendShape = 0, crosswise = 0;
 };
 
 // The stored class name of a kind.

@@ -239,3 +239,36 @@ TEST(EffectFrames, RotationTurnsThePictureAboutItsCentre) {
     EXPECT_TRUE(Near(frames[1], 40, 90, 0, 0, 0));  // hidden: as it was
   }
 }
+
+TEST(EffectFrames, RipplesKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise) {
+  // A vertical ripple displaces along y only: red never changes, green does where it is drawn.
+  struct Case {
+    ImageEffectKind kind;
+    std::int32_t mode;
+  };
+  for (const Case& c : {Case{ImageEffectKind::kTarvekRadial, 0}, Case{ImageEffectKind::kTarvekRadial, 1},
+                        Case{ImageEffectKind::kTarvekVortical, 0}, Case{ImageEffectKind::kBend, 2}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " mode " << c.mode);
+    ImageEffectSpec ripple = Effect(c.kind, c.mode, 40, 40, 200, 140);
+    ripple.centre[0] = 120.0f;
+    ripple.centre[1] = 90.0f;
+    ripple.rippleAmplitude = 200;  // a tenth of 1.0: 0.1 of the picture
+    ripple.bendA = 500;            // a full radian
+    ripple.bendShape = 1;
+    ripple.speed = 10;
+    const Picture p = Render("ripple", EffectsProject(Gradient(), {ripple}))[0];
+    ASSERT_EQ(p.w, kWidth);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; y += 2)
+      for (int x = 0; x < kWidth; x += 2) {
+        const bool changed = std::abs(p.Green(x, y) - GradientGreen(y)) > 4 || std::abs(p.Red(x, y) - GradientRed(x)) > 4;
+        const bool inQuad = x >= 40 && x < 200 && y >= 40 && y < 140;
+        (inQuad ? inside : outside) += changed ? 1 : 0;
+      }
+    EXPECT_GT(inside, 80 * 50 / 4);
+    if (c.mode == 0)
+      EXPECT_EQ(outside, 0);
+    else
+      EXPECT_GT(outside, 160 * 90 / 8);
+  }
+}

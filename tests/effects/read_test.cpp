@@ -378,3 +378,47 @@ TEST(EffectRead, NonFiniteStoredCentreTakesZero) {
   EXPECT_EQ(fx->centre.value.y, 30.0f);
   EXPECT_EQ(fx->centre.value.z, 0.0f);
 }
+
+TEST(EffectRead, BendAndRipplesReadTheirBlocksAndOlderVersions) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kBend);
+  s.centre[0] = 60.0f;
+  s.bendA = 100;
+  s.bendB = 50;
+  s.bendStrength = 10;
+  s.bendShape = 0;
+  const auto bend = ReadEffect<DS_BendFX>(s);
+  ASSERT_NE(bend, nullptr);
+  EXPECT_FLOAT_EQ(bend->bendA.scaled, 0.2f);
+  EXPECT_FLOAT_EQ(bend->bendB.scaled, 0.1f);
+  EXPECT_FLOAT_EQ(bend->strength.scaled, 0.2f);
+  EXPECT_EQ(bend->shape.value, 0);
+  EXPECT_FLOAT_EQ(bend->centre.value.x, 60.0f);
+  s.classVersion = 1;  // shapes numbered from the sine
+  EXPECT_EQ(ReadEffect<DS_BendFX>(s)->shape.value, 3);
+
+  ImageEffectSpec r = Spec(ImageEffectKind::kTarvekRadial);
+  r.rippleAmplitude = 40;
+  r.crosswise = 1;
+  const auto radial = ReadEffect<DS_TarvekRadial>(r);
+  ASSERT_NE(radial, nullptr);
+  EXPECT_FLOAT_EQ(radial->amplitude.scaled, 0.2f);
+  EXPECT_EQ(radial->crosswise.value, 1);
+  r.classVersion = 1;  // no crosswise flag
+  const auto older = ReadEffect<DS_TarvekRadial>(r);
+  ASSERT_NE(older, nullptr);
+  EXPECT_EQ(older->crosswise.value, 0);
+  EXPECT_FLOAT_EQ(older->amplitude.scaled, 0.2f);
+
+  ImageEffectSpec v = Spec(ImageEffectKind::kTarvekVortical);
+  v.ellipseDeform = 500;
+  v.ellipseAngle = 30;
+  v.reverse = 2;
+  v.rippleAmplitude = 20;
+  const auto vortex = ReadEffect<DS_TarvekVortical>(v);
+  ASSERT_NE(vortex, nullptr);
+  EXPECT_FLOAT_EQ(vortex->ellipseDeform.scaled, 0.5f);
+  EXPECT_EQ(vortex->ellipseAngle.value, 30u);
+  EXPECT_EQ(vortex->reverse.value, 2);
+  EXPECT_FLOAT_EQ(vortex->amplitude.scaled, 0.1f);
+  EXPECT_EQ(vortex->effectLink.id, 316);
+}

@@ -602,3 +602,55 @@ TEST_F(EffectParams, RotationAngleAndMatrix) {
   ExpectFloats(Get(e, "mix_color", 4), {1.0f, 1.0f, 1.0f, 0.5f});
   context_.imageWidth = context_.imageHeight = 0.0f;
 }
+
+TEST_F(EffectParams, BendAngleFollowsShapeAndPresence) {
+  DS_BendFX bend;
+  ID3DXEffect* e = Use(bend, "bend.fxt");
+  bend.bendA.Set(100);
+  bend.strength.Set(10);
+  for (auto [shape, presence, want] : {std::tuple{1, 1.0f, 0.2f}, std::tuple{1, 0.5f, 0.1f}, std::tuple{0, 1.0f, -0.2f},
+                                       std::tuple{-3, 1.0f, 0.2f}}) {
+    SCOPED_TRACE(testing::Message() << shape << " " << presence);
+    bend.shape.value = shape;
+    SetPresence(bend, presence);
+    bend.Update(0.0f);
+    bend.Apply(&renderer_);
+    ExpectFloats(Get(e, "Angle", 1), {want});
+    ExpectFloats(Get(e, "Bend", 1), {0.2f});
+  }
+}
+
+TEST_F(EffectParams, RipplesAmplitudeAndShift) {
+  DS_TarvekRadial radial;
+  ID3DXEffect* r = Use(radial, "tarvek_radial.fxt");
+  radial.amplitude.Set(40);
+  SetPresence(radial, 0.5f);  // not applied
+  for (auto [crosswise, phase, amplitude, shift] :
+       {std::tuple{0, kPi / 2, std::pair{0.0f, 0.2f}, 0.25f}, std::tuple{1, 2 * kPi, std::pair{0.2f, 0.0f}, 0.0f},
+        std::tuple{1, 5 * kPi / 2, std::pair{0.2f, 0.0f}, 0.25f}}) {
+    SCOPED_TRACE(testing::Message() << crosswise << " " << phase);
+    radial.crosswise.value = crosswise;
+    radial.speed.time = phase;
+    radial.Apply(&renderer_);
+    ExpectFloats(Get(r, "Amplitude", 2), {amplitude.first, amplitude.second});
+    // The fractional turn: a whole turn may land just below 1.
+    const float s = Get(r, "Shift", 1)[0];
+    EXPECT_NEAR(shift > 0.0f ? s : std::min(s, 1.0f - s), shift, 1e-5f);
+  }
+  DS_TarvekVortical vortex;
+  EXPECT_FALSE(vortex.UsesOffset());
+  ID3DXEffect* v = Use(vortex, "tarvek_vortical.fxt");
+  vortex.amplitude.Set(20);
+  vortex.ellipseAngle.value = 90;
+  for (auto [reverse, want] : {std::tuple{0, 0.1f}, std::tuple{1, -0.1f}, std::tuple{2, 0.1f}}) {
+    SCOPED_TRACE(reverse);
+    vortex.reverse.value = reverse;
+    vortex.Apply(&renderer_);
+    ExpectFloats(Get(v, "Amplitude", 1), {want});
+  }
+  D3DXMATRIX r2, r3;
+  ASSERT_EQ(v->GetMatrix("r_matrix2", &r2), D3D_OK);
+  ASSERT_EQ(v->GetMatrix("r_matrix3", &r3), D3D_OK);
+  EXPECT_NEAR(r2._12, 1.0f, 1e-6f);  // a quarter turn and its inverse
+  EXPECT_NEAR(r3._12, -1.0f, 1e-6f);
+}
