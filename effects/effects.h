@@ -10,6 +10,7 @@
 #include "effects/fx_base.h"
 #include "effects/quad_centre_effects.h"
 #include "effects/shape_bases.h"
+#include "effects/tarvek_linear.h"
 #include "player/document/document.h"
 
 // Registers every reader of the family under its stored class name. Calling it again changes nothing.

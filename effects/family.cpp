@@ -13,6 +13,7 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_BendFX>(u"DS_BendFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekRadial>(u"DS_TarvekRadial");
   RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekVortical>(u"DS_TarvekVortical");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekLinear>(u"DS_TarvekLinear");
 }
 
 const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};

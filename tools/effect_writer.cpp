@@ -60,6 +60,7 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kBend: return u"DS_BendFX";
     case ImageEffectKind::kTarvekRadial: return u"DS_TarvekRadial";
     case ImageEffectKind::kTarvekVortical: return u"DS_TarvekVortical";
+    case ImageEffectKind::kTarvekLinear: return u"DS_TarvekLinear";
   }
   return u"";
 }
@@ -78,6 +79,7 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kBend: return 314;
     case ImageEffectKind::kTarvekRadial: return 315;
     case ImageEffectKind::kTarvekVortical: return 316;
+    case ImageEffectKind::kTarvekLinear: return 317;
   }
   return 0;
 }
@@ -134,6 +136,14 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
     case ImageEffectKind::kTarvekVortical:
       WriteCentreEffect(w, e);
       break;
+    case ImageEffectKind::kTarvekLinear: {
+      const std::int32_t v = e.classVersion != 0 ? e.classVersion : 2;
+      w.Class(u"DS_TarvekLinear", v);
+      if (v >= 2)
+        w.U32(e.tilt).U32(e.distance).U32(e.orientation).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+      w.Class(u"DS_DirectionBased", 1).U32(e.amount).U32(e.direction);
+      break;
+    }
   }
   WriteImageEffectBase(w, e);
 }
@@ -196,7 +206,8 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"ring_scale", &e.ringScale}, {"ellipse_ratio", &e.ellipseRatio}, {"ellipse_angle", &e.ellipseAngle},
       {"rotation_angle", &e.rotationAngle}, {"bend_a", &e.bendA}, {"bend_b", &e.bendB},
       {"bend_strength", &e.bendStrength}, {"ripple_amplitude", &e.rippleAmplitude},
-      {"ellipse_deform", &e.ellipseDeform}};
+      {"ellipse_deform", &e.ellipseDeform}, {"tilt", &e.tilt}, {"distance", &e.distance},
+      {"orientation", &e.orientation}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
       {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
@@ -222,7 +233,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       {"colour_shift", ImageEffectKind::kColourShift}, {"day_to_night", ImageEffectKind::kDayToNight},
       {"expand", ImageEffectKind::kExpand}, {"radial_wave", ImageEffectKind::kRadialWave},
       {"rotation", ImageEffectKind::kRotation}, {"bend", ImageEffectKind::kBend},
-      {"tarvek_radial", ImageEffectKind::kTarvekRadial}, {"tarvek_vortical", ImageEffectKind::kTarvekVortical}};
+      {"tarvek_radial", ImageEffectKind::kTarvekRadial}, {"tarvek_vortical", ImageEffectKind::kTarvekVortical},
+      {"tarvek_linear", ImageEffectKind::kTarvekLinear}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
@@ -230,7 +242,7 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
   if (w.size() < 7 || w.size() % 2 != 1 || kind == kinds.end() || !Signed(w[2], &e.mode) ||
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
     *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, expand, radial_wave, rotation, bend, "
-           "tarvek_radial, tarvek_vortical) MODE LEFT TOP RIGHT BOTTOM "
+           "tarvek_radial, tarvek_vortical, tarvek_linear) MODE LEFT TOP RIGHT BOTTOM "
            "and KEY VALUE pairs";
     return false;
   }
@@ -239,7 +251,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
   if (e.kind == ImageEffectKind::kWaves) e.speed = 25;
   if (e.kind == ImageEffectKind::kErase || e.kind == ImageEffectKind::kDayToNight ||
       e.kind == ImageEffectKind::kRotation || e.kind == ImageEffectKind::kBend ||
-      e.kind == ImageEffectKind::kTarvekRadial || e.kind == ImageEffectKind::kTarvekVortical)
+      e.kind == ImageEffectKind::kTarvekRadial || e.kind == ImageEffectKind::kTarvekVortical ||
+      e.kind == ImageEffectKind::kTarvekLinear)
     e.speed = 1;
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {

@@ -14,7 +14,7 @@ class ArchiveWriter;
 
 enum class ImageEffectKind {
   kFire, kErase, kMove, kWaves, kColourShift, kDayToNight,
-  kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical
+  kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical, kTarvekLinear
 };
 
 struct ImageEffectSpec {
@@ -73,6 +73,9 @@ struct ImageEffectSpec {
   // (x 0.005, the rotation's ellipse angle and reverse above), crosswise, ellipse deformation (x 0.001).
   std::uint32_t bendA = 0, bendB = 0, bendStrength = 0, rippleAmplitude = 0, ellipseDeform = 0;
   std::int32_t bendShape = 0, crosswise = 0;
+  // Linear ripple: tilt (degrees), distance (x 0.01), orientation (degrees); amount (x 0.002), direction and
+  // centre above.
+  std::uint32_t tilt = 0, distance = 100, orientation = 0;
 };
 
 // The stored class name of a kind.

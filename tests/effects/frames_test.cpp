@@ -247,7 +247,8 @@ TEST(EffectFrames, RipplesKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise) {
     std::int32_t mode;
   };
   for (const Case& c : {Case{ImageEffectKind::kTarvekRadial, 0}, Case{ImageEffectKind::kTarvekRadial, 1},
-                        Case{ImageEffectKind::kTarvekVortical, 0}, Case{ImageEffectKind::kBend, 2}}) {
+                        Case{ImageEffectKind::kTarvekVortical, 0}, Case{ImageEffectKind::kBend, 2},
+                        Case{ImageEffectKind::kTarvekLinear, 0}, Case{ImageEffectKind::kTarvekLinear, 1}}) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " mode " << c.mode);
     ImageEffectSpec ripple = Effect(c.kind, c.mode, 40, 40, 200, 140);
     ripple.centre[0] = 120.0f;
@@ -256,6 +257,9 @@ TEST(EffectFrames, RipplesKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise) {
     ripple.bendA = 500;            // a full radian
     ripple.bendShape = 1;
     ripple.speed = 10;
+    ripple.amount = 500;  // the linear ripple: 1.0, a tenth of it
+    ripple.direction = 45;
+    ripple.tilt = 20;
     const Picture p = Render("ripple", EffectsProject(Gradient(), {ripple}))[0];
     ASSERT_EQ(p.w, kWidth);
     int inside = 0, outside = 0;

@@ -422,3 +422,34 @@ TEST(EffectRead, BendAndRipplesReadTheirBlocksAndOlderVersions) {
   EXPECT_FLOAT_EQ(vortex->amplitude.scaled, 0.1f);
   EXPECT_EQ(vortex->effectLink.id, 316);
 }
+
+TEST(EffectRead, LinearRippleBlockAndItsVersionOneDefaults) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kTarvekLinear);
+  s.tilt = 30;
+  s.distance = 250;
+  s.orientation = 45;
+  s.centre[0] = 80.0f;
+  s.centre[1] = 50.0f;
+  s.amount = 100;
+  s.direction = 90;
+  const auto fx = ReadEffect<DS_TarvekLinear>(s);
+  ASSERT_NE(fx, nullptr);
+  EXPECT_NEAR(fx->tilt.scaled, 30.0f * 3.14159265f / 180.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(fx->distance.scaled, 2.5f);
+  EXPECT_EQ(fx->orientation.value, 45u);
+  EXPECT_FLOAT_EQ(fx->centre.value.x, 80.0f);
+  EXPECT_FLOAT_EQ(fx->centre.value.y, 50.0f);
+  EXPECT_FLOAT_EQ(fx->amount.scaled, 0.2f);
+  EXPECT_EQ(fx->direction.value, 90u);
+  EXPECT_EQ(fx->effectLink.id, 317);
+  // Version 1: tilt 0, distance 1, orientation 0 and the centre at 0.
+  s.classVersion = 1;
+  const auto older = ReadEffect<DS_TarvekLinear>(s);
+  ASSERT_NE(older, nullptr);
+  EXPECT_FLOAT_EQ(older->tilt.scaled, 0.0f);
+  EXPECT_FLOAT_EQ(older->distance.scaled, 1.0f);
+  EXPECT_EQ(older->orientation.value, 0u);
+  EXPECT_EQ(older->centre.value.x, 0.0f);
+  EXPECT_EQ(older->centre.value.y, 0.0f);
+  EXPECT_FLOAT_EQ(older->amount.scaled, 0.2f);
+}

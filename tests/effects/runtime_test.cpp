@@ -654,3 +654,36 @@ TEST_F(EffectParams, RipplesAmplitudeAndShift) {
   EXPECT_NEAR(r2._12, 1.0f, 1e-6f);  // a quarter turn and its inverse
   EXPECT_NEAR(r3._12, -1.0f, 1e-6f);
 }
+
+TEST_F(EffectParams, LinearRippleParameters) {
+  DS_TarvekLinear fx;
+  ID3DXEffect* e = Use(fx, "tarvek_linear.fxt");
+  fx.tilt.Set(90);
+  fx.distance.Set(50);
+  fx.direction.Set(90u);  // (0, -1)
+  fx.amount.Set(100);     // 0.2
+  for (auto [phase, shift] : {std::tuple{kPi / 2, 0.25f}, std::tuple{2 * kPi, 0.0f}}) {
+    SCOPED_TRACE(phase);
+    fx.speed.time = phase;
+    fx.Apply(&renderer_);
+    const float s = Get(e, "Shift", 1)[0];
+    EXPECT_GE(s, 0.0f);
+    EXPECT_LT(s, 1.0f);
+    EXPECT_NEAR(shift > 0.0f ? s : std::min(s, 1.0f - s), shift, 1e-5f);
+  }
+  ExpectFloats(Get(e, "PerspectivePrm", 2), {kPi / 2, 2.0f});
+  ExpectFloats(Get(e, "Direction", 2), {0.0f, -0.2f});
+  fx.amount.Set(0);
+  fx.Apply(&renderer_);
+  ExpectFloats(Get(e, "Direction", 2), {0.0f, 0.0f});
+  // The frame turned about the centre: the centre maps to the origin.
+  fx.centre.value = D3DXVECTOR3(200.0f, 100.0f, 0.0f);  // (0.25, 0.25) of 800 x 400
+  fx.Apply(&renderer_);
+  D3DXMATRIX r2;
+  ASSERT_EQ(e->GetMatrix("r_matrix2", &r2), D3D_OK);
+  const D3DXVECTOR4 c(0.25f, 0.25f, 1.0f, 0.0f);
+  D3DXVECTOR4 out;
+  D3DXVec4Transform(&out, &c, &r2);
+  EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+}
