@@ -8,6 +8,7 @@
 #include "effects/centre_effects.h"
 #include "effects/fire.h"
 #include "effects/fx_base.h"
+#include "effects/line_effects.h"
 #include "effects/quad_centre_effects.h"
 #include "effects/shape_bases.h"
 #include "effects/tarvek_linear.h"

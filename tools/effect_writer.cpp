@@ -44,6 +44,19 @@ void WriteCentreEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
   WriteCentre(w, e);
 }
 
+void WriteLineEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
+  if (e.kind == ImageEffectKind::kPerspective) {
+    const std::int32_t v = e.classVersion != 0 ? e.classVersion : 3;
+    w.Class(u"DS_PerspectiveFX", v).U32(e.tiltA).U32(e.depth);
+    if (v >= 2) w.I32(e.lineShape);
+    if (v >= 3) w.U32(e.tiltB);
+    if (v < 2) w.U32(e.side);
+  } else {
+    w.Class(u"DS_StretchFX", 1).I32(e.lineShape).U32(e.stretchA).U32(e.stretchB);
+  }
+  w.Class(u"DS_LineBased", 1).U32(e.lineDirection).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+}
+
 }  // namespace
 
 std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
@@ -61,6 +74,8 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kTarvekRadial: return u"DS_TarvekRadial";
     case ImageEffectKind::kTarvekVortical: return u"DS_TarvekVortical";
     case ImageEffectKind::kTarvekLinear: return u"DS_TarvekLinear";
+    case ImageEffectKind::kPerspective: return u"DS_PerspectiveFX";
+    case ImageEffectKind::kStretch: return u"DS_StretchFX";
   }
   return u"";
 }
@@ -80,6 +95,8 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kTarvekRadial: return 315;
     case ImageEffectKind::kTarvekVortical: return 316;
     case ImageEffectKind::kTarvekLinear: return 317;
+    case ImageEffectKind::kPerspective: return 318;
+    case ImageEffectKind::kStretch: return 319;
   }
   return 0;
 }
@@ -144,6 +161,10 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
       w.Class(u"DS_DirectionBased", 1).U32(e.amount).U32(e.direction);
       break;
     }
+    case ImageEffectKind::kPerspective:
+    case ImageEffectKind::kStretch:
+      WriteLineEffect(w, e);
+      break;
   }
   WriteImageEffectBase(w, e);
 }
@@ -207,12 +228,14 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"rotation_angle", &e.rotationAngle}, {"bend_a", &e.bendA}, {"bend_b", &e.bendB},
       {"bend_strength", &e.bendStrength}, {"ripple_amplitude", &e.rippleAmplitude},
       {"ellipse_deform", &e.ellipseDeform}, {"tilt", &e.tilt}, {"distance", &e.distance},
-      {"orientation", &e.orientation}};
+      {"orientation", &e.orientation}, {"tilt_a", &e.tiltA}, {"tilt_b", &e.tiltB}, {"depth", &e.depth},
+      {"stretch_a", &e.stretchA}, {"stretch_b", &e.stretchB}, {"line_direction", &e.lineDirection}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
       {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
       {"expand_shape", &e.expandShape}, {"outward", &e.outward}, {"reverse", &e.reverse}, {"fixed", &e.fixed},
-      {"bend_shape", &e.bendShape}, {"crosswise", &e.crosswise}};
+      {"bend_shape", &e.bendShape}, {"crosswise", &e.crosswise},
+      {"line_shape", &e.lineShape}};
   if (const auto it = signedValues.find(key); it != signedValues.end()) return Signed(value, it->second);
   const std::map<std::string, float*> floats = {{"period", &e.period},     {"show_start", &e.showStart},
                                                 {"show_end", &e.showEnd},  {"soft_red", &e.softLight[0]},
@@ -234,7 +257,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       {"expand", ImageEffectKind::kExpand}, {"radial_wave", ImageEffectKind::kRadialWave},
       {"rotation", ImageEffectKind::kRotation}, {"bend", ImageEffectKind::kBend},
       {"tarvek_radial", ImageEffectKind::kTarvekRadial}, {"tarvek_vortical", ImageEffectKind::kTarvekVortical},
-      {"tarvek_linear", ImageEffectKind::kTarvekLinear}};
+      {"tarvek_linear", ImageEffectKind::kTarvekLinear}, {"perspective", ImageEffectKind::kPerspective},
+      {"stretch", ImageEffectKind::kStretch}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
@@ -242,7 +266,7 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
   if (w.size() < 7 || w.size() % 2 != 1 || kind == kinds.end() || !Signed(w[2], &e.mode) ||
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
     *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, expand, radial_wave, rotation, bend, "
-           "tarvek_radial, tarvek_vortical, tarvek_linear) MODE LEFT TOP RIGHT BOTTOM "
+           "tarvek_radial, tarvek_vortical, tarvek_linear, perspective, stretch) MODE LEFT TOP RIGHT BOTTOM "
            "and KEY VALUE pairs";
     return false;
   }
@@ -252,7 +276,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
   if (e.kind == ImageEffectKind::kErase || e.kind == ImageEffectKind::kDayToNight ||
       e.kind == ImageEffectKind::kRotation || e.kind == ImageEffectKind::kBend ||
       e.kind == ImageEffectKind::kTarvekRadial || e.kind == ImageEffectKind::kTarvekVortical ||
-      e.kind == ImageEffectKind::kTarvekLinear)
+      e.kind == ImageEffectKind::kTarvekLinear || e.kind == ImageEffectKind::kPerspective ||
+      e.kind == ImageEffectKind::kStretch)
     e.speed = 1;
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {

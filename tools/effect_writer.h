@@ -14,7 +14,7 @@ class ArchiveWriter;
 
 enum class ImageEffectKind {
   kFire, kErase, kMove, kWaves, kColourShift, kDayToNight,
-  kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical, kTarvekLinear
+  kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical, kTarvekLinear, kPerspective, kStretch
 };
 
 struct ImageEffectSpec {
@@ -76,6 +76,10 @@ struct ImageEffectSpec {
   // Linear ripple: tilt (degrees), distance (x 0.01), orientation (degrees); amount (x 0.002), direction and
   // centre above.
   std::uint32_t tilt = 0, distance = 100, orientation = 0;
+  // Perspective tilt: tilts (x 0.002), depth (x 10), shape, the line's direction (degrees); version 1 stores the
+  // first tilt with `side`. Stretch: shape, limits (x 0.01), the line's direction.
+  std::uint32_t tiltA = 0, tiltB = 0, depth = 0, side = 0, stretchA = 0, stretchB = 0, lineDirection = 90;
+  std::int32_t lineShape = 0;
 };
 
 // The stored class name of a kind.

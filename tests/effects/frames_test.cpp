@@ -240,15 +240,16 @@ TEST(EffectFrames, RotationTurnsThePictureAboutItsCentre) {
   }
 }
 
-TEST(EffectFrames, RipplesKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise) {
-  // A vertical ripple displaces along y only: red never changes, green does where it is drawn.
+TEST(EffectFrames, QuadEffectsKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise) {
+  // The ripples, the bend, the tilt and the stretch over a gradient: pixels change only where they are drawn.
   struct Case {
     ImageEffectKind kind;
     std::int32_t mode;
   };
   for (const Case& c : {Case{ImageEffectKind::kTarvekRadial, 0}, Case{ImageEffectKind::kTarvekRadial, 1},
                         Case{ImageEffectKind::kTarvekVortical, 0}, Case{ImageEffectKind::kBend, 2},
-                        Case{ImageEffectKind::kTarvekLinear, 0}, Case{ImageEffectKind::kTarvekLinear, 1}}) {
+                        Case{ImageEffectKind::kTarvekLinear, 0}, Case{ImageEffectKind::kTarvekLinear, 1},
+                        Case{ImageEffectKind::kPerspective, 0}, Case{ImageEffectKind::kStretch, 1}}) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " mode " << c.mode);
     ImageEffectSpec ripple = Effect(c.kind, c.mode, 40, 40, 200, 140);
     ripple.centre[0] = 120.0f;
@@ -260,6 +261,11 @@ TEST(EffectFrames, RipplesKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise) {
     ripple.amount = 500;  // the linear ripple: 1.0, a tenth of it
     ripple.direction = 45;
     ripple.tilt = 20;
+    ripple.tiltB = 300;  // perspective (shape 1: tilt b the other way): 0.6 radians, deep
+    ripple.depth = 5;
+    ripple.lineDirection = 0;
+    ripple.stretchA = 50;  // stretch: 1.5 times across the line
+    ripple.lineShape = 1;
     const Picture p = Render("ripple", EffectsProject(Gradient(), {ripple}))[0];
     ASSERT_EQ(p.w, kWidth);
     int inside = 0, outside = 0;

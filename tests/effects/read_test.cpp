@@ -453,3 +453,51 @@ TEST(EffectRead, LinearRippleBlockAndItsVersionOneDefaults) {
   EXPECT_EQ(older->centre.value.y, 0.0f);
   EXPECT_FLOAT_EQ(older->amount.scaled, 0.2f);
 }
+
+TEST(EffectRead, PerspectiveAndStretchBlocksAndTheOlderTiltSelector) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kPerspective);
+  s.tiltA = 500;
+  s.tiltB = 250;
+  s.depth = 2;
+  s.lineShape = 3;
+  s.lineDirection = 30;
+  s.centre[0] = 70.0f;
+  const auto fx = ReadEffect<DS_PerspectiveFX>(s);
+  ASSERT_NE(fx, nullptr);
+  EXPECT_FLOAT_EQ(fx->tiltA.scaled, 1.0f);
+  EXPECT_FLOAT_EQ(fx->tiltB.scaled, 0.5f);
+  EXPECT_FLOAT_EQ(fx->depth.scaled, 20.0f);
+  EXPECT_EQ(fx->shape.value, 3);
+  EXPECT_EQ(fx->lineDirection.value, 30u);
+  EXPECT_FLOAT_EQ(fx->centre.value.x, 70.0f);
+  // Version 2 has no second tilt.
+  s.classVersion = 2;
+  EXPECT_FLOAT_EQ(ReadEffect<DS_PerspectiveFX>(s)->tiltB.scaled, 0.0f);
+  // Version 1: one tilt and a side selector; the shape becomes the sine.
+  struct Case {
+    std::uint32_t side, a, b;
+  };
+  for (const Case& c : {Case{0, 100, 0}, Case{1, 0, 100}, Case{7, 100, 100}}) {
+    SCOPED_TRACE(c.side);
+    ImageEffectSpec old = Spec(ImageEffectKind::kPerspective);
+    old.classVersion = 1;
+    old.tiltA = 100;
+    old.side = c.side;
+    const auto read = ReadEffect<DS_PerspectiveFX>(old);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->tiltA.value, c.a);
+    EXPECT_EQ(read->tiltB.value, c.b);
+    EXPECT_EQ(read->shape.value, 3);
+  }
+  ImageEffectSpec st = Spec(ImageEffectKind::kStretch);
+  st.lineShape = 2;
+  st.stretchA = 40;
+  st.stretchB = 60;
+  const auto stretch = ReadEffect<DS_StretchFX>(st);
+  ASSERT_NE(stretch, nullptr);
+  EXPECT_EQ(stretch->shape.value, 2);
+  EXPECT_FLOAT_EQ(stretch->stretchA.scaled, 0.4f);
+  EXPECT_FLOAT_EQ(stretch->stretchB.scaled, 0.6f);
+  EXPECT_EQ(stretch->lineDirection.value, 90u);
+  EXPECT_EQ(stretch->effectLink.id, 319);
+}

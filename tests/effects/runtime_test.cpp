@@ -687,3 +687,37 @@ TEST_F(EffectParams, LinearRippleParameters) {
   EXPECT_NEAR(out.x, 0.0f, 1e-6f);
   EXPECT_NEAR(out.y, 0.0f, 1e-6f);
 }
+
+TEST_F(EffectParams, PerspectiveTiltAndStretchAmounts) {
+  DS_PerspectiveFX tilt;
+  ID3DXEffect* e = Use(tilt, "perspective.fxt");
+  struct Case {
+    int shape;
+    unsigned a, b, depth;
+    float pAmplitude, amplitude;
+  };
+  for (const Case& c : {Case{0, 500, 0, 1, std::sin(1.0f) * 10.0f * 1.0f * 10.0f, std::cos(1.0f) - 1.0f},
+                        Case{0, 0, 0, 1, 0.0f, 0.0f}, Case{1, 500, 250, 1, -std::sin(1.0f) * 50.0f, (std::cos(1.0f) - 1.0f) * 0.5f}}) {
+    SCOPED_TRACE(c.shape);
+    tilt.shape.value = c.shape;
+    tilt.tiltA.Set(c.a);
+    tilt.tiltB.Set(c.b);
+    tilt.depth.Set(c.depth);
+    tilt.Update(0.0f);
+    tilt.Apply(&renderer_);
+    ExpectFloats(Get(e, "p_amplitude", 1), {c.pAmplitude}, 1e-4f);
+    ExpectFloats(Get(e, "amplitude", 1), {c.amplitude});
+  }
+  DS_StretchFX stretch;
+  ID3DXEffect* s = Use(stretch, "stretch.fxt");
+  stretch.stretchB.Set(50);
+  stretch.stretchA.Set(30);
+  for (auto [shape, presence, want] : {std::tuple{0, 1.0f, -0.5f}, std::tuple{1, 1.0f, 0.3f}, std::tuple{0, 0.5f, -0.25f}}) {
+    SCOPED_TRACE(shape);
+    stretch.shape.value = shape;
+    SetPresence(stretch, presence);
+    stretch.Update(0.0f);
+    stretch.Apply(&renderer_);
+    ExpectFloats(Get(s, "amplitude", 1), {want});
+  }
+}
