@@ -14,6 +14,15 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_LightWaveFX>(u"DS_LightWaveFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_SaturationWaveFX>(u"DS_SaturationWaveFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_SaturationFX>(u"DS_SaturationFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_ExpandFX>(u"DS_ExpandFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_RadialWaveFX>(u"DS_RadialWaveFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_RotationFX>(u"DS_RotationFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_BendFX>(u"DS_BendFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekRadial>(u"DS_TarvekRadial");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekVortical>(u"DS_TarvekVortical");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekLinear>(u"DS_TarvekLinear");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_PerspectiveFX>(u"DS_PerspectiveFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_StretchFX>(u"DS_StretchFX");
 }
 
 const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};

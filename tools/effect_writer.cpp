@@ -15,6 +15,48 @@ void WriteQuad(ArchiveWriter& w, const ImageEffectSpec& e) {
   for (const auto& c : corners) w.Float(c[0]).Float(c[1]).Float(0.0f);
 }
 
+void WriteCentre(ArchiveWriter& w, const ImageEffectSpec& e) {
+  w.Class(u"DS_CentralBased", 1).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+}
+
+void WriteCentreEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
+  const auto version = [&](std::int32_t current) { return e.classVersion != 0 ? e.classVersion : current; };
+  if (e.kind == ImageEffectKind::kExpand) {
+    w.Class(u"DS_ExpandFX", version(2)).U32(e.expand).U32(e.shrink).I32(e.expandShape);
+  } else if (e.kind == ImageEffectKind::kRadialWave) {
+    const std::int32_t v = version(3);
+    w.Class(u"DS_RadialWaveFX", v);
+    if (v > 1) w.U32(e.amplitude).U32(e.wavelength).U32(e.ringScale).I32(e.outward);
+  } else if (e.kind == ImageEffectKind::kBend) {
+    w.Class(u"DS_BendFX", version(2)).U32(e.bendA).U32(e.bendB).U32(e.bendStrength).I32(e.bendShape);
+  } else if (e.kind == ImageEffectKind::kTarvekRadial) {
+    const std::int32_t v = version(2);
+    w.Class(u"DS_TarvekRadial", v).U32(e.rippleAmplitude);
+    if (v > 1) w.I32(e.crosswise);
+  } else if (e.kind == ImageEffectKind::kTarvekVortical) {
+    w.Class(u"DS_TarvekVortical", version(1)).U32(e.ellipseDeform).U32(e.ellipseAngle).I32(e.reverse);
+    w.U32(e.rippleAmplitude);
+  } else {
+    const std::int32_t v = version(2);
+    w.Class(u"DS_RotationFX", v).U32(e.ellipseRatio).U32(e.ellipseAngle).I32(e.reverse);
+    if (v > 1) w.I32(e.fixed).U32(e.rotationAngle);
+  }
+  WriteCentre(w, e);
+}
+
+void WriteLineEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
+  if (e.kind == ImageEffectKind::kPerspective) {
+    const std::int32_t v = e.classVersion != 0 ? e.classVersion : 3;
+    w.Class(u"DS_PerspectiveFX", v).U32(e.tiltA).U32(e.depth);
+    if (v >= 2) w.I32(e.lineShape);
+    if (v >= 3) w.U32(e.tiltB);
+    if (v < 2) w.U32(e.side);
+  } else {
+    w.Class(u"DS_StretchFX", 1).I32(e.lineShape).U32(e.stretchA).U32(e.stretchB);
+  }
+  w.Class(u"DS_LineBased", 1).U32(e.lineDirection).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+}
+
 }  // namespace
 
 std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
@@ -32,6 +74,15 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kLightWave: return u"DS_LightWaveFX";
     case ImageEffectKind::kBlur: return u"DS_BlureFX";
     case ImageEffectKind::kBump: return u"DS_BumpFX";
+    case ImageEffectKind::kExpand: return u"DS_ExpandFX";
+    case ImageEffectKind::kRadialWave: return u"DS_RadialWaveFX";
+    case ImageEffectKind::kRotation: return u"DS_RotationFX";
+    case ImageEffectKind::kBend: return u"DS_BendFX";
+    case ImageEffectKind::kTarvekRadial: return u"DS_TarvekRadial";
+    case ImageEffectKind::kTarvekVortical: return u"DS_TarvekVortical";
+    case ImageEffectKind::kTarvekLinear: return u"DS_TarvekLinear";
+    case ImageEffectKind::kPerspective: return u"DS_PerspectiveFX";
+    case ImageEffectKind::kStretch: return u"DS_StretchFX";
   }
   return u"";
 }
@@ -51,6 +102,15 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kLightWave: return 190;
     case ImageEffectKind::kBlur: return 314;
     case ImageEffectKind::kBump: return 315;
+    case ImageEffectKind::kExpand: return 102;
+    case ImageEffectKind::kRadialWave: return 103;
+    case ImageEffectKind::kRotation: return 320;
+    case ImageEffectKind::kBend: return 321;
+    case ImageEffectKind::kTarvekRadial: return 322;
+    case ImageEffectKind::kTarvekVortical: return 323;
+    case ImageEffectKind::kTarvekLinear: return 324;
+    case ImageEffectKind::kPerspective: return 325;
+    case ImageEffectKind::kStretch: return 326;
   }
   return 0;
 }
@@ -128,6 +188,26 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
       w.Class(u"DS_BumpFX", 1).U32(e.bumpPulseMode).U32(e.bumpPulseShape).U32(e.height);
       w.WString(e.bumpName).I64(e.bumpId).U32(e.elevation).U32(e.azimuth).U32(e.secondSpeed);
       break;
+    case ImageEffectKind::kExpand:
+    case ImageEffectKind::kRadialWave:
+    case ImageEffectKind::kRotation:
+    case ImageEffectKind::kBend:
+    case ImageEffectKind::kTarvekRadial:
+    case ImageEffectKind::kTarvekVortical:
+      WriteCentreEffect(w, e);
+      break;
+    case ImageEffectKind::kTarvekLinear: {
+      const std::int32_t v = e.classVersion != 0 ? e.classVersion : 2;
+      w.Class(u"DS_TarvekLinear", v);
+      if (v >= 2)
+        w.U32(e.tilt).U32(e.distance).U32(e.orientation).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+      w.Class(u"DS_DirectionBased", 1).U32(e.amount).U32(e.direction);
+      break;
+    }
+    case ImageEffectKind::kPerspective:
+    case ImageEffectKind::kStretch:
+      WriteLineEffect(w, e);
+      break;
   }
   WriteImageEffectBase(w, e);
 }
@@ -189,18 +269,30 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"desaturation", &e.desaturation}, {"extra", &e.extraPercent}, {"wave_width", &e.waveWidth},
       {"intensity", &e.intensity}, {"light_colour", &e.blendColour}, {"radius", &e.radius},
       {"pulse_mode", &e.bumpPulseMode}, {"pulse_shape", &e.bumpPulseShape}, {"height", &e.height},
-      {"elevation", &e.elevation}, {"azimuth", &e.azimuth}, {"second_speed", &e.secondSpeed}};
+      {"elevation", &e.elevation}, {"azimuth", &e.azimuth}, {"second_speed", &e.secondSpeed},
+      {"expand", &e.expand}, {"shrink", &e.shrink},
+      {"ring_scale", &e.ringScale}, {"ellipse_ratio", &e.ellipseRatio}, {"ellipse_angle", &e.ellipseAngle},
+      {"rotation_angle", &e.rotationAngle}, {"bend_a", &e.bendA}, {"bend_b", &e.bendB},
+      {"bend_strength", &e.bendStrength}, {"ripple_amplitude", &e.rippleAmplitude},
+      {"ellipse_deform", &e.ellipseDeform}, {"tilt", &e.tilt}, {"distance", &e.distance},
+      {"orientation", &e.orientation}, {"tilt_a", &e.tiltA}, {"tilt_b", &e.tiltB}, {"depth", &e.depth},
+      {"stretch_a", &e.stretchA}, {"stretch_b", &e.stretchB}, {"line_direction", &e.lineDirection}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
       {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
-      {"pulse", &e.pulse},   {"blend", &e.blendMode}, {"capture", &e.captureMode}, {"bounce", &e.bounce}};
+      {"pulse", &e.pulse},   {"blend", &e.blendMode}, {"capture", &e.captureMode}, {"bounce", &e.bounce},
+      {"expand_shape", &e.expandShape}, {"outward", &e.outward}, {"reverse", &e.reverse}, {"fixed", &e.fixed},
+      {"bend_shape", &e.bendShape}, {"crosswise", &e.crosswise},
+      {"line_shape", &e.lineShape}};
   if (const auto it = signedValues.find(key); it != signedValues.end()) return Signed(value, it->second);
   const std::map<std::string, float*> floats = {{"period", &e.period},     {"show_start", &e.showStart},
                                                 {"show_end", &e.showEnd},  {"soft_red", &e.softLight[0]},
                                                 {"soft_green", &e.softLight[1]}, {"soft_blue", &e.softLight[2]},
                                                 {"soft_alpha", &e.softLight[3]},
                                                 {"start_x", &e.start[0]}, {"start_y", &e.start[1]},
-                                                {"end_x", &e.end[0]},     {"end_y", &e.end[1]}};
+                                                {"end_x", &e.end[0]},     {"end_y", &e.end[1]},
+                                                {"centre_x", &e.centre[0]},
+                                                {"centre_y", &e.centre[1]}};
   if (const auto it = floats.find(key); it != floats.end()) return Number(value, it->second);
   return false;
 }
@@ -216,7 +308,12 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       {"saturation_wave", ImageEffectKind::kSaturationWave}, {"saturation", ImageEffectKind::kSaturation},
       {"light", ImageEffectKind::kLight}, {"light_blend", ImageEffectKind::kLightII},
       {"light_wave", ImageEffectKind::kLightWave}, {"blur", ImageEffectKind::kBlur},
-      {"bump", ImageEffectKind::kBump}};
+      {"bump", ImageEffectKind::kBump},
+      {"expand", ImageEffectKind::kExpand}, {"radial_wave", ImageEffectKind::kRadialWave},
+      {"rotation", ImageEffectKind::kRotation}, {"bend", ImageEffectKind::kBend},
+      {"tarvek_radial", ImageEffectKind::kTarvekRadial}, {"tarvek_vortical", ImageEffectKind::kTarvekVortical},
+      {"tarvek_linear", ImageEffectKind::kTarvekLinear}, {"perspective", ImageEffectKind::kPerspective},
+      {"stretch", ImageEffectKind::kStretch}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
@@ -224,13 +321,20 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
   if (w.size() < 7 || w.size() % 2 != 1 || kind == kinds.end() || !Signed(w[2], &e.mode) ||
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
     *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, saturation_wave, "
-           "saturation, light, light_blend, light_wave, blur, bump) MODE LEFT TOP RIGHT BOTTOM and KEY VALUE pairs";
+           "saturation, light, light_blend, light_wave, blur, bump, expand, radial_wave, rotation, bend, "
+           "tarvek_radial, tarvek_vortical, tarvek_linear, perspective, stretch) MODE LEFT TOP RIGHT BOTTOM "
+           "and KEY VALUE pairs";
     return false;
   }
   e.kind = kind->second;
   // Each class's own speed: the fire, move and colour shift run at value x 0.02, the others at the value.
   if (e.kind == ImageEffectKind::kWaves) e.speed = 25;
-  if (e.kind == ImageEffectKind::kErase || e.kind == ImageEffectKind::kDayToNight) e.speed = 1;
+  if (e.kind == ImageEffectKind::kErase || e.kind == ImageEffectKind::kDayToNight ||
+      e.kind == ImageEffectKind::kRotation || e.kind == ImageEffectKind::kBend ||
+      e.kind == ImageEffectKind::kTarvekRadial || e.kind == ImageEffectKind::kTarvekVortical ||
+      e.kind == ImageEffectKind::kTarvekLinear || e.kind == ImageEffectKind::kPerspective ||
+      e.kind == ImageEffectKind::kStretch)
+    e.speed = 1;
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {
       *why = "effect: bad setting '" + w[i] + "'";

@@ -12,9 +12,11 @@
 
 class ArchiveWriter;
 
-enum class ImageEffectKind { kFire, kErase, kMove, kWaves, kColourShift, kDayToNight, kSaturationWave, kSaturation,
-                             kLight, kLightII, kLightWave, kBlur,
-                             kBump };
+enum class ImageEffectKind {
+  kFire, kErase, kMove, kWaves, kColourShift, kDayToNight,
+  kSaturationWave, kSaturation, kLight, kLightII, kLightWave, kBlur, kBump,
+  kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical, kTarvekLinear, kPerspective, kStretch
+};
 
 struct ImageEffectSpec {
   ImageEffectKind kind = ImageEffectKind::kFire;
@@ -73,6 +75,29 @@ struct ImageEffectSpec {
   std::uint32_t secondSpeed = 50;
   std::u16string bumpName = u"assetpack.dll";
   std::int64_t bumpId = 93;
+  // The centre effects: the centre (canvas pixels) and the class's stored version (0: the current one).
+  float centre[3] = {0.0f, 0.0f, 0.0f};
+  std::int32_t classVersion = 0;
+  // Expand: amounts (x 0.005) and shape (0 expand, 1 shrink, 2 to 5 wave shapes).
+  std::uint32_t expand = 50, shrink = 0;
+  std::int32_t expandShape = 0;
+  // Radial wave: amplitude and wavelength above (x 0.00025, x 0.0001 + 0.001), ring scale (+ 25), outward.
+  std::uint32_t ringScale = 50;
+  std::int32_t outward = 0;
+  // Rotation: ellipse ratio (x 0.001), ellipse angle, reverse, fixed, angle (degrees).
+  std::uint32_t ellipseRatio = 0, ellipseAngle = 0, rotationAngle = 0;
+  std::int32_t reverse = 0, fixed = 0;
+  // Bend: limits (x 0.002), strength (x 0.02), shape (0 -a, 1 a, 2 to 5 wave shapes); the ripples: amplitude
+  // (x 0.005, the rotation's ellipse angle and reverse above), crosswise, ellipse deformation (x 0.001).
+  std::uint32_t bendA = 0, bendB = 0, bendStrength = 0, rippleAmplitude = 0, ellipseDeform = 0;
+  std::int32_t bendShape = 0, crosswise = 0;
+  // Linear ripple: tilt (degrees), distance (x 0.01), orientation (degrees); amount (x 0.002), direction and
+  // centre above.
+  std::uint32_t tilt = 0, distance = 100, orientation = 0;
+  // Perspective tilt: tilts (x 0.002), depth (x 10), shape, the line's direction (degrees); version 1 stores the
+  // first tilt with `side`. Stretch: shape, limits (x 0.01), the line's direction.
+  std::uint32_t tiltA = 0, tiltB = 0, depth = 0, side = 0, stretchA = 0, stretchB = 0, lineDirection = 90;
+  std::int32_t lineShape = 0;
 };
 
 // The stored class name of a kind.

@@ -251,3 +251,121 @@ TEST(EffectFrames, BumpReliefLightsTheStepOfItsImageAndKeepsFlatGround) {
   EXPECT_TRUE(Near(p, 280, 90, 128, 128, 128));
   EXPECT_GT(p.Red(160, 90), 145);
 }
+
+// ---- Centre effects ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Red rising with x and green with y, one step a pixel or so.
+std::vector<std::uint8_t> Gradient() {
+  std::vector<BYTE> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      BYTE* p = &rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+      p[0] = static_cast<BYTE>(x * 255 / (kWidth - 1));
+      p[1] = static_cast<BYTE>(y * 255 / (kHeight - 1));
+      p[2] = 0;
+      p[3] = 255;
+    }
+  return fixtures::Bmp(rgba, kWidth, kHeight);
+}
+
+int GradientRed(int x) { return x * 255 / (kWidth - 1); }
+int GradientGreen(int y) { return y * 255 / (kHeight - 1); }
+
+}  // namespace
+
+TEST(EffectFrames, RadialWaveRipplesAboutTheStoredCentre) {
+  // The picture is pushed along the radius only: on the centre's row green never changes, on its column red
+  // never changes, and elsewhere both do.
+  constexpr int cx = 200, cy = 60;
+  for (std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ImageEffectSpec wave = ShownThenHidden(Effect(ImageEffectKind::kRadialWave, mode));
+    wave.centre[0] = cx + 0.5f;  // the pixel's centre
+    wave.centre[1] = cy + 0.5f;
+    wave.amplitude = 120;  // 0.03 of the width
+    wave.wavelength = 400;  // 0.041
+    const Picture p = Render("radial" + std::to_string(mode), EffectsProject(Gradient(), {wave}))[0];
+    ASSERT_EQ(p.w, kWidth);
+    int redMoved = 0, greenMoved = 0;
+    // The radius has no direction right at the centre: its own few pixels are left out.
+    for (int x = 0; x < kWidth; ++x) {
+      if (std::abs(x - cx) <= 3) continue;
+      EXPECT_LE(std::abs(p.Green(x, cy) - GradientGreen(cy)), 3) << x;
+      redMoved += std::abs(p.Red(x, cy) - GradientRed(x)) > 3 ? 1 : 0;
+    }
+    for (int y = 0; y < kHeight; ++y) {
+      if (std::abs(y - cy) <= 3) continue;
+      EXPECT_LE(std::abs(p.Red(cx, y) - GradientRed(cx)), 3) << y;
+      greenMoved += std::abs(p.Green(cx, y) - GradientGreen(y)) > 3 ? 1 : 0;
+    }
+    EXPECT_GT(redMoved, kWidth / 4);
+    EXPECT_GT(greenMoved, kHeight / 4);
+  }
+}
+
+TEST(EffectFrames, RotationTurnsThePictureAboutItsCentre) {
+  // A fixed half turn about the middle swaps the black and the white halves; about a point a quarter in, the
+  // right quarter shows the mirrored left.
+  const auto ground = app_test::SolidBmp(kWidth, kHeight, 0, 0, 0, 0xFFFFFF);
+  for (std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ImageEffectSpec turn = ShownThenHidden(Effect(ImageEffectKind::kRotation, mode));
+    turn.fixed = 1;
+    turn.rotationAngle = 180;
+    turn.centre[0] = kWidth / 2.0f;
+    turn.centre[1] = kHeight / 2.0f;
+    const std::vector<Picture> frames = Render("rotation" + std::to_string(mode), EffectsProject(ground, {turn}));
+    const Picture& p = frames[0];
+    ASSERT_EQ(p.w, kWidth);
+    for (int y : {10, 90, 170}) {
+      EXPECT_TRUE(Near(p, 40, y, 255, 255, 255));
+      EXPECT_TRUE(Near(p, 280, y, 0, 0, 0));
+    }
+    EXPECT_TRUE(Near(frames[1], 40, 90, 0, 0, 0));  // hidden: as it was
+  }
+}
+
+TEST(EffectFrames, QuadEffectsKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise) {
+  // The ripples, the bend, the tilt and the stretch over a gradient: pixels change only where they are drawn.
+  struct Case {
+    ImageEffectKind kind;
+    std::int32_t mode;
+  };
+  for (const Case& c : {Case{ImageEffectKind::kTarvekRadial, 0}, Case{ImageEffectKind::kTarvekRadial, 1},
+                        Case{ImageEffectKind::kTarvekVortical, 0}, Case{ImageEffectKind::kBend, 2},
+                        Case{ImageEffectKind::kTarvekLinear, 0}, Case{ImageEffectKind::kTarvekLinear, 1},
+                        Case{ImageEffectKind::kPerspective, 0}, Case{ImageEffectKind::kStretch, 1}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " mode " << c.mode);
+    ImageEffectSpec ripple = Effect(c.kind, c.mode, 40, 40, 200, 140);
+    ripple.centre[0] = 120.0f;
+    ripple.centre[1] = 90.0f;
+    ripple.rippleAmplitude = 200;  // a tenth of 1.0: 0.1 of the picture
+    ripple.bendA = 500;            // a full radian
+    ripple.bendShape = 1;
+    ripple.speed = 10;
+    ripple.amount = 500;  // the linear ripple: 1.0, a tenth of it
+    ripple.direction = 45;
+    ripple.tilt = 20;
+    ripple.tiltB = 300;  // perspective (shape 1: tilt b the other way): 0.6 radians, deep
+    ripple.depth = 5;
+    ripple.lineDirection = 0;
+    ripple.stretchA = 50;  // stretch: 1.5 times across the line
+    ripple.lineShape = 1;
+    const Picture p = Render("ripple", EffectsProject(Gradient(), {ripple}))[0];
+    ASSERT_EQ(p.w, kWidth);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; y += 2)
+      for (int x = 0; x < kWidth; x += 2) {
+        const bool changed = std::abs(p.Green(x, y) - GradientGreen(y)) > 4 || std::abs(p.Red(x, y) - GradientRed(x)) > 4;
+        const bool inQuad = x >= 40 && x < 200 && y >= 40 && y < 140;
+        (inQuad ? inside : outside) += changed ? 1 : 0;
+      }
+    EXPECT_GT(inside, 80 * 50 / 4);
+    if (c.mode == 0)
+      EXPECT_EQ(outside, 0);
+    else
+      EXPECT_GT(outside, 160 * 90 / 8);
+  }
+}

@@ -400,3 +400,225 @@ TEST(EffectRead, BlurAndBumpBlocks) {
   EXPECT_NEAR(bump->azimuth.radians, 1.5707964f, 1e-6f);
   EXPECT_FLOAT_EQ(bump->secondSpeed.scaled, 0.2f);
 }
+
+// ---- Centre effects ---------------------------------------------------------------------------------------
+
+TEST(EffectRead, CentreEffectsReadTheirBlocksTheCentreAndTheBase) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kExpand);
+  s.centre[0] = 120.0f;
+  s.centre[1] = 40.0f;
+  s.expand = 80;
+  s.shrink = 30;
+  s.expandShape = 3;
+  const auto expand = ReadEffect<DS_ExpandFX>(s);
+  ASSERT_NE(expand, nullptr);
+  EXPECT_FLOAT_EQ(expand->expand.scaled, 0.4f);
+  EXPECT_FLOAT_EQ(expand->shrink.scaled, 0.15f);
+  EXPECT_EQ(expand->shape.value, 3);
+  EXPECT_FLOAT_EQ(expand->centre.value.x, 120.0f);
+  EXPECT_EQ(expand->effectLink.id, 102);
+  EXPECT_FLOAT_EQ(expand->quad.corners[3].value.x, 110.0f);
+
+  s.kind = ImageEffectKind::kRadialWave;
+  s.amplitude = 100;
+  s.wavelength = 40;
+  s.ringScale = 0;
+  s.outward = 1;
+  const auto wave = ReadEffect<DS_RadialWaveFX>(s);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_FLOAT_EQ(wave->amplitude.scaled, 0.025f);
+  EXPECT_FLOAT_EQ(wave->wavelength.scaled, 0.005f);
+  EXPECT_FLOAT_EQ(wave->ringScale.scaled, 25.0f);
+  EXPECT_EQ(wave->outward.value, 1);
+  EXPECT_FLOAT_EQ(wave->centre.value.y, 40.0f);
+
+  s.kind = ImageEffectKind::kRotation;
+  s.ellipseRatio = 500;
+  s.ellipseAngle = 30;
+  s.reverse = 1;
+  s.fixed = 1;
+  s.rotationAngle = 90;
+  const auto turn = ReadEffect<DS_RotationFX>(s);
+  ASSERT_NE(turn, nullptr);
+  EXPECT_FLOAT_EQ(turn->ellipseRatio.scaled, 0.5f);
+  EXPECT_EQ(turn->ellipseAngle.value, 30u);
+  EXPECT_EQ(turn->reverse.value, 1);
+  EXPECT_EQ(turn->fixed.value, 1);
+  EXPECT_NEAR(turn->startAngle.scaled, 1.5707964f, 1e-6f);
+  EXPECT_EQ(turn->effectLink.id, 320);  // from the stored base block
+}
+
+TEST(EffectRead, CentreEffectsOlderVersions) {
+  struct Case {
+    ImageEffectKind kind;
+    std::int32_t version, shape, wantShape;
+  };
+  // A version-1 expand numbered its shapes from the wave shapes.
+  for (const Case& c : {Case{ImageEffectKind::kExpand, 1, 0, 2}, Case{ImageEffectKind::kExpand, 2, 0, 0},
+                        Case{ImageEffectKind::kExpand, 1, 3, 5}}) {
+    SCOPED_TRACE(testing::Message() << c.version << " " << c.shape);
+    ImageEffectSpec s = Spec(c.kind);
+    s.classVersion = c.version;
+    s.expandShape = c.shape;
+    const auto expand = ReadEffect<DS_ExpandFX>(s);
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(expand->shape.value, c.wantShape);
+  }
+  // A version-1 radial wave has no fields of its own: the defaults stay.
+  ImageEffectSpec w = Spec(ImageEffectKind::kRadialWave);
+  w.classVersion = 1;
+  w.amplitude = 7;
+  const auto wave = ReadEffect<DS_RadialWaveFX>(w);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_FLOAT_EQ(wave->amplitude.scaled, 0.0125f);
+  EXPECT_NEAR(1.0f / wave->wavelength.scaled, 166.667f, 1e-2f);
+  EXPECT_FLOAT_EQ(wave->ringScale.scaled, 75.0f);
+  EXPECT_EQ(wave->outward.value, 0);
+  // A version-1 rotation has no fixed flag and no angle.
+  ImageEffectSpec r = Spec(ImageEffectKind::kRotation);
+  r.classVersion = 1;
+  r.ellipseAngle = 45;
+  r.fixed = 1;
+  r.rotationAngle = 90;
+  const auto turn = ReadEffect<DS_RotationFX>(r);
+  ASSERT_NE(turn, nullptr);
+  EXPECT_EQ(turn->ellipseAngle.value, 45u);
+  EXPECT_EQ(turn->fixed.value, 0);
+  EXPECT_FLOAT_EQ(turn->startAngle.scaled, 0.0f);
+}
+
+TEST(EffectRead, NonFiniteStoredCentreTakesZero) {
+  ArchiveWriter w;
+  w.Class(u"DS_ExpandFX", 2).U32(50).U32(0).I32(0);
+  w.Class(u"DS_CentralBased", 1).Float(std::numeric_limits<float>::quiet_NaN()).Float(30.0f)
+      .Float(std::numeric_limits<float>::infinity());
+  WriteImageEffectBase(w, Spec(ImageEffectKind::kExpand));
+  const auto fx = ReadEffect<DS_ExpandFX>(w);
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(fx->centre.value.x, 0.0f);
+  EXPECT_EQ(fx->centre.value.y, 30.0f);
+  EXPECT_EQ(fx->centre.value.z, 0.0f);
+}
+
+TEST(EffectRead, BendAndRipplesReadTheirBlocksAndOlderVersions) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kBend);
+  s.centre[0] = 60.0f;
+  s.bendA = 100;
+  s.bendB = 50;
+  s.bendStrength = 10;
+  s.bendShape = 0;
+  const auto bend = ReadEffect<DS_BendFX>(s);
+  ASSERT_NE(bend, nullptr);
+  EXPECT_FLOAT_EQ(bend->bendA.scaled, 0.2f);
+  EXPECT_FLOAT_EQ(bend->bendB.scaled, 0.1f);
+  EXPECT_FLOAT_EQ(bend->strength.scaled, 0.2f);
+  EXPECT_EQ(bend->shape.value, 0);
+  EXPECT_FLOAT_EQ(bend->centre.value.x, 60.0f);
+  s.classVersion = 1;  // shapes numbered from the sine
+  EXPECT_EQ(ReadEffect<DS_BendFX>(s)->shape.value, 3);
+
+  ImageEffectSpec r = Spec(ImageEffectKind::kTarvekRadial);
+  r.rippleAmplitude = 40;
+  r.crosswise = 1;
+  const auto radial = ReadEffect<DS_TarvekRadial>(r);
+  ASSERT_NE(radial, nullptr);
+  EXPECT_FLOAT_EQ(radial->amplitude.scaled, 0.2f);
+  EXPECT_EQ(radial->crosswise.value, 1);
+  r.classVersion = 1;  // no crosswise flag
+  const auto older = ReadEffect<DS_TarvekRadial>(r);
+  ASSERT_NE(older, nullptr);
+  EXPECT_EQ(older->crosswise.value, 0);
+  EXPECT_FLOAT_EQ(older->amplitude.scaled, 0.2f);
+
+  ImageEffectSpec v = Spec(ImageEffectKind::kTarvekVortical);
+  v.ellipseDeform = 500;
+  v.ellipseAngle = 30;
+  v.reverse = 2;
+  v.rippleAmplitude = 20;
+  const auto vortex = ReadEffect<DS_TarvekVortical>(v);
+  ASSERT_NE(vortex, nullptr);
+  EXPECT_FLOAT_EQ(vortex->ellipseDeform.scaled, 0.5f);
+  EXPECT_EQ(vortex->ellipseAngle.value, 30u);
+  EXPECT_EQ(vortex->reverse.value, 2);
+  EXPECT_FLOAT_EQ(vortex->amplitude.scaled, 0.1f);
+  EXPECT_EQ(vortex->effectLink.id, 323);
+}
+
+TEST(EffectRead, LinearRippleBlockAndItsVersionOneDefaults) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kTarvekLinear);
+  s.tilt = 30;
+  s.distance = 250;
+  s.orientation = 45;
+  s.centre[0] = 80.0f;
+  s.centre[1] = 50.0f;
+  s.amount = 100;
+  s.direction = 90;
+  const auto fx = ReadEffect<DS_TarvekLinear>(s);
+  ASSERT_NE(fx, nullptr);
+  EXPECT_NEAR(fx->tilt.scaled, 30.0f * 3.14159265f / 180.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(fx->distance.scaled, 2.5f);
+  EXPECT_EQ(fx->orientation.value, 45u);
+  EXPECT_FLOAT_EQ(fx->centre.value.x, 80.0f);
+  EXPECT_FLOAT_EQ(fx->centre.value.y, 50.0f);
+  EXPECT_FLOAT_EQ(fx->amount.scaled, 0.2f);
+  EXPECT_EQ(fx->direction.value, 90u);
+  EXPECT_EQ(fx->effectLink.id, 324);
+  // Version 1: tilt 0, distance 1, orientation 0 and the centre at 0.
+  s.classVersion = 1;
+  const auto older = ReadEffect<DS_TarvekLinear>(s);
+  ASSERT_NE(older, nullptr);
+  EXPECT_FLOAT_EQ(older->tilt.scaled, 0.0f);
+  EXPECT_FLOAT_EQ(older->distance.scaled, 1.0f);
+  EXPECT_EQ(older->orientation.value, 0u);
+  EXPECT_EQ(older->centre.value.x, 0.0f);
+  EXPECT_EQ(older->centre.value.y, 0.0f);
+  EXPECT_FLOAT_EQ(older->amount.scaled, 0.2f);
+}
+
+TEST(EffectRead, PerspectiveAndStretchBlocksAndTheOlderTiltSelector) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kPerspective);
+  s.tiltA = 500;
+  s.tiltB = 250;
+  s.depth = 2;
+  s.lineShape = 3;
+  s.lineDirection = 30;
+  s.centre[0] = 70.0f;
+  const auto fx = ReadEffect<DS_PerspectiveFX>(s);
+  ASSERT_NE(fx, nullptr);
+  EXPECT_FLOAT_EQ(fx->tiltA.scaled, 1.0f);
+  EXPECT_FLOAT_EQ(fx->tiltB.scaled, 0.5f);
+  EXPECT_FLOAT_EQ(fx->depth.scaled, 20.0f);
+  EXPECT_EQ(fx->shape.value, 3);
+  EXPECT_EQ(fx->lineDirection.value, 30u);
+  EXPECT_FLOAT_EQ(fx->centre.value.x, 70.0f);
+  // Version 2 has no second tilt.
+  s.classVersion = 2;
+  EXPECT_FLOAT_EQ(ReadEffect<DS_PerspectiveFX>(s)->tiltB.scaled, 0.0f);
+  // Version 1: one tilt and a side selector; the shape becomes the sine.
+  struct Case {
+    std::uint32_t side, a, b;
+  };
+  for (const Case& c : {Case{0, 100, 0}, Case{1, 0, 100}, Case{7, 100, 100}}) {
+    SCOPED_TRACE(c.side);
+    ImageEffectSpec old = Spec(ImageEffectKind::kPerspective);
+    old.classVersion = 1;
+    old.tiltA = 100;
+    old.side = c.side;
+    const auto read = ReadEffect<DS_PerspectiveFX>(old);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->tiltA.value, c.a);
+    EXPECT_EQ(read->tiltB.value, c.b);
+    EXPECT_EQ(read->shape.value, 3);
+  }
+  ImageEffectSpec st = Spec(ImageEffectKind::kStretch);
+  st.lineShape = 2;
+  st.stretchA = 40;
+  st.stretchB = 60;
+  const auto stretch = ReadEffect<DS_StretchFX>(st);
+  ASSERT_NE(stretch, nullptr);
+  EXPECT_EQ(stretch->shape.value, 2);
+  EXPECT_FLOAT_EQ(stretch->stretchA.scaled, 0.4f);
+  EXPECT_FLOAT_EQ(stretch->stretchB.scaled, 0.6f);
+  EXPECT_EQ(stretch->lineDirection.value, 90u);
+  EXPECT_EQ(stretch->effectLink.id, 326);
+}

@@ -773,3 +773,213 @@ TEST_F(EffectParams, BumpLightAndAnimator) {
     EXPECT_TRUE(std::isinf(Get(e, "BumpStep", 2)[0]));
   }
 }
+
+// ---- Centre effects ---------------------------------------------------------------------------------------
+
+TEST_F(EffectParams, ExpandAmountByShapeAndPresence) {
+  DS_ExpandFX expand;
+  ID3DXEffect* e = Use(expand, "expand.fxt");
+  expand.shape.value = 1;
+  expand.shrink.Set(40);
+  expand.Update(0.0f);
+  expand.Apply(&renderer_);
+  ExpectFloats(Get(e, "amplitude", 2), {0.0f, 0.2f});
+  expand.shape.value = 0;
+  expand.Update(0.1f);
+  expand.Apply(&renderer_);
+  ExpectFloats(Get(e, "amplitude", 2), {0.25f, 0.0f});
+  // Shape 7 sends (a - b) / 2.
+  expand.shape.value = 7;
+  expand.Update(0.2f);
+  EXPECT_NEAR(expand.currentAmount, 0.025f, 1e-6f);
+  // A sine between -b and a, halved at presence 0.5.
+  expand.shape.value = 3;
+  for (auto [presence, phase, want] : {std::tuple{1.0f, kPi / 2, 0.25f}, std::tuple{1.0f, 3 * kPi / 2, -0.2f},
+                                       std::tuple{0.5f, kPi / 2, 0.125f}, std::tuple{0.5f, 3 * kPi / 2, -0.1f}}) {
+    SCOPED_TRACE(testing::Message() << presence << " " << phase);
+    SetPresence(expand, presence);
+    expand.speed.time = phase;
+    expand.speed.previousTime = 1.0f;
+    expand.Update(1.0f);  // no time passes
+    EXPECT_NEAR(expand.currentAmount, want, 1e-5f);
+  }
+}
+
+TEST_F(EffectParams, RadialWaveDefaultsScaleAndDirection) {
+  DS_RadialWaveFX wave;
+  ID3DXEffect* e = Use(wave, "radial_wave.fxt");
+  RecordingRenderer picture;
+  picture.background.imageInfo.width = 800;
+  picture.background.imageInfo.height = 600;
+  wave.Update(0.0f);
+  wave.Update(0.1f);  // phase 5
+  wave.Apply(&picture);
+  ExpectFloats(Get(e, "bg_scale_factor", 2), {1.0f, 0.75f});
+  ExpectFloats(Get(e, "frequency", 1), {166.6667f}, 1e-2f);
+  ExpectFloats(Get(e, "amplitude", 1), {0.0125f});
+  ExpectFloats(Get(e, "time", 1), {-0.4f});
+  wave.outward.value = 1;
+  SetPresence(wave, 0.5f);
+  wave.Apply(&picture);
+  ExpectFloats(Get(e, "time", 1), {0.4f});
+  ExpectFloats(Get(e, "amplitude", 1), {0.00625f});
+}
+
+TEST_F(EffectParams, RotationAngleAndMatrix) {
+  DS_RotationFX turn;
+  EXPECT_EQ(turn.timing.timeMode.value, 2);
+  ID3DXEffect* e = Use(turn, "rotation.fxt");
+  // A fixed angle of 90 reached with the presence, the other way when reversed.
+  turn.fixed.value = 1;
+  turn.startAngle.Set(90);
+  for (auto [presence, reverse, want] : {std::tuple{0.0f, 0, 0.0f}, std::tuple{0.5f, 0, kPi / 4},
+                                         std::tuple{1.0f, 0, kPi / 2}, std::tuple{1.0f, 1, -kPi / 2}}) {
+    SCOPED_TRACE(testing::Message() << presence << " " << reverse);
+    SetPresence(turn, presence);
+    turn.reverse.value = reverse;
+    turn.Update(0.0f);
+    EXPECT_NEAR(turn.currentAngle, want, 1e-5f);
+  }
+  // Ratio 0 (the default) and ratio 1 both turn plainly; 0.5 squeezes the ellipse.
+  turn.currentAngle = 0.5f;
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  for (auto [ratio, k] : {std::tuple{0u, 1.0f}, std::tuple{1000u, 1.0f}, std::tuple{500u, 0.5f}}) {
+    SCOPED_TRACE(ratio);
+    turn.ellipseRatio.Set(ratio);
+    turn.Apply(&renderer_);
+    ExpectFloats(Get(e, "coord_transf", 4), {c, s * k, -s / k, c});
+  }
+  // The offset is minus the centre in canvas units; the mix colour is opaque unless the opacity follows the
+  // presence.
+  context_.imageWidth = 800.0f;
+  context_.imageHeight = 400.0f;
+  turn.centre.value = D3DXVECTOR3(200.0f, 100.0f, 0.0f);
+  turn.SetOffset(200.0f, 0.0f, 0.0f);
+  SetPresence(turn, 0.5f);
+  turn.Apply(&renderer_);
+  ExpectFloats(Get(e, "offset", 2), {-0.5f, -0.25f});
+  ExpectFloats(Get(e, "mix_color", 4), {1.0f, 1.0f, 1.0f, 1.0f});
+  turn.timing.timeMode.value = 1;
+  turn.Apply(&renderer_);
+  ExpectFloats(Get(e, "mix_color", 4), {1.0f, 1.0f, 1.0f, 0.5f});
+  context_.imageWidth = context_.imageHeight = 0.0f;
+}
+
+TEST_F(EffectParams, BendAngleFollowsShapeAndPresence) {
+  DS_BendFX bend;
+  ID3DXEffect* e = Use(bend, "bend.fxt");
+  bend.bendA.Set(100);
+  bend.strength.Set(10);
+  for (auto [shape, presence, want] : {std::tuple{1, 1.0f, 0.2f}, std::tuple{1, 0.5f, 0.1f}, std::tuple{0, 1.0f, -0.2f},
+                                       std::tuple{-3, 1.0f, 0.2f}}) {
+    SCOPED_TRACE(testing::Message() << shape << " " << presence);
+    bend.shape.value = shape;
+    SetPresence(bend, presence);
+    bend.Update(0.0f);
+    bend.Apply(&renderer_);
+    ExpectFloats(Get(e, "Angle", 1), {want});
+    ExpectFloats(Get(e, "Bend", 1), {0.2f});
+  }
+}
+
+TEST_F(EffectParams, RipplesAmplitudeAndShift) {
+  DS_TarvekRadial radial;
+  ID3DXEffect* r = Use(radial, "tarvek_radial.fxt");
+  radial.amplitude.Set(40);
+  SetPresence(radial, 0.5f);  // not applied
+  for (auto [crosswise, phase, amplitude, shift] :
+       {std::tuple{0, kPi / 2, std::pair{0.0f, 0.2f}, 0.25f}, std::tuple{1, 2 * kPi, std::pair{0.2f, 0.0f}, 0.0f},
+        std::tuple{1, 5 * kPi / 2, std::pair{0.2f, 0.0f}, 0.25f}}) {
+    SCOPED_TRACE(testing::Message() << crosswise << " " << phase);
+    radial.crosswise.value = crosswise;
+    radial.speed.time = phase;
+    radial.Apply(&renderer_);
+    ExpectFloats(Get(r, "Amplitude", 2), {amplitude.first, amplitude.second});
+    // The fractional turn: a whole turn may land just below 1.
+    const float s = Get(r, "Shift", 1)[0];
+    EXPECT_NEAR(shift > 0.0f ? s : std::min(s, 1.0f - s), shift, 1e-5f);
+  }
+  DS_TarvekVortical vortex;
+  EXPECT_FALSE(vortex.UsesOffset());
+  ID3DXEffect* v = Use(vortex, "tarvek_vortical.fxt");
+  vortex.amplitude.Set(20);
+  vortex.ellipseAngle.value = 90;
+  for (auto [reverse, want] : {std::tuple{0, 0.1f}, std::tuple{1, -0.1f}, std::tuple{2, 0.1f}}) {
+    SCOPED_TRACE(reverse);
+    vortex.reverse.value = reverse;
+    vortex.Apply(&renderer_);
+    ExpectFloats(Get(v, "Amplitude", 1), {want});
+  }
+  D3DXMATRIX r2, r3;
+  ASSERT_EQ(v->GetMatrix("r_matrix2", &r2), D3D_OK);
+  ASSERT_EQ(v->GetMatrix("r_matrix3", &r3), D3D_OK);
+  EXPECT_NEAR(r2._12, 1.0f, 1e-6f);  // a quarter turn and its inverse
+  EXPECT_NEAR(r3._12, -1.0f, 1e-6f);
+}
+
+TEST_F(EffectParams, LinearRippleParameters) {
+  DS_TarvekLinear fx;
+  ID3DXEffect* e = Use(fx, "tarvek_linear.fxt");
+  fx.tilt.Set(90);
+  fx.distance.Set(50);
+  fx.direction.Set(90u);  // (0, -1)
+  fx.amount.Set(100);     // 0.2
+  for (auto [phase, shift] : {std::tuple{kPi / 2, 0.25f}, std::tuple{2 * kPi, 0.0f}}) {
+    SCOPED_TRACE(phase);
+    fx.speed.time = phase;
+    fx.Apply(&renderer_);
+    const float s = Get(e, "Shift", 1)[0];
+    EXPECT_GE(s, 0.0f);
+    EXPECT_LT(s, 1.0f);
+    EXPECT_NEAR(shift > 0.0f ? s : std::min(s, 1.0f - s), shift, 1e-5f);
+  }
+  ExpectFloats(Get(e, "PerspectivePrm", 2), {kPi / 2, 2.0f});
+  ExpectFloats(Get(e, "Direction", 2), {0.0f, -0.2f});
+  fx.amount.Set(0);
+  fx.Apply(&renderer_);
+  ExpectFloats(Get(e, "Direction", 2), {0.0f, 0.0f});
+  // The frame turned about the centre: the centre maps to the origin.
+  fx.centre.value = D3DXVECTOR3(200.0f, 100.0f, 0.0f);  // (0.25, 0.25) of 800 x 400
+  fx.Apply(&renderer_);
+  D3DXMATRIX r2;
+  ASSERT_EQ(e->GetMatrix("r_matrix2", &r2), D3D_OK);
+  const D3DXVECTOR4 c(0.25f, 0.25f, 1.0f, 0.0f);
+  D3DXVECTOR4 out;
+  D3DXVec4Transform(&out, &c, &r2);
+  EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+}
+
+TEST_F(EffectParams, PerspectiveTiltAndStretchAmounts) {
+  DS_PerspectiveFX tilt;
+  ID3DXEffect* e = Use(tilt, "perspective.fxt");
+  struct Case {
+    int shape;
+    unsigned a, b, depth;
+    float pAmplitude, amplitude;
+  };
+  for (const Case& c : {Case{0, 500, 0, 1, std::sin(1.0f) * 10.0f * 1.0f * 10.0f, std::cos(1.0f) - 1.0f},
+                        Case{0, 0, 0, 1, 0.0f, 0.0f}, Case{1, 500, 250, 1, -std::sin(1.0f) * 50.0f, (std::cos(1.0f) - 1.0f) * 0.5f}}) {
+    SCOPED_TRACE(c.shape);
+    tilt.shape.value = c.shape;
+    tilt.tiltA.Set(c.a);
+    tilt.tiltB.Set(c.b);
+    tilt.depth.Set(c.depth);
+    tilt.Update(0.0f);
+    tilt.Apply(&renderer_);
+    ExpectFloats(Get(e, "p_amplitude", 1), {c.pAmplitude}, 1e-4f);
+    ExpectFloats(Get(e, "amplitude", 1), {c.amplitude});
+  }
+  DS_StretchFX stretch;
+  ID3DXEffect* s = Use(stretch, "stretch.fxt");
+  stretch.stretchB.Set(50);
+  stretch.stretchA.Set(30);
+  for (auto [shape, presence, want] : {std::tuple{0, 1.0f, -0.5f}, std::tuple{1, 1.0f, 0.3f}, std::tuple{0, 0.5f, -0.25f}}) {
+    SCOPED_TRACE(shape);
+    stretch.shape.value = shape;
+    SetPresence(stretch, presence);
+    stretch.Update(0.0f);
+    stretch.Apply(&renderer_);
+    ExpectFloats(Get(s, "amplitude", 1), {want});
+  }
+}
