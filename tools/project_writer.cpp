@@ -324,6 +324,19 @@ bool ToUInt(const std::string& s, std::uint32_t* out) {
   return true;
 }
 
+bool ToFloats(const std::string& s, std::vector<float>* out, std::size_t count) {
+  out->clear();
+  std::size_t at = 0;
+  while (at <= s.size()) {
+    const std::size_t comma = std::min(s.find(',', at), s.size());
+    float v = 0.0f;
+    if (!ToFloat(s.substr(at, comma - at), &v)) return false;
+    out->push_back(v);
+    at = comma + 1;
+  }
+  return out->size() == count;
+}
+
 namespace {
 
 bool ParseGeometryKind(const std::string& word, ParticleGeometryKind* out) {

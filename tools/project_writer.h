@@ -188,6 +188,8 @@ struct ProjectSpec {
 bool ToFloat(const std::string& s, float* out);
 bool ToInt(const std::string& s, std::int32_t* out);
 bool ToUInt(const std::string& s, std::uint32_t* out);
+// Numbers separated by commas, each a float; exactly `count` of them.
+bool ToFloats(const std::string& s, std::vector<float>* out, std::size_t count);
 
 // The blocks, in archive order.
 void WriteProjectHeader(ArchiveWriter& w);

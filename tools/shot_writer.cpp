@@ -4,6 +4,7 @@
 #include <map>
 
 #include "tests/support/archive_writer.h"
+#include "tools/project_writer.h"
 
 namespace {
 
@@ -52,22 +53,6 @@ void WriteWaving(ArchiveWriter& w, const ShotLineSpec& s) {
   WriteSystemLevel(w, s.look, u"waving line");
 }
 
-// Numbers separated by commas, each a float; exactly `count` of them.
-bool Floats(const std::string& s, std::vector<float>* out, std::size_t count) {
-  out->clear();
-  std::size_t at = 0;
-  while (at <= s.size()) {
-    const std::size_t comma = std::min(s.find(',', at), s.size());
-    const std::string part = s.substr(at, comma - at);
-    char* end = nullptr;
-    const float v = std::strtof(part.c_str(), &end);
-    if (part.empty() || *end != '\0') return false;
-    out->push_back(v);
-    at = comma + 1;
-  }
-  return out->size() == count;
-}
-
 bool Whole(const std::string& s, std::uint32_t* out) {
   char* end = nullptr;
   const long long v = std::strtoll(s.c_str(), &end, 0);
@@ -83,7 +68,7 @@ bool Points(const std::string& s, std::vector<std::pair<float, float>>* out) {
   std::vector<float> xy;
   while (at < s.size()) {
     const std::size_t semi = std::min(s.find(';', at), s.size());
-    if (!Floats(s.substr(at, semi - at), &xy, 2)) return false;
+    if (!ToFloats(s.substr(at, semi - at), &xy, 2)) return false;
     out->emplace_back(xy[0], xy[1]);
     at = semi + 1;
   }
@@ -99,17 +84,17 @@ bool SetLineEngineValue(ClassicSystemSpec& line, const std::string& key, const s
 
 bool SetLineValue(ShotLineSpec& s, const std::string& key, const std::string& value) {
   std::vector<float> f;
-  if (key == "intervals" && Floats(value, &f, 2)) {
+  if (key == "intervals" && ToFloats(value, &f, 2)) {
     s.minInterval = f[0];
     s.maxInterval = f[1];
     return true;
   }
-  if (key == "offset" && Floats(value, &f, 2)) {
+  if (key == "offset" && ToFloats(value, &f, 2)) {
     s.offsetAcross = f[0];
     s.offsetAlong = f[1];
     return true;
   }
-  if (key == "envelope" && Floats(value, &f, 4)) {
+  if (key == "envelope" && ToFloats(value, &f, 4)) {
     for (int i = 0; i < 4; ++i) s.envelope[i] = static_cast<std::uint32_t>(f[static_cast<std::size_t>(i)]);
     return true;
   }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tests/support/archive_writer.h"
+#include "tools/project_writer.h"
 
 namespace {
 
@@ -115,30 +116,6 @@ void WriteLeaves(ArchiveWriter& w, const SpriteArraySpec& s) {
   WriteObject(w, s);
 }
 
-bool Whole(const std::string& text, std::uint32_t* out) {
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || v < 0 || v > UINT32_MAX) return false;
-  *out = static_cast<std::uint32_t>(v);
-  return true;
-}
-
-// Numbers separated by commas; exactly `count` of them.
-bool Floats(const std::string& text, std::vector<float>* out, std::size_t count) {
-  out->clear();
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', at), text.size());
-    const std::string part = text.substr(at, comma - at);
-    char* end = nullptr;
-    const float v = std::strtof(part.c_str(), &end);
-    if (part.empty() || *end != '\0') return false;
-    out->push_back(v);
-    at = comma + 1;
-  }
-  return out->size() == count;
-}
-
 // Keys: view L,T,R,B; view_speed; transparency; additive; colour; fade RATE,MIN,MAX; scale MIN,MAX;
 // strip FRAMES,RATE; direction; wobble; wobble_rate; flow_speed; orientation; edges MODE (all four);
 // speed X,Y; ray_angle; drift X,Y; pause MIN,MAX; sway; centre X,Y; rotation; random HIDDEN,SHOWN,FADE;
@@ -148,42 +125,42 @@ bool Floats(const std::string& text, std::vector<float>* out, std::size_t count)
 bool SetValue(SpriteArraySpec& s, const std::string& key, const std::string& value) {
   std::vector<float> f;
   std::uint32_t u = 0;
-  if (key == "view" && Floats(value, &f, 4)) {
+  if (key == "view" && ToFloats(value, &f, 4)) {
     s.left = f[0], s.top = f[1], s.right = f[2], s.bottom = f[3];
     return true;
   }
-  if (key == "fade" && Floats(value, &f, 3)) {
+  if (key == "fade" && ToFloats(value, &f, 3)) {
     s.fadeRate = f[0], s.fadeMin = f[1], s.fadeMax = f[2];
     return true;
   }
-  if (key == "scale" && Floats(value, &f, 2)) {
+  if (key == "scale" && ToFloats(value, &f, 2)) {
     s.scaleMin = f[0], s.scaleMax = f[1];
     return true;
   }
-  if (key == "strip" && Floats(value, &f, 2)) {
+  if (key == "strip" && ToFloats(value, &f, 2)) {
     s.frameCount = static_cast<std::int32_t>(f[0]);
     s.frameRate = f[1];
     s.frameStrip = true;
     return true;
   }
-  if (key == "speed" && Floats(value, &f, 2)) {
+  if (key == "speed" && ToFloats(value, &f, 2)) {
     s.maxSpeedX = f[0], s.maxSpeedY = f[1];
     return true;
   }
-  if (key == "drift" && Floats(value, &f, 2)) {
+  if (key == "drift" && ToFloats(value, &f, 2)) {
     s.driftX = f[0], s.driftY = f[1];
     return true;
   }
-  if (key == "random" && Floats(value, &f, 3)) {
+  if (key == "random" && ToFloats(value, &f, 3)) {
     s.timeLineKind = 1;
     s.hidden = f[0], s.shown = f[1], s.fade = f[2];
     return true;
   }
-  if (key == "centre" && Floats(value, &f, 2)) {
+  if (key == "centre" && ToFloats(value, &f, 2)) {
     s.centreX = static_cast<std::int32_t>(f[0]), s.centreY = static_cast<std::int32_t>(f[1]);
     return true;
   }
-  if (key == "pause" && Floats(value, &f, 2)) {
+  if (key == "pause" && ToFloats(value, &f, 2)) {
     s.minPause = static_cast<std::uint32_t>(f[0]), s.maxPause = static_cast<std::uint32_t>(f[1]);
     return true;
   }
@@ -195,22 +172,22 @@ bool SetValue(SpriteArraySpec& s, const std::string& key, const std::string& val
     s.meshFile = value;
     return true;
   }
-  if (key == "at" && Floats(value, &f, 2)) {
+  if (key == "at" && ToFloats(value, &f, 2)) {
     s.centre[0] = f[0], s.centre[1] = f[1];
     return true;
   }
-  if (key == "bolt" && Floats(value, &f, 4)) {
+  if (key == "bolt" && ToFloats(value, &f, 4)) {
     s.start[0] = f[0], s.start[1] = f[1], s.end[0] = f[2], s.end[1] = f[3];
     return true;
   }
-  if (key == "effect" && Whole(value, &u)) {
+  if (key == "effect" && ToUInt(value, &u)) {
     s.effectName = u"assetpack.dll";
     s.effectId = u;
     return true;
   }
   const std::map<std::string, float*> floats = {
       {"flow_speed", &s.flowSpeed}, {"sway", &s.sway}, {"flower_sway", &s.flowerSway}};
-  if (const auto it = floats.find(key); it != floats.end()) return Floats(value, &f, 1) && ((*it->second = f[0]), true);
+  if (const auto it = floats.find(key); it != floats.end()) return ToFloats(value, &f, 1) && ((*it->second = f[0]), true);
   const std::map<std::string, std::uint32_t*> words = {
       {"view_speed", &s.viewSpeed}, {"transparency", &s.transparency}, {"colour", &s.colour},
       {"direction", &s.direction},  {"wobble", &s.wobble},             {"wobble_rate", &s.wobbleRate},
@@ -219,16 +196,16 @@ bool SetValue(SpriteArraySpec& s, const std::string& key, const std::string& val
       {"amplitude", &s.amplitude}, {"flicker", &s.flicker},         {"morph", &s.morph},
       {"leaf_speed", &s.leafFlowSpeed}, {"leaf_drift", &s.leafDrift}, {"drift_rate", &s.leafDriftRate},
       {"spin", &s.leafSpin},       {"flow", &s.leafAngle},          {"explosion_speed", &s.explosionSpeed}};
-  if (const auto it = words.find(key); it != words.end()) return Whole(value, it->second);
+  if (const auto it = words.find(key); it != words.end()) return ToUInt(value, it->second);
   const std::map<std::string, std::int32_t*> ints = {
       {"additive", &s.additive}, {"orientation", &s.orientation}, {"presence", &s.presenceMode},
       {"random_mode", &s.randomMode}, {"texture_choice", &s.textureChoice}};
   if (const auto it = ints.find(key); it != ints.end()) {
-    if (!Whole(value, &u)) return false;
+    if (!ToUInt(value, &u)) return false;
     *it->second = static_cast<std::int32_t>(u);
     return true;
   }
-  if (key == "edges" && Whole(value, &u)) {
+  if (key == "edges" && ToUInt(value, &u)) {
     for (SpriteEdgeSpec& e : s.edges) e.mode = static_cast<std::int32_t>(u);
     return true;
   }
@@ -349,7 +326,7 @@ bool ParseSpriteArray(const std::vector<std::string>& w, SpriteArraySpec* out, s
     *why = "swarm needs CLASS IMAGE SIZE COUNT and KEY VALUE pairs";
     return false;
   };
-  if (w.size() < 5 || w.size() % 2 != 1 || !Whole(w[3], &s.size) || !Whole(w[4], &s.count)) return usage();
+  if (w.size() < 5 || w.size() % 2 != 1 || !ToUInt(w[3], &s.size) || !ToUInt(w[4], &s.count)) return usage();
   bool known = false;
   for (std::size_t i = 0; i < std::size(kWords); ++i)
     if (w[1] == kWords[i]) {
