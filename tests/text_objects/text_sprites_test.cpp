@@ -1,7 +1,12 @@
 // Text sprites: their readers fed writer bytes (version gates, the legacy timing, the image GUID), cut
-// blocks read without harm, and the sprite update (place, size, colour, the scrolling text's texture range and
+// blocks read without harm, the embedded project's slide of them, and the sprite update (place, size, colour, the scrolling text's texture range and
 // scroll positions) stepped without a device.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <typeinfo>
 
 #include "object_model/timing/svi_timing.h"
 #include "tests/text_objects/text_fixture.h"
@@ -138,6 +143,30 @@ TEST(TextSpriteReader, CutBlocksReadWithoutHarm) {
       EXPECT_EQ(in.Remaining(), 0u) << n;
     }
   }
+}
+
+TEST(TextSpriteReader, EmbeddedSlideHoldsEachClassWithItsImage) {
+  const std::filesystem::path file(SCENE_PROJECT_FILE);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(text, file.parent_path(), &project, &error)) << error;
+  const SlideSpec* slide = nullptr;
+  for (const SlideSpec& candidate : project.slides)
+    if (candidate.name == u"Text sprites") slide = &candidate;
+  ASSERT_NE(slide, nullptr);
+  std::set<std::string> classes;
+  for (const auto& bytes : slide->descriptions) {
+    std::unique_ptr<DS_StaticTextConstructor> sprite = ReadText<DS_StaticTextConstructor>(bytes);
+    ASSERT_NE(sprite, nullptr);
+    const DS_StaticTextConstructor& read = *sprite;
+    classes.insert(typeid(read).name());
+    bool stored = false;
+    for (const GuidImageSpec& image : project.guidImages) stored = stored || SameGuid(image.guid, sprite->imageGuid);
+    EXPECT_TRUE(stored);
+  }
+  EXPECT_EQ(classes.size(), 3u);
 }
 
 // ---- The sprite update ---------------------------------------------------------------------------------------
