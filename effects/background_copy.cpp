@@ -58,8 +58,14 @@ bool DS_BackgroundCopy::DrawSource(DS_2D_Light* renderer) {
     const std::uint32_t flags = renderer->renderFlags;
     renderer->renderFlags = 0;
     renderer->HoldPrePass(true);
+    // The copy's coverage is its alpha, which the slide's drawing leaves unwritten.
+    DWORD writeMask = 0xF;
+    device->GetRenderState(D3DRS_COLORWRITEENABLE, &writeMask);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
+                                                       D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA);
     std::int32_t steps = 0;
     object->Render(renderer, &steps);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, writeMask);
     renderer->HoldPrePass(false);
     renderer->renderFlags = flags;
     drawing_ = false;

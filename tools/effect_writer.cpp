@@ -132,7 +132,7 @@ void WriteImageEffectBase(ArchiveWriter& w, const ImageEffectSpec& e) {
     w.I32(0);
   }
   if (v >= 4) w.U32(e.angle);
-  WriteObjectBlockShowing(w, u"image effect", e.period, e.showStart, e.showEnd, e.id);
+  WriteObjectBlockShowing(w, u"image effect", e.period, e.showStart, e.showEnd, e.id, e.presenceMode);
 }
 
 void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
@@ -292,7 +292,7 @@ bool SetBrushValue(ImageEffectSpec& e, const std::string& key, const std::string
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> flags = {
       {"flip_v", &e.flipVertical}, {"flip_h", &e.flipHorizontal}, {"copy_v", &e.copyVertical},
-      {"copy_h", &e.copyHorizontal}};
+      {"copy_h", &e.copyHorizontal}, {"presence_mode", &e.presenceMode}};
   if (const auto it = flags.find(key); it != flags.end()) return Signed(value, it->second);
   return false;
 }
@@ -381,6 +381,7 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       e.kind == ImageEffectKind::kTarvekLinear || e.kind == ImageEffectKind::kPerspective ||
       e.kind == ImageEffectKind::kStretch)
     e.speed = 1;
+  if (e.kind == ImageEffectKind::kPattern || e.kind == ImageEffectKind::kPatternC) e.presenceMode = 1;
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {
       *why = "effect: bad setting '" + w[i] + "'";

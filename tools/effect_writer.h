@@ -106,6 +106,8 @@ struct ImageEffectSpec {
   std::uint32_t patternRotation = 0, patternScale = 100, offsetX = 0, offsetY = 0;
   std::int32_t shiftX = 0, shiftY = 0, copyVertical = 0, copyHorizontal = 0, copyVersion = 2;
   GUID source{}, id{};
+  // The time line's presence mode (1: the pattern's opacity follows it); stored with a period or an id.
+  std::int32_t presenceMode = 0;
 };
 
 // The GUID the project text names an object by: `id N` and `source N`.
