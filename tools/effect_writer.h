@@ -15,7 +15,8 @@ class ArchiveWriter;
 enum class ImageEffectKind {
   kFire, kErase, kMove, kWaves, kColourShift, kDayToNight,
   kSaturationWave, kSaturation, kLight, kLightII, kLightWave, kBlur, kBump,
-  kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical, kTarvekLinear, kPerspective, kStretch
+  kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical, kTarvekLinear, kPerspective, kStretch,
+  kPattern, kPatternC, kCopy
 };
 
 struct ImageEffectSpec {
@@ -98,7 +99,19 @@ struct ImageEffectSpec {
   // first tilt with `side`. Stretch: shape, limits (x 0.01), the line's direction.
   std::uint32_t tiltA = 0, tiltB = 0, depth = 0, side = 0, stretchA = 0, stretchB = 0, lineDirection = 90;
   std::int32_t lineShape = 0;
+  // Pattern brushes: the pattern is the fire's pattern link above; flips, rotation (degrees), scale and offsets
+  // (percent). The background copy: the shift (pixels), flags, the copied description's GUID (null: the
+  // captured scene) and the stored version. Any effect: its own description's GUID (null: none stored).
+  std::int32_t flipVertical = 0, flipHorizontal = 0;
+  std::uint32_t patternRotation = 0, patternScale = 100, offsetX = 0, offsetY = 0;
+  std::int32_t shiftX = 0, shiftY = 0, copyVertical = 0, copyHorizontal = 0, copyVersion = 2;
+  GUID source{}, id{};
+  // The time line's presence mode (1: the pattern's opacity follows it); stored with a period or an id.
+  std::int32_t presenceMode = 0;
 };
+
+// The GUID the project text names an object by: `id N` and `source N`.
+GUID ObjectGuid(std::uint32_t n);
 
 // The stored class name of a kind.
 std::u16string_view ImageEffectClassName(ImageEffectKind kind);

@@ -1,8 +1,9 @@
 // Image effects in a held slide, drawn as the player draws a frame (update, clear, render, present) on a
 // headless device: the slide without effects, six mode-0 effects over quarter-canvas quads (three fires and
-// three day to nights), and one full-screen mode-1 colour shift. Wall time per frame is the iteration time; the
-// counters give the main thread's CPU time of the update and drawing (the driver's rasteriser runs on its own
-// threads), allocations and render targets made per frame, the pre-pass steps and the pre-pass target width.
+// three day to nights), one full-screen mode-1 colour shift, a screened light, the blur, a pattern brush and a
+// background copy of a fire. Wall time per frame is the iteration time; the counters give the main thread's CPU
+// time of the update and drawing (the driver's rasteriser runs on its own threads), allocations and render
+// targets made per frame, the pre-pass steps and the pre-pass target width.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -30,7 +31,8 @@ double ThreadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-enum Scene { kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4 };
+enum Scene { kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4, kPattern = 5,
+             kCopy = 6 };
 
 // A picture of the screen's size with a colour ramp, so the effects have something to change.
 std::vector<std::uint8_t> Ramp(int w, int h) {
@@ -77,6 +79,27 @@ std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
     e.right = static_cast<float>(w);
     e.bottom = static_cast<float>(h);
     slide.descriptions.push_back(ImageEffectBytes(e));
+  }
+  if (scene == kPattern || scene == kCopy) {
+    // A pattern over the whole slide is one pass; a copy draws its source (a fire on a quad) into its target,
+    // then lays the target over the slide in one pass.
+    ImageEffectSpec e;
+    e.kind = scene == kPattern ? ImageEffectKind::kPattern : ImageEffectKind::kCopy;
+    e.patternId = 8;
+    e.patternScale = 25;
+    e.patternRotation = 30;
+    e.source = ObjectGuid(1);
+    e.shiftX = w / 2;
+    e.right = static_cast<float>(w);
+    e.bottom = static_cast<float>(h);
+    slide.descriptions.push_back(ImageEffectBytes(e));
+    if (scene == kCopy) {
+      ImageEffectSpec fire;
+      fire.id = ObjectGuid(1);
+      fire.right = qw;
+      fire.bottom = qh;
+      slide.descriptions.push_back(ImageEffectBytes(fire));
+    }
   }
   project.slides.push_back(std::move(slide));
   project.images.push_back({u"assetpack.dll", 93, Ramp(16, 16)});
@@ -145,7 +168,7 @@ void BM_EffectSlideFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EffectSlideFrame)
-    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur}, {1280, 1920}})
+    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur, kPattern, kCopy}, {1280, 1920}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
