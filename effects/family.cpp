@@ -23,6 +23,9 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekLinear>(u"DS_TarvekLinear");
   RegisterStandardReader<DS_ABObj_Constructor, DS_PerspectiveFX>(u"DS_PerspectiveFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_StretchFX>(u"DS_StretchFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_WaterfallFX>(u"DS_WaterfallFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_CloudFX>(u"DS_CloudFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_WaterFX>(u"DS_WaterFX");
 }
 
 const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};
