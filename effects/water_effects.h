@@ -26,6 +26,8 @@ class DS_WaterfallFX : public DS_DirectionBased {
   DS_WaterfallFX& operator=(const DS_WaterfallFX&) = delete;
 
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
+  // It draws only its grid: a full-screen waterfall lets the captured picture be drawn back under it.
+  bool KeepsBackground() const override { return false; }
   // The layer list sized to the count (capped), the noise map's texture (none when it has none), the grid.
   void AcquireEffect(IDirect3DTexture9* mask) override;
   // The clock, then each layer's shift and translucency and the noise scroll.
@@ -62,6 +64,8 @@ class DS_CloudFX : public DS_DirectionBased {
   DS_CloudFX& operator=(const DS_CloudFX&) = delete;
 
   bool Read(DS_IOF_Archive& ar, std::uint32_t version);
+  // It never reads the captured picture: full-screen clouds are laid over it, drawn back, not in its place.
+  bool KeepsBackground() const override { return false; }
   // The cloud image's texture (none when it has none), the effect, the 2 x 2 grid and the quad.
   void AcquireEffect(IDirect3DTexture9* mask) override;
   // The quad with texture coordinates 0 to 1 across it, and the quad's rectangle in canvas units.
