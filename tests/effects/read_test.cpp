@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include "tests/effects/effect_blocks.h"
+#include "tools/project_writer.h"
 
 namespace {
 
@@ -720,4 +725,34 @@ TEST(EffectRead, WaterfallCapsItsLayersAndWaterKeepsItsDefaultsUntilRead) {
   EXPECT_FLOAT_EQ(still.speed.scaled, 0.02f);
   EXPECT_FLOAT_EQ(still.layerOpacity.scaled, 1.0f);
   EXPECT_FLOAT_EQ(still.threshold.scaled, 1.0f);
+}
+
+TEST(EffectRead, TheEmbeddedWaterfallSlideHoldsEachClassWithItsImageStored) {
+  const std::filesystem::path file(SCENE_PROJECT_FILE);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(text, file.parent_path(), &project, &error)) << error;
+  ASSERT_FALSE(project.slides.empty());
+  const SlideSpec& slide = project.slides.back();
+  EXPECT_EQ(slide.name, u"Waterfall");
+  int waterfalls = 0, clouds = 0, waters = 0;
+  for (const auto& bytes : slide.descriptions) {
+    ArchiveWriter w;
+    w.Raw(bytes);
+    const auto fx = ReadEffect<DS_FX_Constructor>(w);
+    ASSERT_NE(fx, nullptr);
+    waterfalls += dynamic_cast<DS_WaterfallFX*>(fx.get()) != nullptr;
+    clouds += dynamic_cast<DS_CloudFX*>(fx.get()) != nullptr;
+    waters += dynamic_cast<DS_WaterFX*>(fx.get()) != nullptr;
+  }
+  EXPECT_EQ(waterfalls, 1);
+  EXPECT_EQ(clouds, 1);
+  EXPECT_EQ(waters, 1);
+  for (std::int64_t id : {337, 338, 89}) {
+    bool stored = false;
+    for (const ImageSpec& image : project.images) stored = stored || (image.name == u"assetpack.dll" && image.id == id);
+    EXPECT_TRUE(stored) << id;
+  }
 }
