@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 
 #include "tests/effects/effect_blocks.h"
-#include "tools/project_writer.h"
+#include "tests/support/project_description.h"
 
 namespace {
 
@@ -728,12 +725,9 @@ TEST(EffectRead, WaterfallCapsItsLayersAndWaterKeepsItsDefaultsUntilRead) {
 }
 
 TEST(EffectRead, TheEmbeddedWaterfallSlideHoldsEachClassWithItsImageStored) {
-  const std::filesystem::path file(SCENE_PROJECT_FILE);
-  std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ProjectSpec project;
   std::string error;
-  ASSERT_TRUE(ParseProjectDescription(text, file.parent_path(), &project, &error)) << error;
+  ASSERT_TRUE(test_support::ParseProjectDescriptionFile(SCENE_PROJECT_FILE, &project, &error)) << error;
   ASSERT_FALSE(project.slides.empty());
   const SlideSpec& slide = project.slides.back();
   EXPECT_EQ(slide.name, u"Waterfall");
