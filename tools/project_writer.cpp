@@ -19,6 +19,7 @@
 #include "tools/sprite_array_writer.h"
 #include "tools/sprite_writer.h"
 #include "tools/text_object_writer.h"
+#include "tools/text_sprite_writer.h"
 
 namespace {
 
@@ -801,6 +802,17 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
                                  }};
       std::vector<std::uint8_t> bytes;
       if (std::string why; !ParseTextObjectLine(w, hooks, &bytes, &why)) return fail(why);
+      slide->descriptions.push_back(std::move(bytes));
+    } else if (IsTextSpriteWord(key)) {
+      // The text image travels as a GUID image under a key made from its place in the list.
+      const auto storeGuidImage = [&](std::vector<std::uint8_t> png) {
+        const auto n = static_cast<std::uint32_t>(project.guidImages.size() + 1);
+        const GUID guid{0x74657874u, static_cast<WORD>(n & 0xFFFFu), static_cast<WORD>(n >> 16), {}};
+        project.guidImages.push_back(GuidImageSpec{guid, u"", 1, std::move(png)});
+        return guid;
+      };
+      std::vector<std::uint8_t> bytes;
+      if (std::string why; !ParseTextSpriteLine(w, storeGuidImage, &bytes, &why)) return fail(why);
       slide->descriptions.push_back(std::move(bytes));
     } else {
       return fail("unknown word '" + key + "'");

@@ -728,9 +728,11 @@ TEST(EffectRead, TheEmbeddedWaterfallSlideHoldsEachClassWithItsImageStored) {
   ProjectSpec project;
   std::string error;
   ASSERT_TRUE(test_support::ParseProjectDescriptionFile(SCENE_PROJECT_FILE, &project, &error)) << error;
-  ASSERT_FALSE(project.slides.empty());
-  const SlideSpec& slide = project.slides.back();
-  EXPECT_EQ(slide.name, u"Waterfall");
+  const SlideSpec* found = nullptr;
+  for (const SlideSpec& candidate : project.slides)
+    if (candidate.name == u"Waterfall") found = &candidate;
+  ASSERT_NE(found, nullptr);
+  const SlideSpec& slide = *found;
   int waterfalls = 0, clouds = 0, waters = 0;
   for (const auto& bytes : slide.descriptions) {
     ArchiveWriter w;
