@@ -26,6 +26,9 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_PatternBrush>(u"DS_PatternBrush");
   RegisterStandardReader<DS_ABObj_Constructor, DS_PatternBrushC>(u"DS_PatternBrushC");
   RegisterStandardReader<DS_ABObj_Constructor, DS_BackgroundCopy>(u"DS_BackgroundCopy");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_WaterfallFX>(u"DS_WaterfallFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_CloudFX>(u"DS_CloudFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_WaterFX>(u"DS_WaterFX");
 }
 
 const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};

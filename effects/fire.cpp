@@ -13,12 +13,6 @@ void Hold(IDirect3DTexture9*& slot, IDirect3DTexture9* next) {
   slot = next;
 }
 
-// The current texture of a link's images in the store; null when it has none.
-IDirect3DTexture9* LinkTexture(const DS_ImageFileLink& link) {
-  DS_DocResManager* store = CurrentDocStore();
-  return store ? store->GetImageTexture(link, D3DX_DEFAULT).CurrentTexture() : nullptr;
-}
-
 void ReadColour(DS_IOF_Archive& ar, SmartCOLORREF& colour) {
   std::uint32_t v = colour.value;
   ar.ReadUInt32(v);
@@ -96,8 +90,8 @@ bool DS_FireFX::Read(DS_IOF_Archive& ar, std::uint32_t version) {
 void DS_FireFX::AcquireEffect(IDirect3DTexture9* mask) {
   DS_FX_Constructor::AcquireEffect(mask);
   // A link the store holds no image for binds no texture.
-  Hold(patternTexture, LinkTexture(patternLink));
-  Hold(noiseTexture, LinkTexture(noiseLink));
+  Hold(patternTexture, StoreLinkTexture(patternLink));
+  Hold(noiseTexture, StoreLinkTexture(noiseLink));
   grid.CreateGrid(8, 8);
   RebuildQuad();
 }

@@ -32,6 +32,11 @@ void ReadFiniteFloat(DS_IOF_Archive& ar, float& target) {
   if (std::isfinite(v)) target = v;
 }
 
+IDirect3DTexture9* StoreLinkTexture(const DS_ImageFileLink& link) {
+  DS_DocResManager* store = CurrentDocStore();
+  return store ? store->GetImageTexture(link, D3DX_DEFAULT).CurrentTexture() : nullptr;
+}
+
 bool ReadFxBase(DS_FX_Constructor& fx, DS_IOF_Archive& ar) { return fx.Read(ar, ar.ReadBaseHeader()); }
 
 // ---- DS_FX_Constructor ----------------------------------------------------------------------

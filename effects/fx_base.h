@@ -120,5 +120,7 @@ class DS_BrushObj : public DS_ABObj {
 bool ReadFxBase(DS_FX_Constructor& fx, DS_IOF_Archive& ar);
 // A float stored in the stream that replaces `target` only when finite.
 void ReadFiniteFloat(DS_IOF_Archive& ar, float& target);
+// The current texture of a link's images in the current store; null when it has none.
+IDirect3DTexture9* StoreLinkTexture(const DS_ImageFileLink& link);
 // The effect's float parameters by name (a name the effect does not declare is not set).
 void SetFloats(ID3DXEffect* effect, const char* name, std::initializer_list<float> values);

@@ -58,6 +58,24 @@ void WriteLineEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
   w.Class(u"DS_LineBased", 1).U32(e.lineDirection).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
 }
 
+void WriteWaterEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
+  const std::int64_t image = e.imageId != 0 ? e.imageId : DefaultImageEffectImageId(e.kind);
+  if (e.kind == ImageEffectKind::kWaterfall) {
+    w.Class(u"DS_WaterfallFX", 1).U32(e.layerOpacity).U32(e.layers).U32(e.noiseAmplitude).U32(0).U32(e.threshold);
+    w.WString(e.imageName).I64(image).I32(static_cast<std::int32_t>(e.tint)).I32(e.switchedOff);
+    w.Class(u"DS_DirectionBased", 1).U32(e.amount).U32(e.direction);
+  } else if (e.kind == ImageEffectKind::kCloud) {
+    w.Class(u"DS_CloudFX", 1).I32(static_cast<std::int32_t>(e.cloudColour));
+    w.I32(static_cast<std::int32_t>(e.cloudColour2)).WString(e.imageName).I64(image).WString(u"").I64(0);
+    w.U32(e.threshold).U32(e.cloudDensity).U32(e.planeDepth).U32(e.planeHeight).U32(e.textureOffset).I32(e.flip);
+    w.U32(0).U32(0);
+    w.Class(u"DS_DirectionBased", 1).U32(e.amount).U32(e.direction);
+  } else {
+    w.Class(u"DS_WaterFX", 1).U32(e.profile).U32(e.bumpScale).U32(e.amplitude).U32(e.wavelength).U32(e.direction);
+    w.U32(e.shadows).U32(e.highlight).I32(static_cast<std::int32_t>(e.tint)).WString(e.imageName).I64(image);
+  }
+}
+
 }  // namespace
 
 std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
@@ -87,6 +105,9 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kPattern: return u"DS_PatternBrush";
     case ImageEffectKind::kPatternC: return u"DS_PatternBrushC";
     case ImageEffectKind::kCopy: return u"DS_BackgroundCopy";
+    case ImageEffectKind::kWaterfall: return u"DS_WaterfallFX";
+    case ImageEffectKind::kCloud: return u"DS_CloudFX";
+    case ImageEffectKind::kWater: return u"DS_WaterFX";
   }
   return u"";
 }
@@ -118,8 +139,20 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kPattern:
     case ImageEffectKind::kPatternC: return 78;
     case ImageEffectKind::kCopy: return 75;
+    case ImageEffectKind::kWaterfall: return 335;
+    case ImageEffectKind::kCloud: return 336;
+    case ImageEffectKind::kWater: return 90;
   }
   return 0;
+}
+
+std::int64_t DefaultImageEffectImageId(ImageEffectKind kind) {
+  switch (kind) {
+    case ImageEffectKind::kWaterfall: return 337;
+    case ImageEffectKind::kCloud: return 338;
+    case ImageEffectKind::kWater: return 89;
+    default: return 0;
+  }
 }
 
 void WriteImageEffectBase(ArchiveWriter& w, const ImageEffectSpec& e) {
@@ -226,6 +259,11 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
       w.I32(e.copyVertical).I32(e.copyHorizontal);
       if (e.copyVersion >= 2) w.Guid(e.source);
       break;
+    case ImageEffectKind::kWaterfall:
+    case ImageEffectKind::kCloud:
+    case ImageEffectKind::kWater:
+      WriteWaterEffect(w, e);
+      break;
   }
   WriteImageEffectBase(w, e);
 }
@@ -302,6 +340,10 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
     (key == "mask" ? *maskFile : key == "pattern_image" ? e.patternFile : e.noiseFile) = value;
     return true;
   }
+  if (key == "image") {
+    e.imageFile = value;
+    return true;
+  }
   const std::map<std::string, std::uint32_t*> whole = {
       {"speed", &e.speed},         {"scale", &e.scale},           {"angle", &e.angle},
       {"colour", &e.firstColour},  {"second_colour", &e.secondColour}, {"density", &e.density},
@@ -320,14 +362,19 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"bend_strength", &e.bendStrength}, {"ripple_amplitude", &e.rippleAmplitude},
       {"ellipse_deform", &e.ellipseDeform}, {"tilt", &e.tilt}, {"distance", &e.distance},
       {"orientation", &e.orientation}, {"tilt_a", &e.tiltA}, {"tilt_b", &e.tiltB}, {"depth", &e.depth},
-      {"stretch_a", &e.stretchA}, {"stretch_b", &e.stretchB}, {"line_direction", &e.lineDirection}};
+      {"stretch_a", &e.stretchA}, {"stretch_b", &e.stretchB}, {"line_direction", &e.lineDirection},
+      {"layer_opacity", &e.layerOpacity}, {"layers", &e.layers}, {"noise_amplitude", &e.noiseAmplitude},
+      {"threshold", &e.threshold}, {"tint", &e.tint}, {"cloud_colour", &e.cloudColour},
+      {"cloud_colour2", &e.cloudColour2}, {"cloud_density", &e.cloudDensity}, {"plane_depth", &e.planeDepth},
+      {"plane_height", &e.planeHeight}, {"texture_offset", &e.textureOffset}, {"profile", &e.profile},
+      {"bump_scale", &e.bumpScale}, {"shadows", &e.shadows}, {"highlight", &e.highlight}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
       {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
       {"pulse", &e.pulse},   {"blend", &e.blendMode}, {"capture", &e.captureMode}, {"bounce", &e.bounce},
       {"expand_shape", &e.expandShape}, {"outward", &e.outward}, {"reverse", &e.reverse}, {"fixed", &e.fixed},
       {"bend_shape", &e.bendShape}, {"crosswise", &e.crosswise},
-      {"line_shape", &e.lineShape}};
+      {"line_shape", &e.lineShape}, {"switched_off", &e.switchedOff}, {"flip", &e.flip}};
   if (const auto it = signedValues.find(key); it != signedValues.end()) return Signed(value, it->second);
   const std::map<std::string, float*> floats = {{"period", &e.period},     {"show_start", &e.showStart},
                                                 {"show_end", &e.showEnd},  {"soft_red", &e.softLight[0]},
@@ -358,7 +405,9 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       {"tarvek_radial", ImageEffectKind::kTarvekRadial}, {"tarvek_vortical", ImageEffectKind::kTarvekVortical},
       {"tarvek_linear", ImageEffectKind::kTarvekLinear}, {"perspective", ImageEffectKind::kPerspective},
       {"stretch", ImageEffectKind::kStretch}, {"pattern", ImageEffectKind::kPattern},
-      {"pattern_c", ImageEffectKind::kPatternC}, {"copy", ImageEffectKind::kCopy}};
+      {"pattern_c", ImageEffectKind::kPatternC}, {"copy", ImageEffectKind::kCopy},
+      {"waterfall", ImageEffectKind::kWaterfall}, {"clouds", ImageEffectKind::kCloud},
+      {"water", ImageEffectKind::kWater}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
@@ -367,9 +416,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
     *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, saturation_wave, "
            "saturation, light, light_blend, light_wave, blur, bump, expand, radial_wave, rotation, bend, "
-           "tarvek_radial, tarvek_vortical, tarvek_linear, perspective, stretch, pattern, pattern_c, copy) MODE "
-           "LEFT TOP RIGHT BOTTOM "
-           "and KEY VALUE pairs";
+           "tarvek_radial, tarvek_vortical, tarvek_linear, perspective, stretch, pattern, pattern_c, copy, waterfall, "
+           "clouds, water) MODE LEFT TOP RIGHT BOTTOM and KEY VALUE pairs";
     return false;
   }
   e.kind = kind->second;
@@ -382,6 +430,12 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       e.kind == ImageEffectKind::kStretch)
     e.speed = 1;
   if (e.kind == ImageEffectKind::kPattern || e.kind == ImageEffectKind::kPatternC) e.presenceMode = 1;
+  // The water's own defaults.
+  if (e.kind == ImageEffectKind::kWater) {
+    e.amplitude = e.wavelength = 20;
+    e.direction = 40;
+    e.scale = 30;
+  }
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {
       *why = "effect: bad setting '" + w[i] + "'";

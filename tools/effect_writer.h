@@ -16,7 +16,7 @@ enum class ImageEffectKind {
   kFire, kErase, kMove, kWaves, kColourShift, kDayToNight,
   kSaturationWave, kSaturation, kLight, kLightII, kLightWave, kBlur, kBump,
   kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical, kTarvekLinear, kPerspective, kStretch,
-  kPattern, kPatternC, kCopy
+  kPattern, kPatternC, kCopy, kWaterfall, kCloud, kWater
 };
 
 struct ImageEffectSpec {
@@ -108,6 +108,21 @@ struct ImageEffectSpec {
   GUID source{}, id{};
   // The time line's presence mode (1: the pattern's opacity follows it); stored with a period or an id.
   std::int32_t presenceMode = 0;
+  // Waterfall: layer opacity (1 - value / 100), layers, noise amplitude (x 0.0001), threshold (1 - value /
+  // 1000), tint (its colour), switched off; amount (x 0.004) and direction above. Clouds: two colours,
+  // threshold (1 + value / 50), cloud density (x 0.02), the plane's depth (1 + value / 50), height (x 0.25) and
+  // texture offset (x 0.01), flip; direction above. Water: profile (x 0.0001), bump scale (x 0.001), shadows
+  // (x 0.01), highlight (x 0.1), tint; amplitude (x 0.00025), wavelength (x 0.0005 + 0.001), direction above.
+  std::uint32_t layerOpacity = 0, layers = 4, noiseAmplitude = 0, threshold = 0, tint = 0xFFFFFF;
+  std::int32_t switchedOff = 0, flip = 0;
+  std::uint32_t cloudColour = 0xFFFFFF, cloudColour2 = 0x808080, cloudDensity = 50;
+  std::uint32_t planeDepth = 0, planeHeight = 0, textureOffset = 0;
+  std::uint32_t profile = 20, bumpScale = 20, shadows = 0, highlight = 0;
+  // Their image (the noise map, the cloud image, the bump image): id 0 the kind's own; a file the project
+  // stores under the link (project descriptions only).
+  std::u16string imageName = u"assetpack.dll";
+  std::int64_t imageId = 0;
+  std::string imageFile;
 };
 
 // The GUID the project text names an object by: `id N` and `source N`.
@@ -117,6 +132,8 @@ GUID ObjectGuid(std::uint32_t n);
 std::u16string_view ImageEffectClassName(ImageEffectKind kind);
 // The effect id the player's resources answer for a kind.
 std::int64_t DefaultImageEffectId(ImageEffectKind kind);
+// The image id the player's resources answer for the image of a waterfall, clouds or water (0 for others).
+std::int64_t DefaultImageEffectImageId(ImageEffectKind kind);
 void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& effect);
 std::vector<std::uint8_t> ImageEffectBytes(const ImageEffectSpec& effect);
 // The "DS_FX_Constructor" block with the object block after it.

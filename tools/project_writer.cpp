@@ -715,9 +715,12 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
         effect.mask = mask.guid;
         project.guidImages.push_back(std::move(mask));
       }
-      // The fire's images travel in the project under the fire's own links.
+      // The fire's images, and the image of a waterfall, clouds or water, travel in the project under the
+      // effect's own links.
+      const std::int64_t imageId = effect.imageId != 0 ? effect.imageId : DefaultImageEffectImageId(effect.kind);
       for (const auto& [file, name, id] : {std::tuple{effect.patternFile, effect.patternName, effect.patternId},
-                                           std::tuple{effect.noiseFile, effect.noiseName, effect.noiseId}}) {
+                                           std::tuple{effect.noiseFile, effect.noiseName, effect.noiseId},
+                                           std::tuple{effect.imageFile, effect.imageName, imageId}}) {
         if (file.empty()) continue;
         bool stored = false;
         for (const ImageSpec& image : project.images) stored = stored || (image.name == name && image.id == id);

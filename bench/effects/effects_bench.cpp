@@ -1,9 +1,10 @@
 // Image effects in a held slide, drawn as the player draws a frame (update, clear, render, present) on a
 // headless device: the slide without effects, six mode-0 effects over quarter-canvas quads (three fires and
-// three day to nights), one full-screen mode-1 colour shift, a screened light, the blur, a pattern brush and a
-// background copy of a fire. Wall time per frame is the iteration time; the counters give the main thread's CPU
-// time of the update and drawing (the driver's rasteriser runs on its own threads), allocations and render
-// targets made per frame, the pre-pass steps and the pre-pass target width.
+// three day to nights), one full-screen mode-1 colour shift, a screened light, the blur, a pattern brush, a
+// background copy of a fire, and a waterfall, clouds or water. Wall time per frame is the iteration time; the
+// counters give the main thread's CPU time of the update and drawing (the driver's rasteriser runs on its own
+// threads), allocations and render targets made per frame, the pre-pass steps, the pre-pass target width and
+// the waterfall's draws.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -32,7 +33,7 @@ double ThreadSeconds() {
 }
 
 enum Scene { kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4, kPattern = 5,
-             kCopy = 6 };
+             kCopy = 6, kWaterfall = 7, kClouds = 8, kWater = 9 };
 
 // A picture of the screen's size with a colour ramp, so the effects have something to change.
 std::vector<std::uint8_t> Ramp(int w, int h) {
@@ -101,7 +102,21 @@ std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
       slide.descriptions.push_back(ImageEffectBytes(fire));
     }
   }
+  if (scene == kWaterfall || scene == kClouds || scene == kWater) {
+    // The waterfall over half the screen: its noise pass and one draw per layer; clouds and water full-screen.
+    ImageEffectSpec e;
+    e.kind = scene == kWaterfall ? ImageEffectKind::kWaterfall : scene == kClouds ? ImageEffectKind::kCloud
+                                                                                 : ImageEffectKind::kWater;
+    e.mode = scene == kWaterfall ? 0 : 1;
+    e.layers = 8;
+    e.noiseAmplitude = 100;
+    e.right = scene == kWaterfall ? qw : static_cast<float>(w);
+    e.bottom = static_cast<float>(h);
+    slide.descriptions.push_back(ImageEffectBytes(e));
+  }
   project.slides.push_back(std::move(slide));
+  for (ImageEffectKind kind : {ImageEffectKind::kWaterfall, ImageEffectKind::kCloud, ImageEffectKind::kWater})
+    project.images.push_back({u"assetpack.dll", DefaultImageEffectImageId(kind), Ramp(16, 16)});
   project.images.push_back({u"assetpack.dll", 93, Ramp(16, 16)});
   project.images.push_back({u"assetpack.dll", 8, Ramp(16, 16)});
   return ProjectBytes(project);
@@ -151,14 +166,20 @@ void BM_EffectSlideFrame(benchmark::State& state) {
       ++frames;
     }
     const double n = static_cast<double>(frames ? frames : 1);
-    std::int32_t steps = 0;
+    std::int32_t steps = 0, waterfallPasses = 0;
     DS_SlideContainer* slide = show->CurrentSlide();
     if (slide)
-      for (const auto& item : slide->items) steps += item ? item->NeedsPrePass() : 0;
+      for (const auto& item : slide->items) {
+        steps += item ? item->NeedsPrePass() : 0;
+        auto* brush = dynamic_cast<DS_BrushObj*>(item.get());
+        if (auto* fall = brush ? dynamic_cast<DS_WaterfallFX*>(brush->fx) : nullptr)
+          waterfallPasses += static_cast<std::int32_t>(fall->layers.size()) + (fall->noiseAmplitude.value > 0 ? 1 : 0);
+      }
     state.counters["cpu_ms"] = cpu * 1000.0 / n;
     state.counters["allocs_per_frame"] = static_cast<double>(AllocationCount() - allocsBefore) / n;
     state.counters["targets_per_frame"] = static_cast<double>(counters.renderTargetsMade - targetsBefore) / n;
     state.counters["prepass_steps"] = steps;
+    state.counters["waterfall_passes"] = waterfallPasses;
     state.counters["prepass_width"] = slide && slide->Renderer() ? slide->Renderer()->preTargets.width : 0;
   }
   show.reset();
@@ -168,8 +189,81 @@ void BM_EffectSlideFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EffectSlideFrame)
-    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur, kPattern, kCopy}, {1280, 1920}})
+    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur, kPattern, kCopy, kWaterfall,
+                    kClouds, kWater},
+                   {1280, 1920}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A renderer that counts the draws asked of it and sends nothing to the device: what remains is our own CPU
+// per frame, outside the driver.
+class CountingRenderer : public DS_2D_Light {
+ public:
+  CountingRenderer() {
+    background.imageInfo.width = 1280;
+    background.imageInfo.height = 720;
+  }
+  void DrawIndexedTexMesh(const MeshDraw&, ID3DXEffect**) override { ++draws; }
+  void DrawTexMesh(const MeshDraw&, ID3DXEffect**) override { ++draws; }
+  std::uint64_t draws = 0;
+};
+
+// The update and parameters of one waterfall (eight layers and its noise pass), clouds or water a frame, with
+// their effects from the player's resources.
+void BM_WaterEffectUpdateAndApply(benchmark::State& state) {
+  RegisterPlayerResources();
+  RegisterSceneFamilies();
+  IDirect3DDevice9* device = CreateHeadlessDevice(64, 64);
+  if (!device) {
+    state.SkipWithError("no device");
+    return;
+  }
+  SetPlayerDevice(device);
+  auto store = std::make_unique<DS_DocResManager>();
+  SetCurrentDocResManager(store.get());
+  std::unique_ptr<DS_FX_Constructor> fx;
+  if (state.range(0) == 0) {
+    auto fall = std::make_unique<DS_WaterfallFX>();
+    fall->effectLink = DS_HLSLEffectFile(u"assetpack.dll", 335);
+    fall->layerCount.value = 8;
+    fall->noiseAmplitude.Set(100);
+    fx = std::move(fall);
+  } else if (state.range(0) == 1) {
+    fx = std::make_unique<DS_CloudFX>();
+    fx->effectLink = DS_HLSLEffectFile(u"assetpack.dll", 336);
+  } else {
+    fx = std::make_unique<DS_WaterFX>();
+  }
+  fx->quad.SetCentredRect(D3DXVECTOR3(320.0f, 360.0f, 0.0f), 640.0f, 720.0f);
+  fx->AcquireEffect(nullptr);
+  CountingRenderer renderer;
+  float t = 0.0f;
+  if (!fx->effect) state.SkipWithError("no effect");
+  for (int i = 0; i < 5 && fx->effect; ++i) {
+    fx->Update(t += 1.0f / 60.0f);
+    fx->Apply(&renderer);
+  }
+  const std::uint64_t allocsBefore = AllocationCount(), drawsBefore = renderer.draws;
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    fx->Update(t += 1.0f / 60.0f);
+    fx->Apply(&renderer);
+    ++frames;
+  }
+  const double n = static_cast<double>(frames ? frames : 1);
+  state.counters["allocs_per_frame"] = static_cast<double>(AllocationCount() - allocsBefore) / n;
+  state.counters["passes"] = static_cast<double>(renderer.draws - drawsBefore) / n;
+  fx.reset();
+  SetCurrentDocResManager(nullptr);
+  store.reset();
+  SetPlayerDevice(nullptr);
+  device->Release();
+}
+
+BENCHMARK(BM_WaterEffectUpdateAndApply)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

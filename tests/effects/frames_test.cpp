@@ -446,3 +446,109 @@ TEST(EffectFrames, ACopyOfAFullScreenEffectLeavesTheSlidesPrePassToTheEffectsAft
     EXPECT_GT(p.Green(x, y), p.Red(x, y)) << x << "," << y;  // turned from red before it was darkened
   }
 }
+
+// ---- Waterfall, clouds and water --------------------------------------------------------------------------
+
+namespace {
+
+// A project of `effects` over `bmp` with the waterfall's noise map, the clouds' image and the water's bump
+// image stored under their links as a grey of `grey`.
+ProjectSpec WaterProject(std::vector<std::uint8_t> bmp, const std::vector<ImageEffectSpec>& effects, int grey = 200) {
+  ProjectSpec project = EffectsProject(std::move(bmp), effects);
+  for (ImageEffectKind kind : {ImageEffectKind::kWaterfall, ImageEffectKind::kCloud, ImageEffectKind::kWater})
+    project.images.push_back({u"assetpack.dll", DefaultImageEffectImageId(kind), app_test::SolidBmp(16, 16, grey, grey, grey)});
+  return project;
+}
+
+}  // namespace
+
+TEST(EffectFrames, WaterfallLaysItsColourLayersInsideItsQuadOnlyInEveryMode) {
+  // Full-screen, the captured picture is drawn back around the grid the waterfall draws.
+  for (std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ImageEffectSpec fall = Effect(ImageEffectKind::kWaterfall, mode, 100, 20, 220, 160);
+    fall.tint = 0x0000FF;  // red layers, the whole layer kept (threshold 1), full opacity at the middle of a cycle
+    fall.direction = 270;
+    const Picture p = Render("waterfall" + std::to_string(mode),
+                             WaterProject(app_test::SolidBmp(kWidth, kHeight, 30, 30, 30), {fall}))[0];
+    ASSERT_EQ(p.w, kWidth);
+    EXPECT_EQ(Changed(p, 0, 0, 98, kHeight, 30), 0);
+    EXPECT_EQ(Changed(p, 222, 0, kWidth, kHeight, 30), 0);
+    EXPECT_EQ(Changed(p, 0, 162, kWidth, kHeight, 30), 0);
+    // Four layers a quarter cycle apart cover at least half the way to red, blended over the grey.
+    EXPECT_EQ(Changed(p, 102, 22, 218, 158, 30), 116 * 136);
+    EXPECT_GT(p.Red(160, 90), 130);
+    EXPECT_LT(p.Green(160, 90), 30);
+  }
+}
+
+TEST(EffectFrames, WaterfallNoisePassShakesThePictureInItsQuad) {
+  // Black left half, white right half; a noise of strength 0.05 (16 pixels) and no layers.
+  ImageEffectSpec fall = Effect(ImageEffectKind::kWaterfall, 0, 100, 20, 220, 160);
+  fall.layers = 0;
+  fall.noiseAmplitude = 500;
+  ProjectSpec project = WaterProject(app_test::SolidBmp(kWidth, kHeight, 0, 0, 0, 0xFFFFFF), {fall});
+  project.images.back().bytes = fixtures::Bmp(std::vector<BYTE>(16 * 16 * 4, 255), 16, 16);  // unused by the fall
+  // The noise map: red and green rising across, so the shift differs from place to place.
+  std::vector<BYTE> rgba(16 * 16 * 4);
+  for (int i = 0; i < 16 * 16; ++i) {
+    rgba[i * 4] = static_cast<BYTE>((i % 16) * 17);
+    rgba[i * 4 + 1] = static_cast<BYTE>((i / 16) * 17);
+    rgba[i * 4 + 2] = 0;
+    rgba[i * 4 + 3] = 255;
+  }
+  project.images[project.images.size() - 3].bytes = fixtures::Bmp(rgba, 16, 16);
+  const Picture p = Render("waterfall_noise", project)[0];
+  ASSERT_EQ(p.w, kWidth);
+  // Outside the quad the edge stays at x = 160; inside it moves on some rows.
+  for (int y : {5, 175}) {
+    EXPECT_TRUE(Near(p, 157, y, 0, 0, 0));
+    EXPECT_TRUE(Near(p, 162, y, 255, 255, 255));
+  }
+  int moved = 0;
+  for (int y = 22; y < 158; ++y)
+    for (int x = 144; x < 176; ++x) moved += (p.Red(x, y) > 128) != (x >= 160) ? 1 : 0;
+  EXPECT_GT(moved, 100);
+}
+
+TEST(EffectFrames, CloudsCoverTheQuadOrTheSlideAndAMissingImageDrawsNone) {
+  const auto blue = app_test::SolidBmp(kWidth, kHeight, 0, 0, 80);
+  ImageEffectSpec quad = Effect(ImageEffectKind::kCloud, 0, 60, 30, 200, 120);
+  quad.cloudColour = quad.cloudColour2 = 0xFFFFFF;
+  quad.cloudDensity = 100;
+  ImageEffectSpec whole = quad;
+  whole.mode = 1;
+  whole.left = whole.top = 0;
+  whole.right = kWidth;
+  whole.bottom = kHeight;
+  ImageEffectSpec missing = whole;
+  missing.imageId = 999;  // no such image: no texture, no clouds
+  for (const ImageEffectSpec& clouds : {quad, whole, missing}) {
+    SCOPED_TRACE(testing::Message() << "mode " << clouds.mode << " image " << clouds.imageId);
+    const std::vector<Picture> frames =
+        Render("clouds" + std::to_string(clouds.mode) + std::to_string(clouds.imageId), WaterProject(blue, {clouds}));
+    const Picture& p = frames[0];
+    ASSERT_EQ(p.w, kWidth);
+    const bool drawn = clouds.imageId == 0;
+    EXPECT_EQ(Near(p, 130, 75, 255, 255, 255, 30), drawn);
+    EXPECT_EQ(Near(p, 280, 160, 255, 255, 255, 30), drawn && clouds.mode == 1);
+    if (!drawn || clouds.mode == 0) EXPECT_TRUE(Near(p, 280, 160, 0, 0, 80));
+  }
+}
+
+TEST(EffectFrames, WaterTintsTheSlideWhateverItsProfile) {
+  // A red tint over white: red stays, green and blue go; profiles 0 and 10000 still draw the same picture.
+  for (std::uint32_t profile : {20u, 0u, 10000u}) {
+    SCOPED_TRACE(profile);
+    ImageEffectSpec water = Effect(ImageEffectKind::kWater, 1);
+    water.tint = 0x0000FF;
+    water.profile = profile;
+    water.amplitude = water.wavelength = 20;
+    water.direction = 40;
+    const std::vector<Picture> frames =
+        Render("water", WaterProject(app_test::SolidBmp(kWidth, kHeight, 255, 255, 255), {water}));
+    ASSERT_EQ(frames[0].w, kWidth);
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{160, 90}, std::pair{314, 174}})
+      EXPECT_TRUE(Near(frames[0], x, y, 255, 0, 0, 30)) << x << "," << y;
+  }
+}

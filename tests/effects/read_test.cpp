@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "tests/effects/effect_blocks.h"
+#include "tests/support/project_description.h"
 
 namespace {
 
@@ -34,7 +36,8 @@ TEST(EffectRead, EveryClassReadsItsWholeBlockWithTheBaseFields) {
                                ImageEffectKind::kWaves, ImageEffectKind::kColourShift, ImageEffectKind::kDayToNight,
                                ImageEffectKind::kSaturationWave, ImageEffectKind::kSaturation, ImageEffectKind::kLight,
                                ImageEffectKind::kLightII, ImageEffectKind::kLightWave, ImageEffectKind::kBlur,
-                               ImageEffectKind::kBump}) {
+                               ImageEffectKind::kBump, ImageEffectKind::kWaterfall, ImageEffectKind::kCloud,
+                               ImageEffectKind::kWater}) {
     SCOPED_TRACE(static_cast<int>(kind));
     ImageEffectSpec s = Spec(kind);
     s.mode = 1;
@@ -44,7 +47,7 @@ TEST(EffectRead, EveryClassReadsItsWholeBlockWithTheBaseFields) {
     const auto fx = ReadEffect<DS_FX_Constructor>(s);
     ASSERT_NE(fx, nullptr);
     EXPECT_EQ(fx->mode.value, 1);
-    EXPECT_FLOAT_EQ(fx->scale.scaled, 0.5f);
+    EXPECT_FLOAT_EQ(fx->scale.scaled, kind == ImageEffectKind::kCloud ? 0.2f : 0.5f);  // the clouds' own factor
     EXPECT_NEAR(fx->angle.scaled, 0.6283186f, 1e-6f);
     EXPECT_EQ(fx->maskGuid.Data1, 0x12345678u);
     EXPECT_EQ(fx->effectLink.name, u"assetpack.dll");
@@ -678,4 +681,131 @@ TEST(EffectRead, BackgroundCopyBlocksAndTheOlderOneWithoutASource) {
   ASSERT_NE(older, nullptr);
   EXPECT_TRUE(IsNullGuid(older->source.value));
   EXPECT_EQ(older->verticalFlag.value, 1);
+}
+
+TEST(EffectRead, WaterfallCloudAndWaterBlocks) {
+  ImageEffectSpec w = Spec(ImageEffectKind::kWaterfall);
+  w.layerOpacity = 40;
+  w.layers = 6;
+  w.noiseAmplitude = 200;
+  w.threshold = 250;
+  w.tint = 0x123456;
+  w.switchedOff = 1;
+  w.imageName = u"noise.png";
+  w.amount = 50;
+  w.direction = 270;
+  const auto fall = ReadEffect<DS_WaterfallFX>(w);
+  ASSERT_NE(fall, nullptr);
+  EXPECT_FLOAT_EQ(fall->layerOpacity.scaled, 0.6f);
+  EXPECT_EQ(fall->layerCount.value, 6u);
+  EXPECT_FLOAT_EQ(fall->noiseAmplitude.scaled, 0.02f);
+  EXPECT_FLOAT_EQ(fall->threshold.scaled, 0.75f);
+  EXPECT_EQ(fall->noiseMap.name, u"noise.png");
+  EXPECT_EQ(fall->noiseMap.id, 337);
+  EXPECT_EQ(fall->baseColour.value, 0x123456u);
+  EXPECT_EQ(fall->switchedOff.value, 1);
+  EXPECT_FLOAT_EQ(fall->amount.scaled, 0.2f);
+  EXPECT_EQ(fall->direction.value, 270u);
+  EXPECT_EQ(fall->effectLink.id, 335);
+  EXPECT_FLOAT_EQ(fall->speed.scaled, 1.0f);  // the stored 50 at 0.02
+
+  ImageEffectSpec c = Spec(ImageEffectKind::kCloud);
+  c.cloudColour = 0x0000FF;
+  c.cloudColour2 = 0x00FF00;
+  c.threshold = 50;
+  c.cloudDensity = 100;
+  c.planeDepth = 50;
+  c.planeHeight = 8;
+  c.textureOffset = 25;
+  c.flip = 1;
+  c.direction = 45;
+  const auto clouds = ReadEffect<DS_CloudFX>(c);
+  ASSERT_NE(clouds, nullptr);
+  EXPECT_EQ(clouds->colour1.value, 0x0000FFu);
+  EXPECT_EQ(clouds->colour2.value, 0x00FF00u);
+  EXPECT_EQ(clouds->cloudImage.id, 338);
+  EXPECT_TRUE(clouds->secondImage.name.empty());
+  EXPECT_FLOAT_EQ(clouds->threshold.scaled, 2.0f);
+  EXPECT_FLOAT_EQ(clouds->density.scaled, 2.0f);
+  EXPECT_FLOAT_EQ(clouds->plane.p0.scaled, 2.0f);
+  EXPECT_FLOAT_EQ(clouds->plane.p1.scaled, 2.0f);
+  EXPECT_FLOAT_EQ(clouds->plane.p2.scaled, 0.25f);
+  EXPECT_EQ(clouds->plane.mode.value, 1);
+  EXPECT_EQ(clouds->direction.value, 45u);
+  EXPECT_FLOAT_EQ(clouds->speed.scaled, 0.05f);  // the stored 50 at 0.001
+  EXPECT_FLOAT_EQ(clouds->scale.scaled, 0.4f);   // the stored 50 at 0.008
+
+  ImageEffectSpec r = Spec(ImageEffectKind::kWater);
+  r.profile = 40;
+  r.bumpScale = 30;
+  r.amplitude = 8;
+  r.wavelength = 10;
+  r.direction = 90;
+  r.shadows = 50;
+  r.highlight = 20;
+  r.tint = 0x00FFFF;
+  const auto water = ReadEffect<DS_WaterFX>(r);
+  ASSERT_NE(water, nullptr);
+  EXPECT_FLOAT_EQ(water->profile.scaled, 0.004f);
+  EXPECT_FLOAT_EQ(water->bumpScale.scaled, 0.03f);
+  EXPECT_FLOAT_EQ(water->amplitude.scaled, 0.002f);
+  EXPECT_FLOAT_EQ(water->wavelength.scaled, 0.006f);
+  EXPECT_FLOAT_EQ(water->shadows.scaled, 0.5f);
+  EXPECT_FLOAT_EQ(water->highlight.scaled, 2.0f);
+  EXPECT_EQ(water->colour.value, 0x00FFFFu);
+  EXPECT_EQ(water->bumpMap.id, 89);
+  EXPECT_EQ(water->effectLink.id, 90);
+  // The direction is stored without notice: the read description keeps 40 degrees, the drawn copy turns.
+  EXPECT_EQ(water->direction.value, 90u);
+  EXPECT_NEAR(water->directionVector.x, 0.766044f, 1e-5f);
+  const std::unique_ptr<DS_FX_Constructor> copy(water->Clone());
+  EXPECT_NEAR(dynamic_cast<DS_WaterFX&>(*copy).directionVector.y, 1.0f, 1e-6f);
+}
+
+TEST(EffectRead, WaterfallCapsItsLayersAndWaterKeepsItsDefaultsUntilRead) {
+  ImageEffectSpec w = Spec(ImageEffectKind::kWaterfall);
+  w.layers = 1000000;
+  const auto fall = ReadEffect<DS_WaterfallFX>(w);
+  ASSERT_NE(fall, nullptr);
+  fall->AcquireEffect(nullptr);  // no store, no device: no effect and no grid buffers
+  EXPECT_EQ(fall->layers.size(), DS_WaterfallFX::kMaxLayers);
+  EXPECT_EQ(fall->noiseTexture.get(), nullptr);
+  DS_WaterFX water;
+  EXPECT_FLOAT_EQ(water.speed.scaled, 1.0f);
+  EXPECT_FLOAT_EQ(water.scale.scaled, 0.6f);
+  EXPECT_FLOAT_EQ(water.wavelength.scaled, 0.011f);
+  EXPECT_EQ(water.bumpMap.name, u"assetpack.dll");
+  DS_WaterfallFX still;
+  EXPECT_FLOAT_EQ(still.speed.scaled, 0.02f);
+  EXPECT_FLOAT_EQ(still.layerOpacity.scaled, 1.0f);
+  EXPECT_FLOAT_EQ(still.threshold.scaled, 1.0f);
+}
+
+TEST(EffectRead, TheEmbeddedWaterfallSlideHoldsEachClassWithItsImageStored) {
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(test_support::ParseProjectDescriptionFile(SCENE_PROJECT_FILE, &project, &error)) << error;
+  const SlideSpec* found = nullptr;
+  for (const SlideSpec& candidate : project.slides)
+    if (candidate.name == u"Waterfall") found = &candidate;
+  ASSERT_NE(found, nullptr);
+  const SlideSpec& slide = *found;
+  int waterfalls = 0, clouds = 0, waters = 0;
+  for (const auto& bytes : slide.descriptions) {
+    ArchiveWriter w;
+    w.Raw(bytes);
+    const auto fx = ReadEffect<DS_FX_Constructor>(w);
+    ASSERT_NE(fx, nullptr);
+    waterfalls += dynamic_cast<DS_WaterfallFX*>(fx.get()) != nullptr;
+    clouds += dynamic_cast<DS_CloudFX*>(fx.get()) != nullptr;
+    waters += dynamic_cast<DS_WaterFX*>(fx.get()) != nullptr;
+  }
+  EXPECT_EQ(waterfalls, 1);
+  EXPECT_EQ(clouds, 1);
+  EXPECT_EQ(waters, 1);
+  for (std::int64_t id : {337, 338, 89}) {
+    bool stored = false;
+    for (const ImageSpec& image : project.images) stored = stored || (image.name == u"assetpack.dll" && image.id == id);
+    EXPECT_TRUE(stored) << id;
+  }
 }

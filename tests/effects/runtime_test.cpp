@@ -1126,6 +1126,33 @@ std::unique_ptr<DS_ABObj> LiveCopy(const GUID& id, const GUID& source, std::int3
 
 }  // namespace
 
+// ---- Waterfall, clouds and water --------------------------------------------------------------------------
+
+namespace {
+
+// A renderer that counts the grid and canvas draws asked of it (and draws nothing).
+class CountingRenderer : public RecordingRenderer {
+ public:
+  void DrawIndexedTexMesh(const MeshDraw&, ID3DXEffect**) override { ++gridDraws; }
+  void DrawTexMesh(const MeshDraw&, ID3DXEffect**) override { ++canvasDraws; }
+  int gridDraws = 0, canvasDraws = 0;
+};
+
+// A texture another object left bound under `name`.
+void BindStale(ID3DXEffect* effect, IDirect3DDevice9* device, const char* name, ComRef<IDirect3DTexture9>* holder) {
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, holder->out(), nullptr), D3D_OK);
+  effect->SetTexture(name, holder->get());
+}
+
+IDirect3DBaseTexture9* Bound(ID3DXEffect* effect, const char* name) {
+  IDirect3DBaseTexture9* bound = nullptr;
+  EXPECT_EQ(effect->GetTexture(name, &bound), D3D_OK) << name;
+  if (bound) bound->Release();
+  return bound;
+}
+
+}  // namespace
+
 TEST_F(EffectParams, CopyOffsetAndTechniqueOverTheCapturedScene) {
   struct Case {
     int x, y, vertical, horizontal, mode;
@@ -1208,4 +1235,176 @@ TEST_F(EffectParams, CopiesOfThemselvesOrOfEachOtherAreEmptyAndHoldThePrePassWhi
   EXPECT_EQ(renderer.held, (std::vector<bool>{false, true, true}));
   EXPECT_EQ(renderer.StateDepth(), 0u);
   EXPECT_FALSE(renderer.PrePassHeld());
+}
+
+TEST_F(EffectParams, WaterfallLayersAreSpreadOverTheCycleAndFadeInAndOut) {
+  DS_WaterfallFX fall;
+  fall.layerCount.value = 4;
+  fall.amount.Set(250);  // 1.0
+  fall.layerOpacity.Set(20);  // 0.8
+  fall.AcquireEffect(nullptr);
+  ASSERT_EQ(fall.layers.size(), 4u);
+  fall.speed.time = 0.25f;  // a quarter cycle; the update at the previous time adds nothing
+  fall.speed.previousTime = 1.0f;
+  fall.Update(1.0f);
+  // Direction 0: the layers slide against (1, 0), a quarter cycle apart; invisible at the ends of the cycle.
+  const float f[4] = {0.25f, 0.5f, 0.75f, 0.0f};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(fall.layers[i].shiftX, -f[i], 1e-5f);
+    EXPECT_NEAR(fall.layers[i].shiftY, 0.0f, 1e-6f);
+    EXPECT_NEAR(fall.layers[i].translucency, (1.0f - std::fabs(2.0f * f[i] - 1.0f)) * 0.8f, 1e-5f);
+  }
+  // The noise scrolls a tenth of the phase over the scale against the direction.
+  EXPECT_NEAR(fall.noiseShift[0], -0.025f, 1e-6f);
+}
+
+TEST_F(EffectParams, WaterfallDrawsTheNoisePassAndOneDrawPerLayer) {
+  struct Case {
+    unsigned layers, noise;
+    int switchedOff, draws;
+  };
+  // A hostile count is capped at 64 draws.
+  for (const Case& c : {Case{4, 0, 0, 4}, Case{4, 100, 0, 5}, Case{0, 0, 0, 0}, Case{0, 100, 0, 1}, Case{4, 100, 1, 0},
+                        Case{0xFFFFFFFFu, 0, 0, 64}}) {
+    SCOPED_TRACE(testing::Message() << c.layers << " layers, noise " << c.noise << " off " << c.switchedOff);
+    DS_WaterfallFX fall;
+    fall.layerCount.value = c.layers;
+    fall.noiseAmplitude.Set(c.noise);
+    fall.switchedOff.value = c.switchedOff;
+    fall.baseColour.value = 0x0000FF;
+    fall.AcquireEffect(nullptr);
+    ID3DXEffect* e = Use(fall, "waterfall.fxt");
+    ComRef<IDirect3DTexture9> stale, scene;
+    BindStale(e, device_, "NoiseMap", &stale);
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, scene.out(), nullptr), D3D_OK);
+    CountingRenderer renderer;
+    renderer.sourceTexture = scene.get();
+    fall.Update(0.0f);
+    fall.Apply(&renderer);
+    EXPECT_EQ(renderer.gridDraws, c.draws);
+    EXPECT_EQ(renderer.canvasDraws, 0);
+    // Mask and Background are set even when switched off.
+    EXPECT_EQ(Bound(e, "Background"), scene.get());
+    // A noise map without a texture binds none.
+    EXPECT_EQ(Bound(e, "NoiseMap"), c.noise > 0 && c.switchedOff == 0 ? nullptr : stale.get());
+    if (c.draws > static_cast<int>(c.noise > 0)) {
+      ExpectFloats(Get(e, "base_color", 3), {1.0f, 0.0f, 0.0f});
+      ExpectFloats(Get(e, "treshold", 1), {1.0f});
+    }
+    if (c.noise > 0 && c.switchedOff == 0) {
+      ExpectFloats(Get(e, "noise_amplitude", 1), {0.01f});
+      ExpectFloats(Get(e, "bump_scale", 2), {2.0f, 1.0f});
+    }
+    renderer.sourceTexture = nullptr;
+  }
+}
+
+TEST_F(EffectParams, CloudParametersPlaneAndFlip) {
+  DS_CloudFX clouds;
+  clouds.quad.SetCentredRect(D3DXVECTOR3(200.0f, 100.0f, 0.0f), 100.0f, 50.0f);  // 150..250 x 75..125
+  clouds.AcquireEffect(nullptr);
+  ID3DXEffect* e = Use(clouds, "clouds.fxt");
+  ComRef<IDirect3DTexture9> stale;
+  BindStale(e, device_, "Background", &stale);
+  // All block values 0: no motion, the threshold 1, no density.
+  clouds.speed.Set(0);
+  clouds.Update(0.0f);
+  clouds.Update(0.1f);
+  clouds.Apply(&renderer_);
+  ExpectFloats(Get(e, "Threshold", 1), {1.0f});
+  ExpectFloats(Get(e, "Density", 1), {0.0f});
+  ExpectFloats(Get(e, "Velocity", 2), {0.0f, 0.0f});
+  ExpectFloats(Get(e, "Scale", 2), {5.0f, 2.5f});  // aspect 2 over the scale 0.4
+  ExpectFloats(Get(e, "PX_Transform", 1), {0.0f});
+  ExpectFloats(Get(e, "PY_TransformH", 1), {1.0f});
+  ExpectFloats(Get(e, "tex_shift", 4), {1.0f, 1.0f, 0.0f, 0.0f});
+  EXPECT_EQ(Bound(e, "Background"), nullptr);  // no cloud image: none bound
+  // The quad's rectangle in canvas units (the default canvas).
+  const DocCanvas& canvas = GetDocCanvas();
+  const float w = static_cast<float>(canvas.width ? canvas.width : 1), h = static_cast<float>(canvas.height ? canvas.height : 1);
+  ExpectFloats(Get(e, "mask_tex_shift", 4), {100.0f / w, 150.0f / w, 50.0f / h, 75.0f / h});
+  // Speed 1000: the phase grows a unit a second, the clouds move along the direction (90: up the slide).
+  clouds.speed.Set(1000);
+  clouds.direction.Set(90u);
+  clouds.Update(0.2f);
+  clouds.threshold.Set(50);
+  clouds.density.Set(25);
+  clouds.colour1.value = 0x0000FF;
+  clouds.colour2.value = 0xFF8000;
+  clouds.plane.p0.Set(50);  // depth 2
+  clouds.plane.p1.Set(4);   // height 1
+  clouds.plane.p2.Set(30);  // offset 0.3
+  clouds.plane.mode.value = 1;
+  clouds.Apply(&renderer_);
+  ExpectFloats(Get(e, "Velocity", 2), {0.0f, 0.1f});
+  ExpectFloats(Get(e, "Threshold", 1), {2.0f});
+  ExpectFloats(Get(e, "Density", 1), {0.5f});
+  ExpectFloats(Get(e, "ColorK1", 3), {1.0f, 0.0f, 0.0f});
+  ExpectFloats(Get(e, "ColorK2", 3), {0.0f, 128.0f / 255.0f, 1.0f});
+  ExpectFloats(Get(e, "PX_Transform", 1), {0.5f});
+  ExpectFloats(Get(e, "PY_TransformH", 1), {1.5f});
+  ExpectFloats(Get(e, "PY_TransformZ", 1), {1.0f});
+  ExpectFloats(Get(e, "tex_shift", 4), {1.0f, -1.0f, -0.3f, 1.0f});
+  // Mode 0 draws its grid, the full-screen modes the canvas quad.
+  CountingRenderer renderer;
+  clouds.Apply(&renderer);
+  clouds.mode.value = 1;
+  clouds.Apply(&renderer);
+  EXPECT_EQ(renderer.gridDraws, 1);
+  EXPECT_EQ(renderer.canvasDraws, 1);
+}
+
+TEST_F(EffectParams, WaterDefaultsDirectionsAndBumpTransform) {
+  DS_WaterFX water;
+  water.AcquireEffect(nullptr);
+  ID3DXEffect* e = Use(water, "water.fxt");
+  ComRef<IDirect3DTexture9> stale;
+  BindStale(e, device_, "BumpMap", &stale);
+  water.Update(0.0f);
+  water.Apply(&renderer_);
+  ExpectFloats(Get(e, "P1", 3), {-0.998f, -1.0f, -0.998f});
+  ExpectFloats(Get(e, "P2", 3), {1.0f, 1.03267f, 1.0f}, 1e-4f);
+  ExpectFloats(Get(e, "Vhalf", 3), {0.447214f, 0.894427f, 0.0f});
+  ExpectFloats(Get(e, "Color", 3), {1.0f, 1.0f, 1.0f});
+  ExpectFloats(Get(e, "Direction1", 2), {-34.8202f, -29.2176f}, 1e-3f);
+  ExpectFloats(Get(e, "Direction2", 2), {-0.00191511f, -0.00160697f}, 1e-7f);
+  ExpectFloats(Get(e, "BampTrans", 4), {0.02f, 0.0f, 0.0f, 0.02f});
+  ExpectFloats(Get(e, "Time", 1), {0.0f});
+  ExpectFloats(Get(e, "Scale", 2), {2.0f / 0.6f, 1.0f / 0.6f});
+  EXPECT_EQ(Bound(e, "BumpMap"), nullptr);  // no bump image: none bound
+  // The transform turns by 4.5 radians a unit of phase; "Time" is twice the phase.
+  water.speed.time = 0.5f;
+  water.speed.previousTime = 1.0f;
+  water.Update(1.0f);
+  water.Apply(&renderer_);
+  const float a = 0.5f * 4.5f;
+  ExpectFloats(Get(e, "BampTrans", 4), {0.02f * std::cos(a), -0.02f * std::sin(a), 0.02f * std::sin(a), 0.02f * std::cos(a)});
+  ExpectFloats(Get(e, "Time", 1), {1.0f});
+  for (auto [degrees, x, y] : {std::tuple{0u, 1.0f, 0.0f}, std::tuple{90u, 0.0f, 1.0f}}) {
+    SCOPED_TRACE(degrees);
+    water.direction.Set(degrees);
+    EXPECT_NEAR(water.directionVector.x, x, 1e-6f);
+    EXPECT_NEAR(water.directionVector.y, y, 1e-6f);
+  }
+  // Profiles 10000 (k = 1) and 0 (k = 0) send the non-finite "P2" the formula gives.
+  for (unsigned profile : {10000u, 0u}) {
+    SCOPED_TRACE(profile);
+    water.profile.Set(profile);
+    water.Apply(&renderer_);
+    EXPECT_FALSE(std::isfinite(Get(e, "P2", 3)[1]));
+  }
+}
+
+TEST_F(EffectParams, WaterCopiesAcquireTheirOwnBumpTexture) {
+  DS_WaterFX water;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, water.bumpTexture.out(), nullptr),
+            D3D_OK);
+  water.direction.value = 90u;  // stored without notice, as a read does
+  EXPECT_NEAR(water.directionVector.x, std::cos(40.0f * kPi / 180.0f), 1e-6f);
+  std::unique_ptr<DS_FX_Constructor> copy(water.Clone());
+  auto* drawn = dynamic_cast<DS_WaterFX*>(copy.get());
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->bumpTexture.get(), nullptr);
+  EXPECT_NEAR(drawn->directionVector.y, 1.0f, 1e-6f);
 }

@@ -2,23 +2,17 @@
 // back whole through the family's readers.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <typeinfo>
 #include <string>
 
 #include "tests/sprites_generators/read_generator.h"
-#include "tools/project_writer.h"
+#include "tests/support/project_description.h"
 
 TEST(SpriteProjectSlide, EveryGeneratorOfTheSlideReadsBackWhole) {
-  const std::filesystem::path file(SCENE_PROJECT_FILE);
-  std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ProjectSpec project;
   std::string error;
-  ASSERT_TRUE(ParseProjectDescription(text, file.parent_path(), &project, &error)) << error;
+  ASSERT_TRUE(test_support::ParseProjectDescriptionFile(SCENE_PROJECT_FILE, &project, &error)) << error;
   const SlideSpec* sprites = nullptr;
   for (const SlideSpec& slide : project.slides)
     if (slide.name == u"Sprites") sprites = &slide;
@@ -38,12 +32,9 @@ TEST(SpriteProjectSlide, EveryGeneratorOfTheSlideReadsBackWhole) {
 }
 
 TEST(SpriteProjectSlide, TheSecondSlideHoldsOneGeneratorOfEachNewClass) {
-  const std::filesystem::path file(SCENE_PROJECT_FILE);
-  std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ProjectSpec project;
   std::string error;
-  ASSERT_TRUE(ParseProjectDescription(text, file.parent_path(), &project, &error)) << error;
+  ASSERT_TRUE(test_support::ParseProjectDescriptionFile(SCENE_PROJECT_FILE, &project, &error)) << error;
   const SlideSpec* found = nullptr;
   for (const SlideSpec& candidate : project.slides)
     if (candidate.name == u"Sprites II") found = &candidate;
