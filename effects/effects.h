@@ -1,8 +1,8 @@
 // The image effects: compiled effects drawn on an effect's own quad or over the whole slide from the picture
 // drawn before them. The effect base and its runtime brush, the shape bases, the fire, and the layer erasing,
 // move, underwater, waves, colour shift and day to night effects, the saturation, light, blur and bump
-// effects, and the centre, line and perspective effects. The slide backgrounds hold a DS_FireFX or a
-// DS_UnderwaterFX and drive it themselves.
+// effects, the centre and line effects, and the perspective turn, caustics and heat shimmer. The slide
+// backgrounds hold a DS_FireFX or a DS_UnderwaterFX and drive it themselves.
 #pragma once
 
 #include "effects/blur.h"
@@ -13,6 +13,7 @@
 #include "effects/fx_base.h"
 #include "effects/light.h"
 #include "effects/line_effects.h"
+#include "effects/perspective_effects.h"
 #include "effects/quad_centre_effects.h"
 #include "effects/saturation.h"
 #include "effects/shape_bases.h"

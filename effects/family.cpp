@@ -23,6 +23,9 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekLinear>(u"DS_TarvekLinear");
   RegisterStandardReader<DS_ABObj_Constructor, DS_PerspectiveFX>(u"DS_PerspectiveFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_StretchFX>(u"DS_StretchFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_TurnFX>(u"DS_TurnFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_CausticFX>(u"DS_CausticFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_HeatDistortion>(u"DS_HeatDistortion");
 }
 
 const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};

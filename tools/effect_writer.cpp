@@ -57,6 +57,28 @@ void WriteLineEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
   w.Class(u"DS_LineBased", 1).U32(e.lineDirection).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
 }
 
+void WritePerspectiveEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
+  const auto version = [&](std::int32_t current) { return e.classVersion != 0 ? e.classVersion : current; };
+  std::int32_t v = 1;
+  if (e.kind == ImageEffectKind::kTurn) {
+    w.Class(u"DS_TurnFX", 1);
+  } else if (e.kind == ImageEffectKind::kCaustic) {
+    v = version(2);
+    w.Class(u"DS_CausticFX", v).U32(e.causticBrightness).U32(e.causticScaleX).U32(e.causticScaleY);
+    w.I32(static_cast<std::int32_t>(e.blendColour)).I32(e.blendMode).I32(e.captureMode).U32(e.causticPower);
+    if (v < 2) {
+      w.Class(u"DS_LineBased", 1).U32(e.lineDirection).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+      return;
+    }
+  } else {
+    v = version(3);
+    w.Class(u"DS_HeatDistortion", v).U32(e.driftSpeed).U32(e.heatStrength).U32(e.bumpScale);
+    if (v < 3) return;
+  }
+  w.Class(u"DS_PerspectiveBased", 1).U32(e.tilt).U32(e.distance).U32(e.lineDirection);
+  w.Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+}
+
 }  // namespace
 
 std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
@@ -83,6 +105,9 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kTarvekLinear: return u"DS_TarvekLinear";
     case ImageEffectKind::kPerspective: return u"DS_PerspectiveFX";
     case ImageEffectKind::kStretch: return u"DS_StretchFX";
+    case ImageEffectKind::kTurn: return u"DS_TurnFX";
+    case ImageEffectKind::kCaustic: return u"DS_CausticFX";
+    case ImageEffectKind::kHeat: return u"DS_HeatDistortion";
   }
   return u"";
 }
@@ -111,6 +136,9 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kTarvekLinear: return 324;
     case ImageEffectKind::kPerspective: return 325;
     case ImageEffectKind::kStretch: return 326;
+    case ImageEffectKind::kTurn: return 340;
+    case ImageEffectKind::kCaustic: return 341;
+    case ImageEffectKind::kHeat: return 342;
   }
   return 0;
 }
@@ -208,6 +236,11 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
     case ImageEffectKind::kStretch:
       WriteLineEffect(w, e);
       break;
+    case ImageEffectKind::kTurn:
+    case ImageEffectKind::kCaustic:
+    case ImageEffectKind::kHeat:
+      WritePerspectiveEffect(w, e);
+      break;
   }
   WriteImageEffectBase(w, e);
 }
@@ -276,7 +309,10 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"bend_strength", &e.bendStrength}, {"ripple_amplitude", &e.rippleAmplitude},
       {"ellipse_deform", &e.ellipseDeform}, {"tilt", &e.tilt}, {"distance", &e.distance},
       {"orientation", &e.orientation}, {"tilt_a", &e.tiltA}, {"tilt_b", &e.tiltB}, {"depth", &e.depth},
-      {"stretch_a", &e.stretchA}, {"stretch_b", &e.stretchB}, {"line_direction", &e.lineDirection}};
+      {"stretch_a", &e.stretchA}, {"stretch_b", &e.stretchB}, {"line_direction", &e.lineDirection},
+      {"caustic_brightness", &e.causticBrightness}, {"caustic_scale_x", &e.causticScaleX},
+      {"caustic_scale_y", &e.causticScaleY}, {"caustic_power", &e.causticPower}, {"drift_speed", &e.driftSpeed},
+      {"heat_strength", &e.heatStrength}, {"bump_scale", &e.bumpScale}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
       {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
@@ -313,7 +349,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       {"rotation", ImageEffectKind::kRotation}, {"bend", ImageEffectKind::kBend},
       {"tarvek_radial", ImageEffectKind::kTarvekRadial}, {"tarvek_vortical", ImageEffectKind::kTarvekVortical},
       {"tarvek_linear", ImageEffectKind::kTarvekLinear}, {"perspective", ImageEffectKind::kPerspective},
-      {"stretch", ImageEffectKind::kStretch}};
+      {"stretch", ImageEffectKind::kStretch}, {"turn", ImageEffectKind::kTurn},
+      {"caustic", ImageEffectKind::kCaustic}, {"heat", ImageEffectKind::kHeat}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
@@ -322,7 +359,7 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
     *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, saturation_wave, "
            "saturation, light, light_blend, light_wave, blur, bump, expand, radial_wave, rotation, bend, "
-           "tarvek_radial, tarvek_vortical, tarvek_linear, perspective, stretch) MODE LEFT TOP RIGHT BOTTOM "
+           "tarvek_radial, tarvek_vortical, tarvek_linear, perspective, stretch, turn, caustic, heat) MODE LEFT TOP RIGHT BOTTOM "
            "and KEY VALUE pairs";
     return false;
   }
@@ -335,6 +372,7 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       e.kind == ImageEffectKind::kTarvekLinear || e.kind == ImageEffectKind::kPerspective ||
       e.kind == ImageEffectKind::kStretch)
     e.speed = 1;
+  if (e.kind == ImageEffectKind::kCaustic) e.speed = 100;
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {
       *why = "effect: bad setting '" + w[i] + "'";
