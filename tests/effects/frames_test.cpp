@@ -374,7 +374,8 @@ TEST(EffectFrames, QuadEffectsKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise
 
 TEST(EffectFrames, TurnAndShimmerKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise) {
   // The turn about the vertical line through x = 120 leaves that line in place and moves the picture beside
-  // it; the shimmer through the player's bump image moves the picture everywhere it is drawn.
+  // it; the shimmer through the player's bump image moves the picture everywhere it is drawn (its strength
+  // does not follow the presence).
   struct Case {
     ImageEffectKind kind;
     std::int32_t mode;
@@ -404,9 +405,10 @@ TEST(EffectFrames, TurnAndShimmerKeepToTheirQuadInModeZeroAndCoverTheSlideOtherw
       EXPECT_EQ(outside, 0);
     else
       EXPECT_GT(outside, 160 * 90 / 8);
-    if (c.kind == ImageEffectKind::kTurn)
+    if (c.kind == ImageEffectKind::kTurn) {
       for (int y = 50; y < 130; y += 10) EXPECT_LE(std::abs(p.Red(120, y) - GradientRed(120)), 3) << y;
-    EXPECT_TRUE(Near(frames[1], 60, 60, GradientRed(60), GradientGreen(60), 0));  // hidden: as it was
+      EXPECT_TRUE(Near(frames[1], 60, 60, GradientRed(60), GradientGreen(60), 0));  // hidden: no turn
+    }
   }
 }
 
