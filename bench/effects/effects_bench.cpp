@@ -1,6 +1,7 @@
 // Image effects in a held slide, drawn as the player draws a frame (update, clear, render, present) on a
 // headless device: the slide without effects, six mode-0 effects over quarter-canvas quads (three fires and
-// three day to nights), and one full-screen mode-1 colour shift. Wall time per frame is the iteration time; the
+// three day to nights; six centre effects; six line and perspective effects), one full-screen mode-1 colour
+// shift, and the caustics over the slide. Wall time per frame is the iteration time; the
 // counters give the main thread's CPU time of the update and drawing (the driver's rasteriser runs on its own
 // threads), allocations and render targets made per frame, the pre-pass steps and the pre-pass target width.
 #include <benchmark/benchmark.h>
@@ -30,7 +31,10 @@ double ThreadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-enum Scene { kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4 };
+enum Scene {
+  kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4,
+  kSixCentreEffects = 5, kSixLineEffects = 6, kCaustics = 7
+};
 
 // A picture of the screen's size with a colour ramp, so the effects have something to change.
 std::vector<std::uint8_t> Ramp(int w, int h) {
@@ -44,6 +48,40 @@ std::vector<std::uint8_t> Ramp(int w, int h) {
       p[3] = 255;
     }
   return fixtures::Png(rgba, w, h);
+}
+
+// Six mode-0 effects placed by a centre, a line or a perspective over quarter-canvas quads, each centred on
+// its quad: the centre effects, or the line and perspective effects with a bend; or the caustics over the slide.
+void AddPlacedEffects(Scene scene, int w, int h, SlideSpec& slide) {
+  using K = ImageEffectKind;
+  const float qw = static_cast<float>(w) / 2.0f, qh = static_cast<float>(h) / 2.0f;
+  if (scene == kCaustics) {
+    ImageEffectSpec e;
+    e.kind = K::kCaustic;
+    e.speed = 100;
+    e.blendMode = 1;
+    e.tilt = 30;
+    e.right = static_cast<float>(w);
+    e.bottom = static_cast<float>(h);
+    slide.descriptions.push_back(ImageEffectBytes(e));
+    return;
+  }
+  const K centre[6] = {K::kExpand, K::kRadialWave, K::kRotation, K::kBend, K::kTarvekRadial, K::kTarvekVortical};
+  const K line[6] = {K::kTarvekLinear, K::kPerspective, K::kStretch, K::kTurn, K::kHeat, K::kBend};
+  for (int i = 0; i < 6; ++i) {
+    ImageEffectSpec e;
+    e.kind = scene == kSixCentreEffects ? centre[i] : line[i];
+    e.left = static_cast<float>(i % 3) * qw / 2.0f;
+    e.top = static_cast<float>(i / 3) * qh;
+    e.right = e.left + qw;
+    e.bottom = e.top + qh;
+    e.centre[0] = (e.left + e.right) / 2.0f;
+    e.centre[1] = (e.top + e.bottom) / 2.0f;
+    e.amplitude = e.expand = e.bendA = e.rippleAmplitude = e.tiltA = e.stretchA = e.heatStrength = e.amount = 100;
+    e.depth = 2;
+    e.bendShape = e.lineShape = 3;
+    slide.descriptions.push_back(ImageEffectBytes(e));
+  }
 }
 
 std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
@@ -78,6 +116,7 @@ std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
     e.bottom = static_cast<float>(h);
     slide.descriptions.push_back(ImageEffectBytes(e));
   }
+  if (scene >= kSixCentreEffects) AddPlacedEffects(scene, w, h, slide);
   project.slides.push_back(std::move(slide));
   project.images.push_back({u"assetpack.dll", 93, Ramp(16, 16)});
   project.images.push_back({u"assetpack.dll", 8, Ramp(16, 16)});
@@ -145,7 +184,9 @@ void BM_EffectSlideFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EffectSlideFrame)
-    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur}, {1280, 1920}})
+    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur, kSixCentreEffects,
+                    kSixLineEffects, kCaustics},
+                   {1280, 1920}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
