@@ -19,13 +19,6 @@ void StoreInt(DS_IOF_Archive& ar, MediaParamT<int>& param) {
   param.undo.OnParamChanged(nullptr);
 }
 
-void Hold(IDirect3DTexture9*& slot, IDirect3DTexture9* next) {
-  if (slot == next) return;
-  if (next) next->AddRef();
-  if (slot) slot->Release();
-  slot = next;
-}
-
 }  // namespace
 
 void DS_PerspectiveQuadFX::AcquireEffect(IDirect3DTexture9* mask) {
@@ -100,7 +93,7 @@ DS_HeatDistortion::DS_HeatDistortion() { SetSpeed(driftSpeed, 0.001f, 1); }
 DS_HeatDistortion::DS_HeatDistortion(const DS_HeatDistortion& other)
     : DS_PerspectiveQuadFX(other), driftSpeed(other.driftSpeed), strength(other.strength), bumpScale(other.bumpScale) {
   // The drift clock's fields come with the copy of its parameter.
-  Hold(bumpTexture, other.bumpTexture);
+  HoldRef(bumpTexture, other.bumpTexture);
 }
 
 DS_HeatDistortion::~DS_HeatDistortion() { SafeRelease(bumpTexture); }
@@ -119,7 +112,7 @@ void DS_HeatDistortion::AcquireEffect(IDirect3DTexture9* mask) {
     const DS_ImageFileLink bump(62, u"assetpack.dll");
     texture = store->GetImageTexture(bump, D3DX_DEFAULT).CurrentTexture();
   }
-  Hold(bumpTexture, texture);
+  HoldRef(bumpTexture, texture);
 }
 
 void DS_HeatDistortion::Update(float t) {

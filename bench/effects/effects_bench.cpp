@@ -50,11 +50,19 @@ std::vector<std::uint8_t> Ramp(int w, int h) {
   return fixtures::Png(rgba, w, h);
 }
 
+// The quad of the i-th of six effects: a quarter of the canvas, three a row overlapping by half, two rows.
+void PlaceOnQuarter(ImageEffectSpec& e, int i, int w, int h) {
+  const float qw = static_cast<float>(w) / 2.0f, qh = static_cast<float>(h) / 2.0f;
+  e.left = static_cast<float>(i % 3) * qw / 2.0f;
+  e.top = static_cast<float>(i / 3) * qh;
+  e.right = e.left + qw;
+  e.bottom = e.top + qh;
+}
+
 // Six mode-0 effects placed by a centre, a line or a perspective over quarter-canvas quads, each centred on
 // its quad: the centre effects, or the line and perspective effects with a bend; or the caustics over the slide.
 void AddPlacedEffects(Scene scene, int w, int h, SlideSpec& slide) {
   using K = ImageEffectKind;
-  const float qw = static_cast<float>(w) / 2.0f, qh = static_cast<float>(h) / 2.0f;
   if (scene == kCaustics) {
     ImageEffectSpec e;
     e.kind = K::kCaustic;
@@ -71,10 +79,7 @@ void AddPlacedEffects(Scene scene, int w, int h, SlideSpec& slide) {
   for (int i = 0; i < 6; ++i) {
     ImageEffectSpec e;
     e.kind = scene == kSixCentreEffects ? centre[i] : line[i];
-    e.left = static_cast<float>(i % 3) * qw / 2.0f;
-    e.top = static_cast<float>(i / 3) * qh;
-    e.right = e.left + qw;
-    e.bottom = e.top + qh;
+    PlaceOnQuarter(e, i, w, h);
     e.centre[0] = (e.left + e.right) / 2.0f;
     e.centre[1] = (e.top + e.bottom) / 2.0f;
     e.amplitude = e.expand = e.bendA = e.rippleAmplitude = e.tiltA = e.stretchA = e.heatStrength = e.amount = 100;
@@ -90,16 +95,12 @@ std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
   slide.imageName = u"ramp.png";
   slide.imageBytes = Ramp(w, h);
   slide.mode = 1;
-  const float qw = static_cast<float>(w) / 2.0f, qh = static_cast<float>(h) / 2.0f;
   if (scene == kSixQuadEffects) {
     for (int i = 0; i < 6; ++i) {
       ImageEffectSpec e;
       e.kind = i % 2 == 0 ? ImageEffectKind::kFire : ImageEffectKind::kDayToNight;
       if (e.kind == ImageEffectKind::kDayToNight) e.speed = 1;
-      e.left = static_cast<float>(i % 3) * qw / 2.0f;
-      e.top = static_cast<float>(i / 3) * qh;
-      e.right = e.left + qw;
-      e.bottom = e.top + qh;
+      PlaceOnQuarter(e, i, w, h);
       slide.descriptions.push_back(ImageEffectBytes(e));
     }
   } else if (scene == kOneFullScreen || scene == kScreenedLight || scene == kBlur) {

@@ -273,6 +273,23 @@ std::vector<std::uint8_t> Gradient() {
 int GradientRed(int x) { return x * 255 / (kWidth - 1); }
 int GradientGreen(int y) { return y * 255 / (kHeight - 1); }
 
+// Over the gradient, an effect on the quad 40..200 x 40..140 changes a quarter of the quad's pixels (every
+// second one counted); in mode 0 nothing outside it, in the full-screen modes an eighth of the rest at least.
+void ExpectChangedInQuadOnlyInModeZero(const Picture& p, std::int32_t mode) {
+  int inside = 0, outside = 0;
+  for (int y = 0; y < kHeight; y += 2)
+    for (int x = 0; x < kWidth; x += 2) {
+      const bool changed = std::abs(p.Green(x, y) - GradientGreen(y)) > 4 || std::abs(p.Red(x, y) - GradientRed(x)) > 4;
+      const bool inQuad = x >= 40 && x < 200 && y >= 40 && y < 140;
+      (inQuad ? inside : outside) += changed ? 1 : 0;
+    }
+  EXPECT_GT(inside, 80 * 50 / 4);
+  if (mode == 0)
+    EXPECT_EQ(outside, 0);
+  else
+    EXPECT_GT(outside, 160 * 90 / 8);
+}
+
 }  // namespace
 
 TEST(EffectFrames, RadialWaveRipplesAboutTheStoredCentre) {
@@ -355,18 +372,7 @@ TEST(EffectFrames, QuadEffectsKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise
     ripple.lineShape = 1;
     const Picture p = Render("ripple", EffectsProject(Gradient(), {ripple}))[0];
     ASSERT_EQ(p.w, kWidth);
-    int inside = 0, outside = 0;
-    for (int y = 0; y < kHeight; y += 2)
-      for (int x = 0; x < kWidth; x += 2) {
-        const bool changed = std::abs(p.Green(x, y) - GradientGreen(y)) > 4 || std::abs(p.Red(x, y) - GradientRed(x)) > 4;
-        const bool inQuad = x >= 40 && x < 200 && y >= 40 && y < 140;
-        (inQuad ? inside : outside) += changed ? 1 : 0;
-      }
-    EXPECT_GT(inside, 80 * 50 / 4);
-    if (c.mode == 0)
-      EXPECT_EQ(outside, 0);
-    else
-      EXPECT_GT(outside, 160 * 90 / 8);
+    ExpectChangedInQuadOnlyInModeZero(p, c.mode);
   }
 }
 
@@ -393,18 +399,7 @@ TEST(EffectFrames, TurnAndShimmerKeepToTheirQuadInModeZeroAndCoverTheSlideOtherw
     const std::vector<Picture> frames = Render("perspective" + std::to_string(static_cast<int>(c.kind)) + "_" + std::to_string(c.mode), EffectsProject(Gradient(), {fx}));
     const Picture& p = frames[0];
     ASSERT_EQ(p.w, kWidth);
-    int inside = 0, outside = 0;
-    for (int y = 0; y < kHeight; y += 2)
-      for (int x = 0; x < kWidth; x += 2) {
-        const bool changed = std::abs(p.Green(x, y) - GradientGreen(y)) > 4 || std::abs(p.Red(x, y) - GradientRed(x)) > 4;
-        const bool inQuad = x >= 40 && x < 200 && y >= 40 && y < 140;
-        (inQuad ? inside : outside) += changed ? 1 : 0;
-      }
-    EXPECT_GT(inside, 80 * 50 / 4);
-    if (c.mode == 0)
-      EXPECT_EQ(outside, 0);
-    else
-      EXPECT_GT(outside, 160 * 90 / 8);
+    ExpectChangedInQuadOnlyInModeZero(p, c.mode);
     if (c.kind == ImageEffectKind::kTurn) {
       for (int y = 50; y < 130; y += 10) EXPECT_LE(std::abs(p.Red(120, y) - GradientRed(120)), 3) << y;
       EXPECT_TRUE(Near(frames[1], 60, 60, GradientRed(60), GradientGreen(60), 0));  // hidden: no turn

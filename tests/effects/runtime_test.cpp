@@ -619,38 +619,53 @@ TEST_F(EffectParams, LightPulsesAndColours) {
   }
 }
 
-TEST_F(EffectParams, LightCaptureAndBlendModesOutOfRangeDrawAsTheFirst) {
+TEST_F(EffectParams, LightAndCausticsCaptureAndBlendModesOutOfRangeDrawAsTheFirst) {
   struct Case {
-    int capture;
+    int mode, capture;
     bool captures, layer;
   };
-  // Capture mode 1 reads the layer the renderer captures; 0 and any other value capture the slide here.
-  for (const Case& c : {Case{0, true, false}, Case{1, false, true}, Case{5, true, false}, Case{-1, true, false}}) {
-    SCOPED_TRACE(c.capture);
+  // Both are full-screen whatever their mode. Capture mode 1 reads the layer the renderer captures; 0 and any
+  // other value capture the slide here.
+  for (const Case& c : {Case{0, 0, true, false}, Case{2, 0, true, false}, Case{0, 1, false, true},
+                        Case{1, 1, false, true}, Case{0, 5, true, false}, Case{0, -1, true, false}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " capture " << c.capture);
     DS_LightFX_II light;
-    light.mode.value = 0;  // ignored: always full-screen
     light.captureMode.value = c.capture;
-    EXPECT_TRUE(light.IsFullScreen());
-    EXPECT_EQ(light.CapturesBackground(), c.captures);
-    EXPECT_EQ(light.IsRendererCaptured(), c.layer);
-    Use(light, "light_blend.fxt");
-    DS_BrushObj object(light.Clone());
-    std::int32_t count = 3;
-    renderer_.steps.clear();
-    object.Render(&renderer_, &count);
-    EXPECT_EQ(object.NeedsPrePass(), 1);
-    EXPECT_EQ(renderer_.steps.size(), c.captures ? 1u : 0u);
-    EXPECT_EQ(object.ReadsLayerOnly(), c.layer);
+    DS_CausticFX caustic;
+    caustic.capture.value = c.capture;
+    for (auto [fx, file] : {std::pair<DS_FX_Constructor*, const char*>{&light, "light_blend.fxt"},
+                            std::pair<DS_FX_Constructor*, const char*>{&caustic, "caustics.fxt"}}) {
+      SCOPED_TRACE(file);
+      fx->mode.value = c.mode;
+      EXPECT_TRUE(fx->IsFullScreen());
+      EXPECT_EQ(fx->CapturesBackground(), c.captures);
+      EXPECT_EQ(fx->IsRendererCaptured(), c.layer);
+      Use(*fx, file);
+      DS_BrushObj object(fx->Clone());
+      std::int32_t count = 3;
+      renderer_.steps.clear();
+      object.Render(&renderer_, &count);
+      EXPECT_EQ(object.NeedsPrePass(), 1);
+      EXPECT_EQ(renderer_.steps.size(), c.captures ? 1u : 0u);
+      EXPECT_EQ(object.ReadsLayerOnly(), c.layer);
+    }
   }
-  for (auto [blend, technique] : {std::pair{1, "Blend_Screen"}, std::pair{4, "Blend_Sum"}, std::pair{7, "Blend_Normal"},
+  for (auto [blend, technique] : {std::pair{1, "Blend_Screen"}, std::pair{2, "Blend_ColorDodge"},
+                                  std::pair{4, "Blend_Sum"}, std::pair{7, "Blend_Normal"},
                                   std::pair{-2, "Blend_Normal"}}) {
     SCOPED_TRACE(blend);
     DS_LightFX_II light;
-    ID3DXEffect* e = Use(light, "light_blend.fxt");
-    e->SetTechnique("Linear_Dodge");
     light.blendMode.value = blend;
-    light.Apply(&renderer_);
-    EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName(technique));
+    DS_CausticFX caustic;
+    caustic.blendMode.value = blend;
+    for (auto [fx, file] : {std::pair<DS_FX_Constructor*, const char*>{&light, "light_blend.fxt"},
+                            std::pair<DS_FX_Constructor*, const char*>{&caustic, "caustics.fxt"}}) {
+      SCOPED_TRACE(file);
+      ID3DXEffect* e = Use(*fx, file);
+      e->SetTechnique("Linear_Dodge");
+      fx->Apply(&renderer_);
+      EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName(technique));
+    }
   }
 }
 
@@ -1023,32 +1038,7 @@ TEST_F(EffectParams, TurnSwingsBetweenItsLimitsAlongASine) {
   EXPECT_NEAR(out.y, 0.0f, 1e-6f);
 }
 
-TEST_F(EffectParams, CausticsAreAlwaysFullScreenAndCaptureAsTheLight) {
-  struct Case {
-    int mode, capture;
-    bool captures, layer;
-  };
-  // The base's mode plays no part; capture 1 reads the layer the renderer captures, 0 and any other value
-  // capture the slide here.
-  for (const Case& c : {Case{0, 0, true, false}, Case{2, 0, true, false}, Case{0, 1, false, true},
-                        Case{1, 1, false, true}, Case{0, 5, true, false}, Case{0, -1, true, false}}) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " capture " << c.capture);
-    DS_CausticFX caustic;
-    caustic.mode.value = c.mode;
-    caustic.capture.value = c.capture;
-    EXPECT_TRUE(caustic.IsFullScreen());
-    Use(caustic, "caustics.fxt");
-    DS_BrushObj object(caustic.Clone());
-    std::int32_t count = 3;
-    renderer_.steps.clear();
-    object.Render(&renderer_, &count);
-    EXPECT_EQ(object.NeedsPrePass(), 1);
-    EXPECT_EQ(renderer_.steps.size(), c.captures ? 1u : 0u);
-    EXPECT_EQ(object.ReadsLayerOnly(), c.layer);
-  }
-}
-
-TEST_F(EffectParams, CausticParametersAndBlendsOutOfRangeDrawNormally) {
+TEST_F(EffectParams, CausticParameters) {
   DS_CausticFX caustic;
   ID3DXEffect* e = Use(caustic, "caustics.fxt");
   caustic.tint.value = 0x0000FF;
@@ -1065,14 +1055,6 @@ TEST_F(EffectParams, CausticParametersAndBlendsOutOfRangeDrawNormally) {
   EXPECT_FLOAT_EQ(perspective[0], 1.0f);
   EXPECT_FLOAT_EQ(perspective[1], 0.0f);
   EXPECT_TRUE(std::isinf(perspective[2]));
-  for (auto [blend, technique] : {std::pair{0, "Blend_Normal"}, std::pair{2, "Blend_ColorDodge"},
-                                  std::pair{4, "Blend_Sum"}, std::pair{7, "Blend_Normal"}, std::pair{-1, "Blend_Normal"}}) {
-    SCOPED_TRACE(blend);
-    e->SetTechnique("Linear_Dodge");
-    caustic.blendMode.value = blend;
-    caustic.Apply(&renderer_);
-    EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName(technique));
-  }
 }
 
 TEST_F(EffectParams, HeatShimmerScaleDriftAndNoBumpImageBindsNothing) {
