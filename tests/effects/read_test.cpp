@@ -233,15 +233,18 @@ TEST(EffectRead, AnUnreadCentreStartsAtZero) {
 }
 
 TEST(EffectRead, ABlockCutShortLeavesTheRestAtDefaults) {
-  ArchiveWriter full;
-  WriteImageEffect(full, Spec(ImageEffectKind::kColourShift));
-  for (std::size_t keep : {std::size_t{4}, full.Bytes().size() / 2, full.Bytes().size() - 3}) {
-    SCOPED_TRACE(keep);
-    std::vector<std::uint8_t> bytes(full.Bytes().begin(), full.Bytes().begin() + static_cast<long>(keep));
-    RegisterImageEffectReaders();
-    MemoryArchive in(bytes);
-    const std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-    EXPECT_EQ(in.Remaining(), 0u);
+  for (ImageEffectKind kind : {ImageEffectKind::kColourShift, ImageEffectKind::kTurn, ImageEffectKind::kCaustic,
+                               ImageEffectKind::kHeat}) {
+    ArchiveWriter full;
+    WriteImageEffect(full, Spec(kind));
+    for (std::size_t keep : {std::size_t{4}, full.Bytes().size() / 2, full.Bytes().size() - 3}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " keeping " << keep);
+      std::vector<std::uint8_t> bytes(full.Bytes().begin(), full.Bytes().begin() + static_cast<long>(keep));
+      RegisterImageEffectReaders();
+      MemoryArchive in(bytes);
+      const std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+      EXPECT_EQ(in.Remaining(), 0u);
+    }
   }
 }
 
