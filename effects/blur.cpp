@@ -6,15 +6,6 @@
 #include "player/render/losable.h"
 #include "player/render/render_target_set.h"
 
-// The blur's targets, released and made again with the device and the slide that owns them.
-class BlurTargets : public SVI_LosableObj {
- public:
-  void OnLostDevice() override { set.Release(); }
-  void OnResetDevice() override { CreateScaledTargets(set); }
-
-  RenderTargetSet set;
-};
-
 bool CreateScaledTargets(RenderTargetSet& set) {
   const PlayerDeviceState& values = PlayerDeviceValues();
   const auto w = static_cast<UINT>(values.backBufferWidth > 0 ? values.backBufferWidth : 0);
@@ -46,7 +37,7 @@ bool DS_BlureFX::Read(DS_IOF_Archive& ar, std::uint32_t) {
 void DS_BlureFX::AcquireEffect(IDirect3DTexture9* mask) {
   DS_FX_Constructor::AcquireEffect(mask);
   // Registered with the slide being prepared, whose start makes them.
-  if (!targets_) targets_ = std::make_unique<BlurTargets>();
+  if (!targets_) targets_ = std::make_unique<SlideTargets>();
 }
 
 void DS_BlureFX::OnLostDevice() {

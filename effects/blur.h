@@ -6,7 +6,7 @@
 
 #include "effects/fx_base.h"
 
-class BlurTargets;
+class SlideTargets;
 
 // "Radius" = radius x presence x (0.5 + 0.5 x wave(shape + 1)); each pass steps one pixel of the renderer's
 // image ("PixelSize"). The targets are the back buffer's size times the first of 3, 2, 1 that can be made;
@@ -34,10 +34,19 @@ class DS_BlureFX : public DS_FX_Constructor {
   MediaParamT<int> shape{0};
 
  private:
-  std::unique_ptr<BlurTargets> targets_;
+  std::unique_ptr<SlideTargets> targets_;
 };
 
-struct RenderTargetSet;
 // Makes `set` at k times the recorded back buffer for k from the recorded scale down to 1; false when none
 // could be made (or the scale is 0).
 bool CreateScaledTargets(RenderTargetSet& set);
+
+// Targets of an effect made by CreateScaledTargets, registered with the slide being prepared: released when
+// the device is lost or the show leaves the slide, made again when the slide starts and after a reset.
+class SlideTargets : public SVI_LosableObj {
+ public:
+  void OnLostDevice() override { set.Release(); }
+  void OnResetDevice() override { CreateScaledTargets(set); }
+
+  RenderTargetSet set;
+};

@@ -1,7 +1,7 @@
 // The image effects: compiled effects drawn on an effect's own quad or over the whole slide from the picture
 // drawn before them. The effect base and its runtime brush, the shape bases, the fire, and the layer erasing,
 // move, underwater, waves, colour shift and day to night effects, the saturation, light, blur and bump
-// effects, the centre and line effects, and the perspective turn, caustics and heat shimmer. The slide
+// effects, the centre, line and perspective effects, the pattern brushes and the background copy. The slide
 // backgrounds hold a DS_FireFX or a DS_UnderwaterFX and drive it themselves.
 #pragma once
 
@@ -18,6 +18,8 @@
 #include "effects/saturation.h"
 #include "effects/shape_bases.h"
 #include "effects/tarvek_linear.h"
+#include "effects/pattern_brush.h"
+#include "effects/background_copy.h"
 #include "player/document/document.h"
 
 // Registers every reader of the family under its stored class name. Calling it again changes nothing.

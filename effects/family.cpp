@@ -23,6 +23,9 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_TarvekLinear>(u"DS_TarvekLinear");
   RegisterStandardReader<DS_ABObj_Constructor, DS_PerspectiveFX>(u"DS_PerspectiveFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_StretchFX>(u"DS_StretchFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_PatternBrush>(u"DS_PatternBrush");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_PatternBrushC>(u"DS_PatternBrushC");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_BackgroundCopy>(u"DS_BackgroundCopy");
   RegisterStandardReader<DS_ABObj_Constructor, DS_TurnFX>(u"DS_TurnFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_CausticFX>(u"DS_CausticFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_HeatDistortion>(u"DS_HeatDistortion");

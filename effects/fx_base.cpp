@@ -201,14 +201,16 @@ void DS_FX_Constructor::SetSharedParams(DS_2D_Light* renderer) {
   effect->SetTechnique(Technique());
 }
 
-void DS_FX_Constructor::ApplyAndDraw(DS_2D_Light* renderer) {
+void DS_FX_Constructor::ApplyAndDraw(DS_2D_Light* renderer) { ApplyAndDraw(renderer, SceneTexture(renderer)); }
+
+void DS_FX_Constructor::ApplyAndDraw(DS_2D_Light* renderer, IDirect3DTexture9* background) {
   if (!effect) return;
   effect->SetTechnique(Technique());
   SetMaskPosition(renderer);
   const float s = scale.scaled;
   SetFloats(effect, "Scale", {ImageWidth(renderer) / ImageHeight(renderer) / s, 1.0f / s});
   effect->SetTexture("Mask", maskTexture);
-  effect->SetTexture("Background", SceneTexture(renderer));
+  effect->SetTexture("Background", background);
   DrawCanvas(renderer);
 }
 

@@ -60,6 +60,8 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   void SetMaskPosition(DS_2D_Light* renderer);
   void SetSharedParams(DS_2D_Light* renderer);
   void ApplyAndDraw(DS_2D_Light* renderer);
+  // The same with `background` bound as "Background" in place of the renderer's picture.
+  void ApplyAndDraw(DS_2D_Light* renderer, IDirect3DTexture9* background);
   void DrawShape(DS_2D_Light* renderer);
   // A periodic shape at the current phase plus the angle: 2 triangle, 3 sine, 4 noise, 5 double sine, else 0.
   float WaveValue(int kind) const;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/base/utf16.h"
 #include "tests/support/archive_writer.h"
 #include "tools/project_writer.h"
 
@@ -105,6 +106,9 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kTarvekLinear: return u"DS_TarvekLinear";
     case ImageEffectKind::kPerspective: return u"DS_PerspectiveFX";
     case ImageEffectKind::kStretch: return u"DS_StretchFX";
+    case ImageEffectKind::kPattern: return u"DS_PatternBrush";
+    case ImageEffectKind::kPatternC: return u"DS_PatternBrushC";
+    case ImageEffectKind::kCopy: return u"DS_BackgroundCopy";
     case ImageEffectKind::kTurn: return u"DS_TurnFX";
     case ImageEffectKind::kCaustic: return u"DS_CausticFX";
     case ImageEffectKind::kHeat: return u"DS_HeatDistortion";
@@ -136,6 +140,9 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kTarvekLinear: return 324;
     case ImageEffectKind::kPerspective: return 325;
     case ImageEffectKind::kStretch: return 326;
+    case ImageEffectKind::kPattern:
+    case ImageEffectKind::kPatternC: return 78;
+    case ImageEffectKind::kCopy: return 75;
     case ImageEffectKind::kTurn: return 340;
     case ImageEffectKind::kCaustic: return 341;
     case ImageEffectKind::kHeat: return 342;
@@ -153,7 +160,7 @@ void WriteImageEffectBase(ArchiveWriter& w, const ImageEffectSpec& e) {
     w.I32(0);
   }
   if (v >= 4) w.U32(e.angle);
-  WriteObjectBlockShowing(w, u"image effect", e.period, e.showStart, e.showEnd);
+  WriteObjectBlockShowing(w, u"image effect", e.period, e.showStart, e.showEnd, e.id, e.presenceMode);
 }
 
 void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
@@ -236,6 +243,17 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
     case ImageEffectKind::kStretch:
       WriteLineEffect(w, e);
       break;
+    case ImageEffectKind::kPattern:
+    case ImageEffectKind::kPatternC:
+      if (e.kind == ImageEffectKind::kPatternC) w.Class(u"DS_PatternBrushC", 1);
+      w.Class(u"DS_PatternBrush", 1).WString(e.patternName).I64(e.patternId).I32(e.flipVertical);
+      w.I32(e.flipHorizontal).U32(e.patternRotation).U32(e.patternScale).U32(e.offsetX).U32(e.offsetY);
+      break;
+    case ImageEffectKind::kCopy:
+      w.Class(u"DS_BackgroundCopy", e.copyVersion).I32(0).I32(0).I32(0).I32(0).I32(e.shiftX).I32(e.shiftY);
+      w.I32(e.copyVertical).I32(e.copyHorizontal);
+      if (e.copyVersion >= 2) w.Guid(e.source);
+      break;
     case ImageEffectKind::kTurn:
     case ImageEffectKind::kCaustic:
     case ImageEffectKind::kHeat:
@@ -286,6 +304,32 @@ bool Signed(const std::string& s, std::int32_t* out) {
   return true;
 }
 
+// The pattern brushes' and the copy's keys, and the GUIDs naming objects.
+bool SetBrushValue(ImageEffectSpec& e, const std::string& key, const std::string& value) {
+  if (key == "id" || key == "source") {
+    std::uint32_t n = 0;
+    if (!Whole(value, &n) || n == 0) return false;
+    (key == "id" ? e.id : e.source) = ObjectGuid(n);
+    return true;
+  }
+  if (key == "shift_x" || key == "shift_y") {
+    char* end = nullptr;
+    const long v = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+    (key == "shift_x" ? e.shiftX : e.shiftY) = static_cast<std::int32_t>(v);
+    return true;
+  }
+  const std::map<std::string, std::uint32_t*> whole = {
+      {"pattern_rotation", &e.patternRotation}, {"pattern_scale", &e.patternScale}, {"offset_x", &e.offsetX},
+      {"offset_y", &e.offsetY}};
+  if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
+  const std::map<std::string, std::int32_t*> flags = {
+      {"flip_v", &e.flipVertical}, {"flip_h", &e.flipHorizontal}, {"copy_v", &e.copyVertical},
+      {"copy_h", &e.copyHorizontal}, {"presence_mode", &e.presenceMode}};
+  if (const auto it = flags.find(key); it != flags.end()) return Signed(value, it->second);
+  return false;
+}
+
 bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& value, std::string* maskFile) {
   if (key == "mask" || key == "pattern_image" || key == "noise_image") {
     (key == "mask" ? *maskFile : key == "pattern_image" ? e.patternFile : e.noiseFile) = value;
@@ -330,7 +374,7 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
                                                 {"centre_x", &e.centre[0]},
                                                 {"centre_y", &e.centre[1]}};
   if (const auto it = floats.find(key); it != floats.end()) return Number(value, it->second);
-  return false;
+  return SetBrushValue(e, key, value);
 }
 
 }  // namespace
@@ -349,7 +393,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       {"rotation", ImageEffectKind::kRotation}, {"bend", ImageEffectKind::kBend},
       {"tarvek_radial", ImageEffectKind::kTarvekRadial}, {"tarvek_vortical", ImageEffectKind::kTarvekVortical},
       {"tarvek_linear", ImageEffectKind::kTarvekLinear}, {"perspective", ImageEffectKind::kPerspective},
-      {"stretch", ImageEffectKind::kStretch}, {"turn", ImageEffectKind::kTurn},
+      {"stretch", ImageEffectKind::kStretch}, {"pattern", ImageEffectKind::kPattern},
+      {"pattern_c", ImageEffectKind::kPatternC}, {"copy", ImageEffectKind::kCopy}, {"turn", ImageEffectKind::kTurn},
       {"caustic", ImageEffectKind::kCaustic}, {"heat", ImageEffectKind::kHeat}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
@@ -359,7 +404,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       !Number(w[3], &e.left) || !Number(w[4], &e.top) || !Number(w[5], &e.right) || !Number(w[6], &e.bottom)) {
     *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, saturation_wave, "
            "saturation, light, light_blend, light_wave, blur, bump, expand, radial_wave, rotation, bend, "
-           "tarvek_radial, tarvek_vortical, tarvek_linear, perspective, stretch, turn, caustic, heat) MODE LEFT TOP RIGHT BOTTOM "
+           "tarvek_radial, tarvek_vortical, tarvek_linear, perspective, stretch, pattern, pattern_c, copy, turn, "
+           "caustic, heat) MODE LEFT TOP RIGHT BOTTOM "
            "and KEY VALUE pairs";
     return false;
   }
@@ -372,11 +418,23 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       e.kind == ImageEffectKind::kTarvekLinear || e.kind == ImageEffectKind::kPerspective ||
       e.kind == ImageEffectKind::kStretch)
     e.speed = 1;
+  if (e.kind == ImageEffectKind::kPattern || e.kind == ImageEffectKind::kPatternC) e.presenceMode = 1;
   if (e.kind == ImageEffectKind::kCaustic) e.speed = 100;
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {
       *why = "effect: bad setting '" + w[i] + "'";
       return false;
     }
+  // A pattern brush's image travels in the project under its file name.
+  if ((e.kind == ImageEffectKind::kPattern || e.kind == ImageEffectKind::kPatternC) && !e.patternFile.empty()) {
+    const std::string file = e.patternFile.substr(e.patternFile.find_last_of('/') + 1);
+    e.patternName = utf16::FromUtf8(file);
+    e.patternId = 0;
+  }
   return true;
+}
+
+GUID ObjectGuid(std::uint32_t n) {
+  return GUID{0x6F626A65u, 0, 0, {0, 0, 0, 0, static_cast<BYTE>(n >> 24), static_cast<BYTE>(n >> 16),
+                                  static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)}};
 }

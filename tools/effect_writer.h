@@ -17,6 +17,7 @@ enum class ImageEffectKind {
   kFire, kErase, kMove, kWaves, kColourShift, kDayToNight,
   kSaturationWave, kSaturation, kLight, kLightII, kLightWave, kBlur, kBump,
   kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical, kTarvekLinear, kPerspective, kStretch,
+  kPattern, kPatternC, kCopy,
   kTurn, kCaustic, kHeat
 };
 
@@ -100,6 +101,15 @@ struct ImageEffectSpec {
   // first tilt with `side`. Stretch: shape, limits (x 0.01), the line's direction.
   std::uint32_t tiltA = 0, tiltB = 0, depth = 0, side = 0, stretchA = 0, stretchB = 0, lineDirection = 90;
   std::int32_t lineShape = 0;
+  // Pattern brushes: the pattern is the fire's pattern link above; flips, rotation (degrees), scale and offsets
+  // (percent). The background copy: the shift (pixels), flags, the copied description's GUID (null: the
+  // captured scene) and the stored version. Any effect: its own description's GUID (null: none stored).
+  std::int32_t flipVertical = 0, flipHorizontal = 0;
+  std::uint32_t patternRotation = 0, patternScale = 100, offsetX = 0, offsetY = 0;
+  std::int32_t shiftX = 0, shiftY = 0, copyVertical = 0, copyHorizontal = 0, copyVersion = 2;
+  GUID source{}, id{};
+  // The time line's presence mode (1: the pattern's opacity follows it); stored with a period or an id.
+  std::int32_t presenceMode = 0;
   // The perspective effects: tilt, distance, the line's direction and the centre above. Caustics: brightness
   // (x 0.25), scales (x 0.01), power (x 0.07); the tint, blend mode and capture are the light's above. Heat
   // shimmer: drift speed (x 0.001), strength (x 0.002), bump scale (1 - value x 0.009). Version 1 of the
@@ -107,6 +117,9 @@ struct ImageEffectSpec {
   std::uint32_t causticBrightness = 100, causticScaleX = 200, causticScaleY = 200, causticPower = 100;
   std::uint32_t driftSpeed = 1, heatStrength = 0, bumpScale = 0;
 };
+
+// The GUID the project text names an object by: `id N` and `source N`.
+GUID ObjectGuid(std::uint32_t n);
 
 // The stored class name of a kind.
 std::u16string_view ImageEffectClassName(ImageEffectKind kind);

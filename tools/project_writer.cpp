@@ -19,6 +19,7 @@
 #include "tools/sprite_array_writer.h"
 #include "tools/sprite_writer.h"
 #include "tools/text_object_writer.h"
+#include "tools/text_sprite_writer.h"
 
 namespace {
 
@@ -799,6 +800,17 @@ bool ParseProjectDescription(std::string_view text, const std::filesystem::path&
       std::vector<std::uint8_t> bytes;
       if (std::string why; !ParseTextObjectLine(w, hooks, &bytes, &why)) return fail(why);
       slide->descriptions.push_back(std::move(bytes));
+    } else if (IsTextSpriteWord(key)) {
+      // The text image travels as a GUID image under a key made from its place in the list.
+      const auto storeGuidImage = [&](std::vector<std::uint8_t> png) {
+        const auto n = static_cast<std::uint32_t>(project.guidImages.size() + 1);
+        const GUID guid{0x74657874u, static_cast<WORD>(n & 0xFFFFu), static_cast<WORD>(n >> 16), {}};
+        project.guidImages.push_back(GuidImageSpec{guid, u"", 1, std::move(png)});
+        return guid;
+      };
+      std::vector<std::uint8_t> bytes;
+      if (std::string why; !ParseTextSpriteLine(w, storeGuidImage, &bytes, &why)) return fail(why);
+      slide->descriptions.push_back(std::move(bytes));
     } else {
       return fail("unknown word '" + key + "'");
     }
@@ -1210,14 +1222,20 @@ bool SetClassicSystemValue(ClassicSystemSpec& system, const std::string& key, co
 // ---- Particle paths and wanderers -----------------------------------------------------------------------------
 
 void WriteObjectBlockShowing(ArchiveWriter& w, std::u16string_view name, float period, float showStart,
-                             float showEnd) {
-  if (!(period > 0.0f)) {
+                             float showEnd, const GUID& id, std::int32_t timeMode) {
+  const bool named = !(id == GUID{});
+  if (!(period > 0.0f) && !named) {
     w.Class(u"DS_ABObj_Constructor", 1).WString(name);
     return;
   }
   w.Class(u"DS_ABObj_Constructor", 4).WString(name).U32(100);
-  w.Class(u"SVI_RenderObjData", 2).Guid(GUID{});
-  w.Class(u"SVI_SmartTiming", 1).I32(2).I32(0).I32(0);
+  w.Class(u"SVI_RenderObjData", 2).Guid(id);
+  if (!(period > 0.0f)) {
+    w.Class(u"SVI_SmartTiming", 1).I32(0).I32(timeMode).I32(0).Class(u"SVI_ContinuesTimeLine", 1);
+    w.Class(u"SVI_Timing", 1).U32(1);
+    return;
+  }
+  w.Class(u"SVI_SmartTiming", 1).I32(2).I32(timeMode).I32(0);
   w.Class(u"SVI_ManualTimeLine", 1).U32(static_cast<std::uint32_t>(std::lround(period * 100.0f))).I32(1);
   w.Float(showStart).Float(showEnd).Float(showStart).Float(showEnd);
   w.Class(u"SVI_Timing", 1).U32(1);

@@ -202,9 +202,11 @@ void WriteParticleTree(ArchiveWriter& w, const ParticleTreeSpec& tree);
 // The store: one image record per distinct background image, and the frames of the listed images.
 void WriteResourceStore(ArchiveWriter& w, const ProjectSpec& project);
 // The object block of a description: with a period, a manual time line showing it from showStart to showEnd
-// of every period (seconds); without one, the plain block (always shown).
+// of every period (seconds); without one, the plain block (always shown). A non-null `id` is stored as the
+// description's GUID (with a continuous time line when there is no period); `timeMode` is the time line's
+// presence mode (stored only in the full block).
 void WriteObjectBlockShowing(ArchiveWriter& w, std::u16string_view name, float period, float showStart,
-                             float showEnd);
+                             float showEnd, const GUID& id = GUID{}, std::int32_t timeMode = 0);
 // Header, slide show and store.
 std::vector<std::uint8_t> ProjectBytes(const ProjectSpec& project);
 

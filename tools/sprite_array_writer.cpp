@@ -80,11 +80,7 @@ void WriteExplosion(ArchiveWriter& w, const SpriteArraySpec& s) {
   if (s.explosionVersion < 2)
     for (std::uint32_t t : s.legacyTiming) w.U32(t);
   w.U32(s.seed).I32(s.randomMode).U32(s.secondColour);
-  w.Class(u"DS_StatBaseFXCtrl", static_cast<std::int32_t>(s.statVersion));
-  w.Float(s.centre[0]).Float(s.centre[1]).Float(s.centre[2]);
-  if (s.statVersion > 1) w.U32(s.areaHeight).U32(s.areaWidth);
-  w.Class(u"DS_BaseFXCtrl", 1);
-  WriteEffectLevel(w, s);
+  WriteStatLevel(w, s);
 }
 
 void WriteGlowDischarge(ArchiveWriter& w, SpriteArraySpec s) {
@@ -238,6 +234,14 @@ void WriteSpriteProps(ArchiveWriter& w, const SpriteArraySpec& s) {
   if (v > 4) w.U32(static_cast<std::uint32_t>(s.flipVertical)).U32(static_cast<std::uint32_t>(s.flipHorizontal));
   if (v > 5) w.U32(static_cast<std::uint32_t>(s.staticGeometry));
   if (v > 6) w.U32(s.spriteSpeed);
+}
+
+void WriteStatLevel(ArchiveWriter& w, const SpriteArraySpec& s) {
+  w.Class(u"DS_StatBaseFXCtrl", static_cast<std::int32_t>(s.statVersion));
+  w.Float(s.centre[0]).Float(s.centre[1]).Float(s.centre[2]);
+  if (s.statVersion > 1) w.U32(s.areaHeight).U32(s.areaWidth);
+  w.Class(u"DS_BaseFXCtrl", 1);
+  WriteEffectLevel(w, s);
 }
 
 void WriteSpriteArray(ArchiveWriter& w, const SpriteArraySpec& s) {

@@ -100,6 +100,8 @@ struct SpriteArraySpec {
 std::u16string_view SpriteArrayClassName(SpriteArrayKind kind);
 // The "DS_BaseSpriteProp" block (class name, version, body).
 void WriteSpriteProps(ArchiveWriter& w, const SpriteArraySpec& s);
+// The "DS_StatBaseFXCtrl" level of a centred effect system: centre, cursor area, the effect level below it.
+void WriteStatLevel(ArchiveWriter& w, const SpriteArraySpec& s);
 void WriteSpriteArray(ArchiveWriter& w, const SpriteArraySpec& s);
 std::vector<std::uint8_t> SpriteArrayBytes(const SpriteArraySpec& s);
 

@@ -1,9 +1,10 @@
 // Image effects in a held slide, drawn as the player draws a frame (update, clear, render, present) on a
 // headless device: the slide without effects, six mode-0 effects over quarter-canvas quads (three fires and
 // three day to nights; six centre effects; six line and perspective effects), one full-screen mode-1 colour
-// shift, and the caustics over the slide. Wall time per frame is the iteration time; the
-// counters give the main thread's CPU time of the update and drawing (the driver's rasteriser runs on its own
-// threads), allocations and render targets made per frame, the pre-pass steps and the pre-pass target width.
+// shift, a screened light, the blur, a pattern brush, a background copy of a fire, and the caustics over the
+// slide. Wall time per frame is the iteration time; the counters give the main thread's CPU time of the update
+// and drawing (the driver's rasteriser runs on its own threads), allocations and render targets made per frame,
+// the pre-pass steps and the pre-pass target width.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -32,8 +33,8 @@ double ThreadSeconds() {
 }
 
 enum Scene {
-  kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4,
-  kSixCentreEffects = 5, kSixLineEffects = 6, kCaustics = 7
+  kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4, kPattern = 5, kCopy = 6,
+  kSixCentreEffects = 7, kSixLineEffects = 8, kCaustics = 9
 };
 
 // A picture of the screen's size with a colour ramp, so the effects have something to change.
@@ -117,6 +118,27 @@ std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
     e.bottom = static_cast<float>(h);
     slide.descriptions.push_back(ImageEffectBytes(e));
   }
+  if (scene == kPattern || scene == kCopy) {
+    // A pattern over the whole slide is one pass; a copy draws its source (a fire on a quad) into its target,
+    // then lays the target over the slide in one pass.
+    ImageEffectSpec e;
+    e.kind = scene == kPattern ? ImageEffectKind::kPattern : ImageEffectKind::kCopy;
+    e.patternId = 8;
+    e.patternScale = 25;
+    e.patternRotation = 30;
+    e.source = ObjectGuid(1);
+    e.shiftX = w / 2;
+    e.right = static_cast<float>(w);
+    e.bottom = static_cast<float>(h);
+    slide.descriptions.push_back(ImageEffectBytes(e));
+    if (scene == kCopy) {
+      ImageEffectSpec fire;
+      fire.id = ObjectGuid(1);
+      fire.right = static_cast<float>(w) / 2.0f;
+      fire.bottom = static_cast<float>(h) / 2.0f;
+      slide.descriptions.push_back(ImageEffectBytes(fire));
+    }
+  }
   if (scene >= kSixCentreEffects) AddPlacedEffects(scene, w, h, slide);
   project.slides.push_back(std::move(slide));
   project.images.push_back({u"assetpack.dll", 93, Ramp(16, 16)});
@@ -185,8 +207,8 @@ void BM_EffectSlideFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EffectSlideFrame)
-    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur, kSixCentreEffects,
-                    kSixLineEffects, kCaustics},
+    ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur, kPattern, kCopy,
+                    kSixCentreEffects, kSixLineEffects, kCaustics},
                    {1280, 1920}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 // A slide of text objects at 1920 x 1080, played as render_frames plays it: the frame (update and llvmpipe
-// draw), the family's own step of its 43 objects with the allocations per frame, and the hover and click walk
-// over 100 links.
+// draw), the family's own step of its 43 objects with the allocations per frame, the step of ten text sprites,
+// and the hover and click walk over 100 links.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include "text/objects/text_objects.h"
 #include "tools/project_writer.h"
 #include "tools/text_object_writer.h"
+#include "tools/text_sprite_writer.h"
 
 namespace {
 
@@ -189,16 +190,73 @@ void BM_TextFamilyStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TextFamilyStep)->Unit(benchmark::kMicrosecond);
 
-// The window procedure's walk: every one of 100 links asked about the cursor and the click, last to first.
+// Ten text sprites (still, repeated, links) stepped as the slide steps them, with their allocations per frame.
+void BM_TextSpriteStep(benchmark::State& state) {
+  Player player;
+  if (!player.Start(false)) {
+    state.SkipWithError("no device or no project");
+    return;
+  }
+  RegisterTextObjectReaders();
+  std::vector<std::unique_ptr<DS_ABObj>> objects;
+  for (int i = 0; i < 10; ++i) {
+    TextSpriteSpec s;
+    s.kind = static_cast<TextSpriteKind>(i % 3);
+    s.sprite.centre[0] = 100.0f + i * 180.0f, s.sprite.centre[1] = 540.0f;
+    s.sprite.areaWidth = 170, s.sprite.areaHeight = 60;
+    s.imageWidth = 85, s.imageHeight = 60;
+    s.sprite.timeLineKind = i % 2;
+    MemoryArchive in(TextSpriteBytes(s));
+    std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    if (read) objects.emplace_back(read->CreateRenderObject());
+  }
+  float t = 0.0f;
+  for (int i = 0; i < 30; ++i, t += kFrame)
+    for (auto& object : objects) object->Tick(t);
+  const std::uint64_t before = AllocationCount();
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    for (auto& object : objects) object->Tick(t);
+    t += kFrame;
+    ++frames;
+  }
+  state.counters["objects"] = static_cast<double>(objects.size());
+  state.counters["allocs_per_frame"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(frames);
+  objects.clear();
+}
+BENCHMARK(BM_TextSpriteStep)->Unit(benchmark::kMicrosecond);
+
+// The window procedure's walk: every one of 100 links asked about the cursor and the click, last to first;
+// links on static texts (argument 0) or on text sprites (1), the sprites' test on a 1920 x 1080 canvas.
 void BM_LinkHoverAndClickWalk(benchmark::State& state) {
   RegisterTextObjectReaders();
+  const DocCanvas saved = GetDocCanvas();
+  DocCanvas& canvas = GetDocCanvas();
+  canvas.width = kWidth, canvas.height = kHeight;
+  canvas.scaleX = canvas.scaleY = 1.0f;
+  canvas.quad.SetRect(0.0f, 0.0f, kWidth, kHeight);
+  RenderContext context;
+  RenderContext* savedContext = RenderContext::Current();
+  RenderContext::SetCurrent(&context);
   std::vector<std::unique_ptr<DS_ABObj_Constructor>> links;
   for (int i = 0; i < 100; ++i) {
-    StaticTextSpec s;
-    s.kind = StaticTextKind::kLink;
-    s.left = (i % 10) * 190.0f, s.top = (i / 10) * 100.0f, s.right = s.left + 180.0f, s.bottom = s.top + 90.0f;
-    s.targetSlide = 1000;  // past any slide: the click changes nothing
-    MemoryArchive in(StaticTextBytes(s));
+    const float left = (i % 10) * 190.0f, top = (i / 10) * 100.0f;
+    std::vector<std::uint8_t> bytes;
+    if (state.range(0) == 0) {
+      StaticTextSpec s;
+      s.kind = StaticTextKind::kLink;
+      s.left = left, s.top = top, s.right = s.left + 180.0f, s.bottom = s.top + 90.0f;
+      s.targetSlide = 1000;  // past any slide: the click changes nothing
+      bytes = StaticTextBytes(s);
+    } else {
+      TextSpriteSpec s;
+      s.kind = TextSpriteKind::kLink;
+      s.sprite.centre[0] = left + 90.0f, s.sprite.centre[1] = top + 45.0f;
+      s.sprite.areaWidth = 180, s.sprite.areaHeight = 90;
+      s.targetSlide = 1000;
+      bytes = TextSpriteBytes(s);
+    }
+    MemoryArchive in(bytes);
     links.push_back(ReadPolymorphic<DS_ABObj_Constructor>(in.ar()));
   }
   const std::uint64_t before = AllocationCount();
@@ -211,7 +269,9 @@ void BM_LinkHoverAndClickWalk(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
   state.counters["allocs_per_walk"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(walks);
+  RenderContext::SetCurrent(savedContext);
+  GetDocCanvas() = saved;
 }
-BENCHMARK(BM_LinkHoverAndClickWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinkHoverAndClickWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -97,6 +97,7 @@ void DS_2D_Light::ClosePrePass() {
 }
 
 void DS_2D_Light::AdvancePrePass(std::int32_t* remaining, bool nextConsumes) {
+  if (PrePassHeld()) return;
   std::int32_t scratch = 0;
   std::int32_t& count = remaining ? *remaining : scratch;
   count -= 1;

@@ -123,8 +123,12 @@ class DS_2D_Light : public DS_ABRender, public PrerenderHost {
   virtual void DrawSpriteArray(DS_SpriteArrayObj* sprites);
   virtual void DrawMeshTwoSided(const InstancedMesh& mesh);
   virtual void DrawPreparedMesh(PreparedMesh* mesh, const RenderPass* pass);
-  // One pre-pass step (see the composition).
+  // One pre-pass step (see the composition); none while the pre-pass is held.
   virtual void AdvancePrePass(std::int32_t* remaining, bool nextConsumes);
+  // Holds the pre-pass (or lets it go again) while an object draws another one into a target of its own, so
+  // that what the other object would capture does not end the slide's pre-pass there. Holds nest.
+  void HoldPrePass(bool hold) { prePassHolds += hold ? 1 : -1; }
+  bool PrePassHeld() const { return prePassHolds > 0; }
   virtual void DrawMeshTechnique(const MeshDraw& mesh, ID3DXEffect** effect, const char* technique,
                                  int primitiveCount);
   virtual void DrawTexMeshForward(const MeshDraw& mesh, ID3DXEffect** effect) { DrawTexMesh(mesh, effect); }
@@ -171,6 +175,7 @@ class DS_2D_Light : public DS_ABRender, public PrerenderHost {
   void ClosePrePass();
 
   std::uint32_t renderFlags = 0;
+  int prePassHolds = 0;
   DS_ImageFileLink image{5, u"assetpack.dll"};
   DSM_Camera camera;
   BackgroundQuad background;

@@ -437,3 +437,80 @@ TEST(EffectFrames, CausticsLightTheWholeSlideInEveryModeAndAnUnknownBlendDrawsNo
     EXPECT_TRUE(Near(frames[1], 160, 90, 60, 60, 60));  // hidden: as it was
   }
 }
+
+// ---- Pattern brushes and the background copy --------------------------------------------------------------
+
+TEST(EffectFrames, PatternTilesTheSlideAtItsScaleAndMirrorsWithItsFlip) {
+  // An 8 x 8 pattern, red on its left half and blue on its right, four times its size: 32-pixel tiles.
+  const auto grey = app_test::SolidBmp(kWidth, kHeight, 60, 60, 60);
+  for (std::int32_t flip : {0, 1}) {
+    SCOPED_TRACE(flip);
+    ImageEffectSpec brush = ShownThenHidden(Effect(ImageEffectKind::kPattern, 0));
+    brush.patternName = u"tile.bmp";
+    brush.patternId = 0;
+    brush.patternScale = 400;
+    brush.flipHorizontal = flip;
+    brush.presenceMode = 1;  // hidden with its time line
+    ProjectSpec project = EffectsProject(grey, {brush});
+    project.images.push_back({u"tile.bmp", 0, app_test::SolidBmp(8, 8, 255, 0, 0, 0x0000FF)});
+    const std::vector<Picture> frames = Render("pattern" + std::to_string(flip), project);
+    const Picture& p = frames[0];
+    ASSERT_EQ(p.w, kWidth);
+    for (int y : {20, 90, 170}) {
+      for (int x : {8, 40, 296}) EXPECT_TRUE(flip ? Near(p, x, y, 0, 0, 255) : Near(p, x, y, 255, 0, 0)) << x << "," << y;
+      for (int x : {24, 56, 312}) EXPECT_TRUE(flip ? Near(p, x, y, 255, 0, 0) : Near(p, x, y, 0, 0, 255)) << x << "," << y;
+    }
+    EXPECT_TRUE(Near(frames[1], 40, 90, 60, 60, 60));
+  }
+}
+
+TEST(EffectFrames, CopyShowsItsSourceShiftedAndNothingForItselfOrAMissingSource) {
+  // The source darkens its own quad (40, 40)-(100, 100) of the red slide; the copy shows it 150 pixels right.
+  const auto red = app_test::SolidBmp(kWidth, kHeight, 200, 40, 40);
+  ImageEffectSpec night = Effect(ImageEffectKind::kDayToNight, 0, 40, 40, 100, 100);
+  night.multiply = 0x402020;
+  night.softLight[3] = 0.0f;
+  night.id = ObjectGuid(1);
+  ImageEffectSpec copy = Effect(ImageEffectKind::kCopy, 0);
+  copy.source = ObjectGuid(1);
+  copy.shiftX = 150;
+  const Picture p = Render("copy", EffectsProject(red, {copy, night}))[0];
+  ASSERT_EQ(p.w, kWidth);
+  EXPECT_LT(p.Red(70, 70), 100);   // the source
+  EXPECT_LT(p.Red(220, 70), 100);  // its copy
+  EXPECT_TRUE(Near(p, 220, 70, p.Red(70, 70), p.Green(70, 70), p.Blue(70, 70)));
+  for (auto [x, y] : {std::pair{150, 70}, std::pair{280, 70}, std::pair{220, 130}, std::pair{20, 70}})
+    EXPECT_TRUE(Near(p, x, y, 200, 40, 40)) << x << "," << y;
+
+  // A copy of itself and a copy of an object that is not there are empty: the slide is untouched.
+  ImageEffectSpec self = Effect(ImageEffectKind::kCopy, 0);
+  self.id = ObjectGuid(5);
+  self.source = ObjectGuid(5);
+  ImageEffectSpec orphan = Effect(ImageEffectKind::kCopy, 1);
+  orphan.source = ObjectGuid(9);
+  const Picture empty = Render("copy_empty", EffectsProject(red, {self, orphan}))[0];
+  ASSERT_EQ(empty.w, kWidth);
+  EXPECT_EQ(Changed(empty, 0, 0, kWidth, kHeight, 200), 0);
+}
+
+TEST(EffectFrames, ACopyOfAFullScreenEffectLeavesTheSlidesPrePassToTheEffectsAfterIt) {
+  // A quarter turn of the hue over the whole slide, a copy of it, then a darkening over the whole slide: the
+  // copy's drawing of its source must not end the pre-pass the darkening reads, or the darkening is lost.
+  const auto red = app_test::SolidBmp(kWidth, kHeight, 200, 40, 40);
+  ImageEffectSpec turn = Effect(ImageEffectKind::kColourShift, 1);
+  turn.shape = 0;
+  turn.hueShift = 25;
+  turn.id = ObjectGuid(2);
+  ImageEffectSpec night = Effect(ImageEffectKind::kDayToNight, 1);
+  night.multiply = 0x402020;
+  night.softLight[3] = 0.0f;
+  ImageEffectSpec copy = Effect(ImageEffectKind::kCopy, 0);
+  copy.source = ObjectGuid(2);
+  const Picture p = Render("copy_prepass", EffectsProject(red, {night, copy, turn}))[0];
+  ASSERT_EQ(p.w, kWidth);
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{160, 90}, std::pair{317, 177}}) {
+    EXPECT_LT(p.Red(x, y), 60) << x << "," << y;
+    EXPECT_LT(p.Green(x, y), 60) << x << "," << y;
+    EXPECT_GT(p.Green(x, y), p.Red(x, y)) << x << "," << y;  // turned from red before it was darkened
+  }
+}

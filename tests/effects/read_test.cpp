@@ -626,6 +626,63 @@ TEST(EffectRead, PerspectiveAndStretchBlocksAndTheOlderTiltSelector) {
   EXPECT_EQ(stretch->effectLink.id, 326);
 }
 
+// ---- Pattern brushes and the background copy --------------------------------------------------------------
+
+TEST(EffectRead, PatternBrushBlocksUnderBothClassNames) {
+  for (ImageEffectKind kind : {ImageEffectKind::kPattern, ImageEffectKind::kPatternC}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ImageEffectSpec s = Spec(kind);
+    s.patternName = u"tiles.png";
+    s.patternId = 12;
+    s.flipVertical = 1;
+    s.flipHorizontal = 0;
+    s.patternRotation = 30;
+    s.patternScale = 250;
+    s.offsetX = 40;
+    s.offsetY = 20;
+    const auto brush = ReadEffect<DS_PatternBrush>(s);
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(dynamic_cast<DS_PatternBrushC*>(brush.get()) != nullptr, kind == ImageEffectKind::kPatternC);
+    EXPECT_EQ(brush->pattern.name, u"tiles.png");
+    EXPECT_EQ(brush->pattern.id, 12);
+    EXPECT_EQ(brush->flipVertical.value, 1);
+    EXPECT_EQ(brush->flipHorizontal.value, 0);
+    EXPECT_EQ(brush->rotation.value, 30u);
+    EXPECT_FLOAT_EQ(brush->patternScale.scaled, 2.5f);
+    EXPECT_FLOAT_EQ(brush->offsetX.scaled, -0.4f);
+    EXPECT_FLOAT_EQ(brush->offsetY.scaled, 0.2f);
+    EXPECT_EQ(brush->effectLink.id, 78);
+    EXPECT_FLOAT_EQ(brush->speed.scaled, 1.0f);
+    // A plain object block keeps the brush's presence mode: the time line fades its opacity.
+    EXPECT_EQ(brush->timing.timeMode.value, 1);
+  }
+}
+
+TEST(EffectRead, BackgroundCopyBlocksAndTheOlderOneWithoutASource) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kCopy);
+  s.shiftX = -30;
+  s.shiftY = 12;
+  s.copyVertical = 1;
+  s.source = ObjectGuid(7);
+  s.id = ObjectGuid(3);
+  const auto copy = ReadEffect<DS_BackgroundCopy>(s);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->rectangle.extra1.value, -30);
+  EXPECT_EQ(copy->rectangle.extra2.value, 12);
+  EXPECT_EQ(copy->verticalFlag.value, 1);
+  EXPECT_EQ(copy->horizontalFlag.value, 0);
+  EXPECT_TRUE(copy->source.value == ObjectGuid(7));
+  EXPECT_TRUE(copy->id == ObjectGuid(3));  // the description's own GUID, as a source names it
+  EXPECT_EQ(copy->effectLink.id, 75);
+  EXPECT_TRUE(copy->UsesOffset());
+
+  s.copyVersion = 1;
+  const auto older = ReadEffect<DS_BackgroundCopy>(s);
+  ASSERT_NE(older, nullptr);
+  EXPECT_TRUE(IsNullGuid(older->source.value));
+  EXPECT_EQ(older->verticalFlag.value, 1);
+}
+
 TEST(EffectRead, PerspectiveEffectsReadTheirBlocksAndOlderLayouts) {
   ImageEffectSpec s = Spec(ImageEffectKind::kTurn);
   s.tilt = 30;

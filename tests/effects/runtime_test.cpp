@@ -999,6 +999,232 @@ TEST_F(EffectParams, PerspectiveTiltAndStretchAmounts) {
   }
 }
 
+// ---- Pattern brushes ----------------------------------------------------------------------------------------
+
+TEST(EffectClock, PatternFramesAdvanceByTheirDurationsAndWrap) {
+  // Speed 1; three frames of 0.5 s change at phases 0.6, 1.2 and 1.8 (strictly longer than the duration).
+  DS_PatternBrush brush;
+  brush.durations = {0.5f, 0.5f, 0.5f};
+  const std::size_t want[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 0};
+  for (int i = 0; i < 10; ++i) {
+    brush.Update(0.2f * static_cast<float>(i));
+    EXPECT_EQ(brush.currentFrame, want[i]) << "update " << i;
+  }
+  DS_PatternBrush single;
+  single.durations = {0.5f};
+  for (int i = 0; i < 10; ++i) single.Update(0.2f * static_cast<float>(i));
+  EXPECT_EQ(single.currentFrame, 0u);
+  // A clock set back restarts the frame's time there.
+  brush.Reset();
+  brush.Update(0.1f);
+  EXPECT_FLOAT_EQ(brush.frameStart, brush.Phase());
+  EXPECT_LT(brush.frameStart, 0.5f);
+}
+
+TEST_F(EffectParams, PatternTransformScaleAndOffset) {
+  renderer_.background.imageInfo.width = 1024;
+  renderer_.background.imageInfo.height = 768;
+  struct Case {
+    unsigned scale, rotation;
+    int flipH, flipV;
+    float m11, m12, m21, m22;
+  };
+  // 64 x 32 tiles over 1024 x 768: 16 across, 24 down; the flips negate a diagonal term each, the rotation
+  // (scaling first) turns the rows.
+  for (const Case& c : {Case{100, 0, 0, 0, 16, 0, 0, 24}, Case{100, 0, 1, 1, -16, 0, 0, -24},
+                        Case{100, 0, 1, 0, -16, 0, 0, 24}, Case{200, 0, 0, 0, 8, 0, 0, 12},
+                        Case{100, 90, 0, 0, 0, 16, -24, 0}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " rotation " << c.rotation << " flips " << c.flipH
+                                    << c.flipV);
+    DS_PatternBrush brush;
+    ID3DXEffect* e = Use(brush, "pattern.fxt");
+    brush.patternWidth = 64;
+    brush.patternHeight = 32;
+    brush.patternScale.Set(c.scale);
+    brush.rotation.value = c.rotation;
+    brush.flipHorizontal.value = c.flipH;
+    brush.flipVertical.value = c.flipV;
+    brush.offsetX.Set(50);
+    brush.offsetY.Set(25);
+    brush.Apply(&renderer_);
+    ExpectFloats(Get(e, "coord_transf", 4), {c.m11, c.m12, c.m21, c.m22}, 1e-4f);
+    ExpectFloats(Get(e, "scale", 2), {2.0f, 1.0f});
+    ExpectFloats(Get(e, "offset", 2), {-0.5f, 0.25f});
+  }
+}
+
+TEST_F(EffectParams, PatternFadesWithItsPresenceModeAndWithoutASizeDrawsNothing) {
+  DS_PatternBrush brush;
+  ID3DXEffect* e = Use(brush, "pattern.fxt");
+  brush.patternWidth = 64;
+  brush.patternHeight = 32;
+  SetPresence(brush, 0.25f);
+  brush.Apply(&renderer_);
+  ExpectFloats(Get(e, "mix_color", 4), {1.0f, 1.0f, 1.0f, 0.25f});
+  brush.timing.timeMode.value = 0;
+  brush.Apply(&renderer_);
+  ExpectFloats(Get(e, "mix_color", 4), {1.0f, 1.0f, 1.0f, 1.0f});
+
+  // A frame without a texture binds none in place of the pattern another brush left.
+  IDirect3DTexture9* left = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &left, nullptr), D3D_OK);
+  e->SetTexture("Pattern", left);
+  brush.Apply(&renderer_);
+  IDirect3DBaseTexture9* bound = left;
+  EXPECT_EQ(e->GetTexture("Pattern", &bound), D3D_OK);
+  EXPECT_EQ(bound, nullptr);
+  left->Release();
+
+  // No width, height or scale: nothing past the colour is set.
+  for (auto [w, h, scale] : {std::tuple{0u, 32u, 100u}, std::tuple{64u, 0u, 100u}, std::tuple{64u, 32u, 0u}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h << " scale " << scale);
+    brush.patternWidth = w;
+    brush.patternHeight = h;
+    brush.patternScale.Set(scale);
+    SetFloats(e, "coord_transf", {-7.0f, -7.0f, -7.0f, -7.0f});
+    brush.Apply(&renderer_);
+    ExpectFloats(Get(e, "coord_transf", 4), {-7.0f, -7.0f, -7.0f, -7.0f});
+  }
+}
+
+TEST_F(EffectParams, PatternTakesTheFramesOfItsLinkAndALinkNamingNothingHasNoSize) {
+  auto store = std::make_unique<DS_DocResManager>();
+  SetCurrentDocResManager(store.get());
+  // Three frames of 0.5 s stored under a module link written in capitals.
+  const std::vector<BYTE> rgba(8 * 4 * 4, 255);
+  const std::vector<BYTE> png = fixtures::Png(rgba, 8, 4);
+  ImageFrame frame;
+  frame.bytes.Allocate(static_cast<UINT>(png.size()));
+  std::copy(png.begin(), png.end(), frame.bytes.data());
+  frame.duration = 0.5f;
+  store->frames[LinkKey(u"ASSETPACK.DLL", 93)] = {frame, frame, frame};
+  DS_PatternBrush brush;
+  brush.pattern = DS_ImageFileLink(93, u"ASSETPACK.DLL");
+  brush.AcquireEffect(nullptr);
+  EXPECT_EQ(brush.patternWidth, 8u);
+  EXPECT_EQ(brush.patternHeight, 4u);
+  EXPECT_EQ(brush.frames.size(), 3u);
+  EXPECT_EQ(brush.durations, (std::vector<float>{0.5f, 0.5f, 0.5f}));
+  DS_PatternBrush missing;
+  missing.pattern = DS_ImageFileLink(0, u"missing.png");
+  missing.AcquireEffect(nullptr);
+  EXPECT_EQ(missing.patternHeight, 0u);
+  EXPECT_TRUE(missing.frames.empty());
+  SetCurrentDocResManager(nullptr);
+  store.reset();
+}
+
+// ---- Background copy ----------------------------------------------------------------------------------------
+
+namespace {
+
+// A renderer that records, for each pre-pass step asked of it, whether the pre-pass was held.
+class HoldRecordingRenderer : public RecordingRenderer {
+ public:
+  void AdvancePrePass(std::int32_t* remaining, bool nextConsumes) override {
+    held.push_back(PrePassHeld());
+    RecordingRenderer::AdvancePrePass(remaining, nextConsumes);
+  }
+  std::vector<bool> held;
+};
+
+// The live copy a description makes, with `effect` and its target made.
+std::unique_ptr<DS_ABObj> LiveCopy(const GUID& id, const GUID& source, std::int32_t mode) {
+  DS_BackgroundCopy description;
+  description.id = id;
+  description.source.value = source;
+  description.mode.value = mode;
+  std::unique_ptr<DS_ABObj> object(description.CreateRenderObject());
+  static_cast<DS_BackgroundCopy*>(static_cast<DS_BrushObj*>(object.get())->fx)->RestoreDeviceObjects();
+  return object;
+}
+
+}  // namespace
+
+TEST_F(EffectParams, CopyOffsetAndTechniqueOverTheCapturedScene) {
+  struct Case {
+    int x, y, vertical, horizontal, mode;
+    float ox, oy;
+  };
+  // Over the 800 x 400 image: (80, 40) is a tenth each way; a flag adds 1.
+  for (const Case& c : {Case{80, 40, 0, 0, 0, 0.1f, 0.1f}, Case{80, 40, 1, 0, 1, 0.1f, 1.1f},
+                        Case{0, 0, 1, 1, 2, 1.0f, 1.0f}, Case{-400, 0, 0, 1, 0, 0.5f, 0.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " flags " << c.vertical << c.horizontal);
+    DS_BackgroundCopy copy;
+    ID3DXEffect* e = Use(copy, "background_copy.fxt");
+    copy.rectangle.extra1.value = c.x;
+    copy.rectangle.extra2.value = c.y;
+    copy.verticalFlag.value = c.vertical;
+    copy.horizontalFlag.value = c.horizontal;
+    copy.mode.value = c.mode;
+    copy.AcquireEffect(nullptr);
+    copy.SetEffect(e);
+    EXPECT_FALSE(copy.HasTarget());  // no source: no target is made
+    copy.Apply(&renderer_);
+    ExpectFloats(Get(e, "offset", 2), {c.ox, c.oy});
+    EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName(c.mode == 0 ? "Main" : "MainFX"));
+  }
+}
+
+TEST_F(EffectParams, CopyOfASourceWithNoLiveObjectIsEmptyAndWithoutATargetIsSkipped) {
+  DS_BackgroundCopy copy;
+  copy.source.value = ObjectGuid(41);  // no live object
+  copy.rectangle.extra1.value = 80;
+  copy.AcquireEffect(nullptr);
+  ID3DXEffect* e = Use(copy, "background_copy.fxt");
+  copy.RestoreDeviceObjects();
+  ASSERT_TRUE(copy.HasTarget());
+  // The target (3 x 64 by 3 x 48) is cleared to transparent black and bound.
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+  copy.Apply(&renderer_);
+  IDirect3DBaseTexture9* bound = nullptr;
+  ASSERT_EQ(e->GetTexture("Background", &bound), D3D_OK);
+  ASSERT_NE(bound, nullptr);
+  const CapturedImage image = CaptureTexture(static_cast<IDirect3DTexture9*>(bound));
+  bound->Release();
+  EXPECT_EQ(image.width, 192u);
+  EXPECT_EQ(image.Pixel(96, 72), 0u);
+  ExpectFloats(Get(e, "offset", 2), {0.1f, 0.0f});
+  EXPECT_EQ(renderer_.StateDepth(), 0u);
+
+  // Released (a loss) and not made again: the copy is skipped, nothing is set.
+  copy.OnLostDevice();
+  PlayerDeviceValues().backBufferWidth = 0;
+  copy.RestoreDeviceObjects();
+  EXPECT_FALSE(copy.HasTarget());
+  SetFloats(e, "offset", {-7.0f, -7.0f});
+  copy.Apply(&renderer_);
+  ExpectFloats(Get(e, "offset", 2), {-7.0f, -7.0f});
+}
+
+TEST_F(EffectParams, CopiesOfThemselvesOrOfEachOtherAreEmptyAndHoldThePrePassWhileDrawingTheirSource) {
+  HoldRecordingRenderer renderer;
+  // A full-screen copy of itself: its own step, then the step its second drawing asks, held, which draws nothing.
+  const std::unique_ptr<DS_ABObj> self = LiveCopy(ObjectGuid(1), ObjectGuid(1), 1);
+  ID3DXEffect* e = Use(*static_cast<DS_BrushObj*>(self.get())->fx, "background_copy.fxt");
+  std::int32_t count = 1;
+  self->Render(&renderer, &count);
+  EXPECT_EQ(renderer.held, (std::vector<bool>{false, true}));
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(renderer.PrePassHeld());
+  IDirect3DBaseTexture9* bound = nullptr;
+  ASSERT_EQ(e->GetTexture("Background", &bound), D3D_OK);
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(CaptureTexture(static_cast<IDirect3DTexture9*>(bound)).Pixel(10, 10), 0u);
+  bound->Release();
+
+  // Two copies naming each other: each draws the other once and stops there.
+  const std::unique_ptr<DS_ABObj> a = LiveCopy(ObjectGuid(2), ObjectGuid(3), 1);
+  const std::unique_ptr<DS_ABObj> b = LiveCopy(ObjectGuid(3), ObjectGuid(2), 1);
+  for (DS_ABObj* object : {a.get(), b.get()}) static_cast<DS_BrushObj*>(object)->fx->SetEffect(e);
+  renderer.held.clear();
+  count = 1;
+  a->Render(&renderer, &count);
+  EXPECT_EQ(renderer.held, (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(renderer.StateDepth(), 0u);
+  EXPECT_FALSE(renderer.PrePassHeld());
+}
+
 // ---- Perspective effects ----------------------------------------------------------------------------------
 
 TEST_F(EffectParams, TurnSwingsBetweenItsLimitsAlongASine) {

@@ -11,6 +11,7 @@
 #include "tests/support/rendered_frames.h"
 #include "tools/project_writer.h"
 #include "tools/text_object_writer.h"
+#include "tools/text_sprite_writer.h"
 
 namespace {
 
@@ -131,4 +132,45 @@ TEST(TextFrames, ExtrudedLettersAreLit) {
   EXPECT_TRUE(IsGround(p, 160, 90));
   EXPECT_LT(p.Red(130, 150), 40);
   EXPECT_TRUE(IsGround(p, 60, 90));
+}
+
+TEST(TextFrames, TextSpritesShowTheirGuidImage) {
+  const GUID image{0x74657374u, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  const auto sprite = [&](TextSpriteKind kind, float x, float y, std::uint32_t w, std::uint32_t h) {
+    TextSpriteSpec s;
+    s.kind = kind;
+    s.image = image;
+    s.sprite.centre[0] = x, s.sprite.centre[1] = y;
+    s.sprite.areaWidth = w, s.sprite.areaHeight = h;
+    s.sprite.colour = 0xFFFFFF;
+    return s;
+  };
+  // A still text at twice the image's size, tinted red: its ink at x 16..80, y 28..92.
+  TextSpriteSpec still = sprite(TextSpriteKind::kStatic, 80, 60, 128, 64);
+  still.sprite.colour = 0x0000FF;
+  // A scrolling text of the image's own size over twice its width: the ink at x 176..208 and 240..272.
+  TextSpriteSpec repeated = sprite(TextSpriteKind::kScrolling, 240, 60, 128, 32);
+  repeated.imageWidth = 64, repeated.imageHeight = 32;
+  // Stored without an image size: the whole image once across the area, the ink at x 176..240.
+  TextSpriteSpec unsized = repeated;
+  unsized.sprite.centre[1] = 140;
+  unsized.scrollVersion = 1;
+  // Stored before the image reference: its own new GUID names no image, and nothing is drawn.
+  TextSpriteSpec unnamed = sprite(TextSpriteKind::kStatic, 80, 140, 128, 32);
+  unnamed.staticVersion = 2;
+  ProjectSpec project = TextProject({TextSpriteBytes(still), TextSpriteBytes(repeated), TextSpriteBytes(unsized),
+                                     TextSpriteBytes(unnamed)});
+  project.guidImages.push_back(GuidImageSpec{image, u"", 1, HalfBlock()});
+  const Picture p = Render("sprites", project, {1.0}).at(0);
+  EXPECT_TRUE(IsRed(p, 40, 60));
+  EXPECT_TRUE(IsGround(p, 110, 60));
+  EXPECT_TRUE(IsGround(p, 40, 20));
+  EXPECT_TRUE(IsWhite(p, 190, 60));
+  EXPECT_TRUE(IsGround(p, 224, 60));
+  EXPECT_TRUE(IsWhite(p, 256, 60));
+  EXPECT_TRUE(IsGround(p, 290, 60));
+  EXPECT_TRUE(IsWhite(p, 190, 140));
+  EXPECT_TRUE(IsWhite(p, 230, 140));
+  EXPECT_TRUE(IsGround(p, 260, 140));
+  EXPECT_TRUE(IsGround(p, 40, 140));
 }

@@ -1,8 +1,10 @@
-// Text links: the hand cursor over a shown link, a click moving the show to the link's slide, the points on
-// the edge, hidden links and targets past the last slide; every object under the point is asked.
+// Text links, on a static text and on a text sprite: the hand cursor over a shown link, a click moving the
+// show to the link's slide, the points on the edge, hidden links and targets past the last slide; every
+// object under the point is asked.
 #include "object_model/timing/svi_timing.h"
 #include "platform/win/windows.h"
 #include "tests/text_objects/text_fixture.h"
+#include "tools/text_sprite_writer.h"
 
 namespace text_test {
 namespace {
@@ -114,6 +116,105 @@ TEST_F(TextLinkTest, ViewMappingCarriesClientPointsToTheCanvas) {
   std::unique_ptr<DS_TextLink> link = Link(1);
   EXPECT_EQ(link->OnHover(100, 35), 1);
   EXPECT_EQ(link->OnHover(200, 70), 0);
+}
+
+// A sprite link's area is tested on the canvas: the client point times the canvas scale, carried from the
+// canvas quad onto the canvas pixels, then through the view object's mapping values.
+class TextSpriteLinkTest : public TextLinkTest {
+ protected:
+  void SetUp() override {
+    TextLinkTest::SetUp();
+    savedCanvas_ = GetDocCanvas();
+    context_.viewObject = std::make_unique<ViewObject>();
+    Canvas(1.0f, 0.0f, 0.0f);
+  }
+  void TearDown() override {
+    GetDocCanvas() = savedCanvas_;
+    TextLinkTest::TearDown();
+  }
+
+  // An 800 x 450 canvas on a quad of its size at (left, top), client points scaled by `scale`.
+  static void Canvas(float scale, float left, float top) {
+    DocCanvas& canvas = GetDocCanvas();
+    canvas.width = 800, canvas.height = 450;
+    canvas.scaleX = canvas.scaleY = scale;
+    canvas.quad.SetRect(left, top, 800.0f, 450.0f);
+  }
+  // A link to `target` around (200.5, 100), 7 x 20 pixels: half width 3, half height 10.
+  static std::unique_ptr<DS_TextLinkConstructor> SpriteLink(std::uint32_t target) {
+    TextSpriteSpec spec;
+    spec.kind = TextSpriteKind::kLink;
+    spec.targetSlide = target;
+    spec.sprite.centre[0] = 200.5f, spec.sprite.centre[1] = 100.0f;
+    spec.sprite.areaWidth = 7, spec.sprite.areaHeight = 20;
+    return ReadText<DS_TextLinkConstructor>(TextSpriteBytes(spec));
+  }
+
+ private:
+  DocCanvas savedCanvas_;
+};
+
+TEST_F(TextSpriteLinkTest, AreaAroundTheCentreEdgesIncludedHalfWidthTruncated) {
+  struct Case {
+    int x, y;
+    bool on;
+  };
+  // x from 197.5 to 203.5 (a half width of 3.5 would take 197 in), y from 90 to 110.
+  const Case cases[] = {{198, 100, true}, {203, 100, true}, {197, 100, false}, {204, 100, false},
+                        {200, 90, true},  {200, 110, true}, {200, 89, false},  {200, 111, false}};
+  for (const Case& c : cases) {
+    std::unique_ptr<DS_TextLinkConstructor> link = SpriteLink(2);
+    ASSERT_NE(link, nullptr);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(link->OnHover(c.x, c.y), c.on ? 1 : 0) << c.x << "," << c.y;
+    EXPECT_EQ(HandShown(), c.on);
+    show_.GoToSlide(0);
+    link->OnClick(c.x, c.y);
+    EXPECT_EQ(CurrentIndex(show_), c.on ? 2 : 0) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(TextSpriteLinkTest, CanvasAndViewMappingWithGOnXAndFOnY) {
+  // Scale 2, the quad at (100, 50); a = b = 2, c = 4, d = 6, e = 2, f = 10, g = 20:
+  // px = (2x - 100) x 2 / 2 - (4 / 2 + 20) = 2x - 122, py = (2y - 50) - (6 / 2 + 10) = 2y - 63.
+  Canvas(2.0f, 100.0f, 50.0f);
+  ViewObject& v = *context_.viewObject;
+  v.invStretchX = v.invStretchY = 2.0f;
+  v.stretchOffsetX = 4.0f, v.stretchOffsetY = 6.0f;
+  v.zoom = 2.0f, v.panX = 10.0f, v.panY = 20.0f;
+  std::unique_ptr<DS_TextLinkConstructor> link = SpriteLink(1);
+  ASSERT_NE(link, nullptr);
+  const std::pair<int, int> inside[] = {{160, 80}, {162, 80}, {161, 77}, {161, 86}};
+  const std::pair<int, int> outside[] = {{159, 80}, {163, 80}, {161, 76}, {161, 87}};
+  for (const auto& [x, y] : inside) EXPECT_TRUE(link->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) << x << "," << y;
+  for (const auto& [x, y] : outside) EXPECT_FALSE(link->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) << x << "," << y;
+}
+
+TEST_F(TextSpriteLinkTest, HiddenLinkAndTargetsPastTheLastSlideDoNothing) {
+  std::unique_ptr<DS_TextLinkConstructor> hidden = SpriteLink(1);
+  hidden->timing.current = DS_SafePtr<SVI_Timing>(new SVI_Timing());
+  hidden->CurrentTimeLine()->state = kStateHidden;
+  EXPECT_EQ(hidden->OnHover(200, 100), 0);
+  EXPECT_FALSE(HandShown());
+  hidden->OnClick(200, 100);
+  EXPECT_EQ(CurrentIndex(show_), 0);
+  for (std::uint32_t target : {3u, 0xFFFFFFFFu}) {
+    std::unique_ptr<DS_TextLinkConstructor> link = SpriteLink(target);
+    EXPECT_EQ(link->OnHover(200, 100), 1);
+    link->OnClick(200, 100);
+    EXPECT_EQ(CurrentIndex(show_), 0) << target;
+  }
+}
+
+TEST_F(TextSpriteLinkTest, SpriteAndStaticLinksOverlappingAreBothAsked) {
+  std::unique_ptr<DS_TextLinkConstructor> sprite = SpriteLink(2);
+  std::unique_ptr<DS_TextLink> quad = Link(1, 150, 50, 250, 150);
+  const std::vector<DS_ABObj_Constructor*> list = {quad.get(), sprite.get()};
+  std::int32_t sum = 0;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) sum += (*it)->OnHover(200, 100);
+  EXPECT_EQ(sum, 2);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)->OnClick(200, 100);
+  EXPECT_EQ(CurrentIndex(show_), 1);  // the static link, asked last, wins
 }
 
 }  // namespace

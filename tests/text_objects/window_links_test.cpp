@@ -1,10 +1,11 @@
-// Text links through the player's window procedure: the cursor message over a link leaves the hand cursor,
-// and a click moves the show to the link's slide.
+// Text links (a static text and a text sprite) through the player's window procedure: the cursor message
+// over a link leaves the hand cursor, and a click moves the show to the link's slide.
 #include <gtest/gtest.h>
 
 #include "player/app/player_app.h"
 #include "platform/win/windows.h"
 #include "tests/text_objects/text_fixture.h"
+#include "tools/text_sprite_writer.h"
 
 namespace text_test {
 namespace {
@@ -20,14 +21,37 @@ class WindowLinks : public ::testing::Test {
     D3DXMatrixIdentity(&context_.inverseView);
     RenderContext::SetCurrent(&context_);
     savedCursor_ = GetCursor();
+    savedCanvas_ = GetDocCanvas();
   }
   void TearDown() override {
     ThePlayerApp().SetDocument(nullptr);
+    GetDocCanvas() = savedCanvas_;
     RenderContext::SetCurrent(savedContext_);
     SetCursor(savedCursor_);
     if (IsWindow(window_)) DestroyWindow(window_);
     for (MSG msg{}; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) {
     }
+  }
+
+  // Slide 0 holds the link's runtime object; the cursor over it shows the hand and a click shows slide 1.
+  void HoverAndClick(DS_ABObj_Constructor* link) {
+    auto* show = new DS_SlideShow_Light();
+    for (int i = 0; i < 2; ++i) {
+      auto* slide = new DS_SlideContainer();
+      slide->showTime.value = 10.0f;
+      slide->renderer = DS_SafePtr<DS_2D_Light>(new DS_2D_Light());
+      show->slides.emplace_back(slide);
+    }
+    show->slides[0]->items.emplace_back(link->CreateRenderObject());
+    show->current = show->slides[0];
+    ThePlayerApp().SetDocument(show);
+
+    SetCursorPos(60, 50);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(SendMessageW(window_, WM_SETCURSOR, reinterpret_cast<WPARAM>(window_), HTCLIENT), 0);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+    SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    EXPECT_EQ(show->current.get(), show->slides[1].get());
   }
 
   HWND window_ = nullptr;
@@ -36,33 +60,34 @@ class WindowLinks : public ::testing::Test {
  private:
   RenderContext* savedContext_ = nullptr;
   HCURSOR savedCursor_ = nullptr;
+  DocCanvas savedCanvas_;
 };
 
 TEST_F(WindowLinks, HoverShowsTheHandAndAClickChangesTheSlide) {
-  // Slide 0 holds a link to slide 1 over the whole client area (client points are canvas points here).
+  // A link to slide 1 over the whole client area (client points are canvas points here).
   StaticTextSpec spec;
   spec.kind = StaticTextKind::kLink;
   spec.left = 0, spec.top = 0, spec.right = 1000, spec.bottom = 1000;
   spec.targetSlide = 1;
   std::unique_ptr<DS_TextLink> link = ReadText<DS_TextLink>(StaticTextBytes(spec));
   ASSERT_NE(link, nullptr);
-  auto* show = new DS_SlideShow_Light();
-  for (int i = 0; i < 2; ++i) {
-    auto* slide = new DS_SlideContainer();
-    slide->showTime.value = 10.0f;
-    slide->renderer = DS_SafePtr<DS_2D_Light>(new DS_2D_Light());
-    show->slides.emplace_back(slide);
-  }
-  show->slides[0]->items.emplace_back(link->CreateRenderObject());
-  show->current = show->slides[0];
-  ThePlayerApp().SetDocument(show);
+  HoverAndClick(link.get());
+}
 
-  SetCursorPos(60, 50);
-  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-  EXPECT_EQ(SendMessageW(window_, WM_SETCURSOR, reinterpret_cast<WPARAM>(window_), HTCLIENT), 0);
-  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
-  SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-  EXPECT_EQ(show->current.get(), show->slides[1].get());
+TEST_F(WindowLinks, TextSpriteLinkShowsTheHandAndChangesTheSlide) {
+  // The same through a text sprite's runtime object, on a canvas whose pixels are client pixels.
+  DocCanvas& canvas = GetDocCanvas();
+  canvas.width = 1000, canvas.height = 1000;
+  canvas.scaleX = canvas.scaleY = 1.0f;
+  canvas.quad.SetRect(0.0f, 0.0f, 1000.0f, 1000.0f);
+  TextSpriteSpec spec;
+  spec.kind = TextSpriteKind::kLink;
+  spec.sprite.centre[0] = 500, spec.sprite.centre[1] = 500;
+  spec.sprite.areaWidth = spec.sprite.areaHeight = 1000;
+  spec.targetSlide = 1;
+  std::unique_ptr<DS_TextLinkConstructor> link = ReadText<DS_TextLinkConstructor>(TextSpriteBytes(spec));
+  ASSERT_NE(link, nullptr);
+  HoverAndClick(link.get());
 }
 
 }  // namespace

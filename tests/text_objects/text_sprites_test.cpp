@@ -1,0 +1,249 @@
+// Text sprites: their readers fed writer bytes (version gates, the legacy timing, the image GUID), cut
+// blocks read without harm, the embedded project's slide of them, and the sprite update (place, size, colour, the scrolling text's texture range and
+// scroll positions) stepped without a device.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <typeinfo>
+
+#include "object_model/timing/svi_timing.h"
+#include "tests/text_objects/text_fixture.h"
+#include "tools/text_sprite_writer.h"
+
+namespace text_test {
+namespace {
+
+constexpr GUID kImage{0x11223344u, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+TextSpriteSpec Sprite(TextSpriteKind kind = TextSpriteKind::kStatic) {
+  TextSpriteSpec s;
+  s.kind = kind;
+  s.firstInteger = 7, s.secondInteger = -3;
+  s.text = u"Hello";
+  s.fontHeight = 40, s.fontWeight = 400, s.fontThird = 5, s.face = u"Serif";
+  s.image = kImage, s.imageName = u"hello.png", s.imageFlag = 0;
+  s.sprite.centre[0] = 120, s.sprite.centre[1] = 80, s.sprite.centre[2] = 0;
+  s.sprite.areaWidth = 200, s.sprite.areaHeight = 50;
+  s.sprite.colour = 0x203040;
+  return s;
+}
+
+TEST(TextSpriteReader, ReadsEveryLevelWhole) {
+  for (TextSpriteKind kind : {TextSpriteKind::kStatic, TextSpriteKind::kScrolling, TextSpriteKind::kLink}) {
+    TextSpriteSpec spec = Sprite(kind);
+    spec.divisor = 25, spec.direction = 3, spec.imageHeight = 40, spec.imageWidth = 150;
+    spec.targetSlide = 4;
+    std::unique_ptr<DS_StaticTextConstructor> text = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
+    ASSERT_NE(text, nullptr) << static_cast<int>(kind);
+    EXPECT_EQ(text->firstInteger.value, 7);
+    EXPECT_EQ(text->secondInteger.value, -3);
+    EXPECT_EQ(text->text.value, u"Hello");
+    EXPECT_EQ(text->font.value, (FontData{40, 400, 5, u"Serif"}));
+    EXPECT_TRUE(SameGuid(text->imageGuid, kImage));
+    EXPECT_EQ(text->imageName, u"hello.png");
+    EXPECT_EQ(text->imageFlag, 0);
+    EXPECT_EQ(text->centre.value, D3DXVECTOR3(120, 80, 0));
+    EXPECT_EQ(text->areaWidth.value, 200u);
+    EXPECT_EQ(text->areaHeight.value, 50u);
+    EXPECT_EQ(text->colour.value, 0x203040u);  // the sprite block's colour, not the constructor's red
+    EXPECT_EQ(text->effectLink.id, kTextSpriteEffectId);
+    if (auto* scrolling = dynamic_cast<DS_ScrollingTextConstructor*>(text.get())) {
+      EXPECT_EQ(kind, TextSpriteKind::kScrolling);
+      EXPECT_EQ(scrolling->divisor.value, 25u);
+      EXPECT_EQ(scrolling->direction.value, 3);
+      EXPECT_EQ(scrolling->imageHeight, 40.0f);
+      EXPECT_EQ(scrolling->imageWidth, 150.0f);
+      EXPECT_EQ(scrolling->scrollX, 0.0f);
+      EXPECT_FLOAT_EQ(scrolling->scrollY, 1.0f / 3.0f);
+    }
+    if (auto* link = dynamic_cast<DS_TextLinkConstructor*>(text.get())) {
+      EXPECT_EQ(kind, TextSpriteKind::kLink);
+      EXPECT_EQ(link->targetSlide.value, 4u);
+    }
+  }
+}
+
+TEST(TextSpriteReader, ConstructorPresets) {
+  DS_StaticTextConstructor a, b;
+  EXPECT_EQ(a.colour.value, 0x0000FFu);
+  EXPECT_EQ(a.extra, 2);
+  EXPECT_EQ(a.timing.timeMode.value, 1);
+  EXPECT_EQ(a.timing.flags & 1, 1);
+  EXPECT_EQ(a.imageFlag, 1);
+  EXPECT_FALSE(SameGuid(a.imageGuid, b.imageGuid));
+  EXPECT_FALSE(SameGuid(a.imageGuid, GUID{}));
+}
+
+TEST(TextSpriteReader, VersionTwoKeepsTheConstructorsGuid) {
+  TextSpriteSpec spec = Sprite();
+  spec.staticVersion = 2;
+  std::unique_ptr<DS_StaticTextConstructor> a = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
+  std::unique_ptr<DS_StaticTextConstructor> b = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(SameGuid(a->imageGuid, kImage));
+  EXPECT_FALSE(SameGuid(a->imageGuid, b->imageGuid));
+  EXPECT_TRUE(a->imageName.empty());
+  EXPECT_EQ(a->imageFlag, 1);
+  EXPECT_EQ(a->areaWidth.value, 200u);  // the levels after it read in step
+}
+
+TEST(TextSpriteReader, VersionOneTimingBecomesARandomTimeLine) {
+  struct Case {
+    std::uint32_t fadeIn, fadeOut, show, pause;
+  };
+  for (const Case& c : {Case{500, 300, 0, 1000}, Case{500, 300, 2500, 1000}, Case{9, 19, 2509, 5}}) {
+    TextSpriteSpec spec = Sprite();
+    spec.staticVersion = 1;
+    spec.legacyTiming[0] = c.fadeIn, spec.legacyTiming[1] = c.fadeOut;
+    spec.legacyTiming[2] = c.show, spec.legacyTiming[3] = c.pause;
+    // The sprite block's own line: random, shown 2 s.
+    spec.sprite.timeLineKind = 1, spec.sprite.shown = 2.0f;
+    std::unique_ptr<DS_StaticTextConstructor> text = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->areaWidth.value, 200u);
+    auto* line = dynamic_cast<SVI_RandomTimeLine*>(text->CurrentTimeLine());
+    ASSERT_NE(line, nullptr) << c.show;
+    if (c.show == 0) {
+      EXPECT_EQ(line->params.shownMin.value, 200u);  // the description's own line stays
+      continue;
+    }
+    // Hundredths of a second, the remainder dropped.
+    EXPECT_EQ(line->params.shownMin.value, c.show / 10) << c.show;
+    EXPECT_EQ(line->params.shownMax.value, c.show / 10);
+    EXPECT_EQ(line->params.hiddenMin.value, c.pause / 10);
+    EXPECT_EQ(line->params.hiddenMax.value, c.pause / 10);
+    EXPECT_EQ(line->params.fadeIn.value, c.fadeIn / 10);
+    EXPECT_EQ(line->params.fadeOut.value, c.fadeOut / 10);
+  }
+}
+
+TEST(TextSpriteReader, VersionOneScrollingBlockHasNoImageSize) {
+  TextSpriteSpec spec = Sprite(TextSpriteKind::kScrolling);
+  spec.scrollVersion = 1;
+  spec.imageWidth = 150, spec.imageHeight = 40;  // not written at version 1
+  std::unique_ptr<DS_ScrollingTextConstructor> text = ReadText<DS_ScrollingTextConstructor>(TextSpriteBytes(spec));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->imageWidth, 0.0f);
+  EXPECT_EQ(text->imageHeight, 0.0f);
+  EXPECT_TRUE(SameGuid(text->imageGuid, kImage));
+}
+
+TEST(TextSpriteReader, CutBlocksReadWithoutHarm) {
+  for (TextSpriteKind kind : {TextSpriteKind::kStatic, TextSpriteKind::kScrolling, TextSpriteKind::kLink}) {
+    const std::vector<std::uint8_t> whole = TextSpriteBytes(Sprite(kind));
+    for (std::size_t n = 0; n < whole.size(); n += 3) {
+      MemoryArchive in(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
+      RegisterTextObjectReaders();
+      std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+      EXPECT_EQ(in.Remaining(), 0u) << n;
+    }
+  }
+}
+
+TEST(TextSpriteReader, EmbeddedSlideHoldsEachClassWithItsImage) {
+  const std::filesystem::path file(SCENE_PROJECT_FILE);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ProjectSpec project;
+  std::string error;
+  ASSERT_TRUE(ParseProjectDescription(text, file.parent_path(), &project, &error)) << error;
+  const SlideSpec* slide = nullptr;
+  for (const SlideSpec& candidate : project.slides)
+    if (candidate.name == u"Text sprites") slide = &candidate;
+  ASSERT_NE(slide, nullptr);
+  std::set<std::string> classes;
+  for (const auto& bytes : slide->descriptions) {
+    std::unique_ptr<DS_StaticTextConstructor> sprite = ReadText<DS_StaticTextConstructor>(bytes);
+    ASSERT_NE(sprite, nullptr);
+    const DS_StaticTextConstructor& read = *sprite;
+    classes.insert(typeid(read).name());
+    bool stored = false;
+    for (const GuidImageSpec& image : project.guidImages) stored = stored || SameGuid(image.guid, sprite->imageGuid);
+    EXPECT_TRUE(stored);
+  }
+  EXPECT_EQ(classes.size(), 3u);
+}
+
+// ---- The sprite update ---------------------------------------------------------------------------------------
+
+TEST(TextSpriteUpdate, PlacesSizesAndColoursTheSprite) {
+  TextSpriteSpec spec = Sprite();
+  spec.sprite.areaWidth = 7;
+  spec.sprite.colour = 0x0000FF;     // red, COLORREF order
+  spec.sprite.transparency = 50;     // alpha 255 - 127.5
+  std::unique_ptr<DS_StaticTextConstructor> text = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
+  ASSERT_NE(text, nullptr);
+  SpriteRecord s;
+  s.opacity = 0.5f;
+  text->UpdateParticle(s);
+  EXPECT_EQ(s.centre, D3DXVECTOR3(120, 80, 0));
+  EXPECT_EQ(s.halfWidth, 3.5f);
+  EXPECT_EQ(s.halfHeight, 25.0f);
+  const auto alpha = static_cast<std::uint32_t>(text->transparency.scaled * 0.5f);
+  EXPECT_EQ(s.argb, (alpha << 24) | 0x00FF0000u);
+  // The still text shows the whole texture.
+  EXPECT_EQ(s.uRight, 1.0f);
+  EXPECT_EQ(s.vBottom, 1.0f);
+}
+
+TEST(TextSpriteUpdate, ScrollingTextRepeatsTheImageAtItsOwnSize) {
+  struct Case {
+    std::uint32_t version;
+    float imageWidth, imageHeight;
+    float uRight, vBottom;
+  };
+  // Area 200 x 50. A version-1 block has no image size: the whole texture once.
+  const Case cases[] = {{2, 100, 25, 2, 2}, {2, 400, 50, 0.5f, 1}, {1, 100, 25, 1, 1}, {2, 0, 25, 1, 2}};
+  for (const Case& c : cases) {
+    TextSpriteSpec spec = Sprite(TextSpriteKind::kScrolling);
+    spec.scrollVersion = c.version;
+    spec.imageWidth = c.imageWidth, spec.imageHeight = c.imageHeight;
+    auto text = ReadText<DS_ScrollingTextConstructor>(TextSpriteBytes(spec));
+    ASSERT_NE(text, nullptr);
+    SpriteRecord s;
+    text->UpdateParticle(s);
+    EXPECT_EQ(s.uLeft, 0.0f);
+    EXPECT_EQ(s.vTop, 0.0f);
+    EXPECT_EQ(s.uRight, c.uRight) << c.version << " " << c.imageWidth;
+    EXPECT_EQ(s.vBottom, c.vBottom) << c.version << " " << c.imageHeight;
+    EXPECT_EQ(s.halfWidth, 100.0f);
+  }
+}
+
+TEST(TextSpriteUpdate, ScrollPositionsStepByDirectionAndResetWhenHidden) {
+  struct Case {
+    std::int32_t direction;
+    std::uint32_t divisor;
+    float x, y;
+  };
+  // A view step of 0.5 over a divisor of 4 moves 0.125 a frame; from (0, 1/3).
+  const float third = 1.0f / 3.0f;
+  const Case cases[] = {{0, 4, 0.125f, third}, {1, 4, -0.125f, third}, {2, 4, 0.0f, third + 0.125f},
+                        {3, 4, 0.0f, third - 0.125f}, {7, 4, 0.0f, third}, {0, 0, 0.0f, third}};
+  for (const Case& c : cases) {
+    TextSpriteSpec spec = Sprite(TextSpriteKind::kScrolling);
+    spec.direction = c.direction, spec.divisor = c.divisor;
+    auto text = ReadText<DS_ScrollingTextConstructor>(TextSpriteBytes(spec));
+    ASSERT_NE(text, nullptr);
+    text->viewStep = 0.5f;
+    SpriteRecord s;
+    text->UpdateParticle(s);
+    EXPECT_FLOAT_EQ(text->scrollX, c.x) << c.direction << " / " << c.divisor;
+    EXPECT_FLOAT_EQ(text->scrollY, c.y) << c.direction << " / " << c.divisor;
+    // The positions reach nothing drawn: the texture range stays that of the image size.
+    EXPECT_EQ(s.uLeft, 0.0f);
+    text->timing.current = DS_SafePtr<SVI_Timing>(new SVI_Timing());
+    text->CurrentTimeLine()->state = kStateHidden;
+    text->UpdateParticle(s);
+    EXPECT_EQ(text->scrollX, 0.0f);
+    EXPECT_EQ(text->scrollY, 0.0f);
+  }
+}
+
+}  // namespace
+}  // namespace text_test
