@@ -6,17 +6,6 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/d3dx9effect.h"
 
-namespace {
-
-void Hold(IDirect3DTexture9*& slot, IDirect3DTexture9* next) {
-  if (slot == next) return;
-  if (next) next->AddRef();
-  if (slot) slot->Release();
-  slot = next;
-}
-
-}  // namespace
-
 DS_BumpFX::DS_BumpFX() {
   elevation.Set(45u);
   secondSpeed.factor = 0.02f;
@@ -38,7 +27,7 @@ DS_BumpFX::DS_BumpFX(const DS_BumpFX& other)
       bumpHeight(other.bumpHeight) {
   secondSpeed.time = other.secondSpeed.time;
   secondSpeed.previousTime = other.secondSpeed.previousTime;
-  Hold(bumpTexture, other.bumpTexture);
+  HoldRef(bumpTexture, other.bumpTexture);
   for (int i = 0; i < 4; ++i) quadRect[i] = other.quadRect[i];
 }
 
@@ -72,7 +61,7 @@ void DS_BumpFX::AcquireEffect(IDirect3DTexture9* mask) {
     bumpWidth = image.imageWidth;
     bumpHeight = image.imageHeight;
   }
-  Hold(bumpTexture, texture);
+  HoldRef(bumpTexture, texture);
   const DocCanvas& canvas = GetDocCanvas();
   const float w = canvas.width ? static_cast<float>(canvas.width) : 1.0f;
   const float h = canvas.height ? static_cast<float>(canvas.height) : 1.0f;

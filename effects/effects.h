@@ -13,6 +13,7 @@
 #include "effects/fx_base.h"
 #include "effects/light.h"
 #include "effects/line_effects.h"
+#include "effects/perspective_effects.h"
 #include "effects/quad_centre_effects.h"
 #include "effects/saturation.h"
 #include "effects/shape_bases.h"

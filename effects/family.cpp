@@ -29,6 +29,9 @@ void RegisterImageEffectReaders() {
   RegisterStandardReader<DS_ABObj_Constructor, DS_WaterfallFX>(u"DS_WaterfallFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_CloudFX>(u"DS_CloudFX");
   RegisterStandardReader<DS_ABObj_Constructor, DS_WaterFX>(u"DS_WaterFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_TurnFX>(u"DS_TurnFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_CausticFX>(u"DS_CausticFX");
+  RegisterStandardReader<DS_ABObj_Constructor, DS_HeatDistortion>(u"DS_HeatDistortion");
 }
 
 const SceneFamily kImageEffectFamily{"image effects", &RegisterImageEffectReaders, nullptr};

@@ -10,18 +10,6 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/d3dx9effect.h"
 
-namespace {
-
-template <class T>
-void HoldRef(T*& slot, T* next) {
-  if (slot == next) return;
-  if (next) next->AddRef();
-  if (slot) slot->Release();
-  slot = next;
-}
-
-}  // namespace
-
 void SetFloats(ID3DXEffect* effect, const char* name, std::initializer_list<float> values) {
   if (effect) effect->SetFloatArray(name, values.begin(), static_cast<UINT>(values.size()));
 }

@@ -116,6 +116,15 @@ class DS_BrushObj : public DS_ABObj {
   DS_FX_Constructor* fx;
 };
 
+// Holds `next` in `slot`: a reference added to it, the one held before released.
+template <class T>
+void HoldRef(T*& slot, T* next) {
+  if (slot == next) return;
+  if (next) next->AddRef();
+  if (slot) slot->Release();
+  slot = next;
+}
+
 // Reads the "DS_FX_Constructor" block header, then the block.
 bool ReadFxBase(DS_FX_Constructor& fx, DS_IOF_Archive& ar);
 // A float stored in the stream that replaces `target` only when finite.

@@ -25,6 +25,12 @@ void ReadPoint(DS_IOF_Archive& ar, MediaParamT<D3DXVECTOR3>& point) {
 
 }  // namespace
 
+const char* BlendTechnique(int blendMode) {
+  static constexpr const char* kBlends[] = {"Blend_Normal", "Blend_Screen", "Blend_ColorDodge", "Linear_Dodge",
+                                            "Blend_Sum"};
+  return blendMode >= 0 && blendMode <= 4 ? kBlends[blendMode] : kBlends[0];
+}
+
 // ---- DS_LightFX -----------------------------------------------------------------------------
 
 DS_LightFX::DS_LightFX() {
@@ -108,11 +114,7 @@ void DS_LightFX_II::Apply(DS_2D_Light* renderer) {
   // The effect is shared with the moving bands: no band here.
   SetFloats(effect, "WaveFreq", {0.0f});
   SetColour(intensity.scaled * PulseValue() * Presence());
-  static constexpr const char* kBlends[] = {"Blend_Normal", "Blend_Screen", "Blend_ColorDodge", "Linear_Dodge",
-                                            "Blend_Sum"};
-  // A mode outside the five blends draws normally rather than with whatever the shared effect last had.
-  const int m = blendMode.value;
-  DrawLight(renderer, m >= 0 && m <= 4 ? kBlends[m] : kBlends[0]);
+  DrawLight(renderer, BlendTechnique(blendMode.value));
 }
 
 // ---- DS_LightWaveFX -------------------------------------------------------------------------

@@ -4,6 +4,11 @@
 
 #include "effects/fx_base.h"
 
+// The technique of a blend over the captured slide: 0 "Blend_Normal", 1 "Blend_Screen", 2 "Blend_ColorDodge",
+// 3 "Linear_Dodge", 4 "Blend_Sum"; any other mode draws normally rather than with whatever technique the shared
+// effect last had.
+const char* BlendTechnique(int blendMode);
+
 // "multiplier" = intensity x pulse x presence: smooth (0 or less), blinking (1) or flickering (2 or more).
 class DS_LightFX : public DS_FX_Constructor {
  public:

@@ -76,6 +76,28 @@ void WriteWaterEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
   }
 }
 
+void WritePerspectiveEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
+  const auto version = [&](std::int32_t current) { return e.classVersion != 0 ? e.classVersion : current; };
+  std::int32_t v = 1;
+  if (e.kind == ImageEffectKind::kTurn) {
+    w.Class(u"DS_TurnFX", 1);
+  } else if (e.kind == ImageEffectKind::kCaustic) {
+    v = version(2);
+    w.Class(u"DS_CausticFX", v).U32(e.causticBrightness).U32(e.causticScaleX).U32(e.causticScaleY);
+    w.I32(static_cast<std::int32_t>(e.blendColour)).I32(e.blendMode).I32(e.captureMode).U32(e.causticPower);
+    if (v < 2) {
+      w.Class(u"DS_LineBased", 1).U32(e.lineDirection).Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+      return;
+    }
+  } else {
+    v = version(3);
+    w.Class(u"DS_HeatDistortion", v).U32(e.driftSpeed).U32(e.heatStrength).U32(e.heatBumpScale);
+    if (v < 3) return;
+  }
+  w.Class(u"DS_PerspectiveBased", 1).U32(e.tilt).U32(e.distance).U32(e.lineDirection);
+  w.Float(e.centre[0]).Float(e.centre[1]).Float(e.centre[2]);
+}
+
 }  // namespace
 
 std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
@@ -108,6 +130,9 @@ std::u16string_view ImageEffectClassName(ImageEffectKind kind) {
     case ImageEffectKind::kWaterfall: return u"DS_WaterfallFX";
     case ImageEffectKind::kCloud: return u"DS_CloudFX";
     case ImageEffectKind::kWater: return u"DS_WaterFX";
+    case ImageEffectKind::kTurn: return u"DS_TurnFX";
+    case ImageEffectKind::kCaustic: return u"DS_CausticFX";
+    case ImageEffectKind::kHeat: return u"DS_HeatDistortion";
   }
   return u"";
 }
@@ -142,6 +167,9 @@ std::int64_t DefaultImageEffectId(ImageEffectKind kind) {
     case ImageEffectKind::kWaterfall: return 335;
     case ImageEffectKind::kCloud: return 336;
     case ImageEffectKind::kWater: return 90;
+    case ImageEffectKind::kTurn: return 340;
+    case ImageEffectKind::kCaustic: return 341;
+    case ImageEffectKind::kHeat: return 342;
   }
   return 0;
 }
@@ -264,6 +292,11 @@ void WriteImageEffect(ArchiveWriter& w, const ImageEffectSpec& e) {
     case ImageEffectKind::kWater:
       WriteWaterEffect(w, e);
       break;
+    case ImageEffectKind::kTurn:
+    case ImageEffectKind::kCaustic:
+    case ImageEffectKind::kHeat:
+      WritePerspectiveEffect(w, e);
+      break;
   }
   WriteImageEffectBase(w, e);
 }
@@ -367,7 +400,10 @@ bool SetValue(ImageEffectSpec& e, const std::string& key, const std::string& val
       {"threshold", &e.threshold}, {"tint", &e.tint}, {"cloud_colour", &e.cloudColour},
       {"cloud_colour2", &e.cloudColour2}, {"cloud_density", &e.cloudDensity}, {"plane_depth", &e.planeDepth},
       {"plane_height", &e.planeHeight}, {"texture_offset", &e.textureOffset}, {"profile", &e.profile},
-      {"bump_scale", &e.bumpScale}, {"shadows", &e.shadows}, {"highlight", &e.highlight}};
+      {"bump_scale", &e.bumpScale}, {"shadows", &e.shadows}, {"highlight", &e.highlight},
+      {"caustic_brightness", &e.causticBrightness}, {"caustic_scale_x", &e.causticScaleX},
+      {"caustic_scale_y", &e.causticScaleY}, {"caustic_power", &e.causticPower}, {"drift_speed", &e.driftSpeed},
+      {"heat_strength", &e.heatStrength}, {"heat_bump_scale", &e.heatBumpScale}};
   if (const auto it = whole.find(key); it != whole.end()) return Whole(value, it->second);
   const std::map<std::string, std::int32_t*> signedValues = {
       {"invert", &e.invert}, {"motion", &e.motion}, {"displacement", &e.displacement}, {"shape", &e.shape},
@@ -407,7 +443,8 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
       {"stretch", ImageEffectKind::kStretch}, {"pattern", ImageEffectKind::kPattern},
       {"pattern_c", ImageEffectKind::kPatternC}, {"copy", ImageEffectKind::kCopy},
       {"waterfall", ImageEffectKind::kWaterfall}, {"clouds", ImageEffectKind::kCloud},
-      {"water", ImageEffectKind::kWater}};
+      {"water", ImageEffectKind::kWater}, {"turn", ImageEffectKind::kTurn}, {"caustic", ImageEffectKind::kCaustic},
+      {"heat", ImageEffectKind::kHeat}};
   ImageEffectSpec& e = *out;
   e = ImageEffectSpec{};
   maskFile->clear();
@@ -417,7 +454,7 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
     *why = "effect needs KIND (fire, erase, move, waves, colour_shift, day_to_night, saturation_wave, "
            "saturation, light, light_blend, light_wave, blur, bump, expand, radial_wave, rotation, bend, "
            "tarvek_radial, tarvek_vortical, tarvek_linear, perspective, stretch, pattern, pattern_c, copy, waterfall, "
-           "clouds, water) MODE LEFT TOP RIGHT BOTTOM and KEY VALUE pairs";
+           "clouds, water, turn, caustic, heat) MODE LEFT TOP RIGHT BOTTOM and KEY VALUE pairs";
     return false;
   }
   e.kind = kind->second;
@@ -436,6 +473,7 @@ bool ParseImageEffect(const std::vector<std::string>& w, ImageEffectSpec* out, s
     e.direction = 40;
     e.scale = 30;
   }
+  if (e.kind == ImageEffectKind::kCaustic) e.speed = 100;
   for (std::size_t i = 7; i + 1 < w.size(); i += 2)
     if (!SetValue(e, w[i], w[i + 1], maskFile)) {
       *why = "effect: bad setting '" + w[i] + "'";

@@ -1,5 +1,6 @@
 // Image effects as the editor stores them: the fire, layer erasing, the move, waves, the colour shift and
-// day to night over the effect base, and the underwater block the underwater background carries. Used by the
+// day to night over the effect base, the saturation, light, blur and bump effects, the centre, line and
+// perspective effects, and the underwater block the underwater background carries. Used by the
 // project writer and the tests.
 #pragma once
 
@@ -16,7 +17,8 @@ enum class ImageEffectKind {
   kFire, kErase, kMove, kWaves, kColourShift, kDayToNight,
   kSaturationWave, kSaturation, kLight, kLightII, kLightWave, kBlur, kBump,
   kExpand, kRadialWave, kRotation, kBend, kTarvekRadial, kTarvekVortical, kTarvekLinear, kPerspective, kStretch,
-  kPattern, kPatternC, kCopy, kWaterfall, kCloud, kWater
+  kPattern, kPatternC, kCopy, kWaterfall, kCloud, kWater,
+  kTurn, kCaustic, kHeat
 };
 
 struct ImageEffectSpec {
@@ -123,6 +125,12 @@ struct ImageEffectSpec {
   std::u16string imageName = u"assetpack.dll";
   std::int64_t imageId = 0;
   std::string imageFile;
+  // The perspective effects: tilt, distance, the line's direction and the centre above. Caustics: brightness
+  // (x 0.25), scales (x 0.01), power (x 0.07); the tint, blend mode and capture are the light's above. Heat
+  // shimmer: drift speed (x 0.001), strength (x 0.002), bump scale (heatBumpScale: 1 - value x 0.009). Version 1 of the
+  // caustics stores a line block, version 2 of the shimmer none.
+  std::uint32_t causticBrightness = 100, causticScaleX = 200, causticScaleY = 200, causticPower = 100;
+  std::uint32_t driftSpeed = 1, heatStrength = 0, heatBumpScale = 0;
 };
 
 // The GUID the project text names an object by: `id N` and `source N`.

@@ -1,10 +1,10 @@
 // Image effects in a held slide, drawn as the player draws a frame (update, clear, render, present) on a
 // headless device: the slide without effects, six mode-0 effects over quarter-canvas quads (three fires and
-// three day to nights), one full-screen mode-1 colour shift, a screened light, the blur, a pattern brush, a
-// background copy of a fire, and a waterfall, clouds or water. Wall time per frame is the iteration time; the
-// counters give the main thread's CPU time of the update and drawing (the driver's rasteriser runs on its own
-// threads), allocations and render targets made per frame, the pre-pass steps, the pre-pass target width and
-// the waterfall's draws.
+// three day to nights; six centre effects; six line and perspective effects), one full-screen mode-1 colour
+// shift, a screened light, the blur, a pattern brush, a background copy of a fire, a waterfall, clouds or water,
+// and the caustics over the slide. Wall time per frame is the iteration time; the counters give the main
+// thread's CPU time of the update and drawing (the driver's rasteriser runs on its own threads), allocations and
+// render targets made per frame, the pre-pass steps, the pre-pass target width and the waterfall's draws.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -32,8 +32,10 @@ double ThreadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-enum Scene { kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4, kPattern = 5,
-             kCopy = 6, kWaterfall = 7, kClouds = 8, kWater = 9 };
+enum Scene {
+  kNoEffects = 0, kSixQuadEffects = 1, kOneFullScreen = 2, kScreenedLight = 3, kBlur = 4, kPattern = 5, kCopy = 6,
+  kWaterfall = 7, kClouds = 8, kWater = 9, kSixCentreEffects = 10, kSixLineEffects = 11, kCaustics = 12
+};
 
 // A picture of the screen's size with a colour ramp, so the effects have something to change.
 std::vector<std::uint8_t> Ramp(int w, int h) {
@@ -49,22 +51,57 @@ std::vector<std::uint8_t> Ramp(int w, int h) {
   return fixtures::Png(rgba, w, h);
 }
 
+// The quad of the i-th of six effects: a quarter of the canvas, three a row overlapping by half, two rows.
+void PlaceOnQuarter(ImageEffectSpec& e, int i, int w, int h) {
+  const float qw = static_cast<float>(w) / 2.0f, qh = static_cast<float>(h) / 2.0f;
+  e.left = static_cast<float>(i % 3) * qw / 2.0f;
+  e.top = static_cast<float>(i / 3) * qh;
+  e.right = e.left + qw;
+  e.bottom = e.top + qh;
+}
+
+// Six mode-0 effects placed by a centre, a line or a perspective over quarter-canvas quads, each centred on
+// its quad: the centre effects, or the line and perspective effects with a bend; or the caustics over the slide.
+void AddPlacedEffects(Scene scene, int w, int h, SlideSpec& slide) {
+  using K = ImageEffectKind;
+  if (scene == kCaustics) {
+    ImageEffectSpec e;
+    e.kind = K::kCaustic;
+    e.speed = 100;
+    e.blendMode = 1;
+    e.tilt = 30;
+    e.right = static_cast<float>(w);
+    e.bottom = static_cast<float>(h);
+    slide.descriptions.push_back(ImageEffectBytes(e));
+    return;
+  }
+  const K centre[6] = {K::kExpand, K::kRadialWave, K::kRotation, K::kBend, K::kTarvekRadial, K::kTarvekVortical};
+  const K line[6] = {K::kTarvekLinear, K::kPerspective, K::kStretch, K::kTurn, K::kHeat, K::kBend};
+  for (int i = 0; i < 6; ++i) {
+    ImageEffectSpec e;
+    e.kind = scene == kSixCentreEffects ? centre[i] : line[i];
+    PlaceOnQuarter(e, i, w, h);
+    e.centre[0] = (e.left + e.right) / 2.0f;
+    e.centre[1] = (e.top + e.bottom) / 2.0f;
+    e.amplitude = e.expand = e.bendA = e.rippleAmplitude = e.tiltA = e.stretchA = e.heatStrength = e.amount = 100;
+    e.depth = 2;
+    e.bendShape = e.lineShape = 3;
+    slide.descriptions.push_back(ImageEffectBytes(e));
+  }
+}
+
 std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
   ProjectSpec project;
   SlideSpec slide;
   slide.imageName = u"ramp.png";
   slide.imageBytes = Ramp(w, h);
   slide.mode = 1;
-  const float qw = static_cast<float>(w) / 2.0f, qh = static_cast<float>(h) / 2.0f;
   if (scene == kSixQuadEffects) {
     for (int i = 0; i < 6; ++i) {
       ImageEffectSpec e;
       e.kind = i % 2 == 0 ? ImageEffectKind::kFire : ImageEffectKind::kDayToNight;
       if (e.kind == ImageEffectKind::kDayToNight) e.speed = 1;
-      e.left = static_cast<float>(i % 3) * qw / 2.0f;
-      e.top = static_cast<float>(i / 3) * qh;
-      e.right = e.left + qw;
-      e.bottom = e.top + qh;
+      PlaceOnQuarter(e, i, w, h);
       slide.descriptions.push_back(ImageEffectBytes(e));
     }
   } else if (scene == kOneFullScreen || scene == kScreenedLight || scene == kBlur) {
@@ -97,8 +134,8 @@ std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
     if (scene == kCopy) {
       ImageEffectSpec fire;
       fire.id = ObjectGuid(1);
-      fire.right = qw;
-      fire.bottom = qh;
+      fire.right = static_cast<float>(w) / 2.0f;
+      fire.bottom = static_cast<float>(h) / 2.0f;
       slide.descriptions.push_back(ImageEffectBytes(fire));
     }
   }
@@ -114,6 +151,7 @@ std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
     e.bottom = static_cast<float>(h);
     slide.descriptions.push_back(ImageEffectBytes(e));
   }
+  if (scene >= kSixCentreEffects) AddPlacedEffects(scene, w, h, slide);
   project.slides.push_back(std::move(slide));
   for (ImageEffectKind kind : {ImageEffectKind::kWaterfall, ImageEffectKind::kCloud, ImageEffectKind::kWater})
     project.images.push_back({u"assetpack.dll", DefaultImageEffectImageId(kind), Ramp(16, 16)});
@@ -190,7 +228,7 @@ void BM_EffectSlideFrame(benchmark::State& state) {
 
 BENCHMARK(BM_EffectSlideFrame)
     ->ArgsProduct({{kNoEffects, kSixQuadEffects, kOneFullScreen, kScreenedLight, kBlur, kPattern, kCopy, kWaterfall,
-                    kClouds, kWater},
+                    kClouds, kWater, kSixCentreEffects, kSixLineEffects, kCaustics},
                    {1280, 1920}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

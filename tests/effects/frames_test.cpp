@@ -273,6 +273,23 @@ std::vector<std::uint8_t> Gradient() {
 int GradientRed(int x) { return x * 255 / (kWidth - 1); }
 int GradientGreen(int y) { return y * 255 / (kHeight - 1); }
 
+// Over the gradient, an effect on the quad 40..200 x 40..140 changes a quarter of the quad's pixels (every
+// second one counted); in mode 0 nothing outside it, in the full-screen modes an eighth of the rest at least.
+void ExpectChangedInQuadOnlyInModeZero(const Picture& p, std::int32_t mode) {
+  int inside = 0, outside = 0;
+  for (int y = 0; y < kHeight; y += 2)
+    for (int x = 0; x < kWidth; x += 2) {
+      const bool changed = std::abs(p.Green(x, y) - GradientGreen(y)) > 4 || std::abs(p.Red(x, y) - GradientRed(x)) > 4;
+      const bool inQuad = x >= 40 && x < 200 && y >= 40 && y < 140;
+      (inQuad ? inside : outside) += changed ? 1 : 0;
+    }
+  EXPECT_GT(inside, 80 * 50 / 4);
+  if (mode == 0)
+    EXPECT_EQ(outside, 0);
+  else
+    EXPECT_GT(outside, 160 * 90 / 8);
+}
+
 }  // namespace
 
 TEST(EffectFrames, RadialWaveRipplesAboutTheStoredCentre) {
@@ -355,18 +372,69 @@ TEST(EffectFrames, QuadEffectsKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise
     ripple.lineShape = 1;
     const Picture p = Render("ripple", EffectsProject(Gradient(), {ripple}))[0];
     ASSERT_EQ(p.w, kWidth);
-    int inside = 0, outside = 0;
-    for (int y = 0; y < kHeight; y += 2)
-      for (int x = 0; x < kWidth; x += 2) {
-        const bool changed = std::abs(p.Green(x, y) - GradientGreen(y)) > 4 || std::abs(p.Red(x, y) - GradientRed(x)) > 4;
-        const bool inQuad = x >= 40 && x < 200 && y >= 40 && y < 140;
-        (inQuad ? inside : outside) += changed ? 1 : 0;
+    ExpectChangedInQuadOnlyInModeZero(p, c.mode);
+  }
+}
+
+// ---- Perspective effects ----------------------------------------------------------------------------------
+
+TEST(EffectFrames, TurnAndShimmerKeepToTheirQuadInModeZeroAndCoverTheSlideOtherwise) {
+  // The turn about the vertical line through x = 120 leaves that line in place and moves the picture beside
+  // it; the shimmer through the player's bump image moves the picture everywhere it is drawn (its strength
+  // does not follow the presence).
+  struct Case {
+    ImageEffectKind kind;
+    std::int32_t mode;
+  };
+  for (const Case& c : {Case{ImageEffectKind::kTurn, 0}, Case{ImageEffectKind::kTurn, 1},
+                        Case{ImageEffectKind::kHeat, 0}, Case{ImageEffectKind::kHeat, 2}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " mode " << c.mode);
+    ImageEffectSpec fx = ShownThenHidden(Effect(c.kind, c.mode, 40, 40, 200, 140));
+    fx.centre[0] = 120.5f;
+    fx.centre[1] = 90.0f;
+    fx.lineDirection = 90;
+    fx.distance = 40;       // the turn seen from close by
+    fx.heatStrength = 1500;  // shifts of up to 0.15 of the picture
+    fx.heatBumpScale = 50;
+    const std::vector<Picture> frames = Render("perspective" + std::to_string(static_cast<int>(c.kind)) + "_" + std::to_string(c.mode), EffectsProject(Gradient(), {fx}));
+    const Picture& p = frames[0];
+    ASSERT_EQ(p.w, kWidth);
+    ExpectChangedInQuadOnlyInModeZero(p, c.mode);
+    if (c.kind == ImageEffectKind::kTurn) {
+      for (int y = 50; y < 130; y += 10) EXPECT_LE(std::abs(p.Red(120, y) - GradientRed(120)), 3) << y;
+      EXPECT_TRUE(Near(frames[1], 60, 60, GradientRed(60), GradientGreen(60), 0));  // hidden: no turn
+    }
+  }
+}
+
+TEST(EffectFrames, CausticsLightTheWholeSlideInEveryModeAndAnUnknownBlendDrawsNormally) {
+  // Red light over grey, on a small quad in mode 0: the whole slide is lit. Added light (blend 4) leaves
+  // green and blue alone; blend mode 7 lays the red over normally, taking green away where it shines.
+  const auto grey = app_test::SolidBmp(kWidth, kHeight, 60, 60, 60);
+  for (std::int32_t blend : {4, 7}) {
+    SCOPED_TRACE(blend);
+    ImageEffectSpec caustic = ShownThenHidden(Effect(ImageEffectKind::kCaustic, 0, 10, 10, 40, 40));
+    caustic.blendMode = blend;
+    caustic.blendColour = 0x0000FF;
+    caustic.speed = 100;
+    const std::vector<Picture> frames = Render("caustic" + std::to_string(blend), EffectsProject(grey, {caustic}));
+    const Picture& p = frames[0];
+    ASSERT_EQ(p.w, kWidth);
+    int lit[4] = {0, 0, 0, 0}, lowestGreen = 255, highestGreen = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        EXPECT_GE(p.Red(x, y), 54);
+        lit[(y < kHeight / 2 ? 0 : 2) + (x < kWidth / 2 ? 0 : 1)] += p.Red(x, y) > 140 ? 1 : 0;
+        lowestGreen = std::min(lowestGreen, p.Green(x, y));
+        highestGreen = std::max(highestGreen, p.Green(x, y));
       }
-    EXPECT_GT(inside, 80 * 50 / 4);
-    if (c.mode == 0)
-      EXPECT_EQ(outside, 0);
+    for (int q = 0; q < 4; ++q) EXPECT_GT(lit[q], kWidth * kHeight / 4 / 50) << "quarter " << q;
+    EXPECT_LE(highestGreen, 66);
+    if (blend == 4)
+      EXPECT_GE(lowestGreen, 54);
     else
-      EXPECT_GT(outside, 160 * 90 / 8);
+      EXPECT_LT(lowestGreen, 30);
+    EXPECT_TRUE(Near(frames[1], 160, 90, 60, 60, 60));  // hidden: as it was
   }
 }
 

@@ -236,15 +236,18 @@ TEST(EffectRead, AnUnreadCentreStartsAtZero) {
 }
 
 TEST(EffectRead, ABlockCutShortLeavesTheRestAtDefaults) {
-  ArchiveWriter full;
-  WriteImageEffect(full, Spec(ImageEffectKind::kColourShift));
-  for (std::size_t keep : {std::size_t{4}, full.Bytes().size() / 2, full.Bytes().size() - 3}) {
-    SCOPED_TRACE(keep);
-    std::vector<std::uint8_t> bytes(full.Bytes().begin(), full.Bytes().begin() + static_cast<long>(keep));
-    RegisterImageEffectReaders();
-    MemoryArchive in(bytes);
-    const std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-    EXPECT_EQ(in.Remaining(), 0u);
+  for (ImageEffectKind kind : {ImageEffectKind::kColourShift, ImageEffectKind::kTurn, ImageEffectKind::kCaustic,
+                               ImageEffectKind::kHeat}) {
+    ArchiveWriter full;
+    WriteImageEffect(full, Spec(kind));
+    for (std::size_t keep : {std::size_t{4}, full.Bytes().size() / 2, full.Bytes().size() - 3}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " keeping " << keep);
+      std::vector<std::uint8_t> bytes(full.Bytes().begin(), full.Bytes().begin() + static_cast<long>(keep));
+      RegisterImageEffectReaders();
+      MemoryArchive in(bytes);
+      const std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+      EXPECT_EQ(in.Remaining(), 0u);
+    }
   }
 }
 
@@ -808,4 +811,82 @@ TEST(EffectRead, TheEmbeddedWaterfallSlideHoldsEachClassWithItsImageStored) {
     for (const ImageSpec& image : project.images) stored = stored || (image.name == u"assetpack.dll" && image.id == id);
     EXPECT_TRUE(stored) << id;
   }
+}
+
+TEST(EffectRead, PerspectiveEffectsReadTheirBlocksAndOlderLayouts) {
+  ImageEffectSpec s = Spec(ImageEffectKind::kTurn);
+  s.tilt = 30;
+  s.distance = 250;
+  s.lineDirection = 60;
+  s.centre[0] = 80.0f;
+  s.centre[1] = 50.0f;
+  // The turn stores no fields: its limits and shape are always the constructor's.
+  const auto turn = ReadEffect<DS_TurnFX>(s);
+  ASSERT_NE(turn, nullptr);
+  EXPECT_NEAR(turn->tilt.scaled, 30.0f * 3.14159265f / 180.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(turn->distance.scaled, 2.5f);
+  EXPECT_EQ(turn->lineDirection.value, 60u);
+  EXPECT_FLOAT_EQ(turn->centre.value.x, 80.0f);
+  EXPECT_FLOAT_EQ(turn->turnA.scaled, 0.2f);
+  EXPECT_FLOAT_EQ(turn->turnB.scaled, 0.2f);
+  EXPECT_EQ(turn->shape.value, 3);
+  EXPECT_FLOAT_EQ(turn->speed.scaled, 1.0f);
+  EXPECT_EQ(turn->effectLink.id, 340);
+  EXPECT_FALSE(turn->UsesOffset());
+
+  ImageEffectSpec c = s;
+  c.kind = ImageEffectKind::kCaustic;
+  c.causticBrightness = 40;
+  c.causticScaleX = 300;
+  c.causticScaleY = 100;
+  c.blendColour = 0x102030;
+  c.blendMode = 3;
+  c.captureMode = 1;
+  c.causticPower = 50;
+  c.speed = 100;
+  const auto caustic = ReadEffect<DS_CausticFX>(c);
+  ASSERT_NE(caustic, nullptr);
+  EXPECT_FLOAT_EQ(caustic->brightness.scaled, 10.0f);
+  EXPECT_FLOAT_EQ(caustic->scaleX.scaled, 3.0f);
+  EXPECT_FLOAT_EQ(caustic->scaleY.scaled, 1.0f);
+  EXPECT_EQ(caustic->tint.value, 0x102030u);
+  EXPECT_EQ(caustic->blendMode.value, 3);
+  EXPECT_EQ(caustic->capture.value, 1);
+  EXPECT_FLOAT_EQ(caustic->power.scaled, 3.5f);
+  EXPECT_FLOAT_EQ(caustic->distance.scaled, 2.5f);
+  EXPECT_FLOAT_EQ(caustic->speed.scaled, 1.0f);
+  EXPECT_EQ(caustic->effectLink.id, 341);
+  // Version 1 stored a line block: the tilt and distance keep their defaults.
+  c.classVersion = 1;
+  const auto oldCaustic = ReadEffect<DS_CausticFX>(c);
+  ASSERT_NE(oldCaustic, nullptr);
+  EXPECT_EQ(oldCaustic->tilt.value, 0u);
+  EXPECT_FLOAT_EQ(oldCaustic->distance.scaled, 1.0f);
+  EXPECT_EQ(oldCaustic->lineDirection.value, 60u);
+  EXPECT_FLOAT_EQ(oldCaustic->centre.value.y, 50.0f);
+  EXPECT_FLOAT_EQ(oldCaustic->power.scaled, 3.5f);
+
+  ImageEffectSpec h = s;
+  h.kind = ImageEffectKind::kHeat;
+  h.driftSpeed = 5;
+  h.heatStrength = 100;
+  h.heatBumpScale = 100;
+  const auto heat = ReadEffect<DS_HeatDistortion>(h);
+  ASSERT_NE(heat, nullptr);
+  EXPECT_FLOAT_EQ(heat->driftSpeed.scaled, 0.005f);
+  EXPECT_FLOAT_EQ(heat->strength.scaled, 0.2f);
+  EXPECT_FLOAT_EQ(heat->bumpScale.scaled, 0.1f);
+  EXPECT_EQ(heat->lineDirection.value, 60u);
+  EXPECT_FLOAT_EQ(heat->centre.value.x, 80.0f);
+  EXPECT_EQ(heat->effectLink.id, 342);
+  // Version 2 is followed at once by the effect base's block: the perspective keeps the constructor's.
+  h.classVersion = 2;
+  const auto oldHeat = ReadEffect<DS_HeatDistortion>(h);
+  ASSERT_NE(oldHeat, nullptr);
+  EXPECT_FLOAT_EQ(oldHeat->bumpScale.scaled, 0.1f);
+  EXPECT_EQ(oldHeat->lineDirection.value, 90u);
+  EXPECT_EQ(oldHeat->tilt.value, 0u);
+  EXPECT_FLOAT_EQ(oldHeat->distance.scaled, 1.0f);
+  EXPECT_EQ(oldHeat->centre.value.x, 0.0f);
+  EXPECT_FLOAT_EQ(oldHeat->quad.corners[3].value.x, 110.0f);
 }

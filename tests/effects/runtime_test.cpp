@@ -619,38 +619,53 @@ TEST_F(EffectParams, LightPulsesAndColours) {
   }
 }
 
-TEST_F(EffectParams, LightCaptureAndBlendModesOutOfRangeDrawAsTheFirst) {
+TEST_F(EffectParams, LightAndCausticsCaptureAndBlendModesOutOfRangeDrawAsTheFirst) {
   struct Case {
-    int capture;
+    int mode, capture;
     bool captures, layer;
   };
-  // Capture mode 1 reads the layer the renderer captures; 0 and any other value capture the slide here.
-  for (const Case& c : {Case{0, true, false}, Case{1, false, true}, Case{5, true, false}, Case{-1, true, false}}) {
-    SCOPED_TRACE(c.capture);
+  // Both are full-screen whatever their mode. Capture mode 1 reads the layer the renderer captures; 0 and any
+  // other value capture the slide here.
+  for (const Case& c : {Case{0, 0, true, false}, Case{2, 0, true, false}, Case{0, 1, false, true},
+                        Case{1, 1, false, true}, Case{0, 5, true, false}, Case{0, -1, true, false}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " capture " << c.capture);
     DS_LightFX_II light;
-    light.mode.value = 0;  // ignored: always full-screen
     light.captureMode.value = c.capture;
-    EXPECT_TRUE(light.IsFullScreen());
-    EXPECT_EQ(light.CapturesBackground(), c.captures);
-    EXPECT_EQ(light.IsRendererCaptured(), c.layer);
-    Use(light, "light_blend.fxt");
-    DS_BrushObj object(light.Clone());
-    std::int32_t count = 3;
-    renderer_.steps.clear();
-    object.Render(&renderer_, &count);
-    EXPECT_EQ(object.NeedsPrePass(), 1);
-    EXPECT_EQ(renderer_.steps.size(), c.captures ? 1u : 0u);
-    EXPECT_EQ(object.ReadsLayerOnly(), c.layer);
+    DS_CausticFX caustic;
+    caustic.capture.value = c.capture;
+    for (auto [fx, file] : {std::pair<DS_FX_Constructor*, const char*>{&light, "light_blend.fxt"},
+                            std::pair<DS_FX_Constructor*, const char*>{&caustic, "caustics.fxt"}}) {
+      SCOPED_TRACE(file);
+      fx->mode.value = c.mode;
+      EXPECT_TRUE(fx->IsFullScreen());
+      EXPECT_EQ(fx->CapturesBackground(), c.captures);
+      EXPECT_EQ(fx->IsRendererCaptured(), c.layer);
+      Use(*fx, file);
+      DS_BrushObj object(fx->Clone());
+      std::int32_t count = 3;
+      renderer_.steps.clear();
+      object.Render(&renderer_, &count);
+      EXPECT_EQ(object.NeedsPrePass(), 1);
+      EXPECT_EQ(renderer_.steps.size(), c.captures ? 1u : 0u);
+      EXPECT_EQ(object.ReadsLayerOnly(), c.layer);
+    }
   }
-  for (auto [blend, technique] : {std::pair{1, "Blend_Screen"}, std::pair{4, "Blend_Sum"}, std::pair{7, "Blend_Normal"},
+  for (auto [blend, technique] : {std::pair{1, "Blend_Screen"}, std::pair{2, "Blend_ColorDodge"},
+                                  std::pair{4, "Blend_Sum"}, std::pair{7, "Blend_Normal"},
                                   std::pair{-2, "Blend_Normal"}}) {
     SCOPED_TRACE(blend);
     DS_LightFX_II light;
-    ID3DXEffect* e = Use(light, "light_blend.fxt");
-    e->SetTechnique("Linear_Dodge");
     light.blendMode.value = blend;
-    light.Apply(&renderer_);
-    EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName(technique));
+    DS_CausticFX caustic;
+    caustic.blendMode.value = blend;
+    for (auto [fx, file] : {std::pair<DS_FX_Constructor*, const char*>{&light, "light_blend.fxt"},
+                            std::pair<DS_FX_Constructor*, const char*>{&caustic, "caustics.fxt"}}) {
+      SCOPED_TRACE(file);
+      ID3DXEffect* e = Use(*fx, file);
+      e->SetTechnique("Linear_Dodge");
+      fx->Apply(&renderer_);
+      EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName(technique));
+    }
   }
 }
 
@@ -1407,4 +1422,116 @@ TEST_F(EffectParams, WaterCopiesAcquireTheirOwnBumpTexture) {
   ASSERT_NE(drawn, nullptr);
   EXPECT_EQ(drawn->bumpTexture.get(), nullptr);
   EXPECT_NEAR(drawn->directionVector.y, 1.0f, 1e-6f);
+}
+
+// ---- Perspective effects ----------------------------------------------------------------------------------
+
+TEST_F(EffectParams, TurnSwingsBetweenItsLimitsAlongASine) {
+  struct Case {
+    int shape;
+    float phase, presence, turn;
+  };
+  // Shape 3 (every turn's): 0.2 sin(phase) x presence; shape 0 the constant -a, shape 1 the constant b.
+  for (const Case& c : {Case{3, kPi / 2, 1.0f, 0.2f}, Case{3, -kPi / 2, 1.0f, -0.2f}, Case{3, 0.0f, 1.0f, 0.0f},
+                        Case{3, kPi / 6, 1.0f, 0.1f}, Case{3, kPi / 2, 0.5f, 0.1f}, Case{0, kPi / 2, 1.0f, -0.2f},
+                        Case{1, -kPi / 2, 1.0f, 0.2f}}) {
+    SCOPED_TRACE(testing::Message() << "shape " << c.shape << " phase " << c.phase << " presence " << c.presence);
+    DS_TurnFX turn;
+    ID3DXEffect* e = Use(turn, "turn.fxt");
+    turn.shape.value = c.shape;
+    turn.speed.time = c.phase;
+    SetPresence(turn, c.presence);
+    turn.Apply(&renderer_);
+    ExpectFloats(Get(e, "PerspectivePrm", 2), {c.turn, 1.0f});
+    EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName("Main"));
+  }
+  // The rotation about the centre: the centre maps to the origin of the line's frame.
+  DS_TurnFX turn;
+  ID3DXEffect* e = Use(turn, "turn.fxt");
+  turn.centre.value = D3DXVECTOR3(200.0f, 100.0f, 0.0f);  // (0.25, 0.25) of 800 x 400
+  turn.distance.Set(50);
+  turn.mode.value = 1;
+  turn.Apply(&renderer_);
+  ExpectFloats({Get(e, "PerspectivePrm", 2)[1]}, {2.0f});
+  EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName("MainFX"));
+  D3DXMATRIX r2;
+  ASSERT_EQ(e->GetMatrix("r_matrix2", &r2), D3D_OK);
+  D3DXVECTOR4 out;
+  const D3DXVECTOR4 centre(0.25f, 0.25f, 1.0f, 0.0f);
+  D3DXVec4Transform(&out, &centre, &r2);
+  EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+}
+
+TEST_F(EffectParams, CausticParameters) {
+  DS_CausticFX caustic;
+  ID3DXEffect* e = Use(caustic, "caustics.fxt");
+  caustic.tint.value = 0x0000FF;
+  caustic.speed.time = 3.0f;
+  SetPresence(caustic, 0.5f);
+  caustic.Apply(&renderer_);
+  ExpectFloats(Get(e, "cauScale", 2), {2.0f, 2.0f});
+  ExpectFloats(Get(e, "fTime", 1), {3.0f});
+  ExpectFloats(Get(e, "fBrightness", 1), {12.5f});
+  ExpectFloats(Get(e, "fPower", 1), {7.0f});
+  ExpectFloats(Get(e, "BlendColor", 4), {1.0f, 0.0f, 0.0f, 1.0f});
+  // A tilt of 0 sends the infinite third and fourth components the stored projects expect.
+  const std::vector<float> perspective = Get(e, "Perspective", 4);
+  EXPECT_FLOAT_EQ(perspective[0], 1.0f);
+  EXPECT_FLOAT_EQ(perspective[1], 0.0f);
+  EXPECT_TRUE(std::isinf(perspective[2]));
+}
+
+TEST_F(EffectParams, HeatShimmerScaleDriftAndNoBumpImageBindsNothing) {
+  struct Case {
+    unsigned bumpScale;
+    float s;
+  };
+  // The 800 x 400 image: the second component is half the first.
+  for (const Case& c : {Case{0, 1.0f}, Case{100, 0.1f}}) {
+    SCOPED_TRACE(c.bumpScale);
+    DS_HeatDistortion heat;
+    ID3DXEffect* e = Use(heat, "heat_distortion.fxt");
+    heat.bumpScale.Set(c.bumpScale);
+    heat.strength.Set(100);
+    heat.Apply(&renderer_);
+    ExpectFloats(Get(e, "bump_scale", 2), {c.s, c.s * 0.5f});
+    ExpectFloats(Get(e, "stenght", 1), {0.01f});
+  }
+  // The drift clock: its first step adds nothing, then drift speed x the step (capped at 0.2 s).
+  DS_HeatDistortion heat;
+  ID3DXEffect* e = Use(heat, "heat_distortion.fxt");
+  heat.driftSpeed.Set(500);  // 0.5
+  heat.Update(4.0f);
+  heat.Apply(&renderer_);
+  ExpectFloats(Get(e, "Offset", 2), {0.0f, 0.0f});
+  heat.Update(4.1f);
+  heat.Update(9.0f);
+  heat.Apply(&renderer_);
+  ExpectFloats(Get(e, "Offset", 2), {0.15f, -0.15f});
+  // The copy drawn keeps the drift clock.
+  const std::unique_ptr<DS_FX_Constructor> copy(heat.Clone());
+  EXPECT_FLOAT_EQ(static_cast<DS_HeatDistortion&>(*copy).driftSpeed.time, 0.15f);
+  // Without a bump image no texture is bound, not the one the effect had.
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  e->SetTexture("Bumpmap", texture);
+  heat.Apply(&renderer_);
+  IDirect3DBaseTexture9* bound = texture;
+  ASSERT_EQ(e->GetTexture("Bumpmap", &bound), D3D_OK);
+  EXPECT_EQ(bound, nullptr);
+  // A held bump texture is shared by the copy, a reference each.
+  heat.bumpTexture = texture;
+  texture->AddRef();
+  {
+    const std::unique_ptr<DS_FX_Constructor> held(heat.Clone());
+    EXPECT_EQ(static_cast<DS_HeatDistortion&>(*held).bumpTexture, texture);
+    EXPECT_EQ(texture->AddRef(), 4u);
+    texture->Release();
+  }
+  EXPECT_EQ(texture->AddRef(), 3u);
+  texture->Release();
+  heat.bumpTexture = nullptr;
+  texture->Release();
+  texture->Release();
 }

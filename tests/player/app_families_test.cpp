@@ -32,7 +32,7 @@ TEST(SceneFamilies, TheListedFamiliesRegisterTheirStoredClassNames) {
   EXPECT_NE(FindReader<SVI_VFigure>(u"SVI_VFigure_Rect"), nullptr);
   EXPECT_NE(FindReader<SVI_TextureSRC>(u"SVI_ImgFileTex"), nullptr);
   // A family this build lacks has no reader.
-  EXPECT_EQ(FindReader<DS_ABObj_Constructor>(u"DS_CausticFX"), nullptr);
+  EXPECT_EQ(FindReader<DS_ABObj_Constructor>(u"DS_UnbuiltFX"), nullptr);
   EXPECT_NE(FindReader<DS_ABObj_Constructor>(u"DS_WavesFX"), nullptr);
 }
 

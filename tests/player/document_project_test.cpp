@@ -117,8 +117,8 @@ TEST_F(LoaderTest, AnUnregisteredObjectClassPutsTheRestOfTheProjectOutOfStep) {
     w.U32(unknown ? 3 : 2);
     Description(w, before);
     if (unknown) {
-      w.Class(u"DS_CausticFX", 2).U32(7).Float(0.5f).WString(u"caustic");
-      w.Class(u"DS_ABObj_Constructor", 1).WString(u"caustic");
+      w.Class(u"DS_UnbuiltFX", 2).U32(7).Float(0.5f).WString(u"unbuilt");
+      w.Class(u"DS_ABObj_Constructor", 1).WString(u"unbuilt");
     }
     Description(w, after);
     w.U32(0);
