@@ -147,7 +147,7 @@ std::vector<std::uint8_t> Project(Scene scene, int w, int h) {
     e.mode = scene == kWaterfall ? 0 : 1;
     e.layers = 8;
     e.noiseAmplitude = 100;
-    e.right = scene == kWaterfall ? qw : static_cast<float>(w);
+    e.right = scene == kWaterfall ? static_cast<float>(w) / 2.0f : static_cast<float>(w);
     e.bottom = static_cast<float>(h);
     slide.descriptions.push_back(ImageEffectBytes(e));
   }
