@@ -250,8 +250,8 @@ class CountingRenderer : public DS_2D_Light {
   std::uint64_t draws = 0;
 };
 
-// The update and parameters of one waterfall (eight layers and its noise pass), clouds or water a frame, with
-// their effects from the player's resources.
+// The update and parameters of one waterfall (eight layers and its noise pass), clouds, water or caustics over
+// the slide a frame, with their effects from the player's resources; the caustics draw one pass.
 void BM_WaterEffectUpdateAndApply(benchmark::State& state) {
   RegisterPlayerResources();
   RegisterSceneFamilies();
@@ -273,8 +273,11 @@ void BM_WaterEffectUpdateAndApply(benchmark::State& state) {
   } else if (state.range(0) == 1) {
     fx = std::make_unique<DS_CloudFX>();
     fx->effectLink = DS_HLSLEffectFile(u"assetpack.dll", 336);
-  } else {
+  } else if (state.range(0) == 2) {
     fx = std::make_unique<DS_WaterFX>();
+  } else {
+    fx = std::make_unique<DS_CausticFX>();
+    fx->effectLink = DS_HLSLEffectFile(u"assetpack.dll", 341);
   }
   fx->quad.SetCentredRect(D3DXVECTOR3(320.0f, 360.0f, 0.0f), 640.0f, 720.0f);
   fx->AcquireEffect(nullptr);
@@ -302,6 +305,6 @@ void BM_WaterEffectUpdateAndApply(benchmark::State& state) {
   device->Release();
 }
 
-BENCHMARK(BM_WaterEffectUpdateAndApply)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaterEffectUpdateAndApply)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
