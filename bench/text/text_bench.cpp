@@ -159,17 +159,11 @@ void BM_EmptySlideFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptySlideFrame)->Unit(benchmark::kMillisecond);
 
-// The family's own step: the 43 objects of the slide updated as the slide updates them, read from their blocks
-// on a player device (the static texts' quads live in device buffers).
-void BM_TextFamilyStep(benchmark::State& state) {
-  Player player;
-  if (!player.Start()) {
-    state.SkipWithError("no device or no project");
-    return;
-  }
-  RegisterTextObjectReaders();
+// Reads each block as a scene object, steps them 30 frames untimed, then times their steps with the
+// allocations per frame.
+void StepReadObjects(benchmark::State& state, const std::vector<std::vector<std::uint8_t>>& blocks) {
   std::vector<std::unique_ptr<DS_ABObj>> objects;
-  for (const std::vector<std::uint8_t>& block : SlideBlocks()) {
+  for (const std::vector<std::uint8_t>& block : blocks) {
     MemoryArchive in(block);
     std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
     if (read) objects.emplace_back(read->CreateRenderObject());
@@ -188,6 +182,18 @@ void BM_TextFamilyStep(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(frames);
   objects.clear();
 }
+
+// The family's own step: the 43 objects of the slide updated as the slide updates them, read from their blocks
+// on a player device (the static texts' quads live in device buffers).
+void BM_TextFamilyStep(benchmark::State& state) {
+  Player player;
+  if (!player.Start()) {
+    state.SkipWithError("no device or no project");
+    return;
+  }
+  RegisterTextObjectReaders();
+  StepReadObjects(state, SlideBlocks());
+}
 BENCHMARK(BM_TextFamilyStep)->Unit(benchmark::kMicrosecond);
 
 // Ten text sprites (still, repeated, links) stepped as the slide steps them, with their allocations per frame.
@@ -198,7 +204,7 @@ void BM_TextSpriteStep(benchmark::State& state) {
     return;
   }
   RegisterTextObjectReaders();
-  std::vector<std::unique_ptr<DS_ABObj>> objects;
+  std::vector<std::vector<std::uint8_t>> blocks;
   for (int i = 0; i < 10; ++i) {
     TextSpriteSpec s;
     s.kind = static_cast<TextSpriteKind>(i % 3);
@@ -206,23 +212,9 @@ void BM_TextSpriteStep(benchmark::State& state) {
     s.sprite.areaWidth = 170, s.sprite.areaHeight = 60;
     s.imageWidth = 85, s.imageHeight = 60;
     s.sprite.timeLineKind = i % 2;
-    MemoryArchive in(TextSpriteBytes(s));
-    std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-    if (read) objects.emplace_back(read->CreateRenderObject());
+    blocks.push_back(TextSpriteBytes(s));
   }
-  float t = 0.0f;
-  for (int i = 0; i < 30; ++i, t += kFrame)
-    for (auto& object : objects) object->Tick(t);
-  const std::uint64_t before = AllocationCount();
-  std::uint64_t frames = 0;
-  for (auto _ : state) {
-    for (auto& object : objects) object->Tick(t);
-    t += kFrame;
-    ++frames;
-  }
-  state.counters["objects"] = static_cast<double>(objects.size());
-  state.counters["allocs_per_frame"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(frames);
-  objects.clear();
+  StepReadObjects(state, blocks);
 }
 BENCHMARK(BM_TextSpriteStep)->Unit(benchmark::kMicrosecond);
 
