@@ -103,6 +103,8 @@ class ImageStorage {
   void Reuse();
 
  private:
+  // The GL texture, made now when it does not exist yet (0 for a CPU-only image or a lost context).
+  unsigned Name();
   void Upload(UINT level);
   void ReadBack(UINT level);
   // Frees the level's CPU copy when GL holds its pixels and nobody writes through it.

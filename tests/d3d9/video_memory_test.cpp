@@ -96,6 +96,30 @@ TEST_F(VideoMemoryTest, ThePoolServesTheNextCreationOfTheSameKeyCleared) {
   other->Release();
 }
 
+// The driver fills a new texture's memory at once, so an image gets its GL texture only when first used: one
+// released unused costs none, and the first read of one never drawn finds zeros.
+TEST_F(VideoMemoryTest, AnImageGetsItsGlTextureAtItsFirstUse) {
+  const std::uint64_t before = Impl().counters().texturesMade;
+  Target(64, 32)->Release();
+  IDirect3DTexture9* again = Target(64, 32);  // served from the pool
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Impl().counters().texturesMade, before);
+  IDirect3DSurface9* level = nullptr;
+  ASSERT_EQ(again->GetSurfaceLevel(0, &level), D3D_OK);
+  CapturedImage image;
+  ASSERT_EQ(CaptureSurface(level, &image), D3D_OK);
+  EXPECT_EQ(Impl().counters().texturesMade, before + 1);
+  EXPECT_EQ(image.Pixel(0, 0), 0u);
+  EXPECT_EQ(image.Pixel(63, 31), 0u);
+  // Drawn into, it keeps its texture: no other is made.
+  ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFF00FF00), D3D_OK);
+  ASSERT_EQ(CaptureSurface(level, &image), D3D_OK);
+  EXPECT_EQ(image.Pixel(5, 5), 0xFF00FF00u);
+  EXPECT_EQ(Impl().counters().texturesMade, before + 1);
+  level->Release();
+  again->Release();
+}
+
 TEST_F(VideoMemoryTest, ThePoolGivesWayToACreationAndEmptiesWithTime) {
   LeaveRoom(kMiB);
   Target(512, 512)->Release();  // the whole room, now pooled
