@@ -235,6 +235,7 @@ HRESULT CreateGlslProgram(IDirect3DDevice9* device, const char* vertexSource, co
   if (!impl->MakeCurrent()) return D3DERR_DEVICELOST;
   unsigned linked = d3d9::LinkApplicationProgram(vertexSource, fragmentSource, errorLog);
   if (!linked) return E_FAIL;
+  ++impl->counters().applicationPrograms;
   *program = new d3d9::ProgramObject(impl, linked);
   return S_OK;
 }
