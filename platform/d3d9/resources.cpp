@@ -126,7 +126,15 @@ ImageStorage::ImageStorage(Device* device, const FormatInfo& info, UINT width, U
 // image released before it is used (a slide's targets made at load and let go until the slide starts) or never
 // drawn costs nothing. Until then it holds zeros, as the new texture will.
 unsigned ImageStorage::Name() {
-  if (texture_ != 0 || !gpu_ || !device_->MakeCurrent()) return texture_;
+  if (texture_ != 0) {
+    if (clearPending_ && device_->MakeCurrent()) {
+      clearPending_ = false;
+      for (UINT level = 0; level < levels_; ++level)
+        glClearTexImage(texture_, static_cast<GLint>(level), info_.uploadFormat, info_.uploadType, nullptr);
+    }
+    return texture_;
+  }
+  if (!gpu_ || !device_->MakeCurrent()) return texture_;
   device_->GlSend(&BackendCounters::texturesMade, glCreateTextures, GLenum{GL_TEXTURE_2D}, GLsizei{1}, &texture_);
   glTextureStorage2D(texture_, static_cast<GLsizei>(levels_), info_.internalFormat, static_cast<GLsizei>(width_),
                      static_cast<GLsizei>(height_));
