@@ -1,8 +1,8 @@
-// The embedded project at 1024 x 576, every slide started in turn as a text link moves the show (after a first
-// pass over them all): the slide's first frame (the move, its start and the frame drawn and presented) beside
-// the ordinary frames that follow it.
+// The embedded project at 1024 x 576, every slide started in turn as a text link moves the show, twice: the
+// slide's first frame (the move, its start and the frame drawn and presented) beside the ordinary frames that
+// follow it. The first pass is each slide's true first visit in the process; the second starts slides seen before.
 // Reported: the median ordinary frame, the dearest first frame and the largest ratio of a slide's first frame to
-// its own median ordinary frame (the goal: at most 2).
+// its own median ordinary frame, for a first visit and for a later one (the goal: at most 2 for both).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,12 +66,23 @@ void BM_SlideFirstFrame(benchmark::State& state) {
   };
   const auto nothing = [] {};
   for (int i = 0; i < 3; ++i) frame(nothing);  // the show started, its first slide drawn
-  // One pass over the slides first: the GL driver compiles a program the first time it meets a state, once per
-  // process, which is not the slide start measured here.
+  // The first pass: every slide's first visit in the process, with its ordinary frames after it.
+  std::vector<double> firstVisit(show->slides.size(), 0.0), firstVisitOrdinary(show->slides.size(), 0.0);
   for (std::size_t n = 0; n < show->slides.size(); ++n) {
     if (!show->slides[n]) continue;
-    frame([&] { show->GoToSlide(static_cast<std::int32_t>(n)); });
-    for (int i = 0; i < 2; ++i) frame(nothing);
+    firstVisit[n] = frame([&] { show->GoToSlide(static_cast<std::int32_t>(n)); });
+    std::vector<double> own;
+    for (int i = 0; i < kOrdinaryFrames; ++i) own.push_back(frame(nothing));
+    firstVisitOrdinary[n] = Median(own);
+  }
+  double visitRatioMax = 0.0, visitMax = 0.0;
+  std::size_t visitWorst = 0;
+  for (std::size_t n = 0; n < show->slides.size(); ++n) {
+    visitMax = std::max(visitMax, firstVisit[n]);
+    if (firstVisitOrdinary[n] > 0.0 && firstVisit[n] / firstVisitOrdinary[n] > visitRatioMax) {
+      visitRatioMax = firstVisit[n] / firstVisitOrdinary[n];
+      visitWorst = n;
+    }
   }
   std::vector<double> ordinary;
   double firstMax = 0.0, ratioMax = 0.0, firstSum = 0.0;
@@ -96,6 +107,9 @@ void BM_SlideFirstFrame(benchmark::State& state) {
   state.counters["first_ms_mean"] = started != 0 ? firstSum / static_cast<double>(started) : 0.0;
   state.counters["first_ms_max"] = firstMax;
   state.counters["ratio_max"] = ratioMax;
+  state.counters["first_visit_ms_max"] = visitMax;
+  state.counters["first_visit_ratio_max"] = visitRatioMax;
+  state.counters["first_visit_worst_slide"] = static_cast<double>(visitWorst);
   ShutdownPlayer();
 }
 // Once: every slide of the show started in turn.

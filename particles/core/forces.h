@@ -65,15 +65,16 @@ class PtclTr_Perlin final : public PtclTr_FloatPrm {
   DS_SafePtr<PerlinSettings> noise;
 };
 
-// Harmonic or noise oscillation as the block's mode chooses every frame.
+// Harmonic or noise oscillation as the block's mode chooses every frame. The block comes first: most
+// oscillators are off, and the frame step then reads only the object's first bytes.
 class PtclTr_Oscilator final : public SVI_PtclTransform {
  public:
   PtclTr_Oscilator(int index, const IntScaledParams* block, float base, float phase)
-      : harmonic(index, block, base, phase), perlin(index, block, base), block(block) {}
+      : block(block), harmonic(index, block, base, phase), perlin(index, block, base) {}
   bool Apply(float dt, ParticleRecord& p) override;
+  const IntScaledParams* block;
   PtclTr_Harmonic harmonic;
   PtclTr_Perlin perlin;
-  const IntScaledParams* block;
 };
 
 // Wandering inside the swarm's rectangle about its spawn offset.

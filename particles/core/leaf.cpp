@@ -208,12 +208,17 @@ void SVI_PSTree_Leaf::FillQuads(void* vertices, std::size_t count) {
   if (flipV.value != 0) std::swap(vA, vB);
   const float corners[4][4] = {{-w / 2, h / 2, u0, vA}, {-w / 2, -h / 2, u0, vB}, {w / 2, h / 2, u1, vA},
                                {w / 2, -h / 2, u1, vB}};
+  // The usual stretch graph is the constant one: read once, not at every particle's life.
+  const SVI_VGraph* graph = stretchGraph.object();
+  const bool constantGraph = graph == nullptr || dynamic_cast<const SVI_VGraph_Const*>(graph) != nullptr;
+  const float graphValue = constantGraph ? stretchGraph.ValueAt(0.0f) : 0.0f;
   ParentView view;
   for (std::size_t i = 0; i < count; ++i) {
     PrefetchAhead(g.particles, i, false);
     ParticleRecord& p = *g.particles[i];
     const std::uint32_t alpha = ClampedByte(std::min(1.0f, p.WorldAlphaIn(view)) * alphaScale);
-    const float k = (RandomUnit() * (1.0f - constancy) + constancy) * stretch.scaled * stretchGraph.ValueAt(p.life());
+    const float shaped = constantGraph ? graphValue : stretchGraph.ValueAt(p.life());
+    const float k = (RandomUnit() * (1.0f - constancy) + constancy) * stretch.scaled * shaped;
     D3DXMATRIX m = pivotAndTurn;
     for (int r = 0; r < 4; ++r) m.m[r][0] *= k;
     if (turned) D3DXMatrixMultiply(&m, &m, &turnBack);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "object_model/params/safe_ptr.h"
 #include "geometry/vector_utils.h"
@@ -251,9 +254,16 @@ inline const D3DXMATRIX& IdentityMatrix() {
 inline bool IsIdentityMatrix(const D3DXMATRIX& m) {
   const float* a = &m._11;
   const float* b = &IdentityMatrix()._11;
+#if defined(__SSE2__)
+  // Four rows compared at once, with the same float comparison (-0 equals 0, NaN equals nothing).
+  __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(a), _mm_loadu_ps(b));
+  for (int r = 4; r < 16; r += 4) same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(a + r), _mm_loadu_ps(b + r)));
+  return _mm_movemask_ps(same) == 0xF;
+#else
   for (int i = 0; i < 16; ++i)
     if (a[i] != b[i]) return false;
   return true;
+#endif
 }
 
 // v x M with the divide by w of a coordinate transform (w = 0 keeps the undivided coordinates), inline.

@@ -145,8 +145,8 @@ D3DXMATRIX FollowMotion(const D3DXVECTOR3& direction) {
 }  // namespace
 
 bool PtclTr_StandardSpin::Apply(float dt, ParticleRecord& p) {
-  constexpr float kPi = std::numbers::pi_v<float>;
-  float angle = -(block->startAngle.value.scaled + block->startAngle.jitter.scaled * r1) * kPi / 180.0f;
+  constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
+  float angle = -(block->startAngle.value.scaled + block->startAngle.jitter.scaled * r1) * kRadiansPerDegree;
   if (block->spinMode.value == 2) {
     const int direction = block->turningDirection.value;
     const float turn = direction == 0 ? 1.0f : direction == 1 ? -1.0f : sign;

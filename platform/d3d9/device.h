@@ -160,6 +160,8 @@ struct BackendCounters {
   std::uint64_t uniformUploads = 0; // uniform values sent through an application program's setters
   std::uint64_t pooledReuses = 0;   // default-pool images served again from the pool of released ones
   std::uint64_t renderTargetsMade = 0;  // render-target images made or served again from the pool
+  std::uint64_t texturesMade = 0;  // GL textures made: an image gets its own at its first use
+  std::uint64_t applicationPrograms = 0;  // application programs linked (CreateGlslProgram)
 };
 
 // The size of a default-pool image, by which a released one may serve a new creation.

@@ -925,7 +925,6 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if ((flags & D3DCLEAR_STENCIL) && state_.depthStencil->image()->info().internalFormat != GL_DEPTH24_STENCIL8)
     return D3DERR_INVALIDCALL;
   if (lost_ || !state_.renderTarget || !MakeCurrent()) return D3D_OK;
-  ApplyFramebuffer();
   // The cleared area: the viewport, within the scissor rectangle when that test is on, within each rectangle given.
   const D3DVIEWPORT9& vp = state_.viewport;
   RECT area{static_cast<LONG>(vp.X), static_cast<LONG>(vp.Y), static_cast<LONG>(vp.X + vp.Width),
@@ -936,6 +935,13 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     area.right = std::min(area.right, state_.scissor.right);
     area.bottom = std::min(area.bottom, state_.scissor.bottom);
   }
+  // A clear of the whole target makes the clear a pooled target still owes needless.
+  Surface* target = state_.renderTarget;
+  if ((flags & D3DCLEAR_TARGET) && count == 0 && target->level() == 0 && area.left <= 0 && area.top <= 0 &&
+      area.right >= static_cast<LONG>(target->image()->Width(0)) &&
+      area.bottom >= static_cast<LONG>(target->image()->Height(0)))
+    target->image()->WillBeOverwritten();
+  ApplyFramebuffer();
   if (!gl_.scissorTest) {
     GlEnable(GL_SCISSOR_TEST, true);
     gl_.scissorTest = true;

@@ -99,10 +99,16 @@ class ImageStorage {
   // The bytes counted against the device's video-memory budget, given back when the image goes.
   void set_charge(std::uint64_t bytes) { charge_ = bytes; }
   // Made ready to serve a new creation: CPU copies dropped, flags back to their start, levels cleared to zero (as a
-  // new GL texture's).
+  // new GL texture's) before their next use.
   void Reuse();
+  // The only level is about to be written whole (a clear of all of it): a clear still owed by Reuse is dropped.
+  void WillBeOverwritten() {
+    if (levels_ == 1) clearPending_ = false;
+  }
 
  private:
+  // The GL texture, made now when it does not exist yet (0 for a CPU-only image or a lost context).
+  unsigned Name();
   void Upload(UINT level);
   void ReadBack(UINT level);
   // Frees the level's CPU copy when GL holds its pixels and nobody writes through it.
@@ -132,6 +138,7 @@ class ImageStorage {
   bool releaseAfterUpload_ = false;
   bool autoGenerate_ = false;
   bool topDrawn_ = false;  // GL drew into level 0 since the lower levels were made
+  bool clearPending_ = false;  // served again by the pool: its levels are cleared at their next use
   std::uint64_t charge_ = 0;
 };
 

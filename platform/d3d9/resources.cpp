@@ -120,18 +120,30 @@ HRESULT PrivateData::Free(REFGUID guid) {
 ImageStorage::ImageStorage(Device* device, const FormatInfo& info, UINT width, UINT height, UINT levels, bool gpu)
     : device_(device), info_(info), width_(width), height_(height), levels_(levels), gpu_(gpu),
       shadows_(levels), shadowNewer_(levels, false), gpuNewer_(levels, false), lockedLevels_(levels, false),
-      bands_(levels) {
-  // A device whose context cannot be made current failed its creation call before it got here.
-  if (gpu_ && device_->MakeCurrent()) {
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
-    glTextureStorage2D(texture_, static_cast<GLsizei>(levels_), info_.internalFormat, static_cast<GLsizei>(width_),
-                       static_cast<GLsizei>(height_));
-    glTextureParameteri(texture_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_ - 1));
-    if (!info_.depth) {
-      GLint swizzle[4] = {info_.swizzle[0], info_.swizzle[1], info_.swizzle[2], info_.swizzle[3]};
-      glTextureParameteriv(texture_, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+      bands_(levels) {}
+
+// The GL texture is made on first use, not with the image: the driver fills a new texture's memory at once, and an
+// image released before it is used (a slide's targets made at load and let go until the slide starts) or never
+// drawn costs nothing. Until then it holds zeros, as the new texture will.
+unsigned ImageStorage::Name() {
+  if (texture_ != 0) {
+    if (clearPending_ && device_->MakeCurrent()) {
+      clearPending_ = false;
+      for (UINT level = 0; level < levels_; ++level)
+        glClearTexImage(texture_, static_cast<GLint>(level), info_.uploadFormat, info_.uploadType, nullptr);
     }
+    return texture_;
   }
+  if (!gpu_ || !device_->MakeCurrent()) return texture_;
+  device_->GlSend(&BackendCounters::texturesMade, glCreateTextures, GLenum{GL_TEXTURE_2D}, GLsizei{1}, &texture_);
+  glTextureStorage2D(texture_, static_cast<GLsizei>(levels_), info_.internalFormat, static_cast<GLsizei>(width_),
+                     static_cast<GLsizei>(height_));
+  glTextureParameteri(texture_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_ - 1));
+  if (!info_.depth) {
+    GLint swizzle[4] = {info_.swizzle[0], info_.swizzle[1], info_.swizzle[2], info_.swizzle[3]};
+    glTextureParameteriv(texture_, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  }
+  return texture_;
 }
 
 ImageStorage::~ImageStorage() {
@@ -148,7 +160,7 @@ UINT ImageStorage::Width(UINT level) const { return std::max(1u, width_ >> level
 UINT ImageStorage::Height(UINT level) const { return std::max(1u, height_ >> level); }
 
 unsigned ImageStorage::Texture() {
-  if (!gpu_) return 0;
+  if (!gpu_ || Name() == 0) return 0;
   const bool topChanged = shadowNewer_[0] || topDrawn_;
   for (UINT level = 0; level < levels_; ++level)
     if (shadowNewer_[level]) Upload(level);
@@ -183,7 +195,7 @@ void ImageStorage::MarkGpuChanged(UINT level) {
 
 void ImageStorage::Upload(UINT level) {
   shadowNewer_[level] = false;
-  if (!device_->MakeCurrent()) return;
+  if (!device_->MakeCurrent() || Name() == 0) return;
   const UINT w = Width(level), h = Height(level);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -226,7 +238,7 @@ std::uint8_t* ImageStorage::LockBand(UINT level, UINT top, UINT bottom, bool wri
   band.write = write;
   const std::size_t bytes = static_cast<std::size_t>(pitch) * band.rows;
   band.bytes.resize(bytes);
-  if (gpuNewer_[level] && device_->MakeCurrent()) {
+  if (gpuNewer_[level] && device_->MakeCurrent() && Name() != 0) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glGetTextureSubImage(texture_, static_cast<GLint>(level), 0, static_cast<GLint>(top), 0, static_cast<GLsizei>(w),
@@ -241,7 +253,7 @@ std::uint8_t* ImageStorage::LockBand(UINT level, UINT top, UINT bottom, bool wri
 void ImageStorage::Unlocked(UINT level) {
   lockedLevels_[level] = false;
   if (Band& band = bands_[level]; !band.bytes.empty()) {
-    if (band.write && device_->MakeCurrent()) {  // a lost context keeps nothing
+    if (band.write && device_->MakeCurrent() && Name() != 0) {  // a lost context keeps nothing
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
       device_->GlSend(&BackendCounters::textureUploads, glTextureSubImage2D, texture_, static_cast<GLint>(level), 0,
@@ -270,7 +282,7 @@ void ImageStorage::ReleaseShadowIfHeldByGl(UINT level) {
 
 void ImageStorage::ReadBack(UINT level) {
   gpuNewer_[level] = false;
-  if (!gpu_ || info_.compressed || !device_->MakeCurrent()) return;
+  if (!gpu_ || info_.compressed || !device_->MakeCurrent() || Name() == 0) return;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   ShadowBytes& shadow = shadows_[level];

@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/gl.h"
 
+#include <regex>
 #include <string>
 
 namespace d3d9 {
@@ -90,15 +91,36 @@ unsigned Link(const std::string& vertexSource, const std::string& fragmentSource
   return program;
 }
 
-// An application program: linked as written first (its errors and line numbers are the author's), then again with
-// the epilogues that give it the device's alpha test and user clip planes, as fixed-function draws have them.
+// The name of the first plain `out vec4 NAME;` declaration of a fragment body, empty when it has none: the
+// likeliest colour output, before GL has been asked.
+std::string DeclaredColourOutput(const char* fragmentBody) {
+  static const std::regex kDeclaration(R"((?:^|[\s;)}])out\s+(?:(?:highp|mediump|lowp)\s+)?vec4\s+([A-Za-z_]\w*)\s*;)");
+  std::cmatch match;
+  return std::regex_search(fragmentBody, match, kDeclaration) ? match[1].str() : std::string();
+}
+
+// An application program, given the epilogues that give it the device's alpha test and user clip planes, as
+// fixed-function draws have them. Linking costs most of a program's making, so the usual program, whose colour
+// output is declared plainly, is linked once with the epilogues for that output and kept when GL confirms it is the
+// location-0 output. Any other program, or one that fails, is linked as written first (its errors and line numbers
+// are the author's and GL names its output), then again with the epilogues.
 unsigned LinkApplicationProgram(const char* vertexBody, const char* fragmentBody, std::string* log) {
+  const auto withEpilogues = [&](const std::string& output, std::string* message) {
+    const std::string vertexEpilogue = ProgramEpilogue(true, output), fragmentEpilogue = ProgramEpilogue(false, output);
+    return Link(WithPrelude(vertexBody, true, &vertexEpilogue), WithPrelude(fragmentBody, false, &fragmentEpilogue),
+                message);
+  };
+  if (const std::string declared = DeclaredColourOutput(fragmentBody); !declared.empty()) {
+    if (const unsigned once = withEpilogues(declared, nullptr)) {
+      if (ColourOutput(once) == declared) return once;
+      glDeleteProgram(once);
+    }
+  }
   const unsigned plain = LinkProgram(vertexBody, fragmentBody, log);
   if (!plain) return 0;
   const std::string output = ColourOutput(plain);
   glDeleteProgram(plain);
-  const std::string vertexEpilogue = ProgramEpilogue(true, output), fragmentEpilogue = ProgramEpilogue(false, output);
-  return Link(WithPrelude(vertexBody, true, &vertexEpilogue), WithPrelude(fragmentBody, false, &fragmentEpilogue), log);
+  return withEpilogues(output, log);
 }
 
 }  // namespace
@@ -213,6 +235,7 @@ HRESULT CreateGlslProgram(IDirect3DDevice9* device, const char* vertexSource, co
   if (!impl->MakeCurrent()) return D3DERR_DEVICELOST;
   unsigned linked = d3d9::LinkApplicationProgram(vertexSource, fragmentSource, errorLog);
   if (!linked) return E_FAIL;
+  ++impl->counters().applicationPrograms;
   *program = new d3d9::ProgramObject(impl, linked);
   return S_OK;
 }

@@ -125,9 +125,9 @@ void ImageStorage::Reuse() {
   std::fill(gpuNewer_.begin(), gpuNewer_.end(), false);
   std::fill(lockedLevels_.begin(), lockedLevels_.end(), false);
   releaseAfterUpload_ = autoGenerate_ = topDrawn_ = false;
-  if (!texture_ || !device_->MakeCurrent()) return;
-  for (UINT level = 0; level < levels_; ++level)
-    glClearTexImage(texture_, static_cast<GLint>(level), info_.uploadFormat, info_.uploadType, nullptr);
+  // Cleared at the next use, unless that use writes it whole (a slide's pre-pass targets are cleared by the slide
+  // first); a texture never made holds nothing to clear, as it is made with zeros.
+  clearPending_ = texture_ != 0;
 }
 
 }  // namespace d3d9

@@ -154,28 +154,49 @@ class Effect final : public ComObject<ID3DXEffect> {
     if (began_) End();
   }
 
-  // Builds and binds every pass through the form. A technique with a pass that does not bind
-  // is kept but invalid; false, with the first reason, when no technique is valid.
+  // Binds the techniques in order until one is valid: that one is current after creation. A technique with a pass
+  // that does not bind is kept but invalid; false, with the first reason, when no technique is valid. Linking a
+  // program costs most of an effect's making, so the later techniques are bound when first asked for (validated,
+  // searched or begun): an object uses one or two of an effect's techniques.
   bool Build(const EffectForm& form, std::string* error) {
+    form_ = &form;
     passes_.resize(desc_.techniques.size());
     valid_.assign(desc_.techniques.size(), true);
+    bound_.assign(desc_.techniques.size(), false);
     std::string firstError;
-    for (size_t t = 0; t < desc_.techniques.size(); ++t) {
-      for (size_t p = 0; p < desc_.techniques[t].passes.size(); ++p) {
-        const EffectPass& pass = desc_.techniques[t].passes[p];
-        PassBinding binding;
-        std::string log;
-        if (valid_[t] && !form.bind(device_.get(), desc_, pass, &binding, &log)) {
-          valid_[t] = false;
-          if (firstError.empty()) firstError = "technique " + desc_.techniques[t].name + " pass " + std::to_string(p) + ": " + log;
-        }
-        ResolveTextures(pass, &binding);
-        passes_[t].push_back(std::move(binding));
-      }
-    }
-    if (desc_.techniques.empty() || std::find(valid_.begin(), valid_.end(), true) != valid_.end()) return true;
+    for (size_t t = 0; t < desc_.techniques.size(); ++t)
+      if (Bind(t, &firstError)) return true;
+    if (desc_.techniques.empty()) return true;
     *error = firstError;
     return false;
+  }
+
+  // Binds every pass of technique t through the form; false when one does not bind (the technique is invalid),
+  // with the first such reason in `firstError` when it is empty.
+  bool Bind(size_t t, std::string* firstError) {
+    bound_[t] = true;
+    for (size_t p = 0; p < desc_.techniques[t].passes.size(); ++p) {
+      const EffectPass& pass = desc_.techniques[t].passes[p];
+      PassBinding binding;
+      std::string log;
+      if (valid_[t] && !form_->bind(device_.get(), desc_, pass, &binding, &log)) {
+        valid_[t] = false;
+        if (firstError && firstError->empty())
+          *firstError = "technique " + desc_.techniques[t].name + " pass " + std::to_string(p) + ": " + log;
+      }
+      ResolveTextures(pass, &binding);
+      passes_[t].push_back(std::move(binding));
+    }
+    return valid_[t];
+  }
+
+  // Whether technique t is valid, binding it first when it has not been; a lost device binds nothing yet.
+  bool Valid(size_t t) {
+    if (!bound_[t]) {
+      if (device_->TestCooperativeLevel() != D3D_OK) return false;
+      Bind(t, nullptr);
+    }
+    return valid_[t];
   }
 
   HRESULT GetDesc(D3DXEFFECT_DESC* d) override {
@@ -372,7 +393,7 @@ class Effect final : public ComObject<ID3DXEffect> {
   HRESULT ValidateTechnique(D3DXHANDLE h) override {
     const int i = Technique(h);
     if (i < 0) return D3DERR_INVALIDCALL;
-    return valid_[i] ? S_OK : E_FAIL;
+    return Valid(static_cast<size_t>(i)) ? S_OK : E_FAIL;
   }
   HRESULT FindNextValidTechnique(D3DXHANDLE h, D3DXHANDLE* next) override {
     if (!next) return D3DERR_INVALIDCALL;
@@ -380,7 +401,7 @@ class Effect final : public ComObject<ID3DXEffect> {
     if (h && from < 0) return D3DERR_INVALIDCALL;
     *next = nullptr;
     for (size_t t = from + 1; t < desc_.techniques.size(); ++t)
-      if (valid_[t]) {
+      if (Valid(t)) {
         *next = desc_.techniques[t].name.c_str();
         break;
       }
@@ -390,7 +411,7 @@ class Effect final : public ComObject<ID3DXEffect> {
   // An invalid technique begins nothing: no pass of it draws.
   HRESULT Begin(UINT* passes, DWORD flags) override {
     if (passes) *passes = 0;
-    if (current_ < 0 || began_ || !valid_[current_]) return D3DERR_INVALIDCALL;
+    if (current_ < 0 || began_ || !Valid(static_cast<size_t>(current_))) return D3DERR_INVALIDCALL;
     began_ = true;
     saved_.clear();
     savedTextures_.clear();
@@ -505,7 +526,7 @@ class Effect final : public ComObject<ID3DXEffect> {
   void SelectFirstTechnique() {
     current_ = -1;
     for (size_t t = 0; t < desc_.techniques.size() && current_ < 0; ++t)
-      if (valid_[t]) current_ = static_cast<int>(t);
+      if (Valid(t)) current_ = static_cast<int>(t);
   }
 
  private:
@@ -1016,6 +1037,8 @@ class Effect final : public ComObject<ID3DXEffect> {
   std::vector<std::vector<std::vector<int>>> stateParams_;  // [technique][pass][state]: the parameter a state follows
   std::vector<std::vector<PassBinding>> passes_;
   std::vector<bool> valid_;
+  std::vector<bool> bound_;  // per technique: its passes bound (valid_ then holds the outcome)
+  const EffectForm* form_ = nullptr;
   int current_ = -1;
   bool began_ = false;
   int activePass_ = -1;

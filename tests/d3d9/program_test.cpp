@@ -207,14 +207,63 @@ void main() { gl_Position = d3d9_FromClip(vec4(position.xyz, 1.0)); colour = dif
   program->Release();
 }
 
+// The alpha test reads the location-0 output, whichever output a program declares first and however it declares
+// them.
+TEST_F(ProgramTest, AlphaTestReadsTheLocationZeroOutput) {
+  const char* vertex = R"(
+layout(location = D3D9_ATTRIB_POSITION) in vec4 position;
+layout(location = D3D9_ATTRIB_DIFFUSE) in vec4 diffuse;
+out vec4 colour;
+void main() { gl_Position = d3d9_FromClip(vec4(position.xyz, 1.0)); colour = diffuse; }
+)";
+  const char* fragments[] = {
+      "in vec4 colour;\nout vec4 shade;\nvoid main() { shade = colour; }\n",
+      "in vec4 colour;\nlayout(location = 1) out vec4 glow;\nlayout(location = 0) out vec4 shade;\n"
+      "void main() { glow = vec4(1.0); shade = colour; }\n",
+      "in vec4 colour;\nout vec4 shade[1];\nvoid main() { shade[0] = colour; }\n",
+  };
+  struct V {
+    float x, y, z;
+    D3DCOLOR colour;
+  };
+  // Left half faint (alpha 0x20), right half opaque.
+  const V left[4] = {{-1, 1, 0.5f, 0x20FF0000}, {0, 1, 0.5f, 0x20FF0000}, {-1, -1, 0.5f, 0x20FF0000},
+                     {0, -1, 0.5f, 0x20FF0000}};
+  const V right[4] = {{0, 1, 0.5f, 0xFF00FF00}, {1, 1, 0.5f, 0xFF00FF00}, {0, -1, 0.5f, 0xFF00FF00},
+                      {1, -1, 0.5f, 0xFF00FF00}};
+  Plain2D();
+  device_->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  device_->SetRenderState(D3DRS_ALPHAREF, 0x80);
+  for (const char* fragment : fragments) {
+    GlslProgram* program = nullptr;
+    std::string log;
+    ASSERT_EQ(CreateGlslProgram(device_, vertex, fragment, &program, &log), S_OK) << log;
+    SetGlslProgram(device_, program);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left, sizeof(V)), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, right, sizeof(V)), D3D_OK);
+    const CapturedImage image = Capture();
+    EXPECT_EQ(image.Pixel(4, 16), 0xFF000000u) << fragment;
+    EXPECT_EQ(image.Pixel(28, 16), 0xFF00FF00u) << fragment;
+    SetGlslProgram(device_, nullptr);
+    program->Release();
+  }
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+}
+
 TEST_F(ProgramTest, CompileErrorsReportTheLog) {
   struct Case {
     const char* vertex;
     const char* fragment;
     const char* logPrefix;
+    const char* line;  // where the log places the error, when checked
   } cases[] = {
-      {"void main() { gl_Position = undefined_thing; }", "void main() {}", "vertex"},
-      {kScreenVertex, "void main() { nonsense }", "fragment"},
+      {"void main() { gl_Position = undefined_thing; }", "void main() {}", "vertex", nullptr},
+      {kScreenVertex, "void main() { nonsense }", "fragment", nullptr},
+      // A declared output: the author's error on the author's line 3, not one of the device's additions.
+      {kScreenVertex, "out vec4 shade;\nvoid main() {\n  shade = undefined_thing;\n}\n", "fragment", "0:3("},
   };
   for (const Case& c : cases) {
     GlslProgram* program = reinterpret_cast<GlslProgram*>(1);
@@ -222,6 +271,7 @@ TEST_F(ProgramTest, CompileErrorsReportTheLog) {
     EXPECT_EQ(CreateGlslProgram(device_, c.vertex, c.fragment, &program, &log), E_FAIL);
     EXPECT_EQ(program, nullptr);
     EXPECT_EQ(log.rfind(c.logPrefix, 0), 0u) << log;
+    if (c.line) EXPECT_NE(log.find(c.line), std::string::npos) << log;
   }
   GlslProgram* program = nullptr;
   EXPECT_EQ(CreateGlslProgram(device_, nullptr, "void main() {}", &program), E_INVALIDARG);

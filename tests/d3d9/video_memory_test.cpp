@@ -96,6 +96,60 @@ TEST_F(VideoMemoryTest, ThePoolServesTheNextCreationOfTheSameKeyCleared) {
   other->Release();
 }
 
+// The driver fills a new texture's memory at once, so an image gets its GL texture only when first used: one
+// released unused costs none, and the first read of one never drawn finds zeros.
+TEST_F(VideoMemoryTest, AnImageGetsItsGlTextureAtItsFirstUse) {
+  const std::uint64_t before = Impl().counters().texturesMade;
+  Target(64, 32)->Release();
+  IDirect3DTexture9* again = Target(64, 32);  // served from the pool
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Impl().counters().texturesMade, before);
+  IDirect3DSurface9* level = nullptr;
+  ASSERT_EQ(again->GetSurfaceLevel(0, &level), D3D_OK);
+  CapturedImage image;
+  ASSERT_EQ(CaptureSurface(level, &image), D3D_OK);
+  EXPECT_EQ(Impl().counters().texturesMade, before + 1);
+  EXPECT_EQ(image.Pixel(0, 0), 0u);
+  EXPECT_EQ(image.Pixel(63, 31), 0u);
+  // Drawn into, it keeps its texture: no other is made.
+  ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFF00FF00), D3D_OK);
+  ASSERT_EQ(CaptureSurface(level, &image), D3D_OK);
+  EXPECT_EQ(image.Pixel(5, 5), 0xFF00FF00u);
+  EXPECT_EQ(Impl().counters().texturesMade, before + 1);
+  level->Release();
+  again->Release();
+}
+
+// A served image owes its clear until its next use: a clear of part of it leaves the rest cleared, and a clear of
+// all of it stands for that clear.
+TEST_F(VideoMemoryTest, AServedTargetIsClearedBeforeItsFirstUse) {
+  IDirect3DSurface9* backBuffer = nullptr;
+  ASSERT_EQ(device_->GetRenderTarget(0, &backBuffer), D3D_OK);
+  for (const bool whole : {false, true}) {
+    IDirect3DTexture9* first = Target(64, 32);
+    ASSERT_NE(first, nullptr);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(first->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFFFF0000), D3D_OK);
+    level->Release();
+    first->Release();
+    IDirect3DTexture9* again = Target(64, 32);  // served from the pool
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, level), D3D_OK);
+    const D3DRECT left{0, 0, 32, 32};
+    ASSERT_EQ(device_->Clear(whole ? 0 : 1, whole ? nullptr : &left, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, backBuffer), D3D_OK);
+    CapturedImage image;
+    ASSERT_EQ(CaptureSurface(level, &image), D3D_OK);
+    EXPECT_EQ(image.Pixel(5, 5), 0xFF0000FFu) << whole;
+    EXPECT_EQ(image.Pixel(50, 5), whole ? 0xFF0000FFu : 0u) << "the old picture does not show through";
+    level->Release();
+    again->Release();
+  }
+  backBuffer->Release();
+}
+
 TEST_F(VideoMemoryTest, ThePoolGivesWayToACreationAndEmptiesWithTime) {
   LeaveRoom(kMiB);
   Target(512, 512)->Release();  // the whole room, now pooled

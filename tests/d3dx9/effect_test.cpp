@@ -192,6 +192,32 @@ TEST_F(D3DXEffect, HandlesUnknownNamesAndValues) {
   e->Release();
 }
 
+// Linking is most of an effect's making and an object uses few of its techniques: creation links the first valid
+// technique's programs, and each other technique's are linked once, when it is first validated, searched or begun.
+TEST_F(D3DXEffect, TechniquesAreLinkedWhenFirstAskedFor) {
+  const std::uint64_t& linked = dynamic_cast<d3d9::Device*>(device_)->counters().applicationPrograms;
+  const std::uint64_t before = linked;
+  ID3DXEffect* e = Create(kColourEffect);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(linked, before + 1);  // Solid
+  EXPECT_EQ(e->ValidateTechnique("Inverse"), D3D_OK);
+  EXPECT_EQ(linked, before + 2);
+  EXPECT_EQ(e->ValidateTechnique("Inverse"), D3D_OK);
+  EXPECT_EQ(linked, before + 2);
+  D3DXHANDLE next = nullptr;
+  EXPECT_EQ(e->FindNextValidTechnique("Inverse", &next), D3D_OK);  // Textured
+  EXPECT_STREQ(next, "Textured");
+  EXPECT_EQ(linked, before + 3);
+  UINT passes = 0;
+  EXPECT_EQ(e->SetTechnique("TwoPasses"), D3D_OK);
+  EXPECT_EQ(linked, before + 3);  // chosen, not yet begun
+  EXPECT_EQ(e->Begin(&passes, 0), D3D_OK);
+  EXPECT_EQ(passes, 2u);
+  EXPECT_EQ(linked, before + 5);
+  EXPECT_EQ(e->End(), D3D_OK);
+  e->Release();
+}
+
 TEST_F(D3DXEffect, BeginSavesAndEndRestoresStates) {
   ID3DXEffect* e = Create(kColourEffect);
   ASSERT_NE(e, nullptr);
