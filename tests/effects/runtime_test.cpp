@@ -71,6 +71,18 @@ class EffectParams : public render_test::RenderDeviceTest {
     }
   }
 
+  // The frame's rotation "r_matrix2" turns about the centre at (0.25, 0.25) of the frame: the centre maps to the
+  // origin.
+  static void ExpectCentreAtOrigin(ID3DXEffect* effect) {
+    D3DXMATRIX r2;
+    ASSERT_EQ(effect->GetMatrix("r_matrix2", &r2), D3D_OK);
+    const D3DXVECTOR4 centre(0.25f, 0.25f, 1.0f, 0.0f);
+    D3DXVECTOR4 out;
+    D3DXVec4Transform(&out, &centre, &r2);
+    EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+  }
+
   RecordingRenderer renderer_;
   std::vector<ID3DXEffect*> effects_;
 };
@@ -503,14 +515,7 @@ TEST_F(EffectParams, CentreLineAndPerspectiveParameters) {
   EXPECT_FLOAT_EQ(p[1], 0.0f);
   EXPECT_TRUE(std::isinf(p[2]));
   EXPECT_TRUE(std::isinf(p[3]));
-  // r_matrix2 rotates about the centre: the centre itself stays.
-  D3DXMATRIX r2;
-  ASSERT_EQ(e->GetMatrix("r_matrix2", &r2), D3D_OK);
-  const D3DXVECTOR4 c(0.25f, 0.25f, 1.0f, 0.0f);
-  D3DXVECTOR4 out;
-  D3DXVec4Transform(&out, &c, &r2);
-  EXPECT_NEAR(out.x, 0.0f, 1e-6f);
-  EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+  ExpectCentreAtOrigin(e);
   context_.imageWidth = context_.imageHeight = 0.0f;
 }
 
@@ -953,16 +958,9 @@ TEST_F(EffectParams, LinearRippleParameters) {
   fx.amount.Set(0);
   fx.Apply(&renderer_);
   ExpectFloats(Get(e, "Direction", 2), {0.0f, 0.0f});
-  // The frame turned about the centre: the centre maps to the origin.
   fx.centre.value = D3DXVECTOR3(200.0f, 100.0f, 0.0f);  // (0.25, 0.25) of 800 x 400
   fx.Apply(&renderer_);
-  D3DXMATRIX r2;
-  ASSERT_EQ(e->GetMatrix("r_matrix2", &r2), D3D_OK);
-  const D3DXVECTOR4 c(0.25f, 0.25f, 1.0f, 0.0f);
-  D3DXVECTOR4 out;
-  D3DXVec4Transform(&out, &c, &r2);
-  EXPECT_NEAR(out.x, 0.0f, 1e-6f);
-  EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+  ExpectCentreAtOrigin(e);
 }
 
 TEST_F(EffectParams, PerspectiveTiltAndStretchAmounts) {
@@ -1454,13 +1452,7 @@ TEST_F(EffectParams, TurnSwingsBetweenItsLimitsAlongASine) {
   turn.Apply(&renderer_);
   ExpectFloats({Get(e, "PerspectivePrm", 2)[1]}, {2.0f});
   EXPECT_EQ(e->GetCurrentTechnique(), e->GetTechniqueByName("MainFX"));
-  D3DXMATRIX r2;
-  ASSERT_EQ(e->GetMatrix("r_matrix2", &r2), D3D_OK);
-  D3DXVECTOR4 out;
-  const D3DXVECTOR4 centre(0.25f, 0.25f, 1.0f, 0.0f);
-  D3DXVec4Transform(&out, &centre, &r2);
-  EXPECT_NEAR(out.x, 0.0f, 1e-6f);
-  EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+  ExpectCentreAtOrigin(e);
 }
 
 TEST_F(EffectParams, CausticParameters) {

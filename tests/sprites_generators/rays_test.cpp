@@ -28,7 +28,7 @@ SpriteGeneratorSpec Rays() {
 
 class RaysRuntime : public render_test::RenderDeviceTest {
  protected:
-  // The fan built by a runtime object of the spec at presence p (time mode as the spec says).
+  // The fan built by a runtime object of the written description at presence p (time mode as it says).
   std::vector<QuadMeshLayer::Vertex> Build(const SpriteGeneratorSpec& s, float presence = 1.0f) {
     auto read = ReadGenerator<DS_RadialRays>(s);
     if (read == nullptr) return {};
