@@ -322,9 +322,11 @@ class Device final : public IDirect3DDevice9 {
   // Video memory (video_memory.cpp). Default-pool images (textures, render targets, depth surfaces) are counted
   // against a budget, as a card's memory: a creation beyond it fails with D3DERR_OUTOFVIDEOMEMORY. A released
   // image waits in a small pool, still counted, and serves the next creation of the same key; the pool gives way
-  // first when a creation needs room, and lets go of what no creation took within a few presents.
+  // first when a creation needs room, and lets go of what no creation took within `kPoolPresents` presents (about
+  // a slide's life, so the targets of one slide serve the next slide that makes them, with others between).
   // A new default-pool image, from the pool when one of the key waits there; null with *result set on failure.
   std::unique_ptr<ImageStorage> NewDefaultImage(const ImageKey& key, HRESULT* result);
+  static constexpr std::uint64_t kPoolPresents = 300;
   // A released default-pool image enters the pool.
   void RecycleImage(std::unique_ptr<ImageStorage> image, DWORD usage);
   void RefundVideoMemory(std::uint64_t bytes);
@@ -420,7 +422,9 @@ class Device final : public IDirect3DDevice9 {
   GlShadow gl_;
   unsigned vao_ = 0, drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
   StreamRing upVertices_, upIndices_;
-  std::unordered_map<FfKey, std::unique_ptr<LinkedProgram>, FfKeyHash> ffPrograms_;
+  // Keys that differ only in states the generated code ignores give the same sources: they share one program.
+  std::unordered_map<FfKey, LinkedProgram*, FfKeyHash> ffPrograms_;
+  std::unordered_map<std::string, std::unique_ptr<LinkedProgram>> ffProgramsBySource_;
   LinkedProgram* ffProgram_ = nullptr;
   std::map<SamplerKey, unsigned> samplerObjects_;
   BackendCounters counters_;

@@ -187,9 +187,10 @@ bool Device::InitialiseGl() {
 }
 
 void Device::DestroyGl() {
-  for (auto& entry : ffPrograms_)
+  for (auto& entry : ffProgramsBySource_)
     if (entry.second->program) glDeleteProgram(entry.second->program);
   ffPrograms_.clear();
+  ffProgramsBySource_.clear();
   for (auto& entry : shaderPrograms_)
     if (entry.second->linked.program) glDeleteProgram(entry.second->linked.program);
   shaderPrograms_.clear();
@@ -594,20 +595,26 @@ LinkedProgram* Device::CurrentProgram() {
   const FfKey key = BuildFfKey();
   auto it = ffPrograms_.find(key);
   if (it == ffPrograms_.end()) {
-    std::string log;
     const std::string vs = FfVertexSource(key), fs = FfFragmentSource(key);
-    auto linked = std::make_unique<LinkedProgram>();
-    linked->program = LinkProgram(vs.c_str(), fs.c_str(), &log);
-    ++counters_.programLinks;
-    linked->clipDistances = key.clipPlanes;
-    if (linked->program)
-      linked->FindLocations();
-    else
-      SDL_Log("fixed-function program failed: %s", log.c_str());  // kept, so it is not retried at every draw
-    it = ffPrograms_.emplace(key, std::move(linked)).first;
+    std::string sources = vs;
+    sources += '\0';
+    sources += fs;
+    std::unique_ptr<LinkedProgram>& linked = ffProgramsBySource_[std::move(sources)];
+    if (!linked) {
+      std::string log;
+      linked = std::make_unique<LinkedProgram>();
+      linked->program = LinkProgram(vs.c_str(), fs.c_str(), &log);
+      ++counters_.programLinks;
+      linked->clipDistances = key.clipPlanes;
+      if (linked->program)
+        linked->FindLocations();
+      else
+        SDL_Log("fixed-function program failed: %s", log.c_str());  // kept, so it is not retried at every draw
+    }
+    it = ffPrograms_.emplace(key, linked.get()).first;
   }
   dirty_ &= ~kDirtyFfKey;
-  ffProgram_ = it->second->program ? it->second.get() : nullptr;
+  ffProgram_ = it->second->program ? it->second : nullptr;
   return ffProgram_;
 }
 

@@ -102,6 +102,8 @@ class ImageStorage {
   // new GL texture's) before their next use.
   void Reuse();
   // The only level is about to be written whole (a clear of all of it): a clear still owed by Reuse is dropped.
+  // Whether its GL texture exists: serving such an image again spares the driver making and filling another.
+  bool HasGlTexture() const { return texture_ != 0; }
   void WillBeOverwritten() {
     if (levels_ == 1) clearPending_ = false;
   }

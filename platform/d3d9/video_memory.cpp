@@ -9,13 +9,6 @@
 
 namespace d3d9 {
 
-namespace {
-
-// A released image waits this many presents for a creation of its key before it is freed.
-constexpr std::uint64_t kPoolPresents = 8;
-
-}  // namespace
-
 std::uint64_t DefaultVideoMemoryBudget() {
   if (const char* text = std::getenv("SCENE_VIDEO_MEMORY_MB")) {
     char* end = nullptr;
@@ -65,9 +58,19 @@ void Device::RefundVideoMemory(std::uint64_t bytes) { charged_ -= std::min(bytes
 std::unique_ptr<ImageStorage> Device::NewDefaultImage(const ImageKey& key, HRESULT* result) {
   *result = D3D_OK;
   if (key.usage & D3DUSAGE_RENDERTARGET) ++counters_.renderTargetsMade;
-  // The most recently released image of the key: its memory is the likeliest still in the caches.
+  // The most recently released image of the key that has its GL texture (its memory the likeliest still in the
+  // caches), else the most recently released one.
+  std::size_t found = pool_.size();
   for (std::size_t i = pool_.size(); i-- > 0;) {
     if (!(pool_[i].key == key)) continue;
+    if (found == pool_.size()) found = i;
+    if (pool_[i].image->HasGlTexture()) {
+      found = i;
+      break;
+    }
+  }
+  if (found != pool_.size()) {
+    const std::size_t i = found;
     std::unique_ptr<ImageStorage> image = std::move(pool_[i].image);
     pooledBytes_ -= pool_[i].bytes;
     pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(i));

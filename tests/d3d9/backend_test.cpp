@@ -104,6 +104,10 @@ TEST_F(BackendTest, UnchangedStateCostsNothing) {
          const RECT r = {0, 0, 8, 16};
          o.d->SetScissorRect(&r);
        }, 1, 0, 0},
+      {"first argument selected: a new program",
+       [](const Objects& o) { o.d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1); }, 1, 1, 0},
+      {"a second argument the operation does not read: the same code, so the same program",
+       [](const Objects& o) { o.d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR); }, 0, 0, 0},
   };
   for (const Step& step : steps) {
     const d3d9::BackendCounters before = Counters();

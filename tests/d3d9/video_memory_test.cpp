@@ -96,6 +96,29 @@ TEST_F(VideoMemoryTest, ThePoolServesTheNextCreationOfTheSameKeyCleared) {
   other->Release();
 }
 
+// Of the released images of a key, one that already has its GL texture serves first: making another costs the
+// driver a new texture's memory, filled.
+TEST_F(VideoMemoryTest, ThePoolServesAnImageWithItsGlTextureFirst) {
+  IDirect3DTexture9* drawn = Target(64, 32);
+  IDirect3DTexture9* unused = Target(64, 32);
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_NE(unused, nullptr);
+  IDirect3DSurface9* level = nullptr;
+  ASSERT_EQ(drawn->GetSurfaceLevel(0, &level), D3D_OK);
+  ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFFFF0000), D3D_OK);
+  level->Release();
+  drawn->Release();
+  unused->Release();  // the most recently released, but never given a GL texture
+  const std::uint64_t made = Impl().counters().texturesMade;
+  IDirect3DTexture9* again = Target(64, 32);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->GetSurfaceLevel(0, &level), D3D_OK);
+  ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFF00FF00), D3D_OK);
+  level->Release();
+  EXPECT_EQ(Impl().counters().texturesMade, made);
+  again->Release();
+}
+
 // The driver fills a new texture's memory at once, so an image gets its GL texture only when first used: one
 // released unused costs none, and the first read of one never drawn finds zeros.
 TEST_F(VideoMemoryTest, AnImageGetsItsGlTextureAtItsFirstUse) {
@@ -159,10 +182,10 @@ TEST_F(VideoMemoryTest, ThePoolGivesWayToACreationAndEmptiesWithTime) {
   EXPECT_EQ(Impl().pooledBytes(), 0u);
   half->Release();
   EXPECT_EQ(Impl().pooledBytes(), kMiB / 2);
-  // Released images no creation takes go after a few presents.
-  for (int i = 0; i < 4; ++i) device_->Present(nullptr, nullptr, nullptr, nullptr);
+  // Released images no creation takes go after a slide's worth of presents.
+  for (std::uint64_t i = 0; i < d3d9::Device::kPoolPresents; ++i) device_->Present(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(Impl().pooledBytes(), kMiB / 2);
-  for (int i = 0; i < 8; ++i) device_->Present(nullptr, nullptr, nullptr, nullptr);
+  device_->Present(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(Impl().pooledBytes(), 0u);
   EXPECT_EQ(device_->GetAvailableTextureMem(), kMiB);
 }
