@@ -44,7 +44,10 @@ std::uint32_t RenderStateDirty(D3DRENDERSTATETYPE state, int* group) {
       return kDirtyRaster | kDirtyFfKey;
     case D3DRS_SCISSORTESTENABLE:
       return kDirtyScissor;
-    case D3DRS_LIGHTING: case D3DRS_SPECULARENABLE: case D3DRS_NORMALIZENORMALS: case D3DRS_LOCALVIEWER:
+    case D3DRS_NORMALIZENORMALS:  // a uniform: one program serves both
+      *group = kGroupLighting;
+      return 0;
+    case D3DRS_LIGHTING: case D3DRS_SPECULARENABLE: case D3DRS_LOCALVIEWER:
     case D3DRS_COLORVERTEX: case D3DRS_DIFFUSEMATERIALSOURCE: case D3DRS_SPECULARMATERIALSOURCE:
     case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE: case D3DRS_SHADEMODE:
       return kDirtyFfKey;

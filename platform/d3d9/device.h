@@ -76,6 +76,7 @@ struct LinkedProgram {
   int worldView = -1, projection = -1, world = -1, normalMatrix = -1, texMatrix = -1, clipPlane = -1;
   int lightDir = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1;
   int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
+  int normalize = -1;
   int tfactor = -1, stageConst = -1, bumpMat = -1, bumpLum = -1, alphaFunc = -1, alphaRef = -1;
   int fogMode = -1, fogParams = -1, fogColor = -1, fogVertexMode = -1, fogRange = -1;
   unsigned clipDistances = 0;  // the clip distances the vertex stage writes

@@ -35,7 +35,7 @@ std::string MaterialSource(const FfKey& key, int source, const char* material) {
 
 void AppendLighting(const FfKey& key, std::string& s) {
   s += "  vec3 n = " + std::string(key.normal ? "(vec4(a_normal, 0.0) * ff_NormalMatrix).xyz" : "vec3(0.0)") + ";\n";
-  if (key.normalize) s += "  if (dot(n, n) > 0.0) n = normalize(n);\n";
+  s += "  if (ff_Normalize && dot(n, n) > 0.0) n = normalize(n);\n";
   s += "  vec4 md = " + MaterialSource(key, key.diffuseSource, "ff_MatDiffuse") + ";\n";
   s += "  vec4 ma = " + MaterialSource(key, key.ambientSource, "ff_MatAmbient") + ";\n";
   s += "  vec4 ms = " + MaterialSource(key, key.specularSource, "ff_MatSpecular") + ";\n";
@@ -242,7 +242,7 @@ std::string FfVertexSource(const FfKey& key) {
        "uniform vec4 ff_LightDir[8];\nuniform vec4 ff_LightDiffuse[8];\nuniform vec4 ff_LightSpecular[8];\n"
        "uniform vec4 ff_LightAmbient[8];\nuniform vec4 ff_MatDiffuse;\nuniform vec4 ff_MatAmbient;\n"
        "uniform vec4 ff_MatSpecular;\nuniform vec4 ff_MatEmissive;\nuniform float ff_MatPower;\n"
-       "uniform vec4 ff_GlobalAmbient;\n";
+       "uniform vec4 ff_GlobalAmbient;\nuniform bool ff_Normalize;\n";
   const std::string flat = key.flatShade ? "flat " : "";
   s += flat + "out vec4 v_diffuse;\n" + flat + "out vec4 v_specular;\nout vec4 v_tex[8];\nout float v_fog;\n";
   s += "uniform int ff_FogVertexMode;\nuniform bool ff_FogRange;\n";

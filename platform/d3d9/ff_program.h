@@ -28,7 +28,7 @@ struct FfKey {
   std::uint8_t position;  // 0 XYZ, 1 XYZRHW, 2 XYZW
   std::uint8_t normal, diffuse, specular, texCoordCount;
   std::uint8_t texCoordSize[kMaxStages];  // components of each vertex coordinate set
-  std::uint8_t lighting, lightCount, specularEnable, normalize, localViewer;
+  std::uint8_t lighting, lightCount, specularEnable, localViewer;  // normalizing normals is a uniform
   std::uint8_t diffuseSource, ambientSource, specularSource, emissiveSource;
   std::uint8_t alphaTest, flatShade, clipPlanes, stageCount;  // the alpha function and reference are uniforms
   FfStageKey stages[kMaxStages];

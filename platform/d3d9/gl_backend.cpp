@@ -551,7 +551,6 @@ FfKey Device::BuildFfKey(bool pixelShader) const {
     for (const auto& entry : state_.lights)
       if (entry.second.enabled && entry.second.light.Type == D3DLIGHT_DIRECTIONAL && key.lightCount < kMaxLights)
         ++key.lightCount;
-    key.normalize = rs[D3DRS_NORMALIZENORMALS] ? 1 : 0;
     key.localViewer = rs[D3DRS_LOCALVIEWER] ? 1 : 0;
     const bool colorVertex = rs[D3DRS_COLORVERTEX] != FALSE;
     key.diffuseSource = static_cast<std::uint8_t>(colorVertex ? rs[D3DRS_DIFFUSEMATERIALSOURCE] & 3 : 0);
@@ -731,6 +730,9 @@ void Device::UploadUniforms(LinkedProgram& p) {
     vec4(p.matSpecular, &m.Specular.r, 1);
     vec4(p.matEmissive, &m.Emissive.r, 1);
     if (p.matPower >= 0) GlSend(&BackendCounters::uniformUploads, glProgramUniform1f, prog, p.matPower, m.Power);
+    if (p.normalize >= 0)
+      GlSend(&BackendCounters::uniformUploads, glProgramUniform1i, prog, p.normalize,
+             GLint{state_.render[D3DRS_NORMALIZENORMALS] != FALSE});
     float global[4];
     ColorToFloats(state_.render[D3DRS_AMBIENT], global);
     vec4(p.globalAmbient, global, 1);

@@ -158,6 +158,7 @@ void LinkedProgram::FindLocations() {
   matSpecular = at("ff_MatSpecular");
   matEmissive = at("ff_MatEmissive");
   matPower = at("ff_MatPower");
+  normalize = at("ff_Normalize");
   globalAmbient = at("ff_GlobalAmbient");
   tfactor = at("ff_TFactor");
   stageConst = at("ff_StageConst");

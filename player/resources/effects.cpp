@@ -26,6 +26,22 @@ ID3DXEffect* DS_DocResManager::GetEffect(const DS_FileLink3& link) {
   return slot.get();
 }
 
+void DropTargetTextures(ID3DXEffect* effect) {
+  D3DXEFFECT_DESC desc{};
+  if (FAILED(effect->GetDesc(&desc))) return;
+  for (UINT i = 0; i < desc.Parameters; ++i) {
+    const D3DXHANDLE parameter = effect->GetParameter(nullptr, i);
+    ComRef<IDirect3DBaseTexture9> held;
+    if (FAILED(effect->GetTexture(parameter, held.out())) || !held) continue;
+    ComRef<IDirect3DTexture9> texture;
+    D3DSURFACE_DESC level{};
+    if (FAILED(held->QueryInterface(IID_IDirect3DTexture9, reinterpret_cast<void**>(texture.out()))) || !texture ||
+        FAILED(texture->GetLevelDesc(0, &level)))
+      continue;
+    if (level.Pool == D3DPOOL_DEFAULT && (level.Usage & D3DUSAGE_RENDERTARGET)) effect->SetTexture(parameter, nullptr);
+  }
+}
+
 bool LoadStoredResourceFromModule(StoredResource& record) {
   // The module is read as data only, so the library-loading step finds the same resources as the first.
   const ResourceModule module = GetResourceModule(record.moduleName);

@@ -282,6 +282,8 @@ void DS_DocResManager::OnSlideLeft(const void* slide) {
   losables.LoseOwnedBy(slide);
   for (auto& [key, set] : tables->targetSets)
     if (tables->targetSetSlides[key] == slide) set->Release();
+  for (auto& [key, effect] : tables->effects)
+    if (effect) DropTargetTextures(effect.get());
 }
 
 void DS_DocResManager::OnLostDevice() {

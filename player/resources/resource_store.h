@@ -111,7 +111,9 @@ class DS_DocResManager final : public DS_IOF_Item, public SVI_DocResManagerTmp {
   // Run by the destructor only.
   void OnLostDevice();
   // The show left `slide` (its outgoing transition over): the device-bound objects and render-target sets made
-  // for it release their targets, made again when it starts once more.
+  // for it release their targets, made again when it starts once more. The store's effects let go of the render
+  // targets last given to them (every user gives its targets again before it draws), so a captured picture of a
+  // slide no longer shown is not kept alive by the effect that last drew it.
   void OnSlideLeft(const void* slide);
 
   // The texture of a GUID image, made on first use from its single stored frame; null when there is none.
@@ -176,6 +178,9 @@ DocCanvas& GetDocCanvas();
 
 // The LinkKey of a GUID: its braced upper-case text and id 0.
 LinkKey GuidToString(const GUID& guid);
+
+// Sets to none every texture parameter of the effect that holds a default-pool render target.
+void DropTargetTextures(ID3DXEffect* effect);
 
 // Fills a record's bytes from its module: its "DDS" resource, else its RT_RCDATA resource, by the record's
 // id. False (the record unchanged) when neither is found.

@@ -66,7 +66,6 @@ TEST_F(FfProgramTest, VertexVariantsLink) {
          k.specular = 1;
          k.lighting = 1;
          k.lightCount = 8;
-         k.normalize = 1;
          k.localViewer = 1;
          k.specularEnable = 1;
          k.diffuseSource = D3DMCS_COLOR1;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/d3d9/device.h"
 #include "tests/d3d9/device_fixture.h"
 
 namespace d3d9_test {
@@ -369,16 +370,21 @@ class LightingTest : public DeviceTest {
   }
 };
 
-// Normals of length 0.5 light at half strength unless NORMALIZENORMALS makes them unit length.
+// Normals of length 0.5 light at half strength unless NORMALIZENORMALS makes them unit length; the state is a
+// uniform of one program, so turning it on or off links nothing.
 TEST_F(LightingTest, NormalizeNormals) {
   D3DMATERIAL9 material{};
   material.Diffuse = {1.f, 1.f, 1.f, 1.f};
   device_->SetMaterial(&material);
   ASSERT_NO_FATAL_FAILURE(Light({0, 0, 1}));
   EXPECT_TRUE(Near(Draw(0.5f), 0xFF808080));
+  const std::uint64_t links = dynamic_cast<d3d9::Device*>(device_)->counters().programLinks;
   device_->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
   EXPECT_TRUE(Near(Draw(0.5f), 0xFFFFFFFF));
   EXPECT_TRUE(Near(Draw(1.f), 0xFFFFFFFF));
+  device_->SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
+  EXPECT_TRUE(Near(Draw(0.5f), 0xFF808080));
+  EXPECT_EQ(dynamic_cast<d3d9::Device*>(device_)->counters().programLinks, links);
 }
 
 // A material power of 0 gives the full specular colour wherever the light faces the surface, black where it does not.

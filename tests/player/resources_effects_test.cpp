@@ -42,6 +42,40 @@ TEST_F(StoreTest, SameEffectTwiceWithAReferenceEach) {
   store_->OnResetDevice();  // forwarded to the effect
 }
 
+// A captured picture given to an effect is a render target of the slide on screen: when the show leaves a slide,
+// the store's effects let go of their render targets (the picture is freed with its slide), and keep their images.
+TEST_F(StoreTest, LeavingASlideTakesItsTargetsFromTheEffects) {
+  const std::string text = "effect-text 1\ntexture Background;\ntexture Pattern;\n"
+                           "technique T { pass P0 { AlphaBlendEnable = FALSE; } }\n";
+  const svi_string module =
+      WriteModule("target_effects.dll", {{u"", 10, 22, std::vector<BYTE>(text.begin(), text.end())}});
+  ID3DXEffect* effect = store_->GetEffect(DS_HLSLEffectFile(module, 22));
+  ASSERT_NE(effect, nullptr);
+  IDirect3DTexture9* target = nullptr;
+  IDirect3DTexture9* image = nullptr;
+  ASSERT_EQ(device_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                   nullptr),
+            D3D_OK);
+  ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &image, nullptr), D3D_OK);
+  const ULONG alone = RefCount(target);
+  ASSERT_EQ(effect->SetTexture("Background", target), D3D_OK);
+  ASSERT_EQ(effect->SetTexture("Pattern", image), D3D_OK);
+  EXPECT_EQ(RefCount(target), alone + 1);
+
+  const int slide = 0;
+  store_->OnSlideLeft(&slide);
+  IDirect3DBaseTexture9* held = nullptr;
+  ASSERT_EQ(effect->GetTexture("Background", &held), D3D_OK);
+  EXPECT_EQ(held, nullptr);
+  EXPECT_EQ(RefCount(target), alone);
+  ASSERT_EQ(effect->GetTexture("Pattern", &held), D3D_OK);
+  EXPECT_EQ(held, image);
+  if (held) held->Release();
+  effect->Release();
+  image->Release();
+  target->Release();
+}
+
 TEST_F(StoreTest, StoredEffectUsesTheLastRecordAndRetriesFailures) {
   // The project stored two compiled copies: the second is used (no module has the resource).
   StoredResource one, two;
