@@ -109,6 +109,7 @@ struct ShaderProgramKeyHash {
 };
 struct ShaderLink {
   LinkedProgram linked;
+  std::string sources;  // what was linked: both stages' text and how they were joined
   const ShaderObject* vertex = nullptr;
   const ShaderObject* pixel = nullptr;
   std::uint64_t constantsSeen = 0;  // the constant clock at the last upload
@@ -415,6 +416,10 @@ class Device final : public IDirect3DDevice9 {
   std::uint64_t constantClock_ = 0;
   std::unordered_map<ShaderProgramKey, std::unique_ptr<ShaderLink>, ShaderProgramKeyHash> shaderPrograms_;
   ShaderLink* shaderProgram_ = nullptr;  // the program of the last shader draw
+  // Programs of released shaders, oldest first, by their sources: shaders made again from the same code (an object
+  // that makes its shaders at every slide start) take their program back instead of linking it again.
+  std::vector<std::pair<std::string, LinkedProgram>> releasedPrograms_;
+  static constexpr std::size_t kReleasedPrograms = 32;
 
   // Back-end state.
   std::uint32_t dirty_ = ~0u;

@@ -194,6 +194,8 @@ void Device::DestroyGl() {
   for (auto& entry : shaderPrograms_)
     if (entry.second->linked.program) glDeleteProgram(entry.second->linked.program);
   shaderPrograms_.clear();
+  for (auto& entry : releasedPrograms_) glDeleteProgram(entry.second.program);
+  releasedPrograms_.clear();
   shaderProgram_ = nullptr;
   for (auto& entry : samplerObjects_) glDeleteSamplers(1, &entry.second);
   samplerObjects_.clear();

@@ -1,6 +1,8 @@
 // Shader objects made from Direct3D 9 bytecode, their constant registers, and the programs the device links from
 // them: both stages translated, or one translated and the fixed-function pipeline for the other.
 #include "platform/d3d9/device.h"
+
+#include <algorithm>
 #include "platform/d3d9/gl.h"
 #include "platform/d3d9/shader_program_impl.h"
 
@@ -220,9 +222,15 @@ void Device::ForgetShader(const ShaderObject* shader) {
       continue;
     }
     if (shaderProgram_ == &link) shaderProgram_ = nullptr;
-    if (link.linked.program) {
+    if (link.linked.program && current) {
+      releasedPrograms_.emplace_back(std::move(link.sources), link.linked);
+      if (releasedPrograms_.size() > kReleasedPrograms) {
+        ForgetGlObject(releasedPrograms_.front().second.program, false);
+        glDeleteProgram(releasedPrograms_.front().second.program);
+        releasedPrograms_.erase(releasedPrograms_.begin());
+      }
+    } else if (link.linked.program) {
       ForgetGlObject(link.linked.program, false);
-      if (current) glDeleteProgram(link.linked.program);
     }
     it = shaderPrograms_.erase(it);
   }
@@ -246,15 +254,24 @@ LinkedProgram* Device::CurrentShaderProgram() {
     link->pixel = pixelShader_;
     const std::string fs = pixelShader_ ? pixelShader_->translation().body : FfFragmentSource(key.ff);
     const std::string vs = WithPixelInputs(vertexShader_ ? vertexShader_->translation().body : FfVertexSource(key.ff), fs);
-    std::string log;
     const bool fog = pixelShader_ && (pixelShader_->translation().version & 0xFF00) < 0x0300;
-    link->linked.program = LinkShaderStages(vs, vertexShader_ != nullptr, fs, pixelShader_ != nullptr, fog, &log);
-    ++counters_.programLinks;
-    link->linked.clipDistances = vertexShader_ ? (1u << kMaxClipPlanes) - 1 : key.ff.clipPlanes;
-    if (link->linked.program)
-      link->linked.FindLocations();
-    else
-      SDL_Log("shader program failed: %s", log.c_str());  // kept, so it is not retried at every draw
+    link->sources = vs + '\0' + fs + '\0' + (vertexShader_ ? 'v' : '-') + (pixelShader_ ? 'p' : '-') + (fog ? 'f' : '-');
+    auto released = std::find_if(releasedPrograms_.rbegin(), releasedPrograms_.rend(),
+                                 [&](const auto& entry) { return entry.first == link->sources; });
+    if (released != releasedPrograms_.rend()) {
+      link->linked = released->second;
+      link->linked.versions = {};  // the device's uniforms are all sent again, as the constants are
+      releasedPrograms_.erase(std::next(released).base());
+    } else {
+      std::string log;
+      link->linked.program = LinkShaderStages(vs, vertexShader_ != nullptr, fs, pixelShader_ != nullptr, fog, &log);
+      ++counters_.programLinks;
+      link->linked.clipDistances = vertexShader_ ? (1u << kMaxClipPlanes) - 1 : key.ff.clipPlanes;
+      if (link->linked.program)
+        link->linked.FindLocations();
+      else
+        SDL_Log("shader program failed: %s", log.c_str());  // kept, so it is not retried at every draw
+    }
     it = shaderPrograms_.emplace(key, std::move(link)).first;
   }
   shaderProgram_ = it->second.get();

@@ -390,5 +390,32 @@ TEST_F(ShaderTest, DrawsSendOnlyChangedConstants) {
   shader->Release();
 }
 
+// A shader released and made again from the same code takes its program back, linking nothing, and draws with the
+// constants set since: they are all sent again to the program taken back.
+TEST_F(ShaderTest, AShaderMadeAgainTakesItsProgramBack) {
+  auto* impl = dynamic_cast<d3d9::Device*>(device_);
+  ASSERT_NE(impl, nullptr);
+  const std::string text = "ps_2_0\nadd r0, c0, c1\nmov oC0, r0";
+  device_->SetPixelShaderConstantF(0, kConstants[0], 4);
+  const std::uint64_t links = impl->counters().programLinks;
+  EXPECT_TRUE(Near(DrawPixelShader(text), Rgba(0.7f, 0.65f, 1.f, 1.f)));
+  EXPECT_EQ(impl->counters().programLinks, links + 1);
+  const float other[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+  IDirect3DPixelShader9* again = PixelShader(text);
+  ASSERT_NE(again, nullptr);
+  Plain2D();
+  device_->SetPixelShader(again);
+  device_->SetPixelShaderConstantF(1, other, 1);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.f, 0);
+  Quad(0.f, 0.f, float(kWidth), float(kHeight), 0xFFFFFFFF);
+  EXPECT_TRUE(Near(Capture().Pixel(8, 8), Rgba(0.6f, 0.35f, 0.85f, 1.f)));
+  EXPECT_EQ(impl->counters().programLinks, links + 1);
+  // Other code links a program of its own.
+  device_->SetPixelShader(nullptr);
+  again->Release();
+  EXPECT_TRUE(Near(DrawPixelShader("ps_2_0\nmov r0, c1\nmov oC0, r0"), Rgba(0.2f, 0.4f, 0.6f, 0.8f)));
+  EXPECT_EQ(impl->counters().programLinks, links + 2);
+}
+
 }  // namespace
 }  // namespace d3d9_test
