@@ -27,6 +27,14 @@ class VideoMemoryTest : public DeviceTest {
               expected);
     return texture;
   }
+  // Fills the texture's top level with `colour`, as a draw into it would.
+  HRESULT Fill(IDirect3DTexture9* texture, D3DCOLOR colour) {
+    IDirect3DSurface9* level = nullptr;
+    HRESULT result = texture->GetSurfaceLevel(0, &level);
+    if (SUCCEEDED(result)) result = device_->ColorFill(level, nullptr, colour);
+    if (level) level->Release();
+    return result;
+  }
 };
 
 TEST_F(VideoMemoryTest, DefaultPoolImagesCountAgainstTheBudget) {
@@ -71,10 +79,7 @@ TEST_F(VideoMemoryTest, DefaultPoolImagesCountAgainstTheBudget) {
 TEST_F(VideoMemoryTest, ThePoolServesTheNextCreationOfTheSameKeyCleared) {
   IDirect3DTexture9* first = Target(64, 32);
   ASSERT_NE(first, nullptr);
-  IDirect3DSurface9* level = nullptr;
-  ASSERT_EQ(first->GetSurfaceLevel(0, &level), D3D_OK);
-  ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFFFF0000), D3D_OK);
-  level->Release();
+  ASSERT_EQ(Fill(first, 0xFFFF0000), D3D_OK);
   first->Release();
   EXPECT_EQ(Impl().pooledBytes(), 64u * 32 * 4);
 
@@ -87,6 +92,7 @@ TEST_F(VideoMemoryTest, ThePoolServesTheNextCreationOfTheSameKeyCleared) {
   EXPECT_EQ(Impl().counters().pooledReuses, reusesBefore + 1);
   EXPECT_EQ(Impl().pooledBytes(), 0u);
   // The old picture does not show through: a served image starts cleared, as a new one does.
+  IDirect3DSurface9* level = nullptr;
   ASSERT_EQ(again->GetSurfaceLevel(0, &level), D3D_OK);
   CapturedImage image;
   ASSERT_EQ(CaptureSurface(level, &image), D3D_OK);
@@ -103,18 +109,13 @@ TEST_F(VideoMemoryTest, ThePoolServesAnImageWithItsGlTextureFirst) {
   IDirect3DTexture9* unused = Target(64, 32);
   ASSERT_NE(drawn, nullptr);
   ASSERT_NE(unused, nullptr);
-  IDirect3DSurface9* level = nullptr;
-  ASSERT_EQ(drawn->GetSurfaceLevel(0, &level), D3D_OK);
-  ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFFFF0000), D3D_OK);
-  level->Release();
+  ASSERT_EQ(Fill(drawn, 0xFFFF0000), D3D_OK);
   drawn->Release();
   unused->Release();  // the most recently released, but never given a GL texture
   const std::uint64_t made = Impl().counters().texturesMade;
   IDirect3DTexture9* again = Target(64, 32);
   ASSERT_NE(again, nullptr);
-  ASSERT_EQ(again->GetSurfaceLevel(0, &level), D3D_OK);
-  ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFF00FF00), D3D_OK);
-  level->Release();
+  ASSERT_EQ(Fill(again, 0xFF00FF00), D3D_OK);
   EXPECT_EQ(Impl().counters().texturesMade, made);
   again->Release();
 }
@@ -151,13 +152,11 @@ TEST_F(VideoMemoryTest, AServedTargetIsClearedBeforeItsFirstUse) {
   for (const bool whole : {false, true}) {
     IDirect3DTexture9* first = Target(64, 32);
     ASSERT_NE(first, nullptr);
-    IDirect3DSurface9* level = nullptr;
-    ASSERT_EQ(first->GetSurfaceLevel(0, &level), D3D_OK);
-    ASSERT_EQ(device_->ColorFill(level, nullptr, 0xFFFF0000), D3D_OK);
-    level->Release();
+    ASSERT_EQ(Fill(first, 0xFFFF0000), D3D_OK);
     first->Release();
     IDirect3DTexture9* again = Target(64, 32);  // served from the pool
     ASSERT_NE(again, nullptr);
+    IDirect3DSurface9* level = nullptr;
     ASSERT_EQ(again->GetSurfaceLevel(0, &level), D3D_OK);
     ASSERT_EQ(device_->SetRenderTarget(0, level), D3D_OK);
     const D3DRECT left{0, 0, 32, 32};
