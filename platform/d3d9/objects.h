@@ -101,9 +101,9 @@ class ImageStorage {
   // Made ready to serve a new creation: CPU copies dropped, flags back to their start, levels cleared to zero (as a
   // new GL texture's) before their next use.
   void Reuse();
-  // The only level is about to be written whole (a clear of all of it): a clear still owed by Reuse is dropped.
   // Whether its GL texture exists: serving such an image again spares the driver making and filling another.
   bool HasGlTexture() const { return texture_ != 0; }
+  // The only level is about to be written whole (a clear of all of it): a clear still owed by Reuse is dropped.
   void WillBeOverwritten() {
     if (levels_ == 1) clearPending_ = false;
   }

@@ -1,13 +1,12 @@
 // Shader objects made from Direct3D 9 bytecode, their constant registers, and the programs the device links from
 // them: both stages translated, or one translated and the fixed-function pipeline for the other.
 #include "platform/d3d9/device.h"
-
-#include <algorithm>
 #include "platform/d3d9/gl.h"
 #include "platform/d3d9/shader_program_impl.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
