@@ -73,12 +73,12 @@ struct UnderwaterSpec {
 };
 
 // The renderer's own block; the "DS_2D_Light" block follows it.
-std::vector<std::uint8_t> MatrixCodeBytes(const MatrixCodeSpec& spec);
-std::vector<std::uint8_t> WaterRingsBytes(const WaterRingsSpec& spec);
-std::vector<std::uint8_t> GlassBallBytes(const GlassBallSpec& spec);
-std::vector<std::uint8_t> LakeBytes(const LakeSpec& spec);
-std::vector<std::uint8_t> FlameBytes(const FlameSpec& spec);
-std::vector<std::uint8_t> UnderwaterBytes(const UnderwaterSpec& spec);
+std::vector<std::uint8_t> MatrixCodeBytes(const MatrixCodeSpec& desc);
+std::vector<std::uint8_t> WaterRingsBytes(const WaterRingsSpec& desc);
+std::vector<std::uint8_t> GlassBallBytes(const GlassBallSpec& desc);
+std::vector<std::uint8_t> LakeBytes(const LakeSpec& desc);
+std::vector<std::uint8_t> FlameBytes(const FlameSpec& desc);
+std::vector<std::uint8_t> UnderwaterBytes(const UnderwaterSpec& desc);
 
 // A V8U8 DDS normal map of ripples, size x size texels, for the lake.
 std::vector<std::uint8_t> RippleNormalMapDds(std::uint32_t size);

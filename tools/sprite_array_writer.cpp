@@ -22,7 +22,7 @@ constexpr std::string_view kWords[] = {"flow", "rain",      "fish",  "ghost",  "
 
 std::uint32_t Hundredths(float seconds) { return static_cast<std::uint32_t>(std::lround(seconds * 100.0f)); }
 
-// The object block: the continuous time line, or a random one of the spec's times with its presence mode.
+// The object block: the continuous time line, or a random one of the description's times with its presence mode.
 void WriteObject(ArchiveWriter& w, const SpriteArraySpec& s) {
   const std::u16string_view name = u"swarm";
   if (s.timeLineKind != 1) {
@@ -84,7 +84,7 @@ void WriteExplosion(ArchiveWriter& w, const SpriteArraySpec& s) {
 }
 
 void WriteGlowDischarge(ArchiveWriter& w, SpriteArraySpec s) {
-  // The class's own effect unless the spec names one.
+  // The class's own effect unless the description names one.
   if (s.effectName.empty()) s.effectName = u"assetpack.dll", s.effectId = 97;
   w.Class(u"DS_DischargeFXConstructor", 1);
   for (float v : s.start) w.Float(v);
@@ -95,7 +95,7 @@ void WriteGlowDischarge(ArchiveWriter& w, SpriteArraySpec s) {
 }
 
 // The scene level (actors, their size, image and mesh links) over the view block.
-// A link left empty in the spec is written as the class's own module link (id 0: none).
+// A link left empty in the description is written as the class's own module link (id 0: none).
 void WriteScene(ArchiveWriter& w, const SpriteArraySpec& s, std::int64_t defaultMesh, std::int64_t defaultImage) {
   const bool ownMesh = s.meshName.empty();
   const bool ownImage = s.imageName.empty() && defaultImage != 0;

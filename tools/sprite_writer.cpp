@@ -20,7 +20,7 @@ void WriteLinks(ArchiveWriter& w, const std::vector<ImageLinkSpec>& links) {
   for (const ImageLinkSpec& link : links) WriteLink(w, link);
 }
 
-// The object block: the continuous time line, or a random one of the spec's times, with its time mode.
+// The object block: the continuous time line, or a random one of the description's times, with its time mode.
 void WriteObjectLevel(ArchiveWriter& w, const SpriteGeneratorSpec& s) {
   if (!(s.shown > 0.0f) && !(s.period > 0.0f) && s.timeMode == 0) {
     w.Class(u"DS_ABObj_Constructor", 1).WString(s.name);

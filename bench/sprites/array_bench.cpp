@@ -17,12 +17,12 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 std::unique_ptr<SpriteArray> Runtime(SpriteArrayKind kind) {
-  SpriteArraySpec spec;
-  spec.kind = kind;
-  spec.count = 1000;
-  spec.size = 24;
-  spec.fadeRate = 0.5f;
-  MemoryArchive in(SpriteArrayBytes(spec));
+  SpriteArraySpec desc;
+  desc.kind = kind;
+  desc.count = 1000;
+  desc.size = 24;
+  desc.fadeRate = 0.5f;
+  MemoryArchive in(SpriteArrayBytes(desc));
   std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
   auto* settings = dynamic_cast<DS_ParticleSystemCtrl*>(read.get());
   if (!settings) return nullptr;

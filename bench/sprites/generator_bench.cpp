@@ -27,8 +27,8 @@ namespace {
 constexpr UINT kWidth = 1280, kHeight = 720;
 constexpr float kFrame = 1.0f / 60.0f;
 
-std::unique_ptr<DS_ParticlesObj> Make(const SpriteGeneratorSpec& spec) {
-  MemoryArchive in(SpriteGeneratorBytes(spec));
+std::unique_ptr<DS_ParticlesObj> Make(const SpriteGeneratorSpec& desc) {
+  MemoryArchive in(SpriteGeneratorBytes(desc));
   std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
   if (object == nullptr || in.Remaining() != 0) return nullptr;
   return std::unique_ptr<DS_ParticlesObj>(dynamic_cast<DS_ParticlesObj*>(object->CreateRenderObject()));
@@ -185,8 +185,8 @@ void BM_MotionGeneratorsUpdate(benchmark::State& state) {
   RegisterSceneFamilies();
   {
     std::vector<std::unique_ptr<DS_ParticlesObj>> objects;
-    for (const SpriteGeneratorSpec& spec : MotionSlide()) {
-      objects.push_back(Make(spec));
+    for (const SpriteGeneratorSpec& desc : MotionSlide()) {
+      objects.push_back(Make(desc));
       if (objects.back() == nullptr) {
         state.SkipWithError("a generator did not read back");
         break;

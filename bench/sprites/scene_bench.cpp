@@ -22,8 +22,8 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-std::unique_ptr<DS_ABObj> Runtime(const SpriteArraySpec& spec) {
-  MemoryArchive in(SpriteArrayBytes(spec));
+std::unique_ptr<DS_ABObj> Runtime(const SpriteArraySpec& desc) {
+  MemoryArchive in(SpriteArrayBytes(desc));
   std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
   if (!read) return nullptr;
   return std::unique_ptr<DS_ABObj>(read->CreateRenderObject());
@@ -56,7 +56,7 @@ void RunObjects(benchmark::State& state, const std::vector<SpriteArraySpec>& spe
     GetDocCanvas().height = 1080;
     svi_srand(3);
     std::vector<std::unique_ptr<DS_ABObj>> objects;
-    for (const SpriteArraySpec& spec : specs) objects.push_back(Runtime(spec));
+    for (const SpriteArraySpec& desc : specs) objects.push_back(Runtime(desc));
     float t = 0.0f;
     for (int i = 0; i < 60; ++i, t += kFrame)
       for (auto& object : objects) object->Update(t);

@@ -22,9 +22,9 @@ std::unique_ptr<T> ReadEffect(const ArchiveWriter& w) {
 }
 
 template <class T>
-std::unique_ptr<T> ReadEffect(const ImageEffectSpec& spec) {
+std::unique_ptr<T> ReadEffect(const ImageEffectSpec& desc) {
   ArchiveWriter w;
-  WriteImageEffect(w, spec);
+  WriteImageEffect(w, desc);
   return ReadEffect<T>(w);
 }
 

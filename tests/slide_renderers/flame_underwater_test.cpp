@@ -10,13 +10,13 @@ namespace {
 using slide_test::ReadRenderer;
 
 TEST(FlameBackground, ReadsBothVersions) {
-  FlameSpec spec;
-  spec.fireOffset = 40;
-  spec.distortSpeed = 70;
-  spec.strength = 30;
-  spec.fireSpeed = 80;
-  spec.brightness = 40;
-  auto r = ReadRenderer<DS_FlameLight>(FlameBytes(spec));
+  FlameSpec desc;
+  desc.fireOffset = 40;
+  desc.distortSpeed = 70;
+  desc.strength = 30;
+  desc.fireSpeed = 80;
+  desc.brightness = 40;
+  auto r = ReadRenderer<DS_FlameLight>(FlameBytes(desc));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->fireOffset.value, 40u);
   EXPECT_NEAR(r->distortLayer.speed.scaled, 0.07f, 1e-6f);
@@ -26,9 +26,9 @@ TEST(FlameBackground, ReadsBothVersions) {
   EXPECT_EQ(r->fire.patternLink.id, 7);
 
   // Version 1: the fire speed as item 4, two image links dropped, the other fire settings the defaults.
-  spec.version = 1;
-  spec.fireSpeed = 33;
-  r = ReadRenderer<DS_FlameLight>(FlameBytes(spec));
+  desc.version = 1;
+  desc.fireSpeed = 33;
+  r = ReadRenderer<DS_FlameLight>(FlameBytes(desc));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->fire.speed.value, 33u);
   EXPECT_EQ(r->fire.brightness.value, 15u);
@@ -39,9 +39,9 @@ TEST(FlameBackground, ReadsBothVersions) {
 
 TEST(FlameBackground, OnlyAStoredOneAsksForThePrePass) {
   for (const auto& [stored, asks] : {std::pair{1, true}, std::pair{0, false}, std::pair{2, false}}) {
-    FlameSpec spec;
-    spec.distortOn = stored;
-    const auto r = ReadRenderer<DS_FlameLight>(FlameBytes(spec));
+    FlameSpec desc;
+    desc.distortOn = stored;
+    const auto r = ReadRenderer<DS_FlameLight>(FlameBytes(desc));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->NeedsPrePass(), asks) << stored;
   }
@@ -63,19 +63,19 @@ TEST(FlameBackground, BandAndShimmerScale) {
 }
 
 TEST(UnderwaterBackground, ReadsBothVersions) {
-  UnderwaterSpec spec;
-  spec.version = 1;
-  spec.speed = 51;
-  auto r = ReadRenderer<FakeUndervater>(UnderwaterBytes(spec));
+  UnderwaterSpec desc;
+  desc.version = 1;
+  desc.speed = 51;
+  auto r = ReadRenderer<FakeUndervater>(UnderwaterBytes(desc));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->effect.speed.value, 25u) << "a version-1 speed is halved";
   EXPECT_EQ(r->effect.amplitude.value, 50u);
 
-  spec.version = 2;
-  spec.speed = 40;
-  spec.amplitude = 80;
-  spec.wavelength = 20;
-  r = ReadRenderer<FakeUndervater>(UnderwaterBytes(spec));
+  desc.version = 2;
+  desc.speed = 40;
+  desc.amplitude = 80;
+  desc.wavelength = 20;
+  r = ReadRenderer<FakeUndervater>(UnderwaterBytes(desc));
   ASSERT_NE(r, nullptr);
   const DS_UnderwaterFX defaults;
   EXPECT_EQ(r->effect.speed.value, 40u);

@@ -57,12 +57,12 @@ int Count(const Picture& p, int x0, int y0, int x1, int y1, const std::function<
 void Grey(int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 60; }
 
 MatrixCodeSpec Glyphs() {
-  MatrixCodeSpec spec;
-  spec.glyphImage = {u"glyphs.bmp", kGlyphsId};
-  spec.speed = 100;
-  spec.glyphColor = 0x0000FF;  // red
-  spec.highlightColor = 0x0000FF;
-  return spec;
+  MatrixCodeSpec desc;
+  desc.glyphImage = {u"glyphs.bmp", kGlyphsId};
+  desc.speed = 100;
+  desc.glyphColor = 0x0000FF;  // red
+  desc.highlightColor = 0x0000FF;
+  return desc;
 }
 
 TEST(BackgroundFrames, MatrixCodeTintsGlyphsOverThePicture) {
@@ -84,11 +84,11 @@ TEST(BackgroundFrames, MatrixCodeTintsGlyphsOverThePicture) {
 TEST(BackgroundFrames, MatrixCodeColourModeOneLightsGlyphsByLuminance) {
   // Left half black, right half white; the picture itself is not shown.
   auto halves = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = x < kW / 2 ? 0 : 255; };
-  MatrixCodeSpec spec = Glyphs();
-  spec.colorMode = 1;
-  spec.glyphColor = spec.highlightColor = 0xFFFFFF;
-  spec.flashes = 0;
-  const Picture p = Render("matrix_luminance", Project(PicturePng(halves), MatrixCodeBytes(spec)), {1.0})[0];
+  MatrixCodeSpec desc = Glyphs();
+  desc.colorMode = 1;
+  desc.glyphColor = desc.highlightColor = 0xFFFFFF;
+  desc.flashes = 0;
+  const Picture p = Render("matrix_luminance", Project(PicturePng(halves), MatrixCodeBytes(desc)), {1.0})[0];
   ASSERT_EQ(p.w, kW);
   auto bright = [](int r, int, int) { return r > 200; };
   EXPECT_GT(Count(p, kW / 2 + 16, 0, kW, kH, bright), 16 * 16);
@@ -101,10 +101,10 @@ TEST(BackgroundFrames, MatrixCodeColourModeOneLightsGlyphsByLuminance) {
 TEST(BackgroundFrames, WaterRingsBendThePictureAsRingsSpread) {
   // Vertical stripes 8 pixels wide: the water shows them, bent where the waves pass.
   auto stripes = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = (x / 8) % 2 ? 220 : 30; };
-  WaterRingsSpec spec;
-  spec.dropRate = 120;  // two drops a second
-  spec.dropStrength = 100;
-  const auto frames = Render("rings", Project(PicturePng(stripes), WaterRingsBytes(spec)), {1.0, 1.5});
+  WaterRingsSpec desc;
+  desc.dropRate = 120;  // two drops a second
+  desc.dropStrength = 100;
+  const auto frames = Render("rings", Project(PicturePng(stripes), WaterRingsBytes(desc)), {1.0, 1.5});
   ASSERT_EQ(frames[0].w, kW);
   auto lit = [](int r, int, int) { return r > 120; };
   auto dark = [](int r, int, int) { return r < 80; };
@@ -118,7 +118,7 @@ TEST(BackgroundFrames, WaterRingsBendThePictureAsRingsSpread) {
   EXPECT_GT(changed, 200) << "the rings move between the frames";
   // A 4:3 picture is letterboxed: the water lies where the picture would, between black bars.
   auto grey = [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 200; };
-  const Picture boxed = Render("rings_boxed", Project(PicturePng(grey, 240, 180), WaterRingsBytes(spec)), {1.0})[0];
+  const Picture boxed = Render("rings_boxed", Project(PicturePng(grey, 240, 180), WaterRingsBytes(desc)), {1.0})[0];
   ASSERT_EQ(boxed.w, kW);
   auto black = [](int r, int g, int b) { return r < 8 && g < 8 && b < 8; };
   EXPECT_EQ(Count(boxed, 0, 0, 36, kH, black), 36 * kH) << "left bar";
@@ -130,14 +130,14 @@ TEST(BackgroundFrames, WaterRingsBendThePictureAsRingsSpread) {
 // A black picture with a white band down the middle, in a still ball on a black backdrop.
 ProjectSpec BallProject(std::int32_t rotationMode, std::uint32_t speed = 33) {
   auto band = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = x >= 150 && x < 170 ? 255 : 0; };
-  GlassBallSpec spec;
-  spec.rotationMode = rotationMode;
-  spec.rotationSpeed = speed;
+  GlassBallSpec desc;
+  desc.rotationMode = rotationMode;
+  desc.rotationSpeed = speed;
   // Neither a backdrop image nor overlays (the player's own resources hold them): the ball fits the view and
   // nothing but the picture shows in it, as the checks below measure it.
-  spec.backdrop.id = 4401;
-  spec.overlay1On = spec.overlay2On = 0;
-  return Project(PicturePng(band), GlassBallBytes(spec));
+  desc.backdrop.id = 4401;
+  desc.overlay1On = desc.overlay2On = 0;
+  return Project(PicturePng(band), GlassBallBytes(desc));
 }
 
 int WhiteRun(const Picture& p, int y, int* first) {
@@ -183,9 +183,9 @@ TEST(BackgroundFrames, LakeMirrorsTheStripAboveItTintedTowardsTheBottom) {
     p[1] = y < 45 ? 230 : 0;
     p[2] = y >= 113 ? 230 : 0;
   };
-  LakeSpec spec;
-  spec.lakeColor = 0x000000;  // a black tint: it darkens the band towards the bottom
-  const Picture p = Render("lake", Project(PicturePng(bands), LakeBytes(spec)), {1.0})[0];
+  LakeSpec desc;
+  desc.lakeColor = 0x000000;  // a black tint: it darkens the band towards the bottom
+  const Picture p = Render("lake", Project(PicturePng(bands), LakeBytes(desc)), {1.0})[0];
   ASSERT_EQ(p.w, kW);
   auto reddish = [](int r, int g, int b) { return r > 120 && g < 60 && b < 60; };
   EXPECT_EQ(Count(p, 0, 122, kW, 172, reddish), kW * 50) << "the band shows the red strip, not the blue picture";
@@ -201,11 +201,11 @@ TEST(BackgroundFrames, FlameBandLiesWhereTheOffsetPutsIt) {
     int top;  // the band's upper edge, image rows
   };
   for (const Case& c : {Case{0, kH * 35 / 100}, Case{40, kH * 55 / 100}}) {
-    FlameSpec spec;
-    spec.distortOn = 0;
-    spec.fireOffset = c.offset;
-    spec.brightness = 50;
-    const Picture p = Render("flame_" + std::to_string(c.offset), Project(PicturePng(Grey), FlameBytes(spec)), {1.0})[0];
+    FlameSpec desc;
+    desc.distortOn = 0;
+    desc.fireOffset = c.offset;
+    desc.brightness = 50;
+    const Picture p = Render("flame_" + std::to_string(c.offset), Project(PicturePng(Grey), FlameBytes(desc)), {1.0})[0];
     ASSERT_EQ(p.w, kW);
     EXPECT_EQ(Count(p, 0, 0, kW, c.top - 1, hot), 0) << "nothing above the band, offset " << c.offset;
     EXPECT_GT(Count(p, 0, c.top, kW, kH, hot), kW * (kH - c.top) / 20) << "flames in the band, offset " << c.offset;
@@ -222,13 +222,13 @@ TEST(BackgroundFrames, FlameShimmerShiftsTheSlideOnlyForAStoredOne) {
       for (int x = 0; x < kW; ++x) n += std::abs(a.Red(x, y) - b.Red(x, y)) > 40;
     return n;
   };
-  FlameSpec spec;
-  spec.fireOn = 0;
-  spec.strength = 1000;  // a shift of up to a tenth of the picture
+  FlameSpec desc;
+  desc.fireOn = 0;
+  desc.strength = 1000;  // a shift of up to a tenth of the picture
   std::vector<Picture> frames;
   for (const std::int32_t distort : {0, 2, 1}) {
-    spec.distortOn = distort;
-    frames.push_back(Render("flame_distort" + std::to_string(distort), Project(PicturePng(stripes), FlameBytes(spec)), {1.0})[0]);
+    desc.distortOn = distort;
+    frames.push_back(Render("flame_distort" + std::to_string(distort), Project(PicturePng(stripes), FlameBytes(desc)), {1.0})[0]);
     ASSERT_EQ(frames.back().w, kW);
   }
   EXPECT_EQ(differing(frames[0], frames[1]), 0) << "a stored 2 draws as 0";
@@ -241,9 +241,9 @@ TEST(BackgroundFrames, UnderwaterBendsTheWholeSlide) {
   // Vertical stripes: under water a stripe edge moves from row to row and from frame to frame (the wave's
   // cycle at speed 25 is half a second, so the frames are not a whole cycle apart).
   auto stripes = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = (x / 16) % 2 ? 220 : 30; };
-  UnderwaterSpec spec;
-  spec.amplitude = 200;
-  const auto frames = Render("underwater", Project(PicturePng(stripes), UnderwaterBytes(spec)), {1.0, 1.3});
+  UnderwaterSpec desc;
+  desc.amplitude = 200;
+  const auto frames = Render("underwater", Project(PicturePng(stripes), UnderwaterBytes(desc)), {1.0, 1.3});
   ASSERT_EQ(frames[0].w, kW);
   for (const Picture& p : frames) {
     int bentRows = 0;

@@ -19,15 +19,15 @@ TEST(SlideBackgroundReaders, MatrixCodeReadsEveryVersion) {
     std::int32_t inFront;  // the value read, or the default 0
   };
   for (const Case& c : {Case{1, 40, 0}, Case{2, 41, 0}, Case{3, 41, 1}}) {
-    MatrixCodeSpec spec;
-    spec.version = c.version;
-    spec.cellSize = 12;
-    spec.speed = 150;
-    spec.transparency = 30;
-    spec.glyphColor = 0x123456;
-    spec.glyphImage.id = 41;
-    spec.inFront = 1;
-    const auto r = ReadRenderer<DS_MatrixCodeLight>(MatrixCodeBytes(spec));
+    MatrixCodeSpec desc;
+    desc.version = c.version;
+    desc.cellSize = 12;
+    desc.speed = 150;
+    desc.transparency = 30;
+    desc.glyphColor = 0x123456;
+    desc.glyphImage.id = 41;
+    desc.inFront = 1;
+    const auto r = ReadRenderer<DS_MatrixCodeLight>(MatrixCodeBytes(desc));
     ASSERT_NE(r, nullptr) << c.version;
     EXPECT_EQ(r->cellSize.value, 12u);
     EXPECT_EQ(r->speed.value, 150u);
@@ -39,19 +39,19 @@ TEST(SlideBackgroundReaders, MatrixCodeReadsEveryVersion) {
 }
 
 TEST(SlideBackgroundReaders, WaterRingsReadsBothVersions) {
-  WaterRingsSpec spec;
-  spec.waveGain = 5;
-  spec.dropRate = 120;
-  spec.shininess = 10;
-  spec.sceneMode = 1;
-  auto r = ReadRenderer<DS_WaterRingLight>(WaterRingsBytes(spec));
+  WaterRingsSpec desc;
+  desc.waveGain = 5;
+  desc.dropRate = 120;
+  desc.shininess = 10;
+  desc.sceneMode = 1;
+  auto r = ReadRenderer<DS_WaterRingLight>(WaterRingsBytes(desc));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->waveGain.value, 5u);
   EXPECT_FLOAT_EQ(r->dropRate.scaled, 2.0f);
   EXPECT_FLOAT_EQ(r->shininess.scaled, 8.0f);
   EXPECT_TRUE(r->NeedsPrePass());
-  spec.version = 1;
-  r = ReadRenderer<DS_WaterRingLight>(WaterRingsBytes(spec));
+  desc.version = 1;
+  r = ReadRenderer<DS_WaterRingLight>(WaterRingsBytes(desc));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->waveGain.value, 0u);
   EXPECT_FLOAT_EQ(r->dropRate.scaled, 0.5f);
@@ -65,14 +65,14 @@ TEST(SlideBackgroundReaders, GlassBallConvertsAVersionOneSpeed) {
     float derived;
   };
   for (const Case& c : {Case{1, 30, 53, 1.59f}, Case{2, 30, 30, 0.9f}}) {
-    GlassBallSpec spec;
-    spec.version = c.version;
-    spec.rotationSpeed = c.stored;
-    spec.ballX = -40;
-    spec.magnification = 3;
-    spec.backdrop.id = 77;
-    spec.topColor = 0x0000FF;
-    const auto r = ReadRenderer<DS_GlassBallLight>(GlassBallBytes(spec));
+    GlassBallSpec desc;
+    desc.version = c.version;
+    desc.rotationSpeed = c.stored;
+    desc.ballX = -40;
+    desc.magnification = 3;
+    desc.backdrop.id = 77;
+    desc.topColor = 0x0000FF;
+    const auto r = ReadRenderer<DS_GlassBallLight>(GlassBallBytes(desc));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->rotationSpeed.value, c.speed) << c.version;
     EXPECT_NEAR(r->rotationSpeed.scaled, c.derived, 1e-5f) << c.version;
@@ -84,24 +84,24 @@ TEST(SlideBackgroundReaders, GlassBallConvertsAVersionOneSpeed) {
 }
 
 TEST(SlideBackgroundReaders, LakeReadsItsNormalMapKeyAndOlderBlocks) {
-  LakeSpec spec;
-  spec.horizon = 0;
-  spec.reflectionLevel = 2;
-  spec.normalMapName = u"ripples";
-  auto r = ReadRenderer<FakeLake2D>(LakeBytes(spec));
+  LakeSpec desc;
+  desc.horizon = 0;
+  desc.reflectionLevel = 2;
+  desc.normalMapName = u"ripples";
+  auto r = ReadRenderer<FakeLake2D>(LakeBytes(desc));
   ASSERT_NE(r, nullptr);
   EXPECT_FLOAT_EQ(r->horizon.scaled, 0.5f);
   EXPECT_EQ(r->reflectionLevel.value, 2);
-  EXPECT_EQ(std::memcmp(&r->normalMapGuid, &spec.normalMap, sizeof(GUID)), 0);
+  EXPECT_EQ(std::memcmp(&r->normalMapGuid, &desc.normalMap, sizeof(GUID)), 0);
   EXPECT_EQ(r->normalMapName, u"ripples");
   // A version-1 block holds only the normal-map key.
-  spec.version = 1;
-  r = ReadRenderer<FakeLake2D>(LakeBytes(spec));
+  desc.version = 1;
+  r = ReadRenderer<FakeLake2D>(LakeBytes(desc));
   ASSERT_NE(r, nullptr);
   EXPECT_FLOAT_EQ(r->horizon.scaled, 0.375f);
   EXPECT_EQ(r->reflectionLevel.value, 1);
   EXPECT_EQ(r->lakeColor.value, 0x408000u);
-  EXPECT_EQ(std::memcmp(&r->normalMapGuid, &spec.normalMap, sizeof(GUID)), 0);
+  EXPECT_EQ(std::memcmp(&r->normalMapGuid, &desc.normalMap, sizeof(GUID)), 0);
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ std::unique_ptr<T> ReadSwarm(const std::vector<std::uint8_t>& bytes) {
 }
 
 template <class T>
-std::unique_ptr<T> ReadSwarm(const SpriteArraySpec& spec) {
-  return ReadSwarm<T>(SpriteArrayBytes(spec));
+std::unique_ptr<T> ReadSwarm(const SpriteArraySpec& desc) {
+  return ReadSwarm<T>(SpriteArrayBytes(desc));
 }
 
 inline SpriteArraySpec Spec(SpriteArrayKind kind, std::uint32_t count = 1) {

@@ -25,8 +25,8 @@ std::unique_ptr<T> ReadGenerator(const std::vector<std::uint8_t>& bytes) {
 }
 
 template <class T>
-std::unique_ptr<T> ReadGenerator(const SpriteGeneratorSpec& spec) {
-  return ReadGenerator<T>(SpriteGeneratorBytes(spec));
+std::unique_ptr<T> ReadGenerator(const SpriteGeneratorSpec& desc) {
+  return ReadGenerator<T>(SpriteGeneratorBytes(desc));
 }
 
 }  // namespace sprites_test

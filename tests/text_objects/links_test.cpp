@@ -46,11 +46,11 @@ class TextLinkTest : public ::testing::Test {
 
   static std::unique_ptr<DS_TextLink> Link(std::uint32_t target, float left = 100, float top = 50, float right = 300,
                                            float bottom = 90) {
-    StaticTextSpec spec;
-    spec.kind = StaticTextKind::kLink;
-    spec.targetSlide = target;
-    spec.left = left, spec.top = top, spec.right = right, spec.bottom = bottom;
-    return ReadText<DS_TextLink>(StaticTextBytes(spec));
+    StaticTextSpec desc;
+    desc.kind = StaticTextKind::kLink;
+    desc.targetSlide = target;
+    desc.left = left, desc.top = top, desc.right = right, desc.bottom = bottom;
+    return ReadText<DS_TextLink>(StaticTextBytes(desc));
   }
   static bool HandShown() { return GetCursor() == LoadCursorW(nullptr, IDC_HAND); }
 
@@ -142,12 +142,12 @@ class TextSpriteLinkTest : public TextLinkTest {
   }
   // A link to `target` around (200.5, 100), 7 x 20 pixels: half width 3, half height 10.
   static std::unique_ptr<DS_TextLinkConstructor> SpriteLink(std::uint32_t target) {
-    TextSpriteSpec spec;
-    spec.kind = TextSpriteKind::kLink;
-    spec.targetSlide = target;
-    spec.sprite.centre[0] = 200.5f, spec.sprite.centre[1] = 100.0f;
-    spec.sprite.areaWidth = 7, spec.sprite.areaHeight = 20;
-    return ReadText<DS_TextLinkConstructor>(TextSpriteBytes(spec));
+    TextSpriteSpec desc;
+    desc.kind = TextSpriteKind::kLink;
+    desc.targetSlide = target;
+    desc.sprite.centre[0] = 200.5f, desc.sprite.centre[1] = 100.0f;
+    desc.sprite.areaWidth = 7, desc.sprite.areaHeight = 20;
+    return ReadText<DS_TextLinkConstructor>(TextSpriteBytes(desc));
   }
 
  private:

@@ -13,17 +13,17 @@ TEST(FlatTextReader, ReadsWholeBlocks) {
     int fillLinks;
   };
   for (const Case& c : {Case{2, false, 0}, Case{1, true, 1}, Case{2, true, 2}}) {
-    FlatTextSpec spec;
-    spec.left = 10, spec.top = 20, spec.right = 310, spec.bottom = 120;
-    spec.images = Links(3);
-    spec.fillImages = Links(c.fillLinks);
-    spec.fillMode = 1;
-    spec.fadeIn = 2, spec.fadeOut = 7;
-    spec.shadowMode = 1, spec.shadowColour = 0x102030, spec.shadowDistance = 6, spec.shadowAngle = 90;
-    spec.timing.random = c.random;
-    spec.style.version = c.styleVersion;
-    spec.style.horizontal = 2, spec.style.vertical = 0, spec.style.colour = 0x0000FF, spec.style.height = 40;
-    std::unique_ptr<SVI_2DTex> text = ReadText<SVI_2DTex>(FlatTextBytes(spec));
+    FlatTextSpec desc;
+    desc.left = 10, desc.top = 20, desc.right = 310, desc.bottom = 120;
+    desc.images = Links(3);
+    desc.fillImages = Links(c.fillLinks);
+    desc.fillMode = 1;
+    desc.fadeIn = 2, desc.fadeOut = 7;
+    desc.shadowMode = 1, desc.shadowColour = 0x102030, desc.shadowDistance = 6, desc.shadowAngle = 90;
+    desc.timing.random = c.random;
+    desc.style.version = c.styleVersion;
+    desc.style.horizontal = 2, desc.style.vertical = 0, desc.style.colour = 0x0000FF, desc.style.height = 40;
+    std::unique_ptr<SVI_2DTex> text = ReadText<SVI_2DTex>(FlatTextBytes(desc));
     ASSERT_NE(text, nullptr) << c.styleVersion;
     EXPECT_EQ(text->area.corners[0].value, D3DXVECTOR3(10, 20, 0));
     EXPECT_EQ(text->area.corners[1].value, D3DXVECTOR3(10, 120, 0));
@@ -45,28 +45,28 @@ TEST(FlatTextReader, ReadsWholeBlocks) {
 }
 
 TEST(FlatTextReader, UnknownTimeLineLeavesNoLineAndNothingDrawn) {
-  FlatTextSpec spec;
-  spec.images = Links(3);
-  spec.timeLineClass = u"SVI_NoSuchTimeLine";
-  std::unique_ptr<SVI_2DTex> text = ReadText<SVI_2DTex>(FlatTextBytes(spec));
+  FlatTextSpec desc;
+  desc.images = Links(3);
+  desc.timeLineClass = u"SVI_NoSuchTimeLine";
+  std::unique_ptr<SVI_2DTex> text = ReadText<SVI_2DTex>(FlatTextBytes(desc));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->randomTimeLine.get(), nullptr);
   EXPECT_EQ(text->style.text.value, u"Text");  // the text level still read in step
 }
 
 ExtrudedTextSpec TwoLetters() {
-  ExtrudedTextSpec spec;
-  spec.letters = {{0.0f, 0.0f, 0.5f, 0.7f}, {0.6f, 0.0f, 1.1f, 0.7f}};
-  spec.arcAngle = 30;
-  spec.arcDirection = 1;
-  return spec;
+  ExtrudedTextSpec desc;
+  desc.letters = {{0.0f, 0.0f, 0.5f, 0.7f}, {0.6f, 0.0f, 1.1f, 0.7f}};
+  desc.arcAngle = 30;
+  desc.arcDirection = 1;
+  return desc;
 }
 
 TEST(ExtrudedTextReader, VersionGatesTheArc) {
   for (std::int32_t version : {1, 2}) {
-    ExtrudedTextSpec spec = TwoLetters();
-    spec.version = version;
-    std::unique_ptr<SVI_3DTex> text = ReadText<SVI_3DTex>(ExtrudedTextBytes(spec));
+    ExtrudedTextSpec desc = TwoLetters();
+    desc.version = version;
+    std::unique_ptr<SVI_3DTex> text = ReadText<SVI_3DTex>(ExtrudedTextBytes(desc));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->letterCount, 2u);
     ASSERT_EQ(text->letterQuads.size(), 2u);
@@ -107,21 +107,21 @@ TEST(ExtrudedTextReader, HostileMeshHeadersAreRefusedAndSkipped) {
   // keeps the letters and the text level in step.
   for (const Case& c : {Case{"sound", 0, kFvf, true}, Case{"stride not the FVF's", 0, D3DFVF_XYZ, false},
                         Case{"32-bit indices", D3DXMESH_32BIT, kFvf, false}}) {
-    ExtrudedTextSpec spec = TwoLetters();
-    spec.overrideHeader = true;
-    spec.faces = 24, spec.vertices = 72, spec.options = c.options, spec.fvf = c.fvf, spec.stride = 24;
-    std::unique_ptr<SVI_3DTex> text = ReadText<SVI_3DTex>(ExtrudedTextBytes(spec));
+    ExtrudedTextSpec desc = TwoLetters();
+    desc.overrideHeader = true;
+    desc.faces = 24, desc.vertices = 72, desc.options = c.options, desc.fvf = c.fvf, desc.stride = 24;
+    std::unique_ptr<SVI_3DTex> text = ReadText<SVI_3DTex>(ExtrudedTextBytes(desc));
     ASSERT_NE(text, nullptr) << c.what;
     EXPECT_EQ(static_cast<bool>(text->mesh), c.made) << c.what;
     if (text->mesh) EXPECT_EQ(text->mesh->GetNumFaces(), 24u);
     EXPECT_EQ(text->letterCount, 2u) << c.what;
   }
   // Counts beyond the data: nothing is allocated for them and the read ends without harm.
-  ExtrudedTextSpec spec = TwoLetters();
-  spec.overrideHeader = true;
-  spec.faces = 0x40000000u, spec.vertices = 0x40000000u, spec.fvf = kFvf, spec.stride = 24;
+  ExtrudedTextSpec desc = TwoLetters();
+  desc.overrideHeader = true;
+  desc.faces = 0x40000000u, desc.vertices = 0x40000000u, desc.fvf = kFvf, desc.stride = 24;
   RegisterTextObjectReaders();
-  MemoryArchive in(ExtrudedTextBytes(spec));
+  MemoryArchive in(ExtrudedTextBytes(desc));
   std::unique_ptr<DS_ABObj_Constructor> read = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
   auto* text = dynamic_cast<SVI_3DTex*>(read.get());
   ASSERT_NE(text, nullptr);
@@ -132,16 +132,16 @@ TEST(ExtrudedTextReader, HostileMeshHeadersAreRefusedAndSkipped) {
 
 TEST(StaticTextReader, ReadsEveryKindWhole) {
   for (StaticTextKind kind : {StaticTextKind::kStatic, StaticTextKind::kScrolling, StaticTextKind::kLink}) {
-    StaticTextSpec spec;
-    spec.kind = kind;
-    spec.left = 5, spec.top = 6, spec.right = 105, spec.bottom = 56;
-    spec.text = {u"text.png", 7};
-    spec.background = {u"back.png", 8};
-    spec.shadowMode = 1, spec.shadowDistance = 3, spec.shadowTransparency = 50;
-    spec.direction = 3;
-    spec.targetSlide = 4;
-    spec.timing.random = true;
-    std::unique_ptr<DS_StaticText> text = ReadText<DS_StaticText>(StaticTextBytes(spec));
+    StaticTextSpec desc;
+    desc.kind = kind;
+    desc.left = 5, desc.top = 6, desc.right = 105, desc.bottom = 56;
+    desc.text = {u"text.png", 7};
+    desc.background = {u"back.png", 8};
+    desc.shadowMode = 1, desc.shadowDistance = 3, desc.shadowTransparency = 50;
+    desc.direction = 3;
+    desc.targetSlide = 4;
+    desc.timing.random = true;
+    std::unique_ptr<DS_StaticText> text = ReadText<DS_StaticText>(StaticTextBytes(desc));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->corners.corners[0].value, D3DXVECTOR3(5, 6, 0));
     EXPECT_EQ(text->corners.corners[3].value, D3DXVECTOR3(105, 56, 0));

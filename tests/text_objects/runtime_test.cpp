@@ -10,12 +10,12 @@ namespace {
 
 // A 300 x 100 area whose text image is 200 x 50 pixels in a 256 x 64 texture.
 std::unique_ptr<SVI_2DTex> PlacedText(int horizontal, int vertical, int fadeIn, int fadeOut) {
-  FlatTextSpec spec;
-  spec.left = 0, spec.top = 0, spec.right = 300, spec.bottom = 100;
-  spec.images = Links(3);
-  spec.style.horizontal = horizontal, spec.style.vertical = vertical;
-  spec.fadeIn = fadeIn, spec.fadeOut = fadeOut;
-  std::unique_ptr<SVI_2DTex> text = ReadText<SVI_2DTex>(FlatTextBytes(spec));
+  FlatTextSpec desc;
+  desc.left = 0, desc.top = 0, desc.right = 300, desc.bottom = 100;
+  desc.images = Links(3);
+  desc.style.horizontal = horizontal, desc.style.vertical = vertical;
+  desc.fadeIn = fadeIn, desc.fadeOut = fadeOut;
+  std::unique_ptr<SVI_2DTex> text = ReadText<SVI_2DTex>(FlatTextBytes(desc));
   text->records = {Record(200, 50, 256, 64), Record(200, 50, 256, 64), Record(100, 100, 128, 128)};
   text->Place();
   return text;
@@ -107,10 +107,10 @@ TEST(FlatTextFill, AdvancesOneFrameAtMostPerUpdate) {
 
 TEST(FlatTextFill, OnlyASingleFillLinkGivesAFillImage) {
   for (int links : {0, 1, 2}) {
-    FlatTextSpec spec;
-    spec.images = Links(3);
-    spec.fillImages = Links(links);
-    std::unique_ptr<SVI_2DTex> text = ReadText<SVI_2DTex>(FlatTextBytes(spec));
+    FlatTextSpec desc;
+    desc.images = Links(3);
+    desc.fillImages = Links(links);
+    std::unique_ptr<SVI_2DTex> text = ReadText<SVI_2DTex>(FlatTextBytes(desc));
     DS_DocResManager store;
     SetCurrentDocResManager(&store);
     text->Prepare();
@@ -121,16 +121,16 @@ TEST(FlatTextFill, OnlyASingleFillLinkGivesAFillImage) {
 
 // ---- Extruded text -----------------------------------------------------------------------------------------
 
-std::unique_ptr<SVI_3DTex> Extruded(const ExtrudedTextSpec& spec) {
-  std::unique_ptr<SVI_3DTex> text = ReadText<SVI_3DTex>(ExtrudedTextBytes(spec));
+std::unique_ptr<SVI_3DTex> Extruded(const ExtrudedTextSpec& desc) {
+  std::unique_ptr<SVI_3DTex> text = ReadText<SVI_3DTex>(ExtrudedTextBytes(desc));
   text->Reset();
   return text;
 }
 
 ExtrudedTextSpec ThreeLetters() {
-  ExtrudedTextSpec spec;
-  spec.letters = {{0.0f, 0.0f, 0.5f, 1.0f}, {0.6f, 0.0f, 1.1f, 1.0f}, {1.2f, 0.0f, 1.7f, 1.0f}};
-  return spec;
+  ExtrudedTextSpec desc;
+  desc.letters = {{0.0f, 0.0f, 0.5f, 1.0f}, {0.6f, 0.0f, 1.1f, 1.0f}, {1.2f, 0.0f, 1.7f, 1.0f}};
+  return desc;
 }
 
 bool IsIdentity(const D3DXMATRIX& m) {
@@ -142,10 +142,10 @@ bool IsIdentity(const D3DXMATRIX& m) {
 }
 
 TEST(ExtrudedTextRuntime, TurnSpeedZeroKeepsTheTextStill) {
-  ExtrudedTextSpec spec = ThreeLetters();
-  spec.textAnimation = 1;
-  spec.turnSpeed = 0;
-  std::unique_ptr<SVI_3DTex> text = Extruded(spec);
+  ExtrudedTextSpec desc = ThreeLetters();
+  desc.textAnimation = 1;
+  desc.turnSpeed = 0;
+  std::unique_ptr<SVI_3DTex> text = Extruded(desc);
   for (float t : {0.0f, 0.5f, 3.0f}) {
     text->Advance(t);
     EXPECT_EQ(text->turnSpeed.time, 0.0f);
@@ -153,9 +153,9 @@ TEST(ExtrudedTextRuntime, TurnSpeedZeroKeepsTheTextStill) {
   }
   // With a speed, the text turns; an axis outside X, Y and Z turns nothing.
   for (std::int32_t axis : {1, 3, -1}) {
-    spec.turnSpeed = 90;
-    spec.axis = axis;
-    std::unique_ptr<SVI_3DTex> turning = Extruded(spec);
+    desc.turnSpeed = 90;
+    desc.axis = axis;
+    std::unique_ptr<SVI_3DTex> turning = Extruded(desc);
     turning->Advance(0.0f);
     turning->Advance(0.2f);
     EXPECT_EQ(turning->objectMatrix == turning->world, axis != 1) << axis;
@@ -163,10 +163,10 @@ TEST(ExtrudedTextRuntime, TurnSpeedZeroKeepsTheTextStill) {
 }
 
 TEST(ExtrudedTextRuntime, WorldPlacesTheTextCentreAtItsPosition) {
-  ExtrudedTextSpec spec = ThreeLetters();
-  spec.x = 400, spec.y = 300;
-  spec.style.height = 40;
-  std::unique_ptr<SVI_3DTex> text = Extruded(spec);
+  ExtrudedTextSpec desc = ThreeLetters();
+  desc.x = 400, desc.y = 300;
+  desc.style.height = 40;
+  std::unique_ptr<SVI_3DTex> text = Extruded(desc);
   text->Advance(0.0f);
   D3DXVECTOR3 centre(0.85f, 0.5f, 0.0f), out;
   D3DXVec3TransformCoord(&out, &centre, &text->world);
@@ -178,39 +178,39 @@ TEST(ExtrudedTextRuntime, WorldPlacesTheTextCentreAtItsPosition) {
 }
 
 TEST(ExtrudedTextRuntime, LetterPhases) {
-  ExtrudedTextSpec spec = ThreeLetters();
-  spec.letterDelay = 500;  // 0.5 s between letters
+  ExtrudedTextSpec desc = ThreeLetters();
+  desc.letterDelay = 500;  // 0.5 s between letters
   // Repeat mode with period 0: every letter rests (u = 1).
-  spec.letterRepeat = 1;
-  spec.letterPeriod = 0;
-  std::unique_ptr<SVI_3DTex> resting = Extruded(spec);
+  desc.letterRepeat = 1;
+  desc.letterPeriod = 0;
+  std::unique_ptr<SVI_3DTex> resting = Extruded(desc);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(resting->LetterU(i, 0.3f), 1.0f) << i;
   // Outside repeat mode a letter whose delay has not elapsed has a negative phase: u between 1 and 3.
-  spec.letterRepeat = 0;
-  std::unique_ptr<SVI_3DTex> running = Extruded(spec);
+  desc.letterRepeat = 0;
+  std::unique_ptr<SVI_3DTex> running = Extruded(desc);
   const float u2 = running->LetterU(2, 0.3f);  // tau = 0.3 - 1.0 = -0.7
   EXPECT_FLOAT_EQ(u2, 1.0f - 2.0f * -0.7f);
   EXPECT_GT(u2, 1.0f);
   EXPECT_LT(u2, 3.0f);
   EXPECT_FLOAT_EQ(running->LetterU(0, 0.25f), 0.5f);
   // A jump at u = 1 is no move at all; letters at rest keep identity matrices.
-  spec.letterAnimation = 1;
-  spec.letterRepeat = 1;
-  std::unique_ptr<SVI_3DTex> jumping = Extruded(spec);
+  desc.letterAnimation = 1;
+  desc.letterRepeat = 1;
+  std::unique_ptr<SVI_3DTex> jumping = Extruded(desc);
   jumping->Advance(0.0f);
   jumping->Advance(0.1f);
   for (const D3DXMATRIX& m : jumping->letterMatrices) EXPECT_TRUE(IsIdentity(m));
 }
 
 TEST(ExtrudedTextRuntime, ArcBendsOnlyWhenItHasAnAngle) {
-  ExtrudedTextSpec spec = ThreeLetters();
-  spec.version = 1;
-  spec.arcAngle = 90;
-  std::unique_ptr<SVI_3DTex> straight = Extruded(spec);
+  ExtrudedTextSpec desc = ThreeLetters();
+  desc.version = 1;
+  desc.arcAngle = 90;
+  std::unique_ptr<SVI_3DTex> straight = Extruded(desc);
   straight->Advance(0.0f);
   for (const D3DXMATRIX& m : straight->letterMatrices) EXPECT_TRUE(IsIdentity(m));
-  spec.version = 2;
-  std::unique_ptr<SVI_3DTex> bent = Extruded(spec);
+  desc.version = 2;
+  std::unique_ptr<SVI_3DTex> bent = Extruded(desc);
   bent->Advance(0.0f);
   EXPECT_TRUE(IsIdentity(bent->letterMatrices[1]));  // the middle letter stays where it is
   EXPECT_FALSE(IsIdentity(bent->letterMatrices[0]));
@@ -220,13 +220,13 @@ TEST(ExtrudedTextRuntime, ArcBendsOnlyWhenItHasAnAngle) {
 // ---- Scrolling text ----------------------------------------------------------------------------------------
 
 std::unique_ptr<DS_ScrollingTex> Scrolling(std::int32_t direction, bool random) {
-  StaticTextSpec spec;
-  spec.kind = StaticTextKind::kScrolling;
-  spec.direction = direction;
-  spec.left = 0, spec.top = 0, spec.right = 200, spec.bottom = 100;
-  spec.timing.random = random;
-  spec.timing.hidden = 0.0f, spec.timing.shown = 2.0f, spec.timing.fadeIn = 0.0f, spec.timing.fadeOut = 0.0f;
-  std::unique_ptr<DS_ScrollingTex> text = ReadText<DS_ScrollingTex>(StaticTextBytes(spec));
+  StaticTextSpec desc;
+  desc.kind = StaticTextKind::kScrolling;
+  desc.direction = direction;
+  desc.left = 0, desc.top = 0, desc.right = 200, desc.bottom = 100;
+  desc.timing.random = random;
+  desc.timing.hidden = 0.0f, desc.timing.shown = 2.0f, desc.timing.fadeIn = 0.0f, desc.timing.fadeOut = 0.0f;
+  std::unique_ptr<DS_ScrollingTex> text = ReadText<DS_ScrollingTex>(StaticTextBytes(desc));
   // A text image of 200 x 50 pixels in a 256 x 64 texture.
   text->engine.textures = {Record(200, 50, 256, 64), Record(8, 8, 8, 8)};
   text->BuildQuad();

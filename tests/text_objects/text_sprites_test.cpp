@@ -34,10 +34,10 @@ TextSpriteSpec Sprite(TextSpriteKind kind = TextSpriteKind::kStatic) {
 
 TEST(TextSpriteReader, ReadsEveryLevelWhole) {
   for (TextSpriteKind kind : {TextSpriteKind::kStatic, TextSpriteKind::kScrolling, TextSpriteKind::kLink}) {
-    TextSpriteSpec spec = Sprite(kind);
-    spec.divisor = 25, spec.direction = 3, spec.imageHeight = 40, spec.imageWidth = 150;
-    spec.targetSlide = 4;
-    std::unique_ptr<DS_StaticTextConstructor> text = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
+    TextSpriteSpec desc = Sprite(kind);
+    desc.divisor = 25, desc.direction = 3, desc.imageHeight = 40, desc.imageWidth = 150;
+    desc.targetSlide = 4;
+    std::unique_ptr<DS_StaticTextConstructor> text = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(desc));
     ASSERT_NE(text, nullptr) << static_cast<int>(kind);
     EXPECT_EQ(text->firstInteger.value, 7);
     EXPECT_EQ(text->secondInteger.value, -3);
@@ -79,10 +79,10 @@ TEST(TextSpriteReader, ConstructorPresets) {
 }
 
 TEST(TextSpriteReader, VersionTwoKeepsTheConstructorsGuid) {
-  TextSpriteSpec spec = Sprite();
-  spec.staticVersion = 2;
-  std::unique_ptr<DS_StaticTextConstructor> a = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
-  std::unique_ptr<DS_StaticTextConstructor> b = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
+  TextSpriteSpec desc = Sprite();
+  desc.staticVersion = 2;
+  std::unique_ptr<DS_StaticTextConstructor> a = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(desc));
+  std::unique_ptr<DS_StaticTextConstructor> b = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(desc));
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_FALSE(SameGuid(a->imageGuid, kImage));
@@ -97,13 +97,13 @@ TEST(TextSpriteReader, VersionOneTimingBecomesARandomTimeLine) {
     std::uint32_t fadeIn, fadeOut, show, pause;
   };
   for (const Case& c : {Case{500, 300, 0, 1000}, Case{500, 300, 2500, 1000}, Case{9, 19, 2509, 5}}) {
-    TextSpriteSpec spec = Sprite();
-    spec.staticVersion = 1;
-    spec.legacyTiming[0] = c.fadeIn, spec.legacyTiming[1] = c.fadeOut;
-    spec.legacyTiming[2] = c.show, spec.legacyTiming[3] = c.pause;
+    TextSpriteSpec desc = Sprite();
+    desc.staticVersion = 1;
+    desc.legacyTiming[0] = c.fadeIn, desc.legacyTiming[1] = c.fadeOut;
+    desc.legacyTiming[2] = c.show, desc.legacyTiming[3] = c.pause;
     // The sprite block's own line: random, shown 2 s.
-    spec.sprite.timeLineKind = 1, spec.sprite.shown = 2.0f;
-    std::unique_ptr<DS_StaticTextConstructor> text = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
+    desc.sprite.timeLineKind = 1, desc.sprite.shown = 2.0f;
+    std::unique_ptr<DS_StaticTextConstructor> text = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(desc));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->areaWidth.value, 200u);
     auto* line = dynamic_cast<SVI_RandomTimeLine*>(text->CurrentTimeLine());
@@ -123,10 +123,10 @@ TEST(TextSpriteReader, VersionOneTimingBecomesARandomTimeLine) {
 }
 
 TEST(TextSpriteReader, VersionOneScrollingBlockHasNoImageSize) {
-  TextSpriteSpec spec = Sprite(TextSpriteKind::kScrolling);
-  spec.scrollVersion = 1;
-  spec.imageWidth = 150, spec.imageHeight = 40;  // not written at version 1
-  std::unique_ptr<DS_ScrollingTextConstructor> text = ReadText<DS_ScrollingTextConstructor>(TextSpriteBytes(spec));
+  TextSpriteSpec desc = Sprite(TextSpriteKind::kScrolling);
+  desc.scrollVersion = 1;
+  desc.imageWidth = 150, desc.imageHeight = 40;  // not written at version 1
+  std::unique_ptr<DS_ScrollingTextConstructor> text = ReadText<DS_ScrollingTextConstructor>(TextSpriteBytes(desc));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->imageWidth, 0.0f);
   EXPECT_EQ(text->imageHeight, 0.0f);
@@ -172,11 +172,11 @@ TEST(TextSpriteReader, EmbeddedSlideHoldsEachClassWithItsImage) {
 // ---- The sprite update ---------------------------------------------------------------------------------------
 
 TEST(TextSpriteUpdate, PlacesSizesAndColoursTheSprite) {
-  TextSpriteSpec spec = Sprite();
-  spec.sprite.areaWidth = 7;
-  spec.sprite.colour = 0x0000FF;     // red, COLORREF order
-  spec.sprite.transparency = 50;     // alpha 255 - 127.5
-  std::unique_ptr<DS_StaticTextConstructor> text = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(spec));
+  TextSpriteSpec desc = Sprite();
+  desc.sprite.areaWidth = 7;
+  desc.sprite.colour = 0x0000FF;     // red, COLORREF order
+  desc.sprite.transparency = 50;     // alpha 255 - 127.5
+  std::unique_ptr<DS_StaticTextConstructor> text = ReadText<DS_StaticTextConstructor>(TextSpriteBytes(desc));
   ASSERT_NE(text, nullptr);
   SpriteRecord s;
   s.opacity = 0.5f;
@@ -200,10 +200,10 @@ TEST(TextSpriteUpdate, ScrollingTextRepeatsTheImageAtItsOwnSize) {
   // Area 200 x 50. A version-1 block has no image size: the whole texture once.
   const Case cases[] = {{2, 100, 25, 2, 2}, {2, 400, 50, 0.5f, 1}, {1, 100, 25, 1, 1}, {2, 0, 25, 1, 2}};
   for (const Case& c : cases) {
-    TextSpriteSpec spec = Sprite(TextSpriteKind::kScrolling);
-    spec.scrollVersion = c.version;
-    spec.imageWidth = c.imageWidth, spec.imageHeight = c.imageHeight;
-    auto text = ReadText<DS_ScrollingTextConstructor>(TextSpriteBytes(spec));
+    TextSpriteSpec desc = Sprite(TextSpriteKind::kScrolling);
+    desc.scrollVersion = c.version;
+    desc.imageWidth = c.imageWidth, desc.imageHeight = c.imageHeight;
+    auto text = ReadText<DS_ScrollingTextConstructor>(TextSpriteBytes(desc));
     ASSERT_NE(text, nullptr);
     SpriteRecord s;
     text->UpdateParticle(s);
@@ -226,9 +226,9 @@ TEST(TextSpriteUpdate, ScrollPositionsStepByDirectionAndResetWhenHidden) {
   const Case cases[] = {{0, 4, 0.125f, third}, {1, 4, -0.125f, third}, {2, 4, 0.0f, third + 0.125f},
                         {3, 4, 0.0f, third - 0.125f}, {7, 4, 0.0f, third}, {0, 0, 0.0f, third}};
   for (const Case& c : cases) {
-    TextSpriteSpec spec = Sprite(TextSpriteKind::kScrolling);
-    spec.direction = c.direction, spec.divisor = c.divisor;
-    auto text = ReadText<DS_ScrollingTextConstructor>(TextSpriteBytes(spec));
+    TextSpriteSpec desc = Sprite(TextSpriteKind::kScrolling);
+    desc.direction = c.direction, desc.divisor = c.divisor;
+    auto text = ReadText<DS_ScrollingTextConstructor>(TextSpriteBytes(desc));
     ASSERT_NE(text, nullptr);
     text->viewStep = 0.5f;
     SpriteRecord s;

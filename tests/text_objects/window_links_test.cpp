@@ -65,11 +65,11 @@ class WindowLinks : public ::testing::Test {
 
 TEST_F(WindowLinks, HoverShowsTheHandAndAClickChangesTheSlide) {
   // A link to slide 1 over the whole client area (client points are canvas points here).
-  StaticTextSpec spec;
-  spec.kind = StaticTextKind::kLink;
-  spec.left = 0, spec.top = 0, spec.right = 1000, spec.bottom = 1000;
-  spec.targetSlide = 1;
-  std::unique_ptr<DS_TextLink> link = ReadText<DS_TextLink>(StaticTextBytes(spec));
+  StaticTextSpec desc;
+  desc.kind = StaticTextKind::kLink;
+  desc.left = 0, desc.top = 0, desc.right = 1000, desc.bottom = 1000;
+  desc.targetSlide = 1;
+  std::unique_ptr<DS_TextLink> link = ReadText<DS_TextLink>(StaticTextBytes(desc));
   ASSERT_NE(link, nullptr);
   HoverAndClick(link.get());
 }
@@ -80,12 +80,12 @@ TEST_F(WindowLinks, TextSpriteLinkShowsTheHandAndChangesTheSlide) {
   canvas.width = 1000, canvas.height = 1000;
   canvas.scaleX = canvas.scaleY = 1.0f;
   canvas.quad.SetRect(0.0f, 0.0f, 1000.0f, 1000.0f);
-  TextSpriteSpec spec;
-  spec.kind = TextSpriteKind::kLink;
-  spec.sprite.centre[0] = 500, spec.sprite.centre[1] = 500;
-  spec.sprite.areaWidth = spec.sprite.areaHeight = 1000;
-  spec.targetSlide = 1;
-  std::unique_ptr<DS_TextLinkConstructor> link = ReadText<DS_TextLinkConstructor>(TextSpriteBytes(spec));
+  TextSpriteSpec desc;
+  desc.kind = TextSpriteKind::kLink;
+  desc.sprite.centre[0] = 500, desc.sprite.centre[1] = 500;
+  desc.sprite.areaWidth = desc.sprite.areaHeight = 1000;
+  desc.targetSlide = 1;
+  std::unique_ptr<DS_TextLinkConstructor> link = ReadText<DS_TextLinkConstructor>(TextSpriteBytes(desc));
   ASSERT_NE(link, nullptr);
   HoverAndClick(link.get());
 }
