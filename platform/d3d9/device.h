@@ -324,11 +324,14 @@ class Device final : public IDirect3DDevice9 {
   // Video memory (video_memory.cpp). Default-pool images (textures, render targets, depth surfaces) are counted
   // against a budget, as a card's memory: a creation beyond it fails with D3DERR_OUTOFVIDEOMEMORY. A released
   // image waits in a small pool, still counted, and serves the next creation of the same key; the pool gives way
-  // first when a creation needs room, and lets go of what no creation took within `kPoolPresents` presents (about
-  // a slide's life, so the targets of one slide serve the next slide that makes them, with others between).
+  // first when a creation needs room. Beyond `kPoolScreens` back buffers' worth of bytes, it lets go of what no
+  // creation took within `kPoolPresents` presents (about a slide's life, so the targets of one slide serve the
+  // next slide that makes them, with others between), oldest first; within that, images wait for the slide that
+  // makes them again (a slide's pre-pass targets and its effects' are up to 32 screens, and fresh memory is dear).
   // A new default-pool image, from the pool when one of the key waits there; null with *result set on failure.
   std::unique_ptr<ImageStorage> NewDefaultImage(const ImageKey& key, HRESULT* result);
   static constexpr std::uint64_t kPoolPresents = 300;
+  static constexpr std::uint64_t kPoolScreens = 32;
   // A released default-pool image enters the pool.
   void RecycleImage(std::unique_ptr<ImageStorage> image, DWORD usage);
   void RefundVideoMemory(std::uint64_t bytes);
@@ -352,7 +355,7 @@ class Device final : public IDirect3DDevice9 {
   bool ChargeVideoMemory(std::uint64_t bytes, bool force);
   void EvictPooled(std::size_t index);
   void ClearPool();
-  // Called at each present: images no creation took for a few presents are freed.
+  // Called at each present: beyond the pool's floor, images no creation took for a slide's life are freed.
   void AgePool();
 
   // GL back end (gl_backend.cpp).

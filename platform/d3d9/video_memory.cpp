@@ -117,7 +117,9 @@ void Device::ClearPool() {
 
 void Device::AgePool() {
   ++presents_;
-  while (!pool_.empty() && presents_ - pool_.front().releasedAt > kPoolPresents) EvictPooled(0);
+  const std::uint64_t screen = std::uint64_t(params_.BackBufferWidth) * params_.BackBufferHeight * 4;
+  while (!pool_.empty() && pooledBytes_ > kPoolScreens * screen && presents_ - pool_.front().releasedAt > kPoolPresents)
+    EvictPooled(0);
 }
 
 // ---- ImageStorage -------------------------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The device's video memory: default-pool images count against a budget and fail beyond it; released ones wait
-// in a pool that serves the next creation of their size, gives way when room is needed and empties with time. And
-// a managed image is held once: its CPU copy goes as soon as GL holds it, and rows of it are locked without a whole
-// copy.
+// in a pool that serves the next creation of their size, gives way when room is needed and empties with time down
+// to a few screens. And a managed image is held once: its CPU copy goes as soon as GL holds it, and rows of it are
+// locked without a whole copy.
 #include "platform/d3d9/device.h"
 #include "tests/d3d9/device_fixture.h"
 
@@ -187,6 +187,22 @@ TEST_F(VideoMemoryTest, ThePoolGivesWayToACreationAndEmptiesWithTime) {
   device_->Present(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(Impl().pooledBytes(), 0u);
   EXPECT_EQ(device_->GetAvailableTextureMem(), kMiB);
+}
+
+TEST_F(VideoMemoryTest, ThePoolKeepsAFewScreensPastTheirTime) {
+  // 32 x 32 screens: the floor is 128 KB. The older, larger image goes first and the pool is then within it.
+  static_assert(d3d9::Device::kPoolScreens * kWidth * kHeight * 4 == 128 * 1024);
+  Target(256, 256)->Release();  // 256 KB
+  Target(128, 128)->Release();  // 64 KB
+  for (std::uint64_t i = 0; i <= 3 * d3d9::Device::kPoolPresents; ++i)
+    device_->Present(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Impl().pooledBytes(), 64u * 1024);
+  const std::uint64_t reuses = Impl().counters().pooledReuses;
+  IDirect3DTexture9* again = Target(128, 128);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Impl().counters().pooledReuses, reuses + 1);
+  EXPECT_EQ(Impl().pooledBytes(), 0u);
+  again->Release();
 }
 
 TEST_F(VideoMemoryTest, ResetFreesThePool) {
