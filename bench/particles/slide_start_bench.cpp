@@ -1,8 +1,8 @@
-// The embedded project at 1024 x 576, every slide started in turn as a text link moves the show, twice: the
+// The embedded project at 1024 x 576, every slide started in turn as a text link moves the show, four times: the
 // slide's first frame (the move, its start and the frame drawn and presented) beside the ordinary frames that
-// follow it. The first pass is each slide's true first visit in the process; the second starts slides seen before.
+// follow it. The first pass is each slide's true first visit in the process; the next three start slides seen before.
 // Reported: the median ordinary frame, the dearest first frame and the largest ratio of a slide's first frame to
-// its own median ordinary frame, for a first visit and for a later one (the goal: at most 2 for both).
+// its own median ordinary frame, for a first visit and for later ones (the goal: at most 2 for both).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -84,22 +84,37 @@ void BM_SlideFirstFrame(benchmark::State& state) {
       visitWorst = n;
     }
   }
+  // Later visits: every slide started again in three passes, its first frame and its ordinary frames taken as
+  // medians over the passes, so that one frame the machine happened to delay does not stand for the slide.
+  constexpr int kLaterPasses = 3;
+  std::vector<std::vector<double>> laterFirst(show->slides.size()), laterOrdinary(show->slides.size());
   std::vector<double> ordinary;
-  double firstMax = 0.0, ratioMax = 0.0, firstSum = 0.0;
+  double firstMax = 0.0, firstSum = 0.0;
   std::size_t started = 0;
   for (auto _ : state) {
-    for (std::size_t n = 0; n < show->slides.size(); ++n) {
-      if (!show->slides[n]) continue;
-      const double first = frame([&] { show->GoToSlide(static_cast<std::int32_t>(n)); });
-      std::vector<double> own;
-      for (int i = 0; i < kOrdinaryFrames; ++i) own.push_back(frame(nothing));
-      const double median = Median(own);
-      ordinary.insert(ordinary.end(), own.begin(), own.end());
-      firstMax = std::max(firstMax, first);
-      firstSum += first;
-      ++started;
-      if (median > 0.0) ratioMax = std::max(ratioMax, first / median);
-      state.SetIterationTime(first / 1000.0);
+    for (int pass = 0; pass < kLaterPasses; ++pass) {
+      for (std::size_t n = 0; n < show->slides.size(); ++n) {
+        if (!show->slides[n]) continue;
+        const double first = frame([&] { show->GoToSlide(static_cast<std::int32_t>(n)); });
+        std::vector<double> own;
+        for (int i = 0; i < kOrdinaryFrames; ++i) own.push_back(frame(nothing));
+        laterFirst[n].push_back(first);
+        laterOrdinary[n].push_back(Median(own));
+        ordinary.insert(ordinary.end(), own.begin(), own.end());
+        firstMax = std::max(firstMax, first);
+        firstSum += first;
+        ++started;
+        state.SetIterationTime(first / 1000.0);
+      }
+    }
+  }
+  double ratioMax = 0.0;
+  std::size_t worst = 0;
+  for (std::size_t n = 0; n < show->slides.size(); ++n) {
+    const double median = Median(laterOrdinary[n]);
+    if (median > 0.0 && Median(laterFirst[n]) / median > ratioMax) {
+      ratioMax = Median(laterFirst[n]) / median;
+      worst = n;
     }
   }
   state.counters["slides"] = static_cast<double>(started);
@@ -107,6 +122,7 @@ void BM_SlideFirstFrame(benchmark::State& state) {
   state.counters["first_ms_mean"] = started != 0 ? firstSum / static_cast<double>(started) : 0.0;
   state.counters["first_ms_max"] = firstMax;
   state.counters["ratio_max"] = ratioMax;
+  state.counters["worst_slide"] = static_cast<double>(worst);
   state.counters["first_visit_ms_max"] = visitMax;
   state.counters["first_visit_ratio_max"] = visitRatioMax;
   state.counters["first_visit_worst_slide"] = static_cast<double>(visitWorst);

@@ -456,6 +456,11 @@ class Device final : public IDirect3DDevice9 {
 // The budget a new device starts with: SCENE_VIDEO_MEMORY_MB when set, else 1 GiB or a quarter of the physical
 // memory when that is smaller.
 std::uint64_t DefaultVideoMemoryBudget();
+// The software rasteriser frees and takes again large blocks every frame (a streamed vertex buffer's fresh
+// storage, its per-draw vertex arrays). Keeps such blocks in the C library's heap instead of handing them back to
+// the system at each free, so that the next frame does not fault in fresh pages for them: blocks under 8 MiB come
+// from the heap, and up to 128 MiB of free heap is kept. Once per process; larger blocks (images) still go back.
+void KeepFreedBlocksInHeap();
 // The bytes of an image of the key (every level).
 std::uint64_t ImageBytes(const ImageKey& key);
 

@@ -168,6 +168,7 @@ bool Device::InitialiseGl() {
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
   if (major < 4 || (major == 4 && minor < 5)) return false;
+  KeepFreedBlocksInHeap();
   // Direct3D's depth range (0..1) and orientation: row 0 of every image is the top row.
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex's colour

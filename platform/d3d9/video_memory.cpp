@@ -2,6 +2,7 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/gl.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,15 @@ std::uint64_t DefaultVideoMemoryBudget() {
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
   if (pages > 0 && pageSize > 0) budget = std::min(budget, std::uint64_t(pages) * std::uint64_t(pageSize) / 4);
   return budget;
+}
+
+void KeepFreedBlocksInHeap() {
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    return true;
+  }();
+  (void)done;
 }
 
 std::uint64_t ImageBytes(const ImageKey& key) {
