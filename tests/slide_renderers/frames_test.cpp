@@ -173,7 +173,8 @@ TEST(BackgroundFrames, StillWaterLiesOnThePlainPictureWhileTheCameraPansAndZooms
     }
     std::vector<std::vector<Picture>> frames;
     for (bool water : {false, true}) {
-      ProjectSpec project = Project(PicturePng(pattern, c.w, c.h), water ? WaterRingsBytes(still) : std::vector<std::uint8_t>{});
+      std::vector<std::uint8_t> renderer = water ? WaterRingsBytes(still) : std::vector<std::uint8_t>{};
+      ProjectSpec project = Project(PicturePng(pattern, c.w, c.h), std::move(renderer));
       project.slides[0].camera = camera;
       frames.push_back(Render(std::string("still_water_") + c.name + (water ? "" : "_plain"), project, at));
     }
