@@ -191,6 +191,17 @@ void DS_WaterRingLight::Update(float t) {
 void DS_WaterRingLight::SetViewportRect(const QuadVerts& dest) {
   if (dest.v[3].x - dest.v[0].x == 0.0f || dest.v[2].y - dest.v[1].y == 0.0f) return;
   DS_2D_Light::SetViewportRect(dest);
+  IDirect3DDevice9* device = GetPlayerDevice();
+  const UINT wi = GetImageWidth(), hi = GetImageHeight();
+  if (!device || wi == 0 || hi == 0) return;
+  // The render target in plane units: one picture pixel at scale 1 spans sizeX / width across and sizeZ /
+  // height down, the target's top left corner at the plane's (-sizeX / 2, sizeZ / 2).
+  const D3DSURFACE_DESC target = GetRenderTargetDesc();
+  const float hx = surface->sizeX * 0.5f, hz = surface->sizeZ * 0.5f;
+  const float fx = static_cast<float>(target.Width) / static_cast<float>(wi);
+  const float fy = static_cast<float>(target.Height) / static_cast<float>(hi) * hz;
+  D3DXMatrixOrthoOffCenterRH(&projectionMatrix, -hx, 2.0f * fx * hx - hx, hz - 2.0f * fy, hz, -1.0f, 2000.0f);
+  device->SetTransform(D3DTS_PROJECTION, &projectionMatrix);
 }
 
 void DS_WaterRingLight::SetMode(int fitMode) {
@@ -200,25 +211,23 @@ void DS_WaterRingLight::SetMode(int fitMode) {
   SetViewportRect(destQuad);
 }
 
-void DS_WaterRingLight::WaterTransforms(D3DXMATRIX* world, D3DXMATRIX* projection) const {
-  const RenderContext* context = RenderContext::Current();
+D3DXMATRIX DS_WaterRingLight::WaterTransform() const {
+  // The scene matrix: picture pixels to target pixels as the background is drawn (fit, letterbox, camera).
+  D3DXMATRIX m = worldMatrix;
+  if (const RenderContext* context = RenderContext::Current()) m = context->WorldOf(worldMatrix) * context->view;
   const UINT wi = GetImageWidth(), hi = GetImageHeight();
   const float sx = surface->sizeX, sz = surface->sizeZ;
-  // Seen from the camera above, the plane spans the picture: an orthographic view of the picture's own
-  // extent, then the picture's pixels carried to the target as the background's are (fit, letterbox and
-  // camera), so the water lies exactly where the picture would.
-  D3DXMATRIX t1, t2, ortho, toPixels;
-  D3DXMatrixTranslation(&t1, sx * 0.5f, 0.0f, sz * 0.5f);
+  // Its offset in plane units, placed before its scale; its own translation, in target pixels, is left out,
+  // since the offset already carries it.
+  const float fx = wi != 0 && m._11 != 0.0f ? (m._41 / m._11) / static_cast<float>(wi) : 0.0f;
+  const float fz = hi != 0 && m._22 != 0.0f ? (m._42 / m._22) / static_cast<float>(hi) : 0.0f;
+  m._41 = m._42 = m._43 = 0.0f;
+  // The plane from its corner, seen from the camera above, scaled as the picture is, then laid on the target
+  // whose top left corner the projection puts at (-sizeX / 2, sizeZ / 2).
+  D3DXMATRIX t1, t2;
+  D3DXMatrixTranslation(&t1, sx * 0.5f + sx * fx, 0.0f, sz * 0.5f + sz * fz);
   D3DXMatrixTranslation(&t2, -sx * 0.5f, sz * 0.5f, 0.0f);
-  *world = t1 * viewMatrix * t2;
-  D3DXMatrixOrthoOffCenterRH(&ortho, -sx * 0.5f, sx * 0.5f, -sz * 0.5f, sz * 0.5f, -1.0f, 2000.0f);
-  D3DXMatrixIdentity(&toPixels);
-  toPixels._11 = 0.5f * static_cast<float>(wi);
-  toPixels._41 = 0.5f * static_cast<float>(wi);
-  toPixels._22 = -0.5f * static_cast<float>(hi);
-  toPixels._42 = 0.5f * static_cast<float>(hi);
-  *projection = ortho * toPixels;
-  if (context) *projection = *projection * context->WorldOf(background.world) * context->view * context->projection;
+  return t1 * viewMatrix * m * t2;
 }
 
 void DS_WaterRingLight::DrawWater(IDirect3DTexture9* texture) {
@@ -229,8 +238,7 @@ void DS_WaterRingLight::DrawWater(IDirect3DTexture9* texture) {
   device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
   SetViewportRect(destQuad);
   SetStageToTexture(device, D3DTOP_SELECTARG1);
-  D3DXMATRIX world;
-  WaterTransforms(&world, &projectionMatrix);
+  const D3DXMATRIX world = WaterTransform();
   device->SetTransform(D3DTS_PROJECTION, &projectionMatrix);
   device->SetTransform(D3DTS_VIEW, &worldMatrix);
   device->SetTransform(D3DTS_WORLD, &world);

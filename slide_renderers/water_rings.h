@@ -41,9 +41,9 @@ class DS_WaterRingLight : public DS_2D_Light {
   // Flat water of the grid the image and densities ask for, with one drop.
   void ResizeRipple();
   void DrawWater(IDirect3DTexture9* texture);
-  // The water's world transform (plane to the camera's view of it) and the projection that lays the view
-  // over the picture as the render context draws the picture.
-  void WaterTransforms(D3DXMATRIX* world, D3DXMATRIX* projection) const;
+  // The water's world transform: the plane seen from the camera above, carried by the scene matrix onto the
+  // target that SetViewportRect's projection spans, so that the water lies where the picture would.
+  D3DXMATRIX WaterTransform() const;
   void SetMaterial();
   float ImageAspect() const;
 

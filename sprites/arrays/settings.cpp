@@ -14,12 +14,22 @@ namespace {
 constexpr float kViewSpeedUnit = 0.02f;
 constexpr float kMaxStep = 0.2f;
 
+// The largest float below the int range; a product from there on is held at the int top.
+constexpr float kPixelTop = 2147483520.0f;
+
+// Whether a fraction times a canvas size lies outside what the pixel rectangle holds (below 0 or past the int
+// range), so that its pixel value is only the limit it was held at.
+bool HeldAtLimit(float fraction, UINT size) {
+  const float v = fraction * static_cast<float>(size);
+  return v < 0.0f || v >= kPixelTop;
+}
+
 // A fraction times a canvas size as the pixel rectangle stores it: a negative product is taken as 0 before
 // the unsigned truncation (which would wrap it), and a product beyond the int range is held at its top.
 int FractionToPixels(float fraction, UINT size) {
   const float v = fraction * static_cast<float>(size);
   if (!(v > 0.0f)) return 0;
-  if (v >= 2147483520.0f) return std::numeric_limits<int>::max();
+  if (v >= kPixelTop) return std::numeric_limits<int>::max();
   return static_cast<int>(static_cast<std::uint32_t>(v));
 }
 
@@ -29,9 +39,13 @@ void SyncCoordinate(MediaParamT<int>& coordinate, int value) {
   coordinate.NotifyControls(nullptr);
 }
 
-// value / size into a fraction; a canvas of no size (no document yet) leaves the fraction alone.
+// value / size into a fraction. A canvas of no size (no document yet) leaves the fraction alone, and so does
+// the limit a fraction outside the rectangle's range was held at: a view that starts left of or above the
+// canvas keeps its fraction through every copy and resize.
 void StoreFraction(float& fraction, int value, UINT size) {
-  if (size != 0) fraction = static_cast<float>(value) / static_cast<float>(size);
+  if (size == 0) return;
+  if (HeldAtLimit(fraction, size) && value == FractionToPixels(fraction, size)) return;
+  fraction = static_cast<float>(value) / static_cast<float>(size);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
     return false;
   }
 
-  // Fractions into the pixel rectangle; negative products are taken as 0.
+  // Fractions into the pixel rectangle; negative products are taken as 0, the fractions stay as stored.
   void SyncViewRect();
   void BindViewRect();
   void SetViewLeft(int v);

@@ -127,6 +127,70 @@ TEST(BackgroundFrames, WaterRingsBendThePictureAsRingsSpread) {
       << "the water shows the picture between them";
 }
 
+// Pixels whose colour differs by more than a filtering step in any channel.
+int Differing(const Picture& a, const Picture& b) {
+  int n = 0;
+  for (int y = 0; y < std::min(a.h, b.h); ++y)
+    for (int x = 0; x < std::min(a.w, b.w); ++x)
+      n += std::abs(a.Red(x, y) - b.Red(x, y)) > 40 || std::abs(a.Green(x, y) - b.Green(x, y)) > 40 ||
+           std::abs(a.Blue(x, y) - b.Blue(x, y)) > 40;
+  return n;
+}
+
+TEST(BackgroundFrames, StillWaterLiesOnThePlainPictureWhileTheCameraPansAndZooms) {
+  // Ramps across and down under a checker of 20-pixel squares: a shift or scale of a pixel or two shows.
+  auto pattern = [](int x, int y, std::uint8_t* p) {
+    const bool light = ((x / 20) + (y / 20)) % 2 != 0;
+    p[0] = static_cast<std::uint8_t>(x * 255 / kW);
+    p[1] = static_cast<std::uint8_t>(y * 255 / kH);
+    p[2] = light ? 230 : 20;
+  };
+  // Water that neither bends nor lights the picture (no depth, no glints, no drops but the one of each
+  // start, which only lifts the surface): it must show the picture exactly as the plain background does.
+  WaterRingsSpec still;
+  still.depth = 0;
+  still.specularLevel = 0;
+  still.dropRate = 0;
+  CameraSpec drift;  // random pans at a zoom of 1.6, four times the normal speed
+  drift.mode = 1;
+  drift.zoom = 160;
+  drift.speed = 200;
+  struct Case {
+    const char* name;
+    int w, h;  // the picture: 320 x 180 fills the frame, 240 x 180 has bars at the sides, 320 x 120 above and below
+    bool path;  // a path that zooms from 1 to 2.5 on its way, else the random drift
+  };
+  const Case cases[] = {{"drift", kW, kH, false}, {"drift_sides", 240, kH, false}, {"path_above", kW, 120, true}};
+  const std::vector<double> at = {1.0, 1.5, 2.0, 2.5, 3.0};
+  for (const Case& c : cases) {
+    CameraSpec camera = drift;
+    if (c.path) {
+      camera.mode = 2;
+      camera.speed = 50;
+      camera.pathViewWidth = c.w * 4 / 5;
+      camera.pathViewHeight = c.h * 4 / 5;
+      camera.points = {{c.w * 0.25f, c.h * 0.3f, 0.0f, 1.5f, 100}, {c.w * 0.7f, c.h * 0.6f, 0.0f, 1.5f, 250}};
+    }
+    std::vector<std::vector<Picture>> frames;
+    for (bool water : {false, true}) {
+      std::vector<std::uint8_t> renderer = water ? WaterRingsBytes(still) : std::vector<std::uint8_t>{};
+      ProjectSpec project = Project(PicturePng(pattern, c.w, c.h), std::move(renderer));
+      project.slides[0].camera = camera;
+      frames.push_back(Render(std::string("still_water_") + c.name + (water ? "" : "_plain"), project, at));
+    }
+    const std::vector<Picture>& plain = frames[0];
+    const std::vector<Picture>& water = frames[1];
+    int moved = 0;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      ASSERT_EQ(plain[i].w, kW) << c.name;
+      ASSERT_EQ(water[i].w, kW) << c.name;
+      EXPECT_LT(Differing(plain[i], water[i]), kW * kH / 200) << c.name << " at " << at[i];
+      moved += Differing(plain[0], plain[i]) > kW * kH / 10;
+    }
+    EXPECT_GE(moved, 3) << c.name << ": the camera moves the picture";
+  }
+}
+
 // A black picture with a white band down the middle, in a still ball on a black backdrop.
 ProjectSpec BallProject(std::int32_t rotationMode, std::uint32_t speed = 33) {
   auto band = [](int x, int, std::uint8_t* p) { p[0] = p[1] = p[2] = x >= 150 && x < 170 ? 255 : 0; };
