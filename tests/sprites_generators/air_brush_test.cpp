@@ -236,7 +236,5 @@ TEST(AirBrushBlock, TruncatedBlocksReadWithoutHarm) {
       {"the last point's a9", EndOfValue(bytes, 19.5f),
        [](const DS_Bling& b) { return b.stroke.size() < 2 ? SpriteParticle().a[9] : b.stroke.back().a[9]; }, 19.5},
   };
-  for (Field& f : sprites_test::TexturedLevelFields<DS_Bling>(bytes)) fields.push_back(std::move(f));
-  RegisterSpriteGeneratorReaders();
-  test_support::ExpectCutsKeepWhatWasRead(bytes, fields);
+  sprites_test::ExpectCutsKeepWhatWasRead(bytes, std::move(fields));
 }

@@ -134,9 +134,7 @@ TEST(LightningBlock, TruncatedBlocksReadWithoutHarm) {
       {"start x", EndOfValue(bytes, 20.5f), [](F f) { return f.start.value.x; }, 20.5},
       {"end z", EndOfValue(bytes, 2.25f), [](F f) { return f.end.value.z; }, 2.25},
   };
-  for (Field& f : sprites_test::TexturedLevelFields<DS_LightningGN>(bytes)) fields.push_back(std::move(f));
-  RegisterSpriteGeneratorReaders();
-  test_support::ExpectCutsKeepWhatWasRead(bytes, fields);
+  sprites_test::ExpectCutsKeepWhatWasRead(bytes, std::move(fields));
 }
 
 TEST(LightningShape, PointsAfterSubdivisionAndCornerCutting) {

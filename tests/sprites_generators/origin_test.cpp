@@ -93,9 +93,7 @@ TEST(FireworkBlock, TruncatedBlocksReadWithoutHarm) {
       {"origin x", EndOfValue(bytes, 100.5f), [](F f) { return f.origin.value.x; }, 100.5},
       {"origin z", EndOfValue(bytes, 3.125f), [](F f) { return f.origin.value.z; }, 3.125},
   };
-  for (Field& f : sprites_test::TexturedLevelFields<DS_FireworkSimple>(bytes)) fields.push_back(std::move(f));
-  RegisterSpriteGeneratorReaders();
-  test_support::ExpectCutsKeepWhatWasRead(bytes, fields);
+  sprites_test::ExpectCutsKeepWhatWasRead(bytes, std::move(fields));
 }
 
 TEST(FireworkLaunch, OneBurstEachTimeTheRandomTimeLineComesIntoView) {

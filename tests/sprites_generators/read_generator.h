@@ -55,4 +55,13 @@ std::vector<test_support::CutField<T>> TexturedLevelFields(const std::vector<std
   };
 }
 
+// The block of a generator marked by MarkTexturedLevels, cut after every length: its own `fields` and those of
+// the textured levels keep what was read before the cut and their defaults after it.
+template <class T>
+void ExpectCutsKeepWhatWasRead(const std::vector<std::uint8_t>& bytes, std::vector<test_support::CutField<T>> fields) {
+  for (test_support::CutField<T>& f : TexturedLevelFields<T>(bytes)) fields.push_back(std::move(f));
+  RegisterSpriteGeneratorReaders();
+  test_support::ExpectCutsKeepWhatWasRead(bytes, fields);
+}
+
 }  // namespace sprites_test

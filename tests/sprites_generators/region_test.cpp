@@ -204,9 +204,7 @@ TEST(FallingStarsBlock, TruncatedBlocksReadWithoutHarm) {
       {"corner 1 x", EndOfValue(bytes, 10.5f), [](F f) { return f.region.corners[0].value.x; }, 10.5},
       {"corner 4 y", EndOfValue(bytes, 200.25f), [](F f) { return f.region.corners[3].value.y; }, 200.25},
   };
-  for (Field& f : sprites_test::TexturedLevelFields<DS_FallingStars>(bytes)) fields.push_back(std::move(f));
-  RegisterSpriteGeneratorReaders();
-  test_support::ExpectCutsKeepWhatWasRead(bytes, fields);
+  sprites_test::ExpectCutsKeepWhatWasRead(bytes, std::move(fields));
 }
 
 TEST_F(RegionRuntime, StarsAndGlowsFillTheirLayersAndAPairLocksWhole) {
