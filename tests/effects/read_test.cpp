@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "tests/effects/effect_blocks.h"
+#include "tests/support/cut_blocks.h"
 #include "tests/support/project_description.h"
 
 namespace {
@@ -229,25 +232,126 @@ TEST(EffectRead, LineAndPerspectiveBlocksCarryTheCentreWithoutACentralHeader) {
 }
 
 TEST(EffectRead, AnUnreadCentreStartsAtZero) {
-  const LineEffect fx;
-  EXPECT_EQ(fx.centre.value.x, 0.0f);
-  EXPECT_EQ(fx.centre.value.y, 0.0f);
-  EXPECT_EQ(fx.centre.value.z, 0.0f);
+  // A centre effect whose block ends inside its centre: the coordinates read keep their values, the rest 0.
+  ImageEffectSpec s = Spec(ImageEffectKind::kRotation);
+  s.centre[0] = 100.5f, s.centre[1] = 200.5f, s.centre[2] = 300.5f;
+  ArchiveWriter full;
+  WriteImageEffect(full, s);
+  const std::size_t x = test_support::EndOfValue(full.Bytes(), 100.5f) - 4;
+  RegisterImageEffectReaders();
+  for (std::size_t read = 0; read <= 3; ++read) {
+    SCOPED_TRACE(read);
+    const auto end = full.Bytes().begin() + static_cast<long>(x + 4 * read);
+    MemoryArchive in(std::vector<std::uint8_t>(full.Bytes().begin(), end));
+    const std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
+    const auto* rotation = dynamic_cast<const DS_RotationFX*>(object.get());
+    ASSERT_NE(rotation, nullptr);
+    EXPECT_EQ(in.Remaining(), 0u);
+    const D3DXVECTOR3 expected(read > 0 ? 100.5f : 0.0f, read > 1 ? 200.5f : 0.0f, read > 2 ? 300.5f : 0.0f);
+    EXPECT_EQ(rotation->centre.value, expected);
+  }
 }
 
+namespace {
+
+template <class T>
+using CutFields = std::vector<test_support::CutField<T>>;
+
+// The block of a T with a distinctive value in every field checked, cut after every length: the fields `own`
+// finds in the bytes, those of the perspective level when T has one and those of the effect base keep what
+// was read before the cut and their defaults after it.
+template <class T>
+void ExpectCutsKeepWhatWasRead(ImageEffectSpec s,
+                               const std::function<CutFields<T>(const std::vector<std::uint8_t>&)>& own) {
+  using test_support::EndOfText;
+  using test_support::EndOfValue;
+  s.speed = 1111, s.scale = 2222, s.angle = 3333;
+  s.mask = GUID{0x12345678u, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  s.left = 10.5f, s.top = 20.5f, s.bottom = 70.5f;
+  s.tilt = 5551, s.distance = 5552, s.lineDirection = 5553;
+  s.centre[0] = 100.5f, s.centre[2] = 300.5f;
+  ArchiveWriter w;
+  WriteImageEffect(w, s);
+  const std::vector<std::uint8_t>& bytes = w.Bytes();
+  using F = const T&;
+  CutFields<T> fields = own(bytes);
+  if constexpr (std::is_base_of_v<DS_PerspectiveBased, T>) {
+    const CutFields<T> perspective = {
+        {"tilt", EndOfValue(bytes, 5551u), [](F f) { return f.tilt.value; }, 5551},
+        {"distance", EndOfValue(bytes, 5552u), [](F f) { return f.distance.value; }, 5552},
+        {"line direction", EndOfValue(bytes, 5553u), [](F f) { return f.lineDirection.value; }, 5553},
+        {"centre x", EndOfValue(bytes, 100.5f), [](F f) { return f.centre.value.x; }, 100.5},
+        {"centre z", EndOfValue(bytes, 300.5f), [](F f) { return f.centre.value.z; }, 300.5}};
+    fields.insert(fields.end(), perspective.begin(), perspective.end());
+  }
+  const CutFields<T> base = {
+      {"speed", EndOfValue(bytes, 1111u), [](F f) { return f.speed.value; }, 1111},
+      // Before it is read the mask has a key of its own, not the stored one.
+      {"mask", EndOfText(bytes, u"05060708090A}"), [](F f) { return f.maskGuid.Data1 == 0x12345678u ? 1 : 0; }, 1},
+      {"effect id", EndOfValue(bytes, DefaultImageEffectId(s.kind)), [](F f) { return double(f.effectLink.id); },
+       double(DefaultImageEffectId(s.kind))},
+      {"scale", EndOfValue(bytes, 2222u), [](F f) { return f.scale.value; }, 2222},
+      {"quad top", EndOfValue(bytes, 10.5f, 20.5f), [](F f) { return f.quad.corners[0].value.y; }, 20.5},
+      {"quad bottom", EndOfValue(bytes, 110.0f, 70.5f), [](F f) { return f.quad.corners[3].value.y; }, 70.5},
+      {"angle", EndOfValue(bytes, 3333u), [](F f) { return f.angle.value; }, 3333},
+      {"name", EndOfText(bytes, u"image effect"), [](F f) { return double(f.name.size()); }, 12},
+  };
+  fields.insert(fields.end(), base.begin(), base.end());
+  RegisterImageEffectReaders();
+  test_support::ExpectCutsKeepWhatWasRead(bytes, fields);
+}
+
+}  // namespace
+
 TEST(EffectRead, ABlockCutShortLeavesTheRestAtDefaults) {
-  for (ImageEffectKind kind : {ImageEffectKind::kColourShift, ImageEffectKind::kTurn, ImageEffectKind::kCaustic,
-                               ImageEffectKind::kHeat}) {
-    ArchiveWriter full;
-    WriteImageEffect(full, Spec(kind));
-    for (std::size_t keep : {std::size_t{4}, full.Bytes().size() / 2, full.Bytes().size() - 3}) {
-      SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " keeping " << keep);
-      std::vector<std::uint8_t> bytes(full.Bytes().begin(), full.Bytes().begin() + static_cast<long>(keep));
-      RegisterImageEffectReaders();
-      MemoryArchive in(bytes);
-      const std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-      EXPECT_EQ(in.Remaining(), 0u);
-    }
+  using test_support::EndOfValue;
+  {
+    SCOPED_TRACE("colour shift");
+    ImageEffectSpec s = Spec(ImageEffectKind::kColourShift);
+    s.shape = 6661, s.hueSwing = 6662, s.hueShift = 6663, s.saturation = 6664, s.value = 6665;
+    ExpectCutsKeepWhatWasRead<DS_ColorShiftFX>(s, [](const std::vector<std::uint8_t>& bytes) {
+      using F = const DS_ColorShiftFX&;
+      return CutFields<DS_ColorShiftFX>{
+          {"shape", EndOfValue(bytes, 6661), [](F f) { return f.shape.value; }, 6661},
+          {"hue swing", EndOfValue(bytes, 6662u), [](F f) { return f.hueSwing.value; }, 6662},
+          {"hue shift", EndOfValue(bytes, 6663u), [](F f) { return f.hueShift.value; }, 6663},
+          {"saturation", EndOfValue(bytes, 6664u), [](F f) { return f.saturationShift.value; }, 6664},
+          {"value", EndOfValue(bytes, 6665u), [](F f) { return f.valueShift.value; }, 6665}};
+    });
+  }
+  {
+    SCOPED_TRACE("turn");
+    ExpectCutsKeepWhatWasRead<DS_TurnFX>(Spec(ImageEffectKind::kTurn),
+                                         [](const std::vector<std::uint8_t>&) { return CutFields<DS_TurnFX>{}; });
+  }
+  {
+    SCOPED_TRACE("caustic");
+    ImageEffectSpec s = Spec(ImageEffectKind::kCaustic);
+    s.causticBrightness = 7771, s.causticScaleX = 7772, s.causticScaleY = 7773, s.blendColour = 0x654321;
+    s.blendMode = 7774, s.captureMode = 7775, s.causticPower = 7776;
+    ExpectCutsKeepWhatWasRead<DS_CausticFX>(s, [](const std::vector<std::uint8_t>& bytes) {
+      using F = const DS_CausticFX&;
+      return CutFields<DS_CausticFX>{
+          {"brightness", EndOfValue(bytes, 7771u), [](F f) { return f.brightness.value; }, 7771},
+          {"scale x", EndOfValue(bytes, 7772u), [](F f) { return f.scaleX.value; }, 7772},
+          {"scale y", EndOfValue(bytes, 7773u), [](F f) { return f.scaleY.value; }, 7773},
+          {"tint", EndOfValue(bytes, 0x654321), [](F f) { return f.tint.value; }, 0x654321},
+          {"blend mode", EndOfValue(bytes, 7774), [](F f) { return f.blendMode.value; }, 7774},
+          {"capture", EndOfValue(bytes, 7775), [](F f) { return f.capture.value; }, 7775},
+          {"power", EndOfValue(bytes, 7776u), [](F f) { return f.power.value; }, 7776}};
+    });
+  }
+  {
+    SCOPED_TRACE("heat");
+    ImageEffectSpec s = Spec(ImageEffectKind::kHeat);
+    s.driftSpeed = 4441, s.heatStrength = 4442, s.heatBumpScale = 4443;
+    ExpectCutsKeepWhatWasRead<DS_HeatDistortion>(s, [](const std::vector<std::uint8_t>& bytes) {
+      using F = const DS_HeatDistortion&;
+      return CutFields<DS_HeatDistortion>{
+          {"drift speed", EndOfValue(bytes, 4441u), [](F f) { return f.driftSpeed.value; }, 4441},
+          {"strength", EndOfValue(bytes, 4442u), [](F f) { return f.strength.value; }, 4442},
+          {"bump scale", EndOfValue(bytes, 4443u), [](F f) { return f.bumpScale.value; }, 4443}};
+    });
   }
 }
 

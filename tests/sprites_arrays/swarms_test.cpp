@@ -68,14 +68,33 @@ TEST_F(Swarms, FlowBlocksByVersion) {
   ASSERT_TRUE(v2);
   EXPECT_EQ(v2->orientation.value, 1);
   s.flowVersion = 3;
-  s.edges[0].mode = 1;  // not written before version 4
+  s.edges[0] = {1, 100, 200, 300, 400};  // not written before version 4
+  s.edges[3] = {2, 500, 600, 700, 800};
   auto v3 = ReadSwarm<DS_FlowConstructor>(s);
   ASSERT_TRUE(v3);
   EXPECT_EQ(v3->orientation.value, 7);
-  for (const DS_BoundControl& e : v3->edges) EXPECT_EQ(e.mode.value, 0);
+  // Every edge keeps wrapping with no times.
+  for (const DS_BoundControl& e : v3->edges) {
+    EXPECT_EQ(e.mode.value, 0);
+    EXPECT_EQ(e.fadeOutMs.value + e.fadeInMs.value + e.minDelayMs.value + e.maxDelayMs.value, 0u);
+  }
   s.flowVersion = 4;
   auto v4 = ReadSwarm<DS_FlowConstructor>(s);
-  EXPECT_EQ(v4->edges[0].mode.value, 1);
+  ASSERT_TRUE(v4);
+  EXPECT_EQ(v4->orientation.value, 7);
+  // The edge blocks in the order top, bottom, left, right.
+  const DS_BoundControl& top = v4->edges[DS_BoundControl::kTop];
+  const DS_BoundControl& right = v4->edges[DS_BoundControl::kRight];
+  EXPECT_EQ(top.mode.value, 1);
+  EXPECT_EQ(top.fadeOutMs.value, 100u);
+  EXPECT_EQ(top.fadeInMs.value, 200u);
+  EXPECT_EQ(top.minDelayMs.value, 300u);
+  EXPECT_EQ(top.maxDelayMs.value, 400u);
+  EXPECT_EQ(right.mode.value, 2);
+  EXPECT_EQ(right.fadeOutMs.value, 500u);
+  EXPECT_EQ(right.maxDelayMs.value, 800u);
+  EXPECT_EQ(v4->edges[DS_BoundControl::kBottom].mode.value, 0);
+  EXPECT_EQ(v4->edges[DS_BoundControl::kLeft].mode.value, 0);
 }
 
 TEST_F(Swarms, AFlowMovesAlongItsDirectionAndKeepsItsWanderWithoutARate) {

@@ -2,6 +2,8 @@
 // bling sparkle over its rise and fall, the custom brush, twinkling stars and the aurora's blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "tests/sprites_generators/read_generator.h"
@@ -171,33 +173,68 @@ TEST(BlingSparkle, GrowsOverTheRiseShrinksOverTheFallAndRestartsInPlace) {
 
 TEST(BlingSparkle, ARiseOrFallOfNoTimeSkipsThatPhase) {
   struct Case {
-    unsigned int rise, fall;
+    const char* what;
+    unsigned int rise, fall;  // hundredths of a second
+    float start;              // the size before the first step
+    std::array<float, 4> sizes;  // after each step of a quarter second (the sparkle ends on the fourth)
+    bool endsOnTheFourth;
   };
-  for (const Case c : {Case{0, 100}, Case{100, 0}, Case{0, 0}}) {
+  const Case cases[] = {
+      // No rise: at full size at once, then the fall over the whole second.
+      {"no rise", 0, 100, 1.0f, {0.75f, 0.5f, 0.25f, 0.25f}, true},
+      // No fall: the rise over the whole second, and the sparkle ends without shrinking.
+      {"no fall", 100, 0, 0.0f, {0.25f, 0.5f, 0.75f, 0.75f}, true},
+      // Neither: a sparkle at full size that never ends.
+      {"neither", 0, 0, 1.0f, {1.0f, 1.0f, 1.0f, 1.0f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     DS_Bling bling;
     bling.riseTime.Set(c.rise);
     bling.fallTime.Set(c.fall);
     SpriteParticle p;
     bling.AddSparkleProcesses(p);
-    p.RunProcesses(0.1f);
-    p.RunProcesses(0.1f);  // from 0 the window opens on the second step
-    const float size = p.a[SpriteParticle::kSize];
-    EXPECT_TRUE(std::isfinite(size)) << c.rise << " " << c.fall;
-    EXPECT_GE(size, 0.0f);
-    EXPECT_LE(size, 1.0f);
+    EXPECT_EQ(p.processes.size(), 1u + (c.rise > 0 ? 1u : 0u) + (c.fall > 0 ? 1u : 0u));
+    EXPECT_EQ(p.a[SpriteParticle::kSize], c.start);
+    for (std::size_t step = 0; step < c.sizes.size(); ++step) {
+      const bool alive = p.RunProcesses(0.25f);
+      EXPECT_EQ(alive, step < 3 || !c.endsOnTheFourth) << step;
+      EXPECT_FLOAT_EQ(p.a[SpriteParticle::kSize], c.sizes[step]) << step;
+    }
   }
+  // Running on, the steady sparkle stays whole.
+  DS_Bling steady;
+  steady.riseTime.Set(0);
+  steady.fallTime.Set(0);
+  SpriteParticle p;
+  steady.AddSparkleProcesses(p);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(p.RunProcesses(1.0f));
+  EXPECT_EQ(p.a[SpriteParticle::kSize], 1.0f);
 }
 
 TEST(AirBrushBlock, TruncatedBlocksReadWithoutHarm) {
   SpriteGeneratorSpec s = Stroke(SpriteGeneratorKind::kBling);
-  s.images = {{u"a.png", 1}, {u"b.png", 2}};
+  s.sparkleSpeed = 1111, s.fallTime = 2222, s.riseTime = 3333, s.rotationSpeed = 4444, s.minimumSize = 5555;
+  s.brushSize = 6666;
+  s.stroke.front().y = 6.25f;
+  s.stroke.back().a[9] = 19.5f;
+  sprites_test::MarkTexturedLevels(s);
   const std::vector<std::uint8_t> bytes = SpriteGeneratorBytes(s);
-  RegisterSpriteGeneratorReaders();
-  for (std::size_t n = 0; n < bytes.size(); n += 3) {
-    MemoryArchive in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
-    std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-    if (auto* bling = dynamic_cast<DS_Bling*>(object.get())) {
-      EXPECT_LE(bling->stroke.size(), 2u) << n;
-    }
-  }
+  using test_support::EndOfValue;
+  using Field = test_support::CutField<DS_Bling>;
+  std::vector<Field> fields = {
+      {"sparkle speed", EndOfValue(bytes, 1111u), [](const DS_Bling& b) { return b.sparkleSpeed.value; }, 1111},
+      {"fall time", EndOfValue(bytes, 2222u), [](const DS_Bling& b) { return b.fallTime.value; }, 2222},
+      {"rise time", EndOfValue(bytes, 3333u), [](const DS_Bling& b) { return b.riseTime.value; }, 3333},
+      {"rotation speed", EndOfValue(bytes, 4444u), [](const DS_Bling& b) { return b.rotationSpeed.value; }, 4444},
+      {"minimum size", EndOfValue(bytes, 5555u), [](const DS_Bling& b) { return b.minimumSize.value; }, 5555},
+      {"brush size", EndOfValue(bytes, 6666u), [](const DS_Bling& b) { return b.brushSize.value; }, 6666},
+      // A stored count the bytes left cannot hold at 16 bytes a point is refused: no point is read before then.
+      {"the first point's y", std::max(EndOfValue(bytes, 6.25f), EndOfValue(bytes, 6666u) + 4 + 2 * 16),
+       [](const DS_Bling& b) { return b.stroke.empty() ? 0.0 : b.stroke.front().position.y; }, 6.25},
+      // A point the stored count announces is there, at its defaults, until its own values are read.
+      {"the last point's a9", EndOfValue(bytes, 19.5f),
+       [](const DS_Bling& b) { return b.stroke.size() < 2 ? SpriteParticle().a[9] : b.stroke.back().a[9]; }, 19.5},
+  };
+  sprites_test::ExpectCutsKeepWhatWasRead(bytes, std::move(fields));
 }

@@ -101,13 +101,40 @@ TEST(LightningBlock, OldTimesMakeARandomTimeLine) {
 TEST(LightningBlock, TruncatedBlocksReadWithoutHarm) {
   SpriteGeneratorSpec s = Bolt();
   s.lightningVersion = 1;
+  s.coreWidth = 1111, s.iterations = 2222, s.jaggedness = 3333, s.seed = 4444, s.branchLength = 5555;
+  s.branchAngle = 6666, s.taper = 7777, s.branches = {8881, 8882, 8883};
+  s.oldTimes = {12340, 23450, 34560, 45670, 56780, 0, 0};
+  s.flicker = 9991, s.glowWidth = 9992, s.randomShape = 9993;
+  s.boltStart = {20.5f, 10.5f, 1.5f};
+  s.boltEnd = {40.25f, 90.25f, 2.25f};
+  sprites_test::MarkTexturedLevels(s);
   const std::vector<std::uint8_t> bytes = SpriteGeneratorBytes(s);
-  RegisterSpriteGeneratorReaders();
-  for (std::size_t n = 0; n < bytes.size(); n += 3) {
-    MemoryArchive in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
-    std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-    if (auto* bolt = dynamic_cast<DS_LightningGN*>(object.get())) EXPECT_LE(bolt->images.size(), 1u);
-  }
+  using test_support::EndOfValue;
+  using Field = test_support::CutField<DS_LightningGN>;
+  using F = const DS_LightningGN&;
+  // An old block's times make its random time line whatever the cut: times not read are 0 there.
+  const auto times = [](F f) { return dynamic_cast<const SVI_RandomTimeLine*>(f.CurrentTimeLine()); };
+  std::vector<Field> fields = {
+      {"core width", EndOfValue(bytes, 1111u), [](F f) { return f.coreWidth.value; }, 1111},
+      {"iterations", EndOfValue(bytes, 2222u), [](F f) { return f.iterations.value; }, 2222},
+      {"jaggedness", EndOfValue(bytes, 3333u), [](F f) { return f.jaggedness.value; }, 3333},
+      {"seed", EndOfValue(bytes, 4444u), [](F f) { return f.seed.value; }, 4444},
+      {"branch length", EndOfValue(bytes, 5555u), [](F f) { return f.branchLength.value; }, 5555},
+      {"branch angle", EndOfValue(bytes, 6666u), [](F f) { return f.branchAngle.value; }, 6666},
+      {"taper", EndOfValue(bytes, 7777u), [](F f) { return f.taper.value; }, 7777},
+      {"first-level branches", EndOfValue(bytes, 8881u), [](F f) { return f.branches1.value; }, 8881},
+      {"third-level branches", EndOfValue(bytes, 8883u), [](F f) { return f.branches3.value; }, 8883},
+      {"old fade-in time", EndOfValue(bytes, 12340u),
+       [times](F f) { return times(f) ? times(f)->params.fadeIn.value : -1.0; }, 1234, 0.0},
+      {"old pause maximum", EndOfValue(bytes, 56780u),
+       [times](F f) { return times(f) ? times(f)->params.hiddenMax.value : -1.0; }, 5678, 0.0},
+      {"flicker", EndOfValue(bytes, 9991u), [](F f) { return f.flicker.value; }, 9991},
+      {"glow width", EndOfValue(bytes, 9992u), [](F f) { return f.glowWidth.value; }, 9992},
+      {"random shape", EndOfValue(bytes, 9993), [](F f) { return f.randomShape.value; }, 9993},
+      {"start x", EndOfValue(bytes, 20.5f), [](F f) { return f.start.value.x; }, 20.5},
+      {"end z", EndOfValue(bytes, 2.25f), [](F f) { return f.end.value.z; }, 2.25},
+  };
+  sprites_test::ExpectCutsKeepWhatWasRead(bytes, std::move(fields));
 }
 
 TEST(LightningShape, PointsAfterSubdivisionAndCornerCutting) {
@@ -277,5 +304,88 @@ TEST_F(LightningRuntime, LayerCountsAndFiniteQuads) {
       }
       object.UnlockLayer(layer);
     }
+  }
+}
+
+TEST_F(LightningRuntime, StripsOfASmallBoltLieWhereWorkedOutByHand) {
+  // A bolt bent at a right angle: 40 pixels right at full width, then 30 down narrowing to half, written with
+  // core width 4 and glow width 10 and an image twice as wide as high, while fading in at presence 0.5.
+  SpriteGeneratorSpec s = Bolt();
+  s.coreWidth = 4;
+  s.glowWidth = 10;
+  s.colour1 = 0x0000FF;  // red
+  s.colour2 = 0xFF0000;  // blue
+  auto read = ReadGenerator<DS_LightningGN>(s);
+  ASSERT_NE(read, nullptr);
+  DS_ParticlesObj object(static_cast<DS_LightningGN*>(read->Clone()));
+  auto* lightning = static_cast<DS_LightningGN*>(object.generator);
+  ASSERT_EQ(lightning->textures.size(), 1u);
+  lightning->textures[0].imageWidth = 200;
+  lightning->textures[0].imageHeight = 100;
+  lightning->timing.Set(kKindRandom);
+  SVI_Timing* timeLine = lightning->CurrentTimeLine();
+  ASSERT_NE(timeLine, nullptr);
+  timeLine->state = kStateFadingIn;
+  timeLine->presence = 0.5f;
+  BoltLine bolt(3);
+  auto point = bolt.begin();
+  point->position = {0, 0, 0}, point->width = 1.0f, point->t = 1.0f;
+  (++point)->position = {40, 0, 0}, point->width = 1.0f, point->t = 0.3f;
+  (++point)->position = {40, 30, 0}, point->width = 0.5f, point->t = 0.0f;
+
+  object.SetQuadCount(0, 4);
+  object.SetQuadCount(1, 2);
+  object.SetQuadCount(2, 2);
+  ASSERT_TRUE(object.LockLayer(0) && object.LockLayer(1) && object.LockLayer(2));
+  unsigned int c0 = 0, c1 = 0, c2 = 0;
+  lightning->FillPolyline(bolt, &object, c0, c1, c2, 0.0f);
+  for (unsigned int layer = 0; layer < 3; ++layer) object.UnlockLayer(layer);
+  EXPECT_EQ(c0, 4u);
+  EXPECT_EQ(c1, 2u);
+  EXPECT_EQ(c2, 2u);
+
+  // Intensity 1 at the start (t 1), 0.402 from the bend (t 0.3: (0.5 + 0.3 - 0.666) x 3), 0 at the tip.
+  constexpr D3DCOLOR kRed = 0xFFFF0000, kDimRed = 0x67FF0000, kBlue = 0xFF0000FF, kDimBlue = 0x670000FF;
+  constexpr D3DCOLOR kNoBlue = 0x000000FF;
+  struct Corner {
+    float x, y, u, v;
+  };
+  struct Quad {
+    unsigned int layer, index;
+    const char* what;
+    D3DCOLOR colour;
+    Corner corners[4];
+  };
+  // Texture length r x f a segment: r = 0.5, f = length / core width x the far point's width: 5 along the
+  // first segment, 1.875 along the second. The joint corners meet halfway: (40, 2) and (38, 0) at (39, 1),
+  // (40, -2) and (42, 0) at (41, -1); for the glow (40, 5) and (35, 0), (40, -5) and (45, 0).
+  const Quad quads[] = {
+      {0, 0, "start cap: 2 behind the start, 4 wide", kRed,
+       {{0, -2, 0, 0}, {0, 2, 0, 1}, {-2, -2, 0.25f, 0}, {-2, 2, 0.25f, 1}}},
+      {0, 1, "end cap: 1.4 beyond the tip, from 2 to 1.4 wide", kDimRed,
+       {{39, 30, 6.875f, 1}, {41, 30, 6.875f, 0}, {39.3f, 31.4f, 7.225f, 1}, {40.7f, 31.4f, 7.225f, 0}}},
+      {0, 2, "first core segment", kRed, {{0, 2, 0, 1}, {0, -2, 0, 0}, {39, 1, 5, 1}, {41, -1, 5, 0}}},
+      {0, 3, "second core segment", kDimRed, {{39, 1, 5, 1}, {41, -1, 5, 0}, {39, 30, 6.875f, 1}, {41, 30, 6.875f, 0}}},
+      {1, 0, "first glow segment", kBlue, {{0, 5, 0, 1}, {0, -5, 0, 0}, {37.5f, 2.5f, 5, 1}, {42.5f, -2.5f, 5, 0}}},
+      {1, 1, "second glow segment", kDimBlue,
+       {{37.5f, 2.5f, 5, 1}, {42.5f, -2.5f, 5, 0}, {37.5f, 30, 6.875f, 1}, {42.5f, 30, 6.875f, 0}}},
+      {2, 0, "glow square at the start", kBlue, {{-5, 5, 0, 1}, {-5, -5, 0, 0}, {5, 5, 1, 1}, {5, -5, 1, 0}}},
+      {2, 1, "glow square at the tip, 5 wide", kNoBlue,
+       {{37.5f, 32.5f, 0, 1}, {37.5f, 27.5f, 0, 0}, {42.5f, 32.5f, 1, 1}, {42.5f, 27.5f, 1, 0}}},
+  };
+  for (const Quad& q : quads) {
+    SCOPED_TRACE(q.what);
+    ASSERT_TRUE(object.LockLayer(q.layer));
+    const auto* v = static_cast<const QuadMeshLayer::Vertex*>(object.layers[q.layer].locked) + 4 * q.index;
+    for (int i = 0; i < 4; ++i) {
+      const Corner& c = q.corners[i];
+      EXPECT_NEAR(v[i].x, c.x, 1e-4f) << i;
+      EXPECT_NEAR(v[i].y, c.y, 1e-4f) << i;
+      EXPECT_EQ(v[i].z, 0.0f) << i;
+      EXPECT_NEAR(v[i].u, c.u, 1e-5f) << i;
+      EXPECT_NEAR(v[i].v, c.v, 1e-5f) << i;
+      EXPECT_EQ(v[i].color, q.colour) << std::hex << i;
+    }
+    object.UnlockLayer(q.layer);
   }
 }

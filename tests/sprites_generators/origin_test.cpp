@@ -72,13 +72,28 @@ TEST(FireworkBlock, ReadsEveryLevelInBothOriginVersions) {
 }
 
 TEST(FireworkBlock, TruncatedBlocksReadWithoutHarm) {
-  const std::vector<std::uint8_t> bytes = SpriteGeneratorBytes(Firework());
-  RegisterSpriteGeneratorReaders();
-  for (std::size_t n = 0; n < bytes.size(); n += 3) {
-    MemoryArchive in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
-    std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-    if (auto* firework = dynamic_cast<DS_FireworkSimple*>(object.get())) EXPECT_LE(firework->images.size(), 1u);
-  }
+  SpriteGeneratorSpec s = Firework();
+  s.sparkCount = 1111, s.spriteSize = 2222, s.launchSpeed = 3333, s.glowFactor = 4444;
+  s.recordLife = 5555, s.recordSize = 6666, s.sectorSpread = 7777, s.clockSpeed = 8888;
+  s.origin = {100.5f, 80.25f, 3.125f};
+  sprites_test::MarkTexturedLevels(s);
+  const std::vector<std::uint8_t> bytes = SpriteGeneratorBytes(s);
+  using test_support::EndOfValue;
+  using Field = test_support::CutField<DS_FireworkSimple>;
+  using F = const DS_FireworkSimple&;
+  std::vector<Field> fields = {
+      {"spark count", EndOfValue(bytes, 1111u), [](F f) { return f.sparkCount.value; }, 1111},
+      {"sprite size", EndOfValue(bytes, 2222u), [](F f) { return f.spriteSize.value; }, 2222},
+      {"launch speed", EndOfValue(bytes, 3333u), [](F f) { return f.launchSpeed.value; }, 3333},
+      {"glow factor", EndOfValue(bytes, 4444u), [](F f) { return f.glowFactor.value; }, 4444},
+      {"record life", EndOfValue(bytes, 5555u), [](F f) { return f.recordLife.value; }, 5555},
+      {"record size", EndOfValue(bytes, 6666u), [](F f) { return f.recordSize.value; }, 6666},
+      {"sector spread", EndOfValue(bytes, 7777u), [](F f) { return f.sector.spread.value; }, 7777},
+      {"clock speed", EndOfValue(bytes, 8888u), [](F f) { return f.clockSpeed.value; }, 8888},
+      {"origin x", EndOfValue(bytes, 100.5f), [](F f) { return f.origin.value.x; }, 100.5},
+      {"origin z", EndOfValue(bytes, 3.125f), [](F f) { return f.origin.value.z; }, 3.125},
+  };
+  sprites_test::ExpectCutsKeepWhatWasRead(bytes, std::move(fields));
 }
 
 TEST(FireworkLaunch, OneBurstEachTimeTheRandomTimeLineComesIntoView) {

@@ -182,13 +182,29 @@ TEST(FallingStarsEmission, AStarLivesShowAndFadesAndFadesOut) {
 }
 
 TEST(FallingStarsBlock, TruncatedBlocksReadWithoutHarm) {
-  const std::vector<std::uint8_t> bytes = SpriteGeneratorBytes(Stars());
-  RegisterSpriteGeneratorReaders();
-  for (std::size_t n = 0; n < bytes.size(); n += 5) {
-    MemoryArchive in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
-    std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-    if (auto* stars = dynamic_cast<DS_FallingStars*>(object.get())) EXPECT_LE(stars->images.size(), 4u);
-  }
+  SpriteGeneratorSpec s = Stars();
+  s.starSpeed = 1111, s.starRate = 2222, s.fallDirection = 3333, s.starSize = 4444, s.glowFactor = 5555;
+  s.showTime = 6666, s.fadeInTime = 7777, s.fadeOutTime = 8888;
+  s.corners[0] = {10.5f, 20.5f, 0.0f};
+  s.corners[3] = {300.25f, 200.25f, 0.0f};
+  sprites_test::MarkTexturedLevels(s);
+  const std::vector<std::uint8_t> bytes = SpriteGeneratorBytes(s);
+  using test_support::EndOfValue;
+  using Field = test_support::CutField<DS_FallingStars>;
+  using F = const DS_FallingStars&;
+  std::vector<Field> fields = {
+      {"star speed", EndOfValue(bytes, 1111u), [](F f) { return f.starSpeed.value; }, 1111},
+      {"star rate", EndOfValue(bytes, 2222u), [](F f) { return f.starRate.value; }, 2222},
+      {"direction", EndOfValue(bytes, 3333u), [](F f) { return f.direction.value; }, 3333},
+      {"star size", EndOfValue(bytes, 4444u), [](F f) { return f.starSize.value; }, 4444},
+      {"glow factor", EndOfValue(bytes, 5555u), [](F f) { return f.glowFactor.value; }, 5555},
+      {"show time", EndOfValue(bytes, 6666u), [](F f) { return f.showTime.value; }, 6666},
+      {"fade-in time", EndOfValue(bytes, 7777u), [](F f) { return f.fadeInTime.value; }, 7777},
+      {"fade-out time", EndOfValue(bytes, 8888u), [](F f) { return f.fadeOutTime.value; }, 8888},
+      {"corner 1 x", EndOfValue(bytes, 10.5f), [](F f) { return f.region.corners[0].value.x; }, 10.5},
+      {"corner 4 y", EndOfValue(bytes, 200.25f), [](F f) { return f.region.corners[3].value.y; }, 200.25},
+  };
+  sprites_test::ExpectCutsKeepWhatWasRead(bytes, std::move(fields));
 }
 
 TEST_F(RegionRuntime, StarsAndGlowsFillTheirLayersAndAPairLocksWhole) {

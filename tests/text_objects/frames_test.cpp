@@ -85,6 +85,39 @@ TEST(TextFrames, FlatTextEntersFromTheSideWithItsShadow) {
   EXPECT_TRUE(IsGround(shown, 250, 150));
 }
 
+TEST(FlatTextLayout, AlignmentsPlaceTheImageInTheArea) {
+  // Three 160 x 60 areas, aligned 0, 1 and 2 both ways; the 64 x 32 image lands at the start, in the middle
+  // and at the end of its area, one texel a pixel: its ink is the left 32 x 32 of it.
+  struct Case {
+    int align;
+    float left, top;  // the area's
+    int inkX, inkY;   // the ink's top-left corner on the canvas
+  };
+  const Case cases[] = {{0, 0, 0, 0, 0}, {1, 160, 60, 208, 74}, {2, 0, 120, 96, 148}};
+  std::vector<std::vector<std::uint8_t>> blocks;
+  for (const Case& c : cases) {
+    FlatTextSpec s = Flat();
+    s.left = c.left, s.top = c.top, s.right = c.left + 160, s.bottom = c.top + 60;
+    s.style.horizontal = c.align, s.style.vertical = c.align;
+    s.timing.random = false;
+    blocks.push_back(FlatTextBytes(s));
+  }
+  const Picture p = Render("flat_aligned", TextProject(blocks), {1.0}).at(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    const int x = c.inkX, y = c.inkY;
+    // The ink's corners and middle, and the area's background just beyond each side of it.
+    for (const auto& [dx, dy] : {std::pair{1, 1}, {30, 1}, {1, 30}, {30, 30}, {16, 16}})
+      EXPECT_TRUE(IsWhite(p, x + dx, y + dy)) << dx << " " << dy;
+    const auto red = [&](int px, int py) {
+      if (px < c.left || px >= c.left + 160 || py < c.top || py >= c.top + 60) return;  // outside the area
+      EXPECT_TRUE(IsRed(p, px, py)) << px << " " << py;
+    };
+    red(x - 2, y + 16), red(x + 34, y + 16), red(x + 16, y - 2), red(x + 16, y + 34);
+  }
+  EXPECT_TRUE(IsGround(p, 300, 20));  // no area there
+}
+
 TEST(TextFrames, HiddenFlatTextStillShowsItsBackground) {
   FlatTextSpec s = Flat();
   s.timing.fadeIn = 0.2f, s.timing.shown = 1.0f, s.timing.fadeOut = 0.2f;

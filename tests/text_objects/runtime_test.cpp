@@ -21,17 +21,6 @@ std::unique_ptr<SVI_2DTex> PlacedText(int horizontal, int vertical, int fadeIn, 
   return text;
 }
 
-TEST(FlatTextLayout, AlignmentsPlaceTheImageInTheArea) {
-  const float w = 300.0f / 256.0f, h = 100.0f / 64.0f, u = 200.0f / 256.0f, v = 50.0f / 64.0f;
-  for (int align : {0, 1, 2}) {
-    std::unique_ptr<SVI_2DTex> text = PlacedText(align, align, 0, 0);
-    EXPECT_FLOAT_EQ(text->w, w);
-    EXPECT_FLOAT_EQ(text->h, h);
-    EXPECT_FLOAT_EQ(text->offX, (u - w) * static_cast<float>(align) * 0.5f) << align;
-    EXPECT_FLOAT_EQ(text->offY, (v - h) * static_cast<float>(align) * 0.5f) << align;
-  }
-}
-
 TEST(FlatTextLayout, FadeStylesSetThePresenceZeroEnd) {
   const float w = 300.0f / 256.0f, h = 100.0f / 64.0f, u = 200.0f / 256.0f, v = 50.0f / 64.0f;
   const float offX = (u - w) * 0.5f, offY = (v - h) * 0.5f;

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "object_model/timing/svi_timing.h"
+#include "tests/support/cut_blocks.h"
 #include "tests/text_objects/text_fixture.h"
 #include "tools/text_sprite_writer.h"
 
@@ -133,15 +134,70 @@ TEST(TextSpriteReader, VersionOneScrollingBlockHasNoImageSize) {
   EXPECT_TRUE(SameGuid(text->imageGuid, kImage));
 }
 
+// A sprite with distinctive values in the fields that the cut blocks check.
+TextSpriteSpec Marked(TextSpriteKind kind) {
+  TextSpriteSpec desc = Sprite(kind);
+  desc.firstInteger = 7070, desc.secondInteger = -3030, desc.text = u"Hello cut";
+  desc.fontHeight = 4040, desc.fontWeight = 4004, desc.face = u"Serif Book";
+  desc.sprite.centre[0] = 120.5f, desc.sprite.areaWidth = 2020, desc.sprite.areaHeight = 5050;
+  desc.sprite.colour = 0x203040, desc.sprite.spriteSpeed = 9191;
+  desc.divisor = 2525, desc.direction = 3131, desc.imageHeight = 40.5f, desc.imageWidth = 150.5f;
+  desc.targetSlide = 4141;
+  return desc;
+}
+
+// The block of a marked sprite cut after every length: the fields of the still text's levels and `own`.
+template <class T>
+void ExpectCutsOf(const std::vector<std::uint8_t>& bytes, std::vector<test_support::CutField<T>> own) {
+  using test_support::EndOfText;
+  using test_support::EndOfValue;
+  using F = const T&;
+  std::vector<test_support::CutField<T>> fields = {
+      {"first integer", EndOfValue(bytes, 7070), [](F t) { return t.firstInteger.value; }, 7070},
+      {"second integer", EndOfValue(bytes, -3030), [](F t) { return t.secondInteger.value; }, -3030},
+      {"text", EndOfText(bytes, u"Hello cut"), [](F t) { return double(t.text.value.size()); }, 9},
+      {"font height", EndOfValue(bytes, 4040), [](F t) { return t.font.value.height; }, 4040},
+      {"font weight", EndOfValue(bytes, 4004u), [](F t) { return t.font.value.weight; }, 4004},
+      {"face", EndOfText(bytes, u"Serif Book"), [](F t) { return double(t.font.value.face.size()); }, 10},
+      // Until it is read the text has a key of its own.
+      {"image GUID", EndOfText(bytes, u"030405060708}"),
+       [](F t) { return SameGuid(t.imageGuid, kImage) ? 1.0 : 0.0; }, 1},
+      {"image name", EndOfText(bytes, u"hello.png"), [](F t) { return double(t.imageName.size()); }, 9},
+      {"centre x", EndOfValue(bytes, 120.5f), [](F t) { return t.centre.value.x; }, 120.5},
+      {"area height", EndOfValue(bytes, 5050u), [](F t) { return t.areaHeight.value; }, 5050},
+      {"area width", EndOfValue(bytes, 2020u), [](F t) { return t.areaWidth.value; }, 2020},
+      {"effect id", EndOfValue(bytes, kTextSpriteEffectId), [](F t) { return double(t.effectLink.id); },
+       double(kTextSpriteEffectId)},
+      {"sprite colour", EndOfValue(bytes, 0x203040u), [](F t) { return t.colour.value; }, 0x203040},
+      {"sprite speed", EndOfValue(bytes, 9191u), [](F t) { return t.spriteSpeed.value; }, 9191},
+  };
+  for (auto& f : own) fields.push_back(std::move(f));
+  RegisterTextObjectReaders();
+  test_support::ExpectCutsKeepWhatWasRead(bytes, fields);
+}
+
 TEST(TextSpriteReader, CutBlocksReadWithoutHarm) {
-  for (TextSpriteKind kind : {TextSpriteKind::kStatic, TextSpriteKind::kScrolling, TextSpriteKind::kLink}) {
-    const std::vector<std::uint8_t> whole = TextSpriteBytes(Sprite(kind));
-    for (std::size_t n = 0; n < whole.size(); n += 3) {
-      MemoryArchive in(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
-      RegisterTextObjectReaders();
-      std::unique_ptr<DS_ABObj_Constructor> object = ReadPolymorphic<DS_ABObj_Constructor>(in.ar());
-      EXPECT_EQ(in.Remaining(), 0u) << n;
-    }
+  using test_support::EndOfValue;
+  {
+    SCOPED_TRACE("still");
+    ExpectCutsOf<DS_StaticTextConstructor>(TextSpriteBytes(Marked(TextSpriteKind::kStatic)), {});
+  }
+  {
+    SCOPED_TRACE("scrolling");
+    const std::vector<std::uint8_t> bytes = TextSpriteBytes(Marked(TextSpriteKind::kScrolling));
+    using F = const DS_ScrollingTextConstructor&;
+    ExpectCutsOf<DS_ScrollingTextConstructor>(
+        bytes, {{"divisor", EndOfValue(bytes, 2525u), [](F t) { return t.divisor.value; }, 2525},
+                {"direction", EndOfValue(bytes, 3131), [](F t) { return t.direction.value; }, 3131},
+                {"image height", EndOfValue(bytes, 40.5f), [](F t) { return t.imageHeight; }, 40.5},
+                {"image width", EndOfValue(bytes, 150.5f), [](F t) { return t.imageWidth; }, 150.5}});
+  }
+  {
+    SCOPED_TRACE("link");
+    const std::vector<std::uint8_t> bytes = TextSpriteBytes(Marked(TextSpriteKind::kLink));
+    using F = const DS_TextLinkConstructor&;
+    ExpectCutsOf<DS_TextLinkConstructor>(
+        bytes, {{"target slide", EndOfValue(bytes, 4141u), [](F t) { return t.targetSlide.value; }, 4141}});
   }
 }
 
