@@ -407,7 +407,8 @@ TEST_F(D3DXFx2Effect, GettersAndSettersConvertBetweenNumberTypes) {
 }
 
 // A technique holding shaders is kept but invalid; the first valid one is current; an invalid
-// technique begins nothing. Creation fails only when no technique is valid.
+// technique still begins (Begin does not validate), its stage that cannot run setting no shader.
+// Creation fails only when no technique is valid.
 TEST_F(D3DXFx2Effect, TechniquesThatCannotRunAreInvalid) {
   ID3DXEffect* e = Create(SampleWithSelector().Write());
   ASSERT_NE(e, nullptr);
@@ -420,13 +421,18 @@ TEST_F(D3DXFx2Effect, TechniquesThatCannotRunAreInvalid) {
   EXPECT_STREQ(next, "Fixed");
   ASSERT_EQ(e->FindNextValidTechnique(next, &next), D3D_OK);
   EXPECT_STREQ(next, "Chosen");
-  ASSERT_EQ(e->FindNextValidTechnique(next, &next), D3D_OK);
+  ASSERT_EQ(e->FindNextValidTechnique(next, &next), S_FALSE);
   EXPECT_EQ(next, nullptr);
   ASSERT_EQ(e->SetTechnique("Shaded"), D3D_OK);
   UINT passes = 7;
-  EXPECT_EQ(e->Begin(&passes, 0), D3DERR_INVALIDCALL);
-  EXPECT_EQ(passes, 0u);
-  EXPECT_EQ(e->BeginPass(0), D3DERR_INVALIDCALL);
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  EXPECT_EQ(passes, 1u);
+  ASSERT_EQ(e->BeginPass(0), D3D_OK);
+  IDirect3DVertexShader9* vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
+  ASSERT_EQ(device_->GetVertexShader(&vs), D3D_OK);
+  EXPECT_EQ(vs, nullptr);
+  e->EndPass();
+  e->End();
   e->Release();
 
   Fx2Effect onlyShaders = SampleEffect();
@@ -963,8 +969,8 @@ TEST_F(D3DXFx2Effect, ConstantTablesPackParametersIntoRegisters) {
   e->Release();
 }
 
-// A technique whose pixel stage cannot run is invalid and draws nothing; the valid one beside it
-// is chosen at creation and draws the colour its preshader computes.
+// A technique whose pixel stage cannot run is invalid and draws with the fixed-function pixel
+// stage; the valid one beside it is chosen at creation and draws the colour its preshader computes.
 TEST_F(D3DXFx2Effect, InvalidTechniqueBesideAValidOne) {
   Fx2Effect fx;
   fx.objectCount = 3;
@@ -989,7 +995,9 @@ TEST_F(D3DXFx2Effect, InvalidTechniqueBesideAValidOne) {
     EXPECT_NEAR((Capture().Pixel(16, 16) >> 16) & 0xFF, level * 2 * 255, 2);
   }
   ASSERT_EQ(e->SetTechnique("Old"), D3D_OK);
-  EXPECT_EQ(e->Begin(nullptr, 0), D3DERR_INVALIDCALL);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  Draw(e, -1, 1);
+  EXPECT_TRUE(Near(Capture().Pixel(16, 16), 0xFFFFFFFF));  // the quad's white diffuse, unshaded
   e->Release();
 
   // Only the technique that cannot run: creation fails with its reason.
