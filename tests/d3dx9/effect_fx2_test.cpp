@@ -92,7 +92,7 @@ Fx2Effect SampleWithSelector() {
   return fx;
 }
 
-constexpr DWORD kAddressU = 165, kAddressV = 166, kMipFilter = 171;
+constexpr DWORD kAddressU = 165, kAddressV = 166, kMipFilter = 171, kStencilRef = 27;
 
 // The body of assembled text: its tokens between the version and the end token.
 std::vector<DWORD> Body(const std::string& text) {
@@ -567,18 +567,27 @@ TEST_F(D3DXFx2Effect, FixedFunctionPassSamplesASamplerParameter) {
   EXPECT_NE(error.find("names no sampler"), std::string::npos) << error;
 }
 
-// States bound to a parameter or to an expression take its value at BeginPass and again at
-// CommitChanges.
+// States bound to a parameter (or an element or member of one) or to an expression take its value
+// at BeginPass and again at CommitChanges.
 TEST_F(D3DXFx2Effect, StatesFollowParametersAndExpressions) {
   Fx2Effect fx;
   fx.parameters.push_back({Fx2Scalar("Colour", kFx2Int), {0xFF00FF00}});
   fx.parameters.push_back({Fx2Float("Level"), Fx2Floats({0.5f})});
+  fx.parameters.push_back({Fx2Float("Refs", 2), Fx2Floats({10, 20})});
+  Fx2Type masks;
+  masks.cls = kFx2Struct;
+  masks.name = "L";
+  masks.members = {Fx2Float("Power"), Fx2Float("Mask")};
+  fx.parameters.push_back({masks, Fx2Floats({8, 7})});
   fx.techniques.push_back({"T", {}, {{"P", {},
       {Fx2IntState(kFx2ColorOp, D3DTOP_SELECTARG1), Fx2IntState(kFx2ColorArg1, D3DTA_TFACTOR),
-       Fx2IntState(kFx2TextureFactor, 0), Fx2IntState(kFx2AlphaRef, 0), Fx2FloatState(kFx2FogStart, 0)}}}});
+       Fx2IntState(kFx2TextureFactor, 0), Fx2IntState(kFx2AlphaRef, 0), Fx2FloatState(kFx2FogStart, 0),
+       Fx2IntState(kStencilRef, 0), Fx2IntState(kFx2StencilMask, 0)}}}});
   fx.largeObjects = {{0, 0, 0, 2, 1, Fx2Name("Colour")},
                      {0, 0, 0, 3, 0, Fx2Bytes(ScaleExpression("Level", 255))},
-                     {0, 0, 0, 4, 0, Fx2Bytes(ScaleExpression("Level", -2))}};
+                     {0, 0, 0, 4, 0, Fx2Bytes(ScaleExpression("Level", -2))},
+                     {0, 0, 0, 5, 1, Fx2Name("Refs[1]")},
+                     {0, 0, 0, 6, 1, Fx2Name("L.Mask")}};
   ID3DXEffect* e = Create(fx.Write());
   ASSERT_NE(e, nullptr);
   Plain2D();
@@ -598,10 +607,14 @@ TEST_F(D3DXFx2Effect, StatesFollowParametersAndExpressions) {
   DWORD bits = RenderState(D3DRS_FOGSTART);
   std::memcpy(&fog, &bits, 4);
   EXPECT_EQ(fog, -1.0f);
+  EXPECT_EQ(RenderState(D3DRS_STENCILREF), 20u);
+  EXPECT_EQ(RenderState(D3DRS_STENCILMASK), 7u);
   device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left, sizeof(V));
   ASSERT_EQ(e->SetInt("Colour", INT(0xFFFF0000)), D3D_OK);
   ASSERT_EQ(e->SetFloat("Level", 1), D3D_OK);
+  ASSERT_EQ(e->SetFloat("Refs[1]", 30), D3D_OK);
   ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(RenderState(D3DRS_STENCILREF), 30u);
   EXPECT_EQ(RenderState(D3DRS_ALPHAREF), 255u);
   bits = RenderState(D3DRS_FOGSTART);
   std::memcpy(&fog, &bits, 4);
