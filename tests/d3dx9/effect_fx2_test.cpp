@@ -406,33 +406,14 @@ TEST_F(D3DXFx2Effect, GettersAndSettersConvertBetweenNumberTypes) {
   e->Release();
 }
 
-// A technique holding shaders is kept but invalid; the first valid one is current; an invalid
-// technique still begins (Begin does not validate), its stage that cannot run setting no shader.
-// Creation fails only when no technique is valid.
+// A technique holding a shader of the wrong stage is kept but invalid; the first valid one is
+// current. Creation fails only when no technique is valid. (Validity as real effects show it,
+// and the walk of FindNextValidTechnique, are in compiled_effects_test.cpp.)
 TEST_F(D3DXFx2Effect, TechniquesThatCannotRunAreInvalid) {
   ID3DXEffect* e = Create(SampleWithSelector().Write());
   ASSERT_NE(e, nullptr);
   EXPECT_STREQ(e->GetCurrentTechnique(), "Fixed");
-  EXPECT_EQ(e->ValidateTechnique("Fixed"), D3D_OK);
   EXPECT_EQ(e->ValidateTechnique("Shaded"), E_FAIL);
-  EXPECT_EQ(e->ValidateTechnique("Chosen"), D3D_OK);  // its array's shaders translate
-  D3DXHANDLE next = nullptr;
-  ASSERT_EQ(e->FindNextValidTechnique(nullptr, &next), D3D_OK);
-  EXPECT_STREQ(next, "Fixed");
-  ASSERT_EQ(e->FindNextValidTechnique(next, &next), D3D_OK);
-  EXPECT_STREQ(next, "Chosen");
-  ASSERT_EQ(e->FindNextValidTechnique(next, &next), S_FALSE);
-  EXPECT_EQ(next, nullptr);
-  ASSERT_EQ(e->SetTechnique("Shaded"), D3D_OK);
-  UINT passes = 7;
-  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
-  EXPECT_EQ(passes, 1u);
-  ASSERT_EQ(e->BeginPass(0), D3D_OK);
-  IDirect3DVertexShader9* vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
-  ASSERT_EQ(device_->GetVertexShader(&vs), D3D_OK);
-  EXPECT_EQ(vs, nullptr);
-  e->EndPass();
-  e->End();
   e->Release();
 
   Fx2Effect onlyShaders = SampleEffect();
@@ -836,6 +817,13 @@ TEST(Fx2Reader, HostileBytesFailWithAReason) {
       {"object id beyond the table", word(good, 8 + poolSize + 12, 3), "object id out of range"},
       {"five columns", with([](Fx2Effect* fx) { fx->parameters[3].type.columns = 5; }), "dimensions"},
       {"unknown state", with([](Fx2Effect* fx) { fx->techniques[1].passes[0].states[0].op = 179; }), "unknown state"},
+      {"the row naming no state", with([](Fx2Effect* fx) { fx->techniques[1].passes[0].states[0].op = 120; }),
+       "unknown state"},
+      {"state value beyond the registers",
+       with([](Fx2Effect* fx) {
+         fx->techniques[1].passes[0].states.push_back({148, 0, Fx2Matrix("", 1025, 1), std::vector<DWORD>(1025, 0)});
+       }),
+       "dimensions"},
       {"object of a missing state", with([](Fx2Effect* fx) { fx->largeObjects[2].state = 5; }), "does not exist"},
       {"structs nested too deeply",
        with([](Fx2Effect* fx) {
