@@ -8,7 +8,7 @@
 namespace {
 
 // Effect state-table rows the effect sets beyond those the writer names.
-constexpr DWORD kBlendOp = 67, kAddressU = 165, kAddressV = 166;
+constexpr DWORD kBlendOp = 75, kAddressU = 165, kAddressV = 166;
 
 }  // namespace
 

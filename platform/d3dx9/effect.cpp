@@ -144,9 +144,8 @@ class Effect final : public ComObject<ID3DXEffect> {
     stateParams_.resize(desc_.techniques.size());
     for (size_t t = 0; t < desc_.techniques.size(); ++t)
       for (const EffectPass& pass : desc_.techniques[t].passes) {
-        std::vector<int>& params = stateParams_[t].emplace_back();
-        for (const EffectState& s : pass.states)
-          params.push_back(s.source == StateSource::Parameter ? params_.TopLevel(s.parameter.c_str()) : -1);
+        std::vector<const ParamRef*>& params = stateParams_[t].emplace_back();
+        for (const EffectState& s : pass.states) params.push_back(StateParameter(s));
       }
   }
 
@@ -165,7 +164,7 @@ class Effect final : public ComObject<ID3DXEffect> {
     bound_.assign(desc_.techniques.size(), false);
     std::string firstError;
     for (size_t t = 0; t < desc_.techniques.size(); ++t)
-      if (Bind(t, &firstError)) return true;
+      if (Bind(t, &firstError) && Runs(t, firstError.empty() ? &firstError : nullptr)) return true;
     if (desc_.techniques.empty()) return true;
     *error = firstError;
     return false;
@@ -190,13 +189,32 @@ class Effect final : public ComObject<ID3DXEffect> {
     return valid_[t];
   }
 
-  // Whether technique t is valid, binding it first when it has not been; a lost device binds nothing yet.
-  bool Valid(size_t t) {
-    if (!bound_[t]) {
-      if (device_->TestCooperativeLevel() != D3D_OK) return false;
-      Bind(t, nullptr);
+  // Binds technique t when it has not been; false while a lost device binds nothing.
+  bool Bound(size_t t) {
+    if (bound_[t]) return true;
+    if (device_->TestCooperativeLevel() != D3D_OK) return false;
+    Bind(t, nullptr);
+    return true;
+  }
+
+  // Whether technique t is valid now: its passes bound, and each stage's shader, as its selector
+  // chooses it with the parameters as they are, one that runs.
+  bool Valid(size_t t) { return Bound(t) && valid_[t] && Runs(t, nullptr); }
+
+  // Whether the shaders the stages of bound technique t choose now can run; the first reason why not.
+  bool Runs(size_t t, std::string* why) {
+    for (size_t p = 0; p < passes_[t].size(); ++p) {
+      for (StageBinding* stage : {&passes_[t][p].vertex, &passes_[t][p].pixel}) {
+        if (stage->shaders.empty()) continue;
+        const int choice = Choose(*stage);
+        if (choice >= 0 && stage->shaders[choice].error.empty()) continue;
+        if (why)
+          *why = "technique " + desc_.techniques[t].name + " pass " + std::to_string(p) + ": " +
+                 (choice < 0 ? std::string("the shader index falls outside its array") : stage->shaders[choice].error);
+        return false;
+      }
     }
-    return valid_[t];
+    return true;
   }
 
   HRESULT GetDesc(D3DXEFFECT_DESC* d) override {
@@ -231,21 +249,21 @@ class Effect final : public ComObject<ID3DXEffect> {
     if (!ref || ref->shape->kind != ParamKind::Struct || ref->shape->elements) return nullptr;
     return params_.Child(*ref, index);
   }
+  // A name is a path: "b[0]", "f.e", and through a parameter's annotations "c@d", "i@k[0].j";
+  // under a parent, a member's name (a NULL name gives the parent).
   D3DXHANDLE GetParameterByName(D3DXHANDLE parent, LPCSTR name) override {
-    if (!name) return nullptr;
     if (!parent) {
-      const ParamRef* ref = params_.Find(name);
-      return ref && ref->param >= 0 ? ref->handle : nullptr;
+      const ParamRef* ref = name ? params_.Find(name) : nullptr;
+      return ref ? ref->handle : nullptr;
     }
     const ParamRef* ref = params_.Find(parent);
-    if (!ref || ref->param < 0) return nullptr;
-    const std::string path = ref->ownName + "." + name;
-    const ParamRef* member = params_.Find(path.c_str());
+    if (!ref || !name) return ref ? ref->handle : nullptr;
+    const ParamRef* member = params_.Walk(*ref, std::string(".") + name);
     return member ? member->handle : nullptr;
   }
   D3DXHANDLE GetParameterElement(D3DXHANDLE h, UINT index) override {
     const ParamRef* ref = params_.Find(h);
-    if (!ref || ref->param < 0 || !ref->shape->elements) return nullptr;
+    if (!ref || !ref->shape->elements) return nullptr;
     return params_.Child(*ref, index);
   }
   D3DXHANDLE GetTechnique(UINT index) override {
@@ -255,8 +273,9 @@ class Effect final : public ComObject<ID3DXEffect> {
     const int i = Technique(name);
     return i < 0 ? nullptr : desc_.techniques[i].name.c_str();
   }
+  // A NULL handle describes the first technique.
   HRESULT GetTechniqueDesc(D3DXHANDLE h, D3DXTECHNIQUE_DESC* d) override {
-    const int i = Technique(h);
+    const int i = h ? Technique(h) : desc_.techniques.empty() ? -1 : 0;
     if (i < 0 || !d) return D3DERR_INVALIDCALL;
     const EffectTechnique& t = desc_.techniques[i];
     *d = {t.name.c_str(), static_cast<UINT>(t.passes.size()), static_cast<UINT>(t.annotations.size())};
@@ -403,15 +422,16 @@ class Effect final : public ComObject<ID3DXEffect> {
     for (size_t t = from + 1; t < desc_.techniques.size(); ++t)
       if (Valid(t)) {
         *next = desc_.techniques[t].name.c_str();
-        break;
+        return S_OK;
       }
-    return S_OK;
+    return S_FALSE;
   }
 
-  // An invalid technique begins nothing: no pass of it draws.
+  // Begin does not validate: a stage whose shader cannot run sets none and draws with the
+  // fixed-function stage.
   HRESULT Begin(UINT* passes, DWORD flags) override {
     if (passes) *passes = 0;
-    if (current_ < 0 || began_ || !Valid(static_cast<size_t>(current_))) return D3DERR_INVALIDCALL;
+    if (current_ < 0 || began_ || !Bound(static_cast<size_t>(current_))) return D3DERR_INVALIDCALL;
     began_ = true;
     saved_.clear();
     savedTextures_.clear();
@@ -433,10 +453,14 @@ class Effect final : public ComObject<ID3DXEffect> {
     if (!began_ || activePass_ >= 0 || pass >= desc_.techniques[current_].passes.size()) return D3DERR_INVALIDCALL;
     activePass_ = static_cast<int>(pass);
     PassBinding& binding = passes_[current_][pass];
-    // Shader stages and their constants first: the pass's own shader-constant states win.
+    // Shader stages and their constants first: the pass's own shader-constant states win. A
+    // selector's index outside its array sets no shader and begins no pass.
     if (binding.shaders) {
-      SendStage(binding.vertex, true, true);
-      SendStage(binding.pixel, false, true);
+      const bool vertexChosen = SendStage(binding.vertex, true, true);
+      if (!(SendStage(binding.pixel, false, true) && vertexChosen)) {
+        activePass_ = -1;
+        return E_FAIL;
+      }
     }
     const std::vector<EffectState>& states = desc_.techniques[current_].passes[pass].states;
     for (size_t s = 0; s < states.size(); ++s) ApplyState(states[s], stateParams_[current_][pass][s]);
@@ -557,13 +581,10 @@ class Effect final : public ComObject<ID3DXEffect> {
     return t < 0 ? nullptr : &desc_.techniques[t].annotations;
   }
 
-  // A pass stage's bytecode, for the inspection calls: its own, or its parameter's first.
+  // A pass stage's bytecode, for the inspection calls: its own, or the parameter element's it names.
   const DWORD* Function(const PassShader& stage) const {
     int shader = stage.shader;
-    if (stage.source == PassShader::Source::Parameter) {
-      const int p = params_.TopLevel(stage.parameter.c_str());
-      if (p >= 0 && !desc_.parameters[p].shaders.empty()) shader = desc_.parameters[p].shaders[0];
-    }
+    if (stage.source == PassShader::Source::Parameter && !ShaderAtPath(desc_, stage.parameter, &shader)) shader = -1;
     return shader < 0 ? nullptr : desc_.shaders[shader].tokens.data();
   }
 
@@ -642,19 +663,26 @@ class Effect final : public ComObject<ID3DXEffect> {
     }
   }
 
+  // The parameter, element or member a state's value follows ("camera", "arr[0]", "s.member").
+  const ParamRef* StateParameter(const EffectState& s) const {
+    if (s.source != StateSource::Parameter) return nullptr;
+    const ParamRef* ref = params_.Find(s.parameter.c_str());
+    return ref && ref->param >= 0 && ref->shape->Numeric() ? ref : nullptr;
+  }
+
   // The value a state takes now: its parameter's or its expression's, run in double.
-  void Evaluate(const EffectState& s, int param, StateValue* out) {
+  void Evaluate(const EffectState& s, const ParamRef* param, StateValue* out) {
     if (s.source == StateSource::Parameter) {
-      if (param < 0) return;
-      const EffectParam& p = desc_.parameters[param];
+      if (!param) return;
+      const EffectParam& p = *param->shape;
       out->count = std::min<size_t>(16, NumbersOf(p));
-      if (p.rows > 1 && p.Numeric()) {  // a matrix, as rows
+      if (p.rows > 1) {  // a matrix, as rows
         D3DXMATRIX m;
-        params_.GetMatrix(*params_.Find(params_.Handle(param)), 0, &m);
+        params_.GetMatrix(*param, 0, &m);
         std::memcpy(out->numbers, &m, sizeof m);
         out->count = 16;
       } else {
-        std::copy_n(params_.Numbers(param), out->count, out->numbers);
+        std::copy_n(params_.Values(*param), out->count, out->numbers);
       }
     } else {
       Expression& e = expressions_[s.expression];
@@ -698,7 +726,7 @@ class Effect final : public ComObject<ID3DXEffect> {
     }
   }
 
-  void ApplyState(const EffectState& s, int param) {
+  void ApplyState(const EffectState& s, const ParamRef* param) {
     if (s.source == StateSource::Literal) {
       ApplyValue(s, s.value, s.numbers.data(), s.numbers.size());
       return;
@@ -786,32 +814,38 @@ class Effect final : public ComObject<ID3DXEffect> {
     }
   }
 
-  // The shader a stage runs now: its one shader, or the array element its selector picks.
-  size_t Choose(const StageBinding& stage) {
+  // The shader a stage runs now: its one shader, or the array element its selector picks; -1
+  // when the index falls outside the array.
+  int Choose(const StageBinding& stage) {
     if (stage.selector < 0) return 0;
     Expression& e = expressions_[stage.selector];
     const Preshader& code = desc_.expressions[stage.selector];
     FillInputs(code, e.params, &e.tables);
     RunPreshader(code, &e.tables);
     const double v = e.tables.output.empty() ? 0.0 : e.tables.output[0];
-    const double last = double(stage.shaders.size() - 1);
-    return v >= 0 && v <= last ? size_t(v) : v > last ? size_t(last) : 0;  // NaN and negatives: the first
+    return v >= 0 && v < double(stage.shaders.size()) ? int(v) : -1;  // NaN too falls outside
   }
 
   // Sets a stage's shader and sends its constants. At BeginPass, and when the selector picks
   // another shader, the whole files go to the device (which drops registers it holds already);
   // otherwise only the registers of parameters changed since the shader last sent.
-  void SendStage(StageBinding& stage, bool vertex, bool begin) {
+  // False when the stage's selector chose outside its array.
+  bool SendStage(StageBinding& stage, bool vertex, bool begin) {
     IDirect3DDevice9* d = device_.get();
     if (stage.shaders.empty()) {
       if (begin) vertex ? d->SetVertexShader(nullptr) : d->SetPixelShader(nullptr);
-      return;
+      return true;
     }
-    const size_t choice = Choose(stage);
+    const int choice = Choose(stage);
+    const bool whole = begin || choice != stage.chosen;
+    stage.chosen = choice;
+    // No shader (outside the array, an unset element, one that cannot run): the fixed-function stage.
+    if (choice < 0 || !(vertex ? stage.shaders[choice].vertex.get() != nullptr : stage.shaders[choice].pixel.get() != nullptr)) {
+      if (whole) vertex ? d->SetVertexShader(nullptr) : d->SetPixelShader(nullptr);
+      return choice >= 0;
+    }
     ShaderBinding& s = stage.shaders[choice];
-    const bool whole = begin || int(choice) != stage.chosen;
     if (whole) vertex ? d->SetVertexShader(s.vertex.get()) : d->SetPixelShader(s.pixel.get());
-    stage.chosen = int(choice);
     for (const RegisterBinding& b : s.constants) {
       if (s.packed && params_.Version(b.param) <= s.seen) continue;
       Pack(b, &s);
@@ -827,10 +861,11 @@ class Effect final : public ComObject<ID3DXEffect> {
     }
     s.packed = true;
     s.seen = params_.Clock();
-    if (!whole) return;
+    if (!whole) return true;
     SendRegisters(s, vertex, kSetFloat, 0, UINT(s.floats.size() / 4));
     SendRegisters(s, vertex, kSetInt, 0, UINT(s.ints.size() / 4));
     SendRegisters(s, vertex, kSetBool, 0, UINT(s.bools.size()));
+    return true;
   }
 
   bool PreshaderChanged(const ShaderBinding& s) const {
@@ -1034,7 +1069,8 @@ class Effect final : public ComObject<ID3DXEffect> {
   std::vector<int> ints_;
   std::vector<D3DMATRIX> matrices_;
   std::vector<Expression> expressions_;
-  std::vector<std::vector<std::vector<int>>> stateParams_;  // [technique][pass][state]: the parameter a state follows
+  // [technique][pass][state]: the parameter, element or member a state follows
+  std::vector<std::vector<std::vector<const ParamRef*>>> stateParams_;
   std::vector<std::vector<PassBinding>> passes_;
   std::vector<bool> valid_;
   std::vector<bool> bound_;  // per technique: its passes bound (valid_ then holds the outcome)

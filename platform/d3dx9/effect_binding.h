@@ -61,9 +61,13 @@ struct ShaderBinding {
   UINT preshaderFirst = 0, preshaderCount = 0;  // the c# registers the preshader writes
   std::uint64_t seen = 0;  // parameters of a later version are packed again
   bool packed = false;
+  // Why the shader cannot run; such a shader, like an array's unset element, sets no shader.
+  std::string error;
 };
 
-// A stage of a pass: its one shader, or the element of a shader array a selector chooses.
+// A stage of a pass: its one shader, or the elements of a shader array a selector chooses from.
+// The pass can run while the shader it sets now can: one without a shader object (NULL, an unset
+// element) runs with the fixed-function stage; a selector's index outside the array cannot run.
 struct StageBinding {
   std::vector<ShaderBinding> shaders;  // empty: the stage is fixed-function
   int selector = -1;                   // EffectDesc::expressions index

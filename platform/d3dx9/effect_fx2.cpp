@@ -19,6 +19,9 @@ namespace {
 constexpr DWORD kNone = 0xFFFFFFFF;
 constexpr int kMaxTypeDepth = 8;  // nested structs
 constexpr DWORD kMaxDim = 4;
+// A state's value is not bounded like a parameter's: N x 1 values of up to a shader stage's
+// float registers (a transform is 16 x 1, four constant registers 16 x 1).
+constexpr size_t kMaxStateNumbers = 4 * 256;
 
 // D3DXPARAMETER_TYPE values as stored.
 enum : DWORD {
@@ -121,7 +124,8 @@ class Reader {
     return true;
   }
 
-  bool ReadType(DWORD offset, TypeDef* t, int depth) {
+  // A typedef; `state` reads a state value's, whose numeric dimensions are bounded apart.
+  bool ReadType(DWORD offset, TypeDef* t, int depth, bool state = false) {
     if (depth > kMaxTypeDepth) return Fail("types nested too deeply");
     if (!Spend(64)) return false;
     DWORD nameOffset, semanticOffset;
@@ -142,7 +146,9 @@ class Reader {
         // A vector stores its columns first; scalars and matrices their rows first.
         t->rows = t->cls == D3DXPC_VECTOR ? b : a;
         t->columns = t->cls == D3DXPC_VECTOR ? a : b;
-        if (t->rows < 1 || t->rows > kMaxDim || t->columns < 1 || t->columns > kMaxDim) return Fail("bad type dimensions");
+        const bool bounded = state ? t->rows >= 1 && t->columns >= 1 && size_t(t->rows) * t->columns <= kMaxStateNumbers
+                                   : t->rows >= 1 && t->rows <= kMaxDim && t->columns >= 1 && t->columns <= kMaxDim;
+        if (!bounded) return Fail("bad type dimensions");
         if (t->type != kBool && t->type != kInt && t->type != kFloat) return Fail("numeric class of a non-numeric type");
         typeEnd_ = offset + 28;
         return true;
@@ -294,14 +300,14 @@ class Reader {
 
   bool StateFields(DWORD op, DWORD index, DWORD typeOffset, DWORD valueOffset, EffectState* s,
                    std::vector<StoredState>* stored) {
-    if (op >= std::size(kFx2States)) return Fail("unknown state operation " + std::to_string(op));
+    if (op >= std::size(kFx2States) || op == kFx2UnusedState) return Fail("unknown state operation " + std::to_string(op));
     const Fx2StateRow& row = kFx2States[op];
     s->kind = row.kind;
     s->state = row.state;
     s->index = index;
     s->isFloat = row.isFloat;
     TypeDef t;
-    if (!ReadType(typeOffset, &t, 0)) return false;
+    if (!ReadType(typeOffset, &t, 0, true)) return false;
     StoredState st{s, t.type};
     if (t.cls == D3DXPC_OBJECT) {
       // Sampler[n] = sampler: its value is a sampler of its own; the sampler parameter it names
@@ -319,7 +325,16 @@ class Reader {
       if (!PoolU32(valueOffset, &raw)) return Fail("value beyond the pool");
       if (!Spend(NumbersOf(t) * 4 * std::max<DWORD>(1, t.elements)) || !Numbers(t, &valueOffset, &numbers)) return false;
       if (numbers.empty()) return Fail("state without a value");
-      if (t.cls == D3DXPC_MATRIX_COLUMNS) {  // transforms are set as rows
+      const bool constant = row.kind == StateKind::VertexShaderConstant || row.kind == StateKind::PixelShaderConstant;
+      if (t.cls == D3DXPC_MATRIX_COLUMNS && constant) {
+        // Registers of a columns-class value are its columns: register k holds column k's first
+        // four numbers; the registers its count of numbers reaches beyond its columns are zero.
+        const size_t registers = (numbers.size() + 3) / 4;
+        std::vector<float> columns(registers * 4, 0.0f);
+        for (size_t k = 0; k < std::min<size_t>(registers, t.columns); ++k)
+          for (size_t l = 0; l < std::min<size_t>(4, t.rows); ++l) columns[k * 4 + l] = numbers[k * t.rows + l];
+        numbers.swap(columns);
+      } else if (t.cls == D3DXPC_MATRIX_COLUMNS) {  // transforms are set as rows
         std::vector<float> rows(numbers.size());
         for (DWORD r = 0; r < t.rows; ++r)
           for (DWORD c = 0; c < t.columns; ++c) rows[r * t.columns + c] = numbers[c * t.rows + r];
@@ -525,7 +540,8 @@ class Reader {
       out_->expressions.push_back(std::move(p));
       return true;
     }
-    if (o.usage != kUsageRaw || o.data.size() % 4 || o.data.empty()) return Fail("shader object malformed");
+    if (o.data.empty()) return true;  // NULL: no shader
+    if ((o.usage != kUsageRaw && o.usage != kNone) || o.data.size() % 4) return Fail("shader object malformed");
     out->source = PassShader::Source::Shader;
     out->shader = Shader(st.object);
     return true;
@@ -544,8 +560,10 @@ class Reader {
         auto it = objects_.find(po.ids[e]);
         if (it == objects_.end()) continue;
         if (po.param->kind == ParamKind::String) po.param->strings[e] = NameOf(it->second.data);
+        // A shader parameter's bytecode sits in either object list; an empty object is no shader.
+        const Object& o = it->second;
         if ((po.param->kind == ParamKind::VertexShader || po.param->kind == ParamKind::PixelShader) &&
-            it->second.usage == kUsageRaw && !it->second.data.empty() && it->second.data.size() % 4 == 0)
+            (o.usage == kUsageRaw || o.usage == kNone) && !o.data.empty() && o.data.size() % 4 == 0)
           po.param->shaders[e] = Shader(po.ids[e]);
       }
     }

@@ -52,10 +52,17 @@ ParamTable::ParamTable(const EffectDesc& desc) {
     std::copy_n(p.value.begin(), std::min(p.value.size(), NumbersOf(p)), numbers_.begin() + offsets_[i]);
     Add(p.name, static_cast<int>(i), &p, 0, false);
   }
-  // Elements and members after all top-level parameters, so that names find those first.
+  for (const EffectParam& p : desc.parameters) AddAnnotations(p.annotations, p.name + "@");
+  for (const EffectTechnique& t : desc.techniques) {
+    AddAnnotations(t.annotations, "");
+    for (const EffectPass& pass : t.passes) AddAnnotations(pass.annotations, "");
+  }
+  // Elements and members after all top-level parameters, so that names find those first; an
+  // annotation's are part of that annotation's value.
   for (size_t r = 0; r < refs_.size(); ++r) {
     const EffectParam& shape = *refs_[r].shape;
     const std::string name = r < n ? desc.parameters[r].name : refs_[r].ownName;
+    const size_t before = refs_.size();
     if (shape.elements > 0) {
       const size_t per = shape.Numeric() || shape.kind == ParamKind::Struct ? NumbersOf(shape) / shape.elements : 1;
       for (UINT e = 0; e < shape.elements; ++e) {
@@ -69,11 +76,7 @@ ParamTable::ParamTable(const EffectDesc& desc) {
         first += NumbersOf(m);
       }
     }
-  }
-  for (const EffectParam& p : desc.parameters) AddAnnotations(p.annotations);
-  for (const EffectTechnique& t : desc.techniques) {
-    AddAnnotations(t.annotations);
-    for (const EffectPass& pass : t.passes) AddAnnotations(pass.annotations);
+    for (size_t c = before; c < refs_.size(); ++c) refs_[c].annotation = refs_[r].annotation;
   }
 }
 
@@ -99,20 +102,54 @@ int ParamTable::Add(std::string name, int param, const EffectParam* shape, size_
   // A top-level parameter's handle is its name in the effect's model, as the text form always gave.
   ref.handle = static_cast<size_t>(index) < offsets_.size() ? shape->name.c_str() : ref.ownName.c_str();
   byHandle_.emplace(ref.handle, index);
-  byName_.emplace(ref.ownName, index);
+  // Annotations' elements and members are found by walking from their annotation.
+  if (param >= 0) byName_.emplace(ref.ownName, index);
   return index;
 }
 
-void ParamTable::AddAnnotations(const std::vector<EffectParam>& list) {
+// A parameter's annotations are named "parameter@annotation", a technique's or pass's by their own name.
+void ParamTable::AddAnnotations(const std::vector<EffectParam>& list, const std::string& prefix) {
   std::vector<int>& refs = annotations_[&list];
   for (const EffectParam& a : list) {
     const int index = static_cast<int>(refs_.size());
     ParamRef& ref = refs_.emplace_back();
+    ref.ownName = prefix + a.name;
     ref.shape = ref.annotation = &a;
-    ref.handle = a.name.c_str();
+    ref.handle = ref.ownName.c_str();
     byHandle_.emplace(ref.handle, index);
     refs.push_back(index);
   }
+}
+
+const ParamRef* ParamTable::Walk(const ParamRef& from, std::string_view path) const {
+  const ParamRef* ref = &from;
+  while (!path.empty()) {
+    if (path[0] == '[') {  // [k]: an array's element
+      const size_t close = path.find(']');
+      if (close == std::string_view::npos || close < 2 || close > 10 || !ref->shape->elements) return nullptr;
+      size_t k = 0;
+      for (size_t i = 1; i < close; ++i) {
+        if (path[i] < '0' || path[i] > '9') return nullptr;
+        k = k * 10 + size_t(path[i] - '0');
+      }
+      if (k >= ref->children.size()) return nullptr;
+      ref = &refs_[ref->children[k]];
+      path.remove_prefix(close + 1);
+    } else if (path[0] == '.') {  // .m: a struct's member
+      const size_t end = std::min(path.find_first_of(".[", 1), path.size());
+      const std::string_view member = path.substr(1, end - 1);
+      if (member.empty() || ref->shape->elements || ref->shape->kind != ParamKind::Struct) return nullptr;
+      const ParamRef* found = nullptr;
+      for (int c : ref->children)
+        if (refs_[c].shape->name == member) found = &refs_[c];
+      if (!found) return nullptr;
+      ref = found;
+      path.remove_prefix(end);
+    } else {
+      return nullptr;
+    }
+  }
+  return ref;
 }
 
 const ParamRef* ParamTable::Find(D3DXHANDLE h) const {
@@ -122,7 +159,22 @@ const ParamRef* ParamTable::Find(D3DXHANDLE h) const {
   for (size_t i = 0; i < top; ++i)
     if (refs_[i].handle == h) return &refs_[i];
   if (auto it = byHandle_.find(h); it != byHandle_.end()) return &refs_[it->second];
-  if (auto it = byName_.find(std::string_view(h)); it != byName_.end()) return &refs_[it->second];
+  const std::string_view name(h);
+  if (auto it = byName_.find(name); it != byName_.end()) return &refs_[it->second];
+  // "parameter@annotation" with the annotation's path ("g@h[0]", "i@k[0].j").
+  const size_t at = name.find('@');
+  if (at == std::string_view::npos) return nullptr;
+  auto it = byName_.find(name.substr(0, at));
+  if (it == byName_.end() || static_cast<size_t>(it->second) >= offsets_.size()) return nullptr;
+  return Annotated(refs_[it->second].shape->annotations, name.substr(at + 1));
+}
+
+const ParamRef* ParamTable::Annotated(const std::vector<EffectParam>& list, std::string_view path) const {
+  auto it = annotations_.find(&list);
+  if (it == annotations_.end()) return nullptr;
+  const std::string_view name = path.substr(0, std::min(path.find_first_of(".["), path.size()));
+  for (int r : it->second)
+    if (refs_[r].annotation->name == name) return Walk(refs_[r], path.substr(name.size()));
   return nullptr;
 }
 
@@ -138,11 +190,8 @@ D3DXHANDLE ParamTable::Annotation(const std::vector<EffectParam>& list, UINT ind
 }
 
 D3DXHANDLE ParamTable::AnnotationByName(const std::vector<EffectParam>& list, LPCSTR name) const {
-  auto it = annotations_.find(&list);
-  if (!name || it == annotations_.end()) return nullptr;
-  for (int r : it->second)
-    if (refs_[r].annotation->name == name) return refs_[r].handle;
-  return nullptr;
+  const ParamRef* ref = name ? Annotated(list, name) : nullptr;
+  return ref ? ref->handle : nullptr;
 }
 
 const float* ParamTable::Values(const ParamRef& ref) const {
@@ -150,7 +199,9 @@ const float* ParamTable::Values(const ParamRef& ref) const {
 }
 
 size_t ParamTable::Available(const ParamRef& ref) const {
-  return ref.param >= 0 ? NumbersOf(*ref.shape) : ref.annotation->value.size();
+  if (ref.param >= 0) return NumbersOf(*ref.shape);
+  const size_t size = ref.annotation->value.size();
+  return std::min(NumbersOf(*ref.shape), size - std::min(ref.first, size));
 }
 
 bool ParamTable::Put(const ParamRef& ref, size_t k, float v) {

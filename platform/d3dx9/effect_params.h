@@ -38,8 +38,11 @@ class ParamTable {
   ParamTable(const ParamTable&) = delete;
   ParamTable& operator=(const ParamTable&) = delete;
 
-  // A handle this table handed out, or the name of a parameter, element or member.
+  // A handle this table handed out, or the name of a parameter, element or member, or of a
+  // parameter's annotation ("c@d", "g@h[0]", "i@k[0].j").
   const ParamRef* Find(D3DXHANDLE h) const;
+  // What a path from a handle names: "[k]" an element, ".m" a member, in turn; null when none.
+  const ParamRef* Walk(const ParamRef& from, std::string_view path) const;
   // Index of the top-level parameter a handle or name gives, or -1.
   int TopLevel(D3DXHANDLE h) const;
   D3DXHANDLE Handle(size_t param) const { return refs_[param].handle; }
@@ -48,6 +51,7 @@ class ParamTable {
   }
   // Annotations of a parameter, technique or pass, by the annotation list they came from.
   D3DXHANDLE Annotation(const std::vector<EffectParam>& list, UINT index) const;
+  // By name or path ("h[0]", "k[0].j").
   D3DXHANDLE AnnotationByName(const std::vector<EffectParam>& list, LPCSTR name) const;
 
   HRESULT SetNumbers(const ParamRef& ref, const float* v, size_t count);
@@ -69,7 +73,8 @@ class ParamTable {
 
  private:
   int Add(std::string name, int param, const EffectParam* shape, size_t first, bool element);
-  void AddAnnotations(const std::vector<EffectParam>& list);
+  void AddAnnotations(const std::vector<EffectParam>& list, const std::string& prefix);
+  const ParamRef* Annotated(const std::vector<EffectParam>& list, std::string_view path) const;
   bool Put(const ParamRef& ref, size_t k, float v);
 
   std::deque<ParamRef> refs_;  // top-level parameters first, in order; stable addresses

@@ -83,7 +83,7 @@ bool BindConstants(const EffectDesc& desc, const EffectShader& shader, bool vert
 // Translates one shader of the effect into a device shader object with its bindings.
 bool BindShader(IDirect3DDevice9* device, const EffectDesc& desc, int index, bool vertex, ShaderBinding* out,
                 PassBinding* pass, std::string* error) {
-  if (index < 0 || size_t(index) >= desc.shaders.size()) {
+  if (size_t(index) >= desc.shaders.size()) {
     *error = "a shader stage names no shader";
     return false;
   }
@@ -117,28 +117,61 @@ bool BindStage(IDirect3DDevice9* device, const EffectDesc& desc, const PassShade
   switch (code.source) {
     case PassShader::Source::None: return true;
     case PassShader::Source::Shader: shaders.push_back(code.shader); break;
-    case PassShader::Source::Parameter:
+    case PassShader::Source::Parameter: {
+      int shader = -1;
+      if (!ShaderAtPath(desc, code.parameter, &shader)) {
+        *error = "shader parameter " + code.parameter + " holds no shader";
+        return false;
+      }
+      shaders.push_back(shader);
+      break;
+    }
     case PassShader::Source::Selector: {
       const int param = ParameterNamed(desc, code.parameter);
       if (param < 0 || desc.parameters[param].shaders.empty()) {
         *error = "shader parameter " + code.parameter + " holds no shader";
         return false;
       }
-      const std::vector<int>& all = desc.parameters[param].shaders;
-      if (code.source == PassShader::Source::Parameter) shaders.push_back(all[0]);
-      else shaders = all;
-      out->selector = code.source == PassShader::Source::Selector ? code.selector : -1;
+      shaders = desc.parameters[param].shaders;
+      out->selector = code.selector;
       break;
     }
   }
+  // A shader that does not translate keeps its reason: the pass cannot run while it is chosen.
   out->shaders.resize(shaders.size());
-  for (size_t i = 0; i < shaders.size(); ++i)
-    if (!BindShader(device, desc, shaders[i], vertex, &out->shaders[i], pass, error)) return false;
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    ShaderBinding& s = out->shaders[i];
+    if (shaders[i] >= 0 && !BindShader(device, desc, shaders[i], vertex, &s, pass, &s.error)) {
+      std::string why = std::move(s.error);
+      s = ShaderBinding{};
+      s.error = why.empty() ? "the shader cannot run" : std::move(why);
+    }
+  }
   pass->shaders = true;
   return true;
 }
 
 }  // namespace
+
+bool ShaderAtPath(const EffectDesc& desc, const std::string& path, int* shader) {
+  const size_t open = path.find('[');
+  size_t element = 0;
+  if (open != std::string::npos) {
+    // name[k]: digits and the closing bracket end the path.
+    if (open + 2 >= path.size() || path.back() != ']') return false;
+    for (size_t k = open + 1; k + 1 < path.size(); ++k) {
+      if (path[k] < '0' || path[k] > '9' || element > 0xFFFFFF) return false;
+      element = element * 10 + size_t(path[k] - '0');
+    }
+  }
+  const int param = ParameterNamed(desc, path.substr(0, open));
+  if (param < 0) return false;
+  const EffectParam& p = desc.parameters[param];
+  if (p.kind != ParamKind::VertexShader && p.kind != ParamKind::PixelShader) return false;
+  if (element >= p.shaders.size()) return false;
+  *shader = p.shaders[element];
+  return true;
+}
 
 bool BindFx2Pass(IDirect3DDevice9* device, const EffectDesc& desc, const EffectPass& pass, PassBinding* out,
                  std::string* error) {

@@ -1,7 +1,7 @@
-// The compiled effect's state table: a stored state's operation number is its row here. Rows
-// 0-102 are the render states in their type's declaration order (not their values), then the
-// texture stage states, the fixed-function blocks, shaders and their constants, textures and
-// the sampler states.
+// The compiled effect's state table: a stored state's operation number is its row here, in the
+// effect compiler's own order (neither the render states' values nor their declaration order):
+// rows 0-102 the render states, then the texture stage states, the fixed-function blocks,
+// shaders and their constants, textures and the sampler states. Row 120 names no state.
 #pragma once
 
 #include "platform/d3d9/d3d9types.h"
@@ -17,6 +17,8 @@ enum : DWORD {
 };
 // A shader constant state's register file.
 enum : DWORD { kConstantF, kConstantB, kConstantI };
+// The row that names no state.
+constexpr DWORD kFx2UnusedState = 120;
 // Sampler[n] = sampler: every state of a sampler on stage n.
 constexpr DWORD kWholeSampler = 0xFFFFFFFF;
 
@@ -66,93 +68,93 @@ inline constexpr Fx2StateRow kFx2States[] = {
     {StateKind::Render, D3DRS_WRAP5, false},  // 36
     {StateKind::Render, D3DRS_WRAP6, false},  // 37
     {StateKind::Render, D3DRS_WRAP7, false},  // 38
-    {StateKind::Render, D3DRS_CLIPPING, false},  // 39
-    {StateKind::Render, D3DRS_LIGHTING, false},  // 40
-    {StateKind::Render, D3DRS_AMBIENT, false},  // 41
-    {StateKind::Render, D3DRS_FOGVERTEXMODE, false},  // 42
-    {StateKind::Render, D3DRS_COLORVERTEX, false},  // 43
-    {StateKind::Render, D3DRS_LOCALVIEWER, false},  // 44
-    {StateKind::Render, D3DRS_NORMALIZENORMALS, false},  // 45
-    {StateKind::Render, D3DRS_DIFFUSEMATERIALSOURCE, false},  // 46
-    {StateKind::Render, D3DRS_SPECULARMATERIALSOURCE, false},  // 47
-    {StateKind::Render, D3DRS_AMBIENTMATERIALSOURCE, false},  // 48
-    {StateKind::Render, D3DRS_EMISSIVEMATERIALSOURCE, false},  // 49
-    {StateKind::Render, D3DRS_VERTEXBLEND, false},  // 50
-    {StateKind::Render, D3DRS_CLIPPLANEENABLE, false},  // 51
-    {StateKind::Render, D3DRS_POINTSIZE, true},  // 52
-    {StateKind::Render, D3DRS_POINTSIZE_MIN, true},  // 53
-    {StateKind::Render, D3DRS_POINTSPRITEENABLE, false},  // 54
-    {StateKind::Render, D3DRS_POINTSCALEENABLE, false},  // 55
-    {StateKind::Render, D3DRS_POINTSCALE_A, true},  // 56
-    {StateKind::Render, D3DRS_POINTSCALE_B, true},  // 57
-    {StateKind::Render, D3DRS_POINTSCALE_C, true},  // 58
-    {StateKind::Render, D3DRS_MULTISAMPLEANTIALIAS, false},  // 59
-    {StateKind::Render, D3DRS_MULTISAMPLEMASK, false},  // 60
-    {StateKind::Render, D3DRS_PATCHEDGESTYLE, false},  // 61
-    {StateKind::Render, D3DRS_DEBUGMONITORTOKEN, false},  // 62
-    {StateKind::Render, D3DRS_POINTSIZE_MAX, true},  // 63
-    {StateKind::Render, D3DRS_INDEXEDVERTEXBLENDENABLE, false},  // 64
-    {StateKind::Render, D3DRS_COLORWRITEENABLE, false},  // 65
-    {StateKind::Render, D3DRS_TWEENFACTOR, true},  // 66
-    {StateKind::Render, D3DRS_BLENDOP, false},  // 67
-    {StateKind::Render, D3DRS_POSITIONDEGREE, false},  // 68
-    {StateKind::Render, D3DRS_NORMALDEGREE, false},  // 69
-    {StateKind::Render, D3DRS_SCISSORTESTENABLE, false},  // 70
-    {StateKind::Render, D3DRS_SLOPESCALEDEPTHBIAS, true},  // 71
-    {StateKind::Render, D3DRS_ANTIALIASEDLINEENABLE, false},  // 72
-    {StateKind::Render, D3DRS_MINTESSELLATIONLEVEL, true},  // 73
-    {StateKind::Render, D3DRS_MAXTESSELLATIONLEVEL, true},  // 74
-    {StateKind::Render, D3DRS_ADAPTIVETESS_X, true},  // 75
-    {StateKind::Render, D3DRS_ADAPTIVETESS_Y, true},  // 76
-    {StateKind::Render, D3DRS_ADAPTIVETESS_Z, true},  // 77
-    {StateKind::Render, D3DRS_ADAPTIVETESS_W, true},  // 78
-    {StateKind::Render, D3DRS_ENABLEADAPTIVETESSELLATION, false},  // 79
-    {StateKind::Render, D3DRS_TWOSIDEDSTENCILMODE, false},  // 80
-    {StateKind::Render, D3DRS_CCW_STENCILFAIL, false},  // 81
-    {StateKind::Render, D3DRS_CCW_STENCILZFAIL, false},  // 82
-    {StateKind::Render, D3DRS_CCW_STENCILPASS, false},  // 83
-    {StateKind::Render, D3DRS_CCW_STENCILFUNC, false},  // 84
-    {StateKind::Render, D3DRS_COLORWRITEENABLE1, false},  // 85
-    {StateKind::Render, D3DRS_COLORWRITEENABLE2, false},  // 86
-    {StateKind::Render, D3DRS_COLORWRITEENABLE3, false},  // 87
-    {StateKind::Render, D3DRS_BLENDFACTOR, false},  // 88
-    {StateKind::Render, D3DRS_SRGBWRITEENABLE, false},  // 89
-    {StateKind::Render, D3DRS_DEPTHBIAS, true},  // 90
-    {StateKind::Render, D3DRS_WRAP8, false},  // 91
-    {StateKind::Render, D3DRS_WRAP9, false},  // 92
-    {StateKind::Render, D3DRS_WRAP10, false},  // 93
-    {StateKind::Render, D3DRS_WRAP11, false},  // 94
-    {StateKind::Render, D3DRS_WRAP12, false},  // 95
-    {StateKind::Render, D3DRS_WRAP13, false},  // 96
-    {StateKind::Render, D3DRS_WRAP14, false},  // 97
-    {StateKind::Render, D3DRS_WRAP15, false},  // 98
+    {StateKind::Render, D3DRS_WRAP8, false},  // 39
+    {StateKind::Render, D3DRS_WRAP9, false},  // 40
+    {StateKind::Render, D3DRS_WRAP10, false},  // 41
+    {StateKind::Render, D3DRS_WRAP11, false},  // 42
+    {StateKind::Render, D3DRS_WRAP12, false},  // 43
+    {StateKind::Render, D3DRS_WRAP13, false},  // 44
+    {StateKind::Render, D3DRS_WRAP14, false},  // 45
+    {StateKind::Render, D3DRS_WRAP15, false},  // 46
+    {StateKind::Render, D3DRS_CLIPPING, false},  // 47
+    {StateKind::Render, D3DRS_LIGHTING, false},  // 48
+    {StateKind::Render, D3DRS_AMBIENT, false},  // 49
+    {StateKind::Render, D3DRS_FOGVERTEXMODE, false},  // 50
+    {StateKind::Render, D3DRS_COLORVERTEX, false},  // 51
+    {StateKind::Render, D3DRS_LOCALVIEWER, false},  // 52
+    {StateKind::Render, D3DRS_NORMALIZENORMALS, false},  // 53
+    {StateKind::Render, D3DRS_DIFFUSEMATERIALSOURCE, false},  // 54
+    {StateKind::Render, D3DRS_SPECULARMATERIALSOURCE, false},  // 55
+    {StateKind::Render, D3DRS_AMBIENTMATERIALSOURCE, false},  // 56
+    {StateKind::Render, D3DRS_EMISSIVEMATERIALSOURCE, false},  // 57
+    {StateKind::Render, D3DRS_VERTEXBLEND, false},  // 58
+    {StateKind::Render, D3DRS_CLIPPLANEENABLE, false},  // 59
+    {StateKind::Render, D3DRS_POINTSIZE, true},  // 60
+    {StateKind::Render, D3DRS_POINTSIZE_MIN, true},  // 61
+    {StateKind::Render, D3DRS_POINTSIZE_MAX, true},  // 62
+    {StateKind::Render, D3DRS_POINTSPRITEENABLE, false},  // 63
+    {StateKind::Render, D3DRS_POINTSCALEENABLE, false},  // 64
+    {StateKind::Render, D3DRS_POINTSCALE_A, true},  // 65
+    {StateKind::Render, D3DRS_POINTSCALE_B, true},  // 66
+    {StateKind::Render, D3DRS_POINTSCALE_C, true},  // 67
+    {StateKind::Render, D3DRS_MULTISAMPLEANTIALIAS, false},  // 68
+    {StateKind::Render, D3DRS_MULTISAMPLEMASK, false},  // 69
+    {StateKind::Render, D3DRS_PATCHEDGESTYLE, false},  // 70
+    {StateKind::Render, D3DRS_DEBUGMONITORTOKEN, false},  // 71
+    {StateKind::Render, D3DRS_INDEXEDVERTEXBLENDENABLE, false},  // 72
+    {StateKind::Render, D3DRS_COLORWRITEENABLE, false},  // 73
+    {StateKind::Render, D3DRS_TWEENFACTOR, true},  // 74
+    {StateKind::Render, D3DRS_BLENDOP, false},  // 75
+    {StateKind::Render, D3DRS_POSITIONDEGREE, false},  // 76
+    {StateKind::Render, D3DRS_NORMALDEGREE, false},  // 77
+    {StateKind::Render, D3DRS_SCISSORTESTENABLE, false},  // 78
+    {StateKind::Render, D3DRS_SLOPESCALEDEPTHBIAS, true},  // 79
+    {StateKind::Render, D3DRS_ANTIALIASEDLINEENABLE, false},  // 80
+    {StateKind::Render, D3DRS_MINTESSELLATIONLEVEL, true},  // 81
+    {StateKind::Render, D3DRS_MAXTESSELLATIONLEVEL, true},  // 82
+    {StateKind::Render, D3DRS_ADAPTIVETESS_X, true},  // 83
+    {StateKind::Render, D3DRS_ADAPTIVETESS_Y, true},  // 84
+    {StateKind::Render, D3DRS_ADAPTIVETESS_Z, true},  // 85
+    {StateKind::Render, D3DRS_ADAPTIVETESS_W, true},  // 86
+    {StateKind::Render, D3DRS_ENABLEADAPTIVETESSELLATION, false},  // 87
+    {StateKind::Render, D3DRS_TWOSIDEDSTENCILMODE, false},  // 88
+    {StateKind::Render, D3DRS_CCW_STENCILFAIL, false},  // 89
+    {StateKind::Render, D3DRS_CCW_STENCILZFAIL, false},  // 90
+    {StateKind::Render, D3DRS_CCW_STENCILPASS, false},  // 91
+    {StateKind::Render, D3DRS_CCW_STENCILFUNC, false},  // 92
+    {StateKind::Render, D3DRS_COLORWRITEENABLE1, false},  // 93
+    {StateKind::Render, D3DRS_COLORWRITEENABLE2, false},  // 94
+    {StateKind::Render, D3DRS_COLORWRITEENABLE3, false},  // 95
+    {StateKind::Render, D3DRS_BLENDFACTOR, false},  // 96
+    {StateKind::Render, D3DRS_SRGBWRITEENABLE, false},  // 97
+    {StateKind::Render, D3DRS_DEPTHBIAS, true},  // 98
     {StateKind::Render, D3DRS_SEPARATEALPHABLENDENABLE, false},  // 99
     {StateKind::Render, D3DRS_SRCBLENDALPHA, false},  // 100
     {StateKind::Render, D3DRS_DESTBLENDALPHA, false},  // 101
     {StateKind::Render, D3DRS_BLENDOPALPHA, false},  // 102
     {StateKind::TextureStage, D3DTSS_COLOROP, false},  // 103
-    {StateKind::TextureStage, D3DTSS_COLORARG1, false},  // 104
-    {StateKind::TextureStage, D3DTSS_COLORARG2, false},  // 105
-    {StateKind::TextureStage, D3DTSS_ALPHAOP, false},  // 106
-    {StateKind::TextureStage, D3DTSS_ALPHAARG1, false},  // 107
-    {StateKind::TextureStage, D3DTSS_ALPHAARG2, false},  // 108
-    {StateKind::TextureStage, D3DTSS_BUMPENVMAT00, true},  // 109
-    {StateKind::TextureStage, D3DTSS_BUMPENVMAT01, true},  // 110
-    {StateKind::TextureStage, D3DTSS_BUMPENVMAT10, true},  // 111
-    {StateKind::TextureStage, D3DTSS_BUMPENVMAT11, true},  // 112
-    {StateKind::TextureStage, D3DTSS_TEXCOORDINDEX, false},  // 113
-    {StateKind::TextureStage, D3DTSS_BUMPENVLSCALE, true},  // 114
-    {StateKind::TextureStage, D3DTSS_BUMPENVLOFFSET, true},  // 115
-    {StateKind::TextureStage, D3DTSS_TEXTURETRANSFORMFLAGS, false},  // 116
-    {StateKind::TextureStage, D3DTSS_COLORARG0, false},  // 117
-    {StateKind::TextureStage, D3DTSS_ALPHAARG0, false},  // 118
-    {StateKind::TextureStage, D3DTSS_RESULTARG, false},  // 119
-    {StateKind::TextureStage, D3DTSS_CONSTANT, false},  // 120
+    {StateKind::TextureStage, D3DTSS_COLORARG0, false},  // 104
+    {StateKind::TextureStage, D3DTSS_COLORARG1, false},  // 105
+    {StateKind::TextureStage, D3DTSS_COLORARG2, false},  // 106
+    {StateKind::TextureStage, D3DTSS_ALPHAOP, false},  // 107
+    {StateKind::TextureStage, D3DTSS_ALPHAARG0, false},  // 108
+    {StateKind::TextureStage, D3DTSS_ALPHAARG1, false},  // 109
+    {StateKind::TextureStage, D3DTSS_ALPHAARG2, false},  // 110
+    {StateKind::TextureStage, D3DTSS_RESULTARG, false},  // 111
+    {StateKind::TextureStage, D3DTSS_BUMPENVMAT00, true},  // 112
+    {StateKind::TextureStage, D3DTSS_BUMPENVMAT01, true},  // 113
+    {StateKind::TextureStage, D3DTSS_BUMPENVMAT10, true},  // 114
+    {StateKind::TextureStage, D3DTSS_BUMPENVMAT11, true},  // 115
+    {StateKind::TextureStage, D3DTSS_TEXCOORDINDEX, false},  // 116
+    {StateKind::TextureStage, D3DTSS_BUMPENVLSCALE, true},  // 117
+    {StateKind::TextureStage, D3DTSS_BUMPENVLOFFSET, true},  // 118
+    {StateKind::TextureStage, D3DTSS_TEXTURETRANSFORMFLAGS, false},  // 119
+    {StateKind::Render, 0, false},  // 120: no state, refused by the reader
     {StateKind::NPatchMode, 0, true},  // 121 NPatchMode
     {StateKind::FVF, 0, false},  // 122 FVF
-    {StateKind::Transform, D3DTS_WORLD, true},  // 123 WorldTransform[n]
+    {StateKind::Transform, D3DTS_PROJECTION, true},  // 123 ProjectionTransform
     {StateKind::Transform, D3DTS_VIEW, true},  // 124 ViewTransform
-    {StateKind::Transform, D3DTS_PROJECTION, true},  // 125 ProjectionTransform
+    {StateKind::Transform, D3DTS_WORLD, true},  // 125 WorldTransform[n]
     {StateKind::Transform, D3DTS_TEXTURE0, true},  // 126 TextureTransform[n]
     {StateKind::Material, kMaterialDiffuse, true},  // 127 MaterialDiffuse
     {StateKind::Material, kMaterialAmbient, true},  // 128 MaterialAmbient

@@ -92,7 +92,7 @@ Fx2Effect SampleWithSelector() {
   return fx;
 }
 
-constexpr DWORD kAddressU = 165, kAddressV = 166, kMipFilter = 171;
+constexpr DWORD kAddressU = 165, kAddressV = 166, kMipFilter = 171, kStencilRef = 27;
 
 // The body of assembled text: its tokens between the version and the end token.
 std::vector<DWORD> Body(const std::string& text) {
@@ -406,27 +406,14 @@ TEST_F(D3DXFx2Effect, GettersAndSettersConvertBetweenNumberTypes) {
   e->Release();
 }
 
-// A technique holding shaders is kept but invalid; the first valid one is current; an invalid
-// technique begins nothing. Creation fails only when no technique is valid.
+// A technique holding a shader of the wrong stage is kept but invalid; the first valid one is
+// current. Creation fails only when no technique is valid. (Validity as real effects show it,
+// and the walk of FindNextValidTechnique, are in compiled_effects_test.cpp.)
 TEST_F(D3DXFx2Effect, TechniquesThatCannotRunAreInvalid) {
   ID3DXEffect* e = Create(SampleWithSelector().Write());
   ASSERT_NE(e, nullptr);
   EXPECT_STREQ(e->GetCurrentTechnique(), "Fixed");
-  EXPECT_EQ(e->ValidateTechnique("Fixed"), D3D_OK);
   EXPECT_EQ(e->ValidateTechnique("Shaded"), E_FAIL);
-  EXPECT_EQ(e->ValidateTechnique("Chosen"), D3D_OK);  // its array's shaders translate
-  D3DXHANDLE next = nullptr;
-  ASSERT_EQ(e->FindNextValidTechnique(nullptr, &next), D3D_OK);
-  EXPECT_STREQ(next, "Fixed");
-  ASSERT_EQ(e->FindNextValidTechnique(next, &next), D3D_OK);
-  EXPECT_STREQ(next, "Chosen");
-  ASSERT_EQ(e->FindNextValidTechnique(next, &next), D3D_OK);
-  EXPECT_EQ(next, nullptr);
-  ASSERT_EQ(e->SetTechnique("Shaded"), D3D_OK);
-  UINT passes = 7;
-  EXPECT_EQ(e->Begin(&passes, 0), D3DERR_INVALIDCALL);
-  EXPECT_EQ(passes, 0u);
-  EXPECT_EQ(e->BeginPass(0), D3DERR_INVALIDCALL);
   e->Release();
 
   Fx2Effect onlyShaders = SampleEffect();
@@ -561,18 +548,27 @@ TEST_F(D3DXFx2Effect, FixedFunctionPassSamplesASamplerParameter) {
   EXPECT_NE(error.find("names no sampler"), std::string::npos) << error;
 }
 
-// States bound to a parameter or to an expression take its value at BeginPass and again at
-// CommitChanges.
+// States bound to a parameter (or an element or member of one) or to an expression take its value
+// at BeginPass and again at CommitChanges.
 TEST_F(D3DXFx2Effect, StatesFollowParametersAndExpressions) {
   Fx2Effect fx;
   fx.parameters.push_back({Fx2Scalar("Colour", kFx2Int), {0xFF00FF00}});
   fx.parameters.push_back({Fx2Float("Level"), Fx2Floats({0.5f})});
+  fx.parameters.push_back({Fx2Float("Refs", 2), Fx2Floats({10, 20})});
+  Fx2Type masks;
+  masks.cls = kFx2Struct;
+  masks.name = "L";
+  masks.members = {Fx2Float("Power"), Fx2Float("Mask")};
+  fx.parameters.push_back({masks, Fx2Floats({8, 7})});
   fx.techniques.push_back({"T", {}, {{"P", {},
       {Fx2IntState(kFx2ColorOp, D3DTOP_SELECTARG1), Fx2IntState(kFx2ColorArg1, D3DTA_TFACTOR),
-       Fx2IntState(kFx2TextureFactor, 0), Fx2IntState(kFx2AlphaRef, 0), Fx2FloatState(kFx2FogStart, 0)}}}});
+       Fx2IntState(kFx2TextureFactor, 0), Fx2IntState(kFx2AlphaRef, 0), Fx2FloatState(kFx2FogStart, 0),
+       Fx2IntState(kStencilRef, 0), Fx2IntState(kFx2StencilMask, 0)}}}});
   fx.largeObjects = {{0, 0, 0, 2, 1, Fx2Name("Colour")},
                      {0, 0, 0, 3, 0, Fx2Bytes(ScaleExpression("Level", 255))},
-                     {0, 0, 0, 4, 0, Fx2Bytes(ScaleExpression("Level", -2))}};
+                     {0, 0, 0, 4, 0, Fx2Bytes(ScaleExpression("Level", -2))},
+                     {0, 0, 0, 5, 1, Fx2Name("Refs[1]")},
+                     {0, 0, 0, 6, 1, Fx2Name("L.Mask")}};
   ID3DXEffect* e = Create(fx.Write());
   ASSERT_NE(e, nullptr);
   Plain2D();
@@ -592,10 +588,14 @@ TEST_F(D3DXFx2Effect, StatesFollowParametersAndExpressions) {
   DWORD bits = RenderState(D3DRS_FOGSTART);
   std::memcpy(&fog, &bits, 4);
   EXPECT_EQ(fog, -1.0f);
+  EXPECT_EQ(RenderState(D3DRS_STENCILREF), 20u);
+  EXPECT_EQ(RenderState(D3DRS_STENCILMASK), 7u);
   device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left, sizeof(V));
   ASSERT_EQ(e->SetInt("Colour", INT(0xFFFF0000)), D3D_OK);
   ASSERT_EQ(e->SetFloat("Level", 1), D3D_OK);
+  ASSERT_EQ(e->SetFloat("Refs[1]", 30), D3D_OK);
   ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(RenderState(D3DRS_STENCILREF), 30u);
   EXPECT_EQ(RenderState(D3DRS_ALPHAREF), 255u);
   bits = RenderState(D3DRS_FOGSTART);
   std::memcpy(&fog, &bits, 4);
@@ -817,6 +817,13 @@ TEST(Fx2Reader, HostileBytesFailWithAReason) {
       {"object id beyond the table", word(good, 8 + poolSize + 12, 3), "object id out of range"},
       {"five columns", with([](Fx2Effect* fx) { fx->parameters[3].type.columns = 5; }), "dimensions"},
       {"unknown state", with([](Fx2Effect* fx) { fx->techniques[1].passes[0].states[0].op = 179; }), "unknown state"},
+      {"the row naming no state", with([](Fx2Effect* fx) { fx->techniques[1].passes[0].states[0].op = 120; }),
+       "unknown state"},
+      {"state value beyond the registers",
+       with([](Fx2Effect* fx) {
+         fx->techniques[1].passes[0].states.push_back({148, 0, Fx2Matrix("", 1025, 1), std::vector<DWORD>(1025, 0)});
+       }),
+       "dimensions"},
       {"object of a missing state", with([](Fx2Effect* fx) { fx->largeObjects[2].state = 5; }), "does not exist"},
       {"structs nested too deeply",
        with([](Fx2Effect* fx) {
@@ -963,8 +970,8 @@ TEST_F(D3DXFx2Effect, ConstantTablesPackParametersIntoRegisters) {
   e->Release();
 }
 
-// A technique whose pixel stage cannot run is invalid and draws nothing; the valid one beside it
-// is chosen at creation and draws the colour its preshader computes.
+// A technique whose pixel stage cannot run is invalid and draws with the fixed-function pixel
+// stage; the valid one beside it is chosen at creation and draws the colour its preshader computes.
 TEST_F(D3DXFx2Effect, InvalidTechniqueBesideAValidOne) {
   Fx2Effect fx;
   fx.objectCount = 3;
@@ -989,7 +996,9 @@ TEST_F(D3DXFx2Effect, InvalidTechniqueBesideAValidOne) {
     EXPECT_NEAR((Capture().Pixel(16, 16) >> 16) & 0xFF, level * 2 * 255, 2);
   }
   ASSERT_EQ(e->SetTechnique("Old"), D3D_OK);
-  EXPECT_EQ(e->Begin(nullptr, 0), D3DERR_INVALIDCALL);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  Draw(e, -1, 1);
+  EXPECT_TRUE(Near(Capture().Pixel(16, 16), 0xFFFFFFFF));  // the quad's white diffuse, unshaded
   e->Release();
 
   // Only the technique that cannot run: creation fails with its reason.

@@ -178,7 +178,7 @@ TEST_F(D3DXEffect, HandlesUnknownNamesAndValues) {
   D3DXHANDLE next = nullptr;
   EXPECT_EQ(e->FindNextValidTechnique(inverse, &next), D3D_OK);
   EXPECT_STREQ(next, "Textured");
-  EXPECT_EQ(e->FindNextValidTechnique(e->GetTechniqueByName("TwoPasses"), &next), D3D_OK);
+  EXPECT_EQ(e->FindNextValidTechnique(e->GetTechniqueByName("TwoPasses"), &next), S_FALSE);  // the walk ends
   EXPECT_EQ(next, nullptr);
   UINT passes = 0;
   EXPECT_EQ(e->SetTechnique("TwoPasses"), D3D_OK);

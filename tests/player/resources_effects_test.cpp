@@ -5,6 +5,7 @@
 #include "platform/win/windows.h"
 #include "player/resources/resource_tables.h"
 #include "tests/player/resources_fixture.h"
+#include "tools/compiled_effect.h"
 
 namespace {
 
@@ -74,6 +75,37 @@ TEST_F(StoreTest, LeavingASlideTakesItsTargetsFromTheEffects) {
   effect->Release();
   image->Release();
   target->Release();
+}
+
+// The embedded project's compiled picture effect, from its stored record: valid, its pass sets the blending it
+// stores (by the effect compiler's state numbers) and its pixel shader.
+TEST_F(StoreTest, TheEmbeddedProjectsCompiledEffectRuns) {
+  const std::vector<std::uint8_t> bytes = CompiledPictureEffect();
+  StoredResource record;
+  record.SetData(bytes.data(), static_cast<DWORD>(bytes.size()));
+  const DS_HLSLEffectFile stored(u"no_effects_here.dll", kCompiledPictureEffectId);
+  Tables().storedByteRecords[LinkKey(stored)].push_back(record);
+  ID3DXEffect* effect = store_->GetEffect(stored);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->ValidateTechnique("Blend_Normal"), D3D_OK);
+  ASSERT_EQ(effect->SetTechnique("Blend_Normal"), D3D_OK);
+  device_->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_MAX);
+  ASSERT_EQ(effect->Begin(nullptr, 0), D3D_OK);
+  ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+  DWORD value = 0;
+  device_->GetRenderState(D3DRS_BLENDOP, &value);
+  EXPECT_EQ(value, DWORD(D3DBLENDOP_ADD));
+  device_->GetRenderState(D3DRS_SRCBLEND, &value);
+  EXPECT_EQ(value, DWORD(D3DBLEND_SRCALPHA));
+  device_->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+  EXPECT_EQ(value, DWORD(TRUE));
+  IDirect3DPixelShader9* shader = nullptr;
+  ASSERT_EQ(device_->GetPixelShader(&shader), D3D_OK);
+  EXPECT_NE(shader, nullptr);
+  if (shader) shader->Release();
+  effect->EndPass();
+  effect->End();
+  effect->Release();
 }
 
 TEST_F(StoreTest, StoredEffectUsesTheLastRecordAndRetriesFailures) {
