@@ -1,0 +1,444 @@
+// Parameters of effects and constant tables the platform's compiler wrote (tests/data/compiled_effects), set and
+// read through every call of the effect interface, with the values the platform's runtime gives: the
+// expectations of test_effect_parameter_value and its helpers, test_effect_setvalue_object,
+// test_effect_skip_constants and test_effect_get_pass_desc (Wine's dlls/d3dx9_36/tests/effect.c) and of the
+// registerset_* tables (shader.c), transcribed as tables and rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/d3dx9/d3dx9.h"
+#include "tests/d3d9/device_fixture.h"
+#include "tests/d3dx9/compiled_files.h"
+#include "tests/support/fx2_writer.h"
+
+namespace {
+
+// What GetParameterDesc gives for a parameter, and where its value starts in the blob (in DWORDs).
+struct ParamCase {
+  const char* name;
+  D3DXPARAMETER_CLASS cls;
+  D3DXPARAMETER_TYPE type;
+  UINT rows, columns, elements, bytes, offset;
+};
+
+// The shapes of test_effect_parameter_value_result_float and _int (effect.c): both blobs lay out the same
+// 42 parameters at the same offsets, named "f..." in one and "i..." in the other.
+struct Shape {
+  const char* suffix;
+  D3DXPARAMETER_CLASS cls;
+  UINT rows, columns, elements, offset;
+};
+constexpr D3DXPARAMETER_CLASS S = D3DXPC_SCALAR, V = D3DXPC_VECTOR, M = D3DXPC_MATRIX_ROWS;
+const Shape kShapes[] = {
+    {"", S, 1, 1, 0, 10},      {"1", V, 1, 1, 0, 20},     {"2", V, 1, 2, 0, 30},     {"3", V, 1, 3, 0, 41},
+    {"4", V, 1, 4, 0, 53},     {"11", M, 1, 1, 0, 66},    {"12", M, 1, 2, 0, 76},    {"13", M, 1, 3, 0, 87},
+    {"14", M, 1, 4, 0, 99},    {"21", M, 2, 1, 0, 112},   {"22", M, 2, 2, 0, 123},   {"23", M, 2, 3, 0, 136},
+    {"24", M, 2, 4, 0, 151},   {"31", M, 3, 1, 0, 168},   {"32", M, 3, 2, 0, 180},   {"33", M, 3, 3, 0, 195},
+    {"34", M, 3, 4, 0, 213},   {"41", M, 4, 1, 0, 234},   {"42", M, 4, 2, 0, 247},   {"43", M, 4, 3, 0, 264},
+    {"44", M, 4, 4, 0, 285},   {"_2", S, 1, 1, 2, 310},   {"1_2", V, 1, 1, 2, 321},  {"2_2", V, 1, 2, 2, 333},
+    {"3_2", V, 1, 3, 2, 347},  {"4_2", V, 1, 4, 2, 363},  {"11_2", M, 1, 1, 2, 381}, {"12_2", M, 1, 2, 2, 393},
+    {"13_2", M, 1, 3, 2, 407}, {"14_2", M, 1, 4, 2, 423}, {"21_2", M, 2, 1, 2, 441}, {"22_2", M, 2, 2, 2, 455},
+    {"23_2", M, 2, 3, 2, 473}, {"24_2", M, 2, 4, 2, 495}, {"31_2", M, 3, 1, 2, 521}, {"32_2", M, 3, 2, 2, 537},
+    {"33_2", M, 3, 3, 2, 559}, {"34_2", M, 3, 4, 2, 587}, {"41_2", M, 4, 1, 2, 621}, {"42_2", M, 4, 2, 2, 639},
+    {"43_2", M, 4, 3, 2, 665}, {"44_2", M, 4, 4, 2, 699},
+};
+
+// test_effect_parameter_value_result_special: float vectors beyond [0, 1], for the colour conversions.
+const ParamCase kSpecial[] = {
+    {"f3", V, D3DXPT_FLOAT, 1, 3, 0, 12, 10},    {"f3min", V, D3DXPT_FLOAT, 1, 3, 0, 12, 22},
+    {"f3max", V, D3DXPT_FLOAT, 1, 3, 0, 12, 35}, {"f4", V, D3DXPT_FLOAT, 1, 4, 0, 16, 48},
+    {"f4min", V, D3DXPT_FLOAT, 1, 4, 0, 16, 61}, {"f4max", V, D3DXPT_FLOAT, 1, 4, 0, 16, 75},
+};
+
+// test_effect_parameter_value_result_object: the stored object types as the platform reports them.
+const ParamCase kObjects[] = {
+    {"s", D3DXPC_OBJECT, D3DXPT_STRING, 0, 0, 0, sizeof(void*), 0},
+    {"s_2", D3DXPC_OBJECT, D3DXPT_STRING, 0, 0, 2, 2 * sizeof(void*), 0},
+    {"tex", D3DXPC_OBJECT, D3DXPT_TEXTURE2D, 0, 0, 0, sizeof(void*), 0},
+    {"v", D3DXPC_OBJECT, D3DXPT_VERTEXSHADER, 0, 0, 0, sizeof(void*), 0},
+    {"v_2", D3DXPC_OBJECT, D3DXPT_VERTEXSHADER, 0, 0, 2, 2 * sizeof(void*), 0},
+    {"p", D3DXPC_OBJECT, D3DXPT_PIXELSHADER, 0, 0, 0, sizeof(void*), 0},
+    {"p_2", D3DXPC_OBJECT, D3DXPT_PIXELSHADER, 0, 0, 2, 2 * sizeof(void*), 0},
+};
+
+constexpr DWORD kFill = 0xABABABAB;  // what the calls must leave alone
+constexpr UINT kRoom = 48;           // room for any value here (whole matrices of the largest array)
+
+float F(DWORD w) {
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+DWORD W(float f) {
+  DWORD w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+bool CloseFloats(float a, float b) {
+  std::int32_t x, y;
+  std::memcpy(&x, &a, 4);
+  std::memcpy(&y, &b, 4);
+  if (x < 0) x = INT32_MIN - x;
+  if (y < 0) y = INT32_MIN - y;
+  return std::llabs(std::int64_t(x) - y) <= 512;
+}
+
+// The rules of the platform, as its tests give them: how a stored word of a type reads as each kind.
+INT AsInt(D3DXPARAMETER_TYPE type, DWORD w) { return type == D3DXPT_FLOAT ? INT(F(w)) : INT(w); }
+float AsFloat(D3DXPARAMETER_TYPE type, DWORD w) { return type == D3DXPT_FLOAT ? F(w) : float(INT(w)); }
+// A value of kind `from` stored into a parameter of `type`.
+DWORD Stored(D3DXPARAMETER_TYPE type, DWORD w, D3DXPARAMETER_TYPE from) {
+  if (type == D3DXPT_BOOL) return w != 0;
+  if (type == D3DXPT_FLOAT) return W(AsFloat(from, w));
+  return DWORD(AsInt(from, w));
+}
+
+bool Numeric(const ParamCase& c) { return c.cls == S || c.cls == V || c.cls == M; }
+bool Single(const ParamCase& c) { return Numeric(c) && !c.elements && c.rows == 1 && c.columns == 1; }
+// A float vector of three or four, or such a column, takes and gives an int as a D3DCOLOR.
+bool Colour(const ParamCase& c) {
+  return !c.elements && c.type == D3DXPT_FLOAT &&
+         ((c.cls == V && c.columns != 2) || (c.cls == M && c.rows != 2 && c.columns == 1)) && !Single(c);
+}
+bool ColourInt(const ParamCase& c) { return !c.elements && (c.cls == S || c.cls == V) && c.type == D3DXPT_INT && c.bytes == 4; }
+DWORD Byte(float v) { return DWORD(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); }
+
+class CompiledParams : public d3d9_test::DeviceTest {
+ protected:
+  ID3DXEffect* Create(const std::vector<std::uint8_t>& bytes, DWORD flags = 0) {
+    ID3DXEffect* e = nullptr;
+    EXPECT_EQ(D3DXCreateEffect(device_, bytes.data(), UINT(bytes.size()), nullptr, nullptr, flags, nullptr, &e, nullptr),
+              D3D_OK);
+    return e;
+  }
+
+  // Every getter on a parameter whose words should be `value`.
+  void CheckGetters(ID3DXEffect* e, D3DXHANDLE h, const ParamCase& c, const DWORD* value) {
+    const UINT n = c.bytes / 4;
+    DWORD out[kRoom];
+    auto untouched = [&](UINT from) {
+      for (UINT k = from; k < kRoom; ++k)
+        if (out[k] != kFill) return false;
+      return true;
+    };
+    std::fill_n(out, kRoom, kFill);
+    if (Numeric(c)) {
+      ASSERT_EQ(e->GetValue(h, out, c.bytes), D3D_OK);
+      for (UINT k = 0; k < n; ++k) EXPECT_EQ(out[k], value[k]) << "GetValue " << k;
+      EXPECT_TRUE(untouched(n));
+    }
+
+    std::fill_n(out, kRoom, kFill);
+    EXPECT_EQ(e->GetBool(h, reinterpret_cast<BOOL*>(out)), Single(c) ? D3D_OK : D3DERR_INVALIDCALL) << "GetBool";
+    EXPECT_EQ(out[0], Single(c) ? DWORD(value[0] != 0) : kFill) << "GetBool";
+    std::fill_n(out, kRoom, kFill);
+    EXPECT_EQ(e->GetBoolArray(h, reinterpret_cast<BOOL*>(out), n), Numeric(c) ? D3D_OK : D3DERR_INVALIDCALL);
+    for (UINT k = 0; Numeric(c) && k < n; ++k) EXPECT_EQ(out[k], DWORD(value[k] != 0)) << "GetBoolArray " << k;
+    EXPECT_TRUE(untouched(Numeric(c) ? n : 0)) << "GetBoolArray";
+
+    std::fill_n(out, kRoom, kFill);
+    const HRESULT intResult = e->GetInt(h, reinterpret_cast<INT*>(out));
+    if (Single(c)) {
+      EXPECT_EQ(intResult, D3D_OK);
+      EXPECT_EQ(INT(out[0]), AsInt(c.type, value[0])) << "GetInt";
+    } else if (Colour(c)) {
+      EXPECT_EQ(intResult, D3D_OK);
+      DWORD colour = Byte(F(value[2])) | Byte(F(value[1])) << 8 | Byte(F(value[0])) << 16;
+      if (c.rows * c.columns > 3) colour |= Byte(F(value[3])) << 24;
+      EXPECT_EQ(out[0], colour) << "GetInt of a colour";
+    } else {
+      EXPECT_EQ(intResult, D3DERR_INVALIDCALL) << "GetInt";
+      EXPECT_EQ(out[0], kFill);
+    }
+    std::fill_n(out, kRoom, kFill);
+    EXPECT_EQ(e->GetIntArray(h, reinterpret_cast<INT*>(out), n), Numeric(c) ? D3D_OK : D3DERR_INVALIDCALL);
+    for (UINT k = 0; Numeric(c) && k < n; ++k) EXPECT_EQ(INT(out[k]), AsInt(c.type, value[k])) << "GetIntArray " << k;
+    EXPECT_TRUE(untouched(Numeric(c) ? n : 0)) << "GetIntArray";
+
+    std::fill_n(out, kRoom, kFill);
+    EXPECT_EQ(e->GetFloat(h, reinterpret_cast<float*>(out)), Single(c) ? D3D_OK : D3DERR_INVALIDCALL);
+    if (Single(c)) EXPECT_TRUE(CloseFloats(F(out[0]), AsFloat(c.type, value[0]))) << "GetFloat";
+    else EXPECT_EQ(out[0], kFill);
+    std::fill_n(out, kRoom, kFill);
+    EXPECT_EQ(e->GetFloatArray(h, reinterpret_cast<float*>(out), n), Numeric(c) ? D3D_OK : D3DERR_INVALIDCALL);
+    for (UINT k = 0; Numeric(c) && k < n; ++k)
+      EXPECT_TRUE(CloseFloats(F(out[k]), AsFloat(c.type, value[k]))) << "GetFloatArray " << k;
+    EXPECT_TRUE(untouched(Numeric(c) ? n : 0)) << "GetFloatArray";
+
+    // GetVector: a single int as a D3DCOLOR, scalars and vectors as they are, the rest refused.
+    std::fill_n(out, kRoom, kFill);
+    const HRESULT vectorResult = e->GetVector(h, reinterpret_cast<D3DXVECTOR4*>(out));
+    if (ColourInt(c)) {
+      EXPECT_EQ(vectorResult, D3D_OK);
+      EXPECT_EQ(DWORD(F(out[2]) * 255.0f) | DWORD(F(out[1]) * 255.0f) << 8 | DWORD(F(out[0]) * 255.0f) << 16 |
+                    DWORD(F(out[3]) * 255.0f) << 24,
+                value[0])
+          << "GetVector of an int";
+    } else if (!c.elements && (c.cls == S || c.cls == V)) {
+      EXPECT_EQ(vectorResult, D3D_OK);
+      for (UINT k = 0; k < 4; ++k)
+        EXPECT_TRUE(k < c.columns ? CloseFloats(F(out[k]), AsFloat(c.type, value[k])) : F(out[k]) == 0.0f) << "GetVector";
+    } else {
+      EXPECT_EQ(vectorResult, D3DERR_INVALIDCALL) << "GetVector";
+      EXPECT_TRUE(untouched(0));
+    }
+    for (UINT count = 0; count <= c.elements + 1; ++count) {
+      std::fill_n(out, kRoom, kFill);
+      const HRESULT hr = e->GetVectorArray(h, reinterpret_cast<D3DXVECTOR4*>(out), count);
+      if (!count) {
+        EXPECT_EQ(hr, D3D_OK);
+        EXPECT_TRUE(untouched(0));
+      } else if (count <= c.elements && c.cls == V) {
+        EXPECT_EQ(hr, D3D_OK);
+        for (UINT i = 0; i < count; ++i)
+          for (UINT k = 0; k < 4; ++k)
+            EXPECT_TRUE(k < c.columns ? CloseFloats(F(out[i * 4 + k]), AsFloat(c.type, value[i * c.columns + k]))
+                                      : F(out[i * 4 + k]) == 0.0f)
+                << "GetVectorArray " << count;
+        EXPECT_TRUE(untouched(count * 4));
+      } else {
+        EXPECT_EQ(hr, D3DERR_INVALIDCALL) << "GetVectorArray " << count;
+        EXPECT_TRUE(untouched(0));
+      }
+    }
+    CheckMatrixGetters(e, h, c, value);
+  }
+
+  // The six matrix getters: one, an array and an array of pointers, each plain and transposed.
+  void CheckMatrixGetters(ID3DXEffect* e, D3DXHANDLE h, const ParamCase& c, const DWORD* value) {
+    for (const bool transpose : {false, true}) {
+      // One matrix; the transposing call also gives a single scalar or vector, as its first row.
+      D3DXMATRIX m[kRoom / 16];
+      std::memset(m, 0xAB, sizeof m);
+      const HRESULT one = transpose ? e->GetMatrixTranspose(h, m) : e->GetMatrix(h, m);
+      const bool row = transpose && !c.elements && (c.cls == S || c.cls == V);
+      if ((!c.elements && c.cls == M) || row) {
+        EXPECT_EQ(one, D3D_OK);
+        ExpectMatrices(m, 1, c, value, transpose && !row);
+      } else {
+        EXPECT_EQ(one, D3DERR_INVALIDCALL) << "GetMatrix" << (transpose ? "Transpose" : "");
+        ExpectUntouched(m, 0);
+      }
+      for (const bool pointers : {false, true}) {
+        for (UINT count = 0; count <= c.elements + 1; ++count) {
+          std::memset(m, 0xAB, sizeof m);
+          D3DXMATRIX* list[kRoom / 16] = {m, m + 1, m + 2};
+          HRESULT hr;
+          if (pointers) hr = transpose ? e->GetMatrixTransposePointerArray(h, list, count) : e->GetMatrixPointerArray(h, list, count);
+          else hr = transpose ? e->GetMatrixTransposeArray(h, m, count) : e->GetMatrixArray(h, m, count);
+          if (!count) {
+            EXPECT_EQ(hr, D3D_OK);
+            ExpectUntouched(m, 0);
+          } else if (count <= c.elements && c.cls == M) {
+            EXPECT_EQ(hr, D3D_OK);
+            ExpectMatrices(m, count, c, value, transpose);
+          } else {
+            EXPECT_EQ(hr, D3DERR_INVALIDCALL) << "matrix array " << count << (pointers ? " of pointers" : "");
+            ExpectUntouched(m, 0);
+          }
+        }
+      }
+    }
+  }
+
+  static void ExpectMatrices(const D3DXMATRIX* m, UINT count, const ParamCase& c, const DWORD* value, bool transpose) {
+    for (UINT i = 0; i < count; ++i)
+      for (UINT r = 0; r < 4; ++r)
+        for (UINT k = 0; k < 4; ++k) {
+          const float got = transpose ? m[i].m[k][r] : m[i].m[r][k];
+          if (r < c.rows && k < c.columns)
+            EXPECT_TRUE(CloseFloats(got, AsFloat(c.type, value[i * c.rows * c.columns + r * c.columns + k])))
+                << "matrix " << i << " (" << r << ", " << k << ")";
+          else
+            EXPECT_EQ(got, 0.0f) << "matrix " << i << " (" << r << ", " << k << ") outside";
+        }
+    ExpectUntouched(m, count);
+  }
+  static void ExpectUntouched(const D3DXMATRIX* m, UINT from) {
+    for (UINT i = from; i < kRoom / 16; ++i) EXPECT_EQ(W(m[i]._11), kFill) << "matrix " << i << " written";
+  }
+
+  // Every setter on a numeric parameter, each checked through the getters and undone with SetValue.
+  void CheckSetters(ID3DXEffect* e, D3DXHANDLE h, const ParamCase& c, const DWORD* initial) {
+    const UINT n = c.bytes / 4;
+    DWORD input[kRoom], want[kRoom];
+    auto step = [&](const char* what, HRESULT got, bool ok) {
+      SCOPED_TRACE(what);
+      EXPECT_EQ(got, ok ? D3D_OK : D3DERR_INVALIDCALL);
+      CheckGetters(e, h, c, ok ? want : initial);
+      ASSERT_EQ(e->SetValue(h, initial, c.bytes), D3D_OK);
+    };
+    auto floats = [&](float first, UINT count) {
+      float f = first;
+      for (UINT k = 0; k < count; ++k, f += 1.12f) input[k] = W(f);
+    };
+    auto fromInput = [&](D3DXPARAMETER_TYPE from) {
+      for (UINT k = 0; k < n; ++k) want[k] = Stored(c.type, input[k], from);
+    };
+
+    std::memcpy(want, initial, c.bytes);
+    want[0] = Stored(c.type, 1, D3DXPT_BOOL);  // SetBool keeps TRUE, not the 5 given
+    step("SetBool", e->SetBool(h, 5), Single(c));
+
+    for (UINT k = 0; k < n; ++k) input[k] = k + 1;
+    fromInput(D3DXPT_BOOL);
+    step("SetBoolArray", e->SetBoolArray(h, reinterpret_cast<BOOL*>(input), n), true);
+
+    const INT colour = 0x1FBF02FF;
+    std::memcpy(want, initial, c.bytes);
+    if (Colour(c)) {
+      const float parts[4] = {float((colour >> 16) & 0xFF) * (1 / 255.0f), float((colour >> 8) & 0xFF) * (1 / 255.0f),
+                              float(colour & 0xFF) * (1 / 255.0f), float((colour >> 24) & 0xFF) * (1 / 255.0f)};
+      for (UINT k = 0; k < n; ++k) want[k] = W(parts[k]);
+    } else {
+      want[0] = Stored(c.type, DWORD(colour), D3DXPT_INT);
+    }
+    step("SetInt", e->SetInt(h, colour), Single(c) || Colour(c));
+
+    for (UINT k = 0; k < n; ++k) input[k] = 123456 + 23 * (k + 1);
+    fromInput(D3DXPT_INT);
+    step("SetIntArray", e->SetIntArray(h, reinterpret_cast<INT*>(input), n), true);
+
+    std::memcpy(want, initial, c.bytes);
+    want[0] = Stored(c.type, W(1.33f), D3DXPT_FLOAT);
+    step("SetFloat", e->SetFloat(h, 1.33f), Single(c));
+
+    floats(1.33f, n);
+    fromInput(D3DXPT_FLOAT);
+    step("SetFloatArray", e->SetFloatArray(h, reinterpret_cast<float*>(input), n), true);
+
+    floats(-1.33f, 4);
+    std::memcpy(want, initial, c.bytes);
+    if (ColourInt(c)) {
+      want[0] = Byte(F(input[2])) | Byte(F(input[1])) << 8 | Byte(F(input[0])) << 16 | Byte(F(input[3])) << 24;
+    } else {
+      for (UINT k = 0; k < std::min(n, 4u); ++k) want[k] = Stored(c.type, input[k], D3DXPT_FLOAT);
+    }
+    step("SetVector", e->SetVector(h, reinterpret_cast<D3DXVECTOR4*>(input)), !c.elements && (c.cls == S || c.cls == V));
+
+    for (UINT count = 0; count <= c.elements; ++count) {
+      floats(1.33f, count * 4);
+      std::memcpy(want, initial, c.bytes);
+      for (UINT i = 0; i < count; ++i)
+        for (UINT k = 0; k < c.columns; ++k) want[i * c.columns + k] = Stored(c.type, input[i * 4 + k], D3DXPT_FLOAT);
+      step("SetVectorArray", e->SetVectorArray(h, reinterpret_cast<D3DXVECTOR4*>(input), count), c.elements && c.cls == V);
+    }
+
+    // Matrices: input matrix i is input[16 i ...], row by row.
+    auto matrices = [&](UINT count, bool transpose) {
+      std::memcpy(want, initial, c.bytes);
+      for (UINT i = 0; i < count; ++i)
+        for (UINT r = 0; r < c.rows; ++r)
+          for (UINT k = 0; k < c.columns; ++k)
+            want[i * c.rows * c.columns + r * c.columns + k] =
+                Stored(c.type, input[i * 16 + (transpose ? k * 4 + r : r * 4 + k)], D3DXPT_FLOAT);
+    };
+    floats(1.33f, kRoom);
+    const D3DXMATRIX* list[kRoom / 16];
+    for (UINT i = 0; i < kRoom / 16; ++i) list[i] = reinterpret_cast<const D3DXMATRIX*>(input + 16 * i);
+    for (const bool transpose : {false, true}) {
+      matrices(1, transpose);
+      const D3DXMATRIX* one = list[0];
+      step("SetMatrix", transpose ? e->SetMatrixTranspose(h, one) : e->SetMatrix(h, one), !c.elements && c.cls == M);
+      for (UINT count = 0; count <= c.elements; ++count) {
+        matrices(count, transpose);
+        step("SetMatrixArray",
+             transpose ? e->SetMatrixTransposeArray(h, one, count) : e->SetMatrixArray(h, one, count), c.cls == M);
+        matrices(count, transpose);
+        step("SetMatrixPointerArray",
+             transpose ? e->SetMatrixTransposePointerArray(h, list, count) : e->SetMatrixPointerArray(h, list, count),
+             c.cls == M);
+      }
+    }
+  }
+
+  void CheckEffect(const char* file, const std::vector<ParamCase>& cases) {
+    SCOPED_TRACE(file);
+    const std::vector<std::uint32_t> blob = ReadCompiledTokens(file);
+    const std::vector<std::uint8_t> bytes = ReadCompiledFile(file);
+    ID3DXEffect* e = Create(bytes);
+    ASSERT_NE(e, nullptr);
+    D3DXEFFECT_DESC ed;
+    ASSERT_EQ(e->GetDesc(&ed), D3D_OK);
+    EXPECT_EQ(ed.Parameters, cases.size());
+    for (const ParamCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      D3DXHANDLE h = e->GetParameterByName(nullptr, c.name);
+      ASSERT_NE(h, nullptr);
+      D3DXPARAMETER_DESC d;
+      ASSERT_EQ(e->GetParameterDesc(h, &d), D3D_OK);
+      EXPECT_STREQ(d.Name, c.name);
+      EXPECT_EQ(d.Semantic, nullptr);
+      EXPECT_EQ(d.Class, c.cls);
+      EXPECT_EQ(d.Type, c.type);
+      EXPECT_EQ(d.Rows, c.rows);
+      EXPECT_EQ(d.Columns, c.columns);
+      EXPECT_EQ(d.Elements, c.elements);
+      EXPECT_EQ(d.Annotations, 0u);
+      EXPECT_EQ(d.StructMembers, 0u);
+      EXPECT_EQ(d.Flags, 0u);
+      EXPECT_EQ(d.Bytes, c.bytes);
+      if (!Numeric(c)) continue;
+      const DWORD* initial = blob.data() + c.offset;
+      CheckGetters(e, h, c, initial);
+      // Calls without a parameter or a place to write, and sizes too small.
+      DWORD scratch[kRoom] = {};
+      EXPECT_EQ(e->SetValue(h, scratch, c.bytes - 1), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetValue(h, scratch, c.bytes - 1), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->SetValue(nullptr, scratch, c.bytes), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetValue(nullptr, scratch, c.bytes), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->SetBool(nullptr, TRUE), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetBool(h, nullptr), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetInt(h, nullptr), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetFloat(h, nullptr), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetBoolArray(h, nullptr, c.bytes / 4), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetFloatArray(h, nullptr, c.bytes / 4), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetVector(h, nullptr), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetVectorArray(h, nullptr, std::max(1u, c.elements)), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetMatrixPointerArray(nullptr, nullptr, 0), D3D_OK);
+      EXPECT_EQ(e->GetMatrixPointerArray(nullptr, nullptr, 1), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->GetMatrixTransposePointerArray(h, nullptr, std::max(1u, c.elements)), D3DERR_INVALIDCALL);
+      EXPECT_EQ(e->SetMatrixPointerArray(nullptr, nullptr, 0), D3DERR_INVALIDCALL);
+      CheckGetters(e, h, c, initial);
+      CheckSetters(e, h, c, initial);
+    }
+    EXPECT_EQ(e->Release(), 0u);
+  }
+};
+
+std::vector<ParamCase> NumberCases(char prefix, D3DXPARAMETER_TYPE type) {
+  std::vector<ParamCase> cases;
+  static std::vector<std::string> names;  // the cases point at them
+  names.reserve(2 * std::size(kShapes));
+  for (const Shape& s : kShapes) {
+    names.push_back(prefix + std::string(s.suffix));
+    cases.push_back({names.back().c_str(), s.cls, type, s.rows, s.columns, s.elements,
+                     4 * s.rows * s.columns * std::max(1u, s.elements), s.offset});
+  }
+  return cases;
+}
+
+TEST_F(CompiledParams, EveryCallOnFloatParameters) {
+  CheckEffect("effect_test_effect_parameter_value_blob_float", NumberCases('f', D3DXPT_FLOAT));
+}
+
+TEST_F(CompiledParams, EveryCallOnIntParameters) {
+  CheckEffect("effect_test_effect_parameter_value_blob_int", NumberCases('i', D3DXPT_INT));
+}
+
+TEST_F(CompiledParams, ColourConversionsClampVectorsBeyondOne) {
+  CheckEffect("effect_test_effect_parameter_value_blob_special", {std::begin(kSpecial), std::end(kSpecial)});
+}
+
+TEST_F(CompiledParams, ObjectsKeepTheirStoredTypes) {
+  CheckEffect("effect_test_effect_parameter_value_blob_object", {std::begin(kObjects), std::end(kObjects)});
+}
+
+}  // namespace
