@@ -110,6 +110,87 @@ bool Colour(const ParamCase& c) {
 bool ColourInt(const ParamCase& c) { return !c.elements && (c.cls == S || c.cls == V) && c.type == D3DXPT_INT && c.bytes == 4; }
 DWORD Byte(float v) { return DWORD(std::min(std::max(v, 0.0f), 1.0f) * 255.0f); }
 
+// The registerset_* tables of shader.c: real vs_3_0 shaders whose constant tables hold matrices of both
+// classes, arrays of them and structs (of structs), each constant filled from a parameter of its name and type
+// by SetValue (registerset_test_input: floats, or ints), and the registers the platform writes from it.
+struct RegisterCase {
+  const char* blob;  // shader_registerset_blob_<blob>
+  const char* name;
+  DWORD type;        // the parameter's (a struct's members') stored type
+  DWORD set;         // D3DXRS_BOOL 0, INT4 1, FLOAT4 2
+  UINT reg;
+  int input;         // registerset_test_input row: 0 floats, 1 ints
+  std::vector<DWORD> registers;
+};
+const RegisterCase kRegisterCases[] = {
+    {"column", "cb", kFx2Bool, 0, 0, 1, {0x00000002, 0x00000004, 0x00000000, 0x00000003, 0x00000005, 0x00000007}},
+    {"column", "cn", kFx2Int, 1, 0, 1, {0x00000002, 0x00000004, 0x00000000, 0x00000000, 0x00000003, 0x00000005, 0x00000007}},
+    {"column", "cf", kFx2FloatType, 2, 0, 0, {0x40000123, 0x40800123, 0x40c00123, 0x00000000, 0x00000000, 0x40a00123, 0x40e00123}},
+    {"column", "cnf", kFx2Int, 2, 4, 1, {0x40000000, 0x40800000, 0x00000000, 0x00000000, 0x40400000, 0x40a00000, 0x40e00000}},
+    {"column", "cbf", kFx2Bool, 2, 2, 1, {0x3f800000, 0x3f800000, 0x00000000, 0x00000000, 0x3f800000, 0x3f800000, 0x3f800000}},
+    {"row", "rb", kFx2Bool, 0, 0, 1, {0x00000002, 0x00000003, 0x00000004, 0x00000005, 0x00000000, 0x00000007}},
+    {"row", "rn", kFx2Int, 1, 0, 1, {0x00000002, 0x00000003, 0x00000001, 0x00000000, 0x00000004, 0x00000005, 0x00000001, 0x00000000, 0x00000000, 0x00000007, 0x00000001}},
+    {"row", "rf", kFx2FloatType, 2, 0, 0, {0x40000123, 0x00000000, 0x00000000, 0x00000000, 0x40800123, 0x40a00123, 0x00000000, 0x00000000, 0x40c00123, 0x40e00123}},
+    {"row", "rnf", kFx2Int, 2, 6, 1, {0x40000000, 0x40400000, 0x00000000, 0x00000000, 0x40800000, 0x40a00000, 0x00000000, 0x00000000, 0x00000000, 0x40e00000}},
+    {"row", "rbf", kFx2Bool, 2, 3, 1, {0x3f800000, 0x3f800000, 0x00000000, 0x00000000, 0x3f800000, 0x3f800000, 0x00000000, 0x00000000, 0x00000000, 0x3f800000}},
+    {"column_array", "cab", kFx2Bool, 0, 0, 1, {0x00000002, 0x00000004, 0x00000000, 0x00000003, 0x00000005, 0x00000007}},
+    {"column_array", "can", kFx2Int, 1, 0, 1, {0x00000002, 0x00000004, 0x00000000, 0x00000000, 0x00000003, 0x00000005, 0x00000007}},
+    {"column_array", "caf", kFx2FloatType, 2, 0, 0, {0x40000123, 0x40800123, 0x40c00123, 0x00000000, 0x00000000, 0x40a00123, 0x40e00123}},
+    {"column_array", "canf", kFx2Int, 2, 8, 1, {0x40000000, 0x40800000, 0x00000000, 0x00000000, 0x40400000, 0x40a00000, 0x40e00000}},
+    {"column_array", "cabf", kFx2Bool, 2, 4, 1, {0x3f800000, 0x3f800000, 0x00000000, 0x00000000, 0x3f800000, 0x3f800000, 0x3f800000}},
+    {"row_array", "rab", kFx2Bool, 0, 0, 1, {0x00000002, 0x00000003, 0x00000004, 0x00000005, 0x00000000, 0x00000007}},
+    {"row_array", "ran", kFx2Int, 1, 0, 1, {0x00000002, 0x00000003, 0x00000001, 0x00000000, 0x00000004, 0x00000005, 0x00000001, 0x00000000, 0x00000000, 0x00000007, 0x00000001}},
+    {"row_array", "raf", kFx2FloatType, 2, 0, 0, {0x40000123, 0x00000000, 0x00000000, 0x00000000, 0x40800123, 0x40a00123, 0x00000000, 0x00000000, 0x40c00123, 0x40e00123}},
+    {"row_array", "ranf", kFx2Int, 2, 12, 1, {0x40000000, 0x40400000, 0x00000000, 0x00000000, 0x40800000, 0x40a00000, 0x00000000, 0x00000000, 0x00000000, 0x40e00000}},
+    {"row_array", "rabf", kFx2Bool, 2, 6, 1, {0x3f800000, 0x3f800000, 0x00000000, 0x00000000, 0x3f800000, 0x3f800000, 0x00000000, 0x00000000, 0x00000000, 0x3f800000}},
+    {"struct", "sb", kFx2Bool, 0, 0, 1, {0x00000002, 0x00000003, 0x00000004, 0x00000005}},
+    {"struct", "sn", kFx2Int, 1, 0, 1, {0x00000002, 0x00000000, 0x00000001, 0x00000000, 0x00000003, 0x00000004, 0x00000005, 0x00000000}},
+    {"struct", "sf", kFx2FloatType, 2, 0, 0, {0x40000123, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x40800123, 0x40a00123, 0x00000000}},
+    {"struct", "snf", kFx2Int, 2, 2, 1, {0x40000000, 0x00000000, 0x00000000, 0x00000000, 0x40400000, 0x40800000, 0x40a00000, 0x00000000}},
+    {"struct", "sbf", kFx2Bool, 2, 4, 1, {0x3f800000, 0x00000000, 0x00000000, 0x00000000, 0x3f800000, 0x3f800000, 0x3f800000, 0x00000000}},
+    {"struct_array", "sab", kFx2Bool, 0, 0, 1, {0x00000002, 0x00000003, 0x00000004, 0x00000005}},
+    {"struct_array", "san", kFx2Int, 1, 0, 1, {0x00000002, 0x00000000, 0x00000001, 0x00000000, 0x00000003, 0x00000004, 0x00000005, 0x00000000}},
+    {"struct_array", "saf", kFx2FloatType, 2, 0, 0, {0x40000123, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x40800123, 0x40a00123, 0x00000000}},
+    {"struct_array", "sanf", kFx2Int, 2, 4, 1, {0x40000000, 0x00000000, 0x00000000, 0x00000000, 0x40400000, 0x40800000, 0x40a00000, 0x00000000}},
+    {"struct_array", "sabf", kFx2Bool, 2, 8, 1, {0x3f800000, 0x00000000, 0x00000000, 0x00000000, 0x3f800000, 0x3f800000, 0x3f800000, 0x00000000}},
+    {"struct_struct", "ssb", kFx2Bool, 0, 0, 1, {0x00000002, 0x00000003, 0x00000004, 0x00000005, 0x00000000, 0x00000007}},
+    {"struct_struct", "ssn", kFx2Int, 1, 0, 1, {0x00000002, 0x00000000, 0x00000001, 0x00000000, 0x00000003, 0x00000000, 0x00000001, 0x00000000, 0x00000004, 0x00000005, 0x00000000, 0x00000000, 0x00000007, 0x00000000, 0x00000001}},
+    {"struct_struct", "ssf", kFx2FloatType, 2, 0, 0, {0x40000123, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x40800123, 0x40a00123, 0x40c00123, 0x00000000, 0x40e00123}},
+    {"struct_struct", "ssnf", kFx2Int, 2, 4, 1, {0x40000000, 0x00000000, 0x00000000, 0x00000000, 0x40400000, 0x00000000, 0x00000000, 0x00000000, 0x40800000, 0x40a00000, 0x00000000, 0x00000000, 0x40e00000}},
+    {"struct_struct", "ssbf", kFx2Bool, 2, 8, 1, {0x3f800000, 0x00000000, 0x00000000, 0x00000000, 0x3f800000, 0x00000000, 0x00000000, 0x00000000, 0x3f800000, 0x3f800000, 0x00000000, 0x00000000, 0x3f800000}},
+};
+const DWORD kRegisterInput[2][16] = {
+    {0x40000123, 0x00000000, 0x40800123, 0x40a00123, 0x40c00123, 0x40e00123, 0x41000123, 0x41100123, 0x41200123,
+     0x41300123, 0x41400123, 0x41500123, 0x41600123, 0x41700123, 0x41800123, 0x41900123},
+    {2, 3, 4, 5, 0, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+};
+
+// The parameter a constant of the registerset shaders is filled from: a 3x2 matrix (its class is the table's
+// business), or the struct the shader declares with members of the type.
+Fx2Type RegisterParameter(const std::string& blob, const std::string& name, DWORD type) {
+  Fx2Type t;
+  t.name = name;
+  t.type = type;
+  if (blob.find("struct") == std::string::npos) {
+    t = Fx2Matrix(name, 3, 2);
+    t.type = type;
+    t.elements = blob.find("array") != std::string::npos ? 2 : 0;
+    return t;
+  }
+  Fx2Type scalar = Fx2Scalar("a", type), vector = Fx2Vector("v", 3, type);
+  t.cls = kFx2Struct;
+  t.type = 0;
+  t.members = {scalar, vector};
+  if (blob == "struct_array") t.elements = 2;
+  if (blob == "struct_struct") {
+    Fx2Type inner = t;
+    inner.name = "s";
+    scalar.name = "b";
+    t.members = {Fx2Scalar("a", type), inner, scalar};
+  }
+  return t;
+}
+
 class CompiledParams : public d3d9_test::DeviceTest {
  protected:
   ID3DXEffect* Create(const std::vector<std::uint8_t>& bytes, DWORD flags = 0) {
@@ -439,6 +520,45 @@ TEST_F(CompiledParams, ColourConversionsClampVectorsBeyondOne) {
 
 TEST_F(CompiledParams, ObjectsKeepTheirStoredTypes) {
   CheckEffect("effect_test_effect_parameter_value_blob_object", {std::begin(kObjects), std::end(kObjects)});
+}
+
+// Each constant of the real shaders gets its registers from the parameter's value: matrices a register a row or
+// a column as the table says (a bool register one number), struct members each from a register of their own.
+TEST_F(CompiledParams, ConstantTablesOfRealShadersFillTheirRegisters) {
+  for (const RegisterCase& c : kRegisterCases) {
+    SCOPED_TRACE(std::string(c.blob) + " " + c.name);
+    const std::vector<std::uint32_t> shader = ReadCompiledTokens(std::string("shader_registerset_blob_") + c.blob);
+    ASSERT_FALSE(shader.empty());
+    Fx2Effect fx;
+    fx.objectCount = 2;
+    Fx2Type type = RegisterParameter(c.blob, c.name, c.type);
+    Fx2Parameter param{type, std::vector<DWORD>(32, 0)};
+    fx.parameters.push_back(param);
+    fx.techniques.push_back({"t", {}, {{"p", {}, {Fx2ObjectState(kFx2VertexShader, kFx2VertexShaderType, 1)}}}});
+    fx.largeObjects = {{0, 0, 0, 0, 0, Fx2Bytes(std::vector<DWORD>(shader.begin(), shader.end()))}};
+    ID3DXEffect* e = Create(fx.Write());
+    ASSERT_NE(e, nullptr);
+    D3DXPARAMETER_DESC d;
+    ASSERT_EQ(e->GetParameterDesc(c.name, &d), D3D_OK);
+    ASSERT_EQ(e->SetValue(c.name, kRegisterInput[c.input], d.Bytes), D3D_OK);
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(e->BeginPass(0), D3D_OK);
+    DWORD got[16] = {};
+    const UINT n = UINT(c.registers.size());
+    if (c.set == 0) ASSERT_EQ(device_->GetVertexShaderConstantB(c.reg, reinterpret_cast<BOOL*>(got), n), D3D_OK);
+    if (c.set == 1) ASSERT_EQ(device_->GetVertexShaderConstantI(c.reg, reinterpret_cast<int*>(got), (n + 3) / 4), D3D_OK);
+    if (c.set == 2) ASSERT_EQ(device_->GetVertexShaderConstantF(c.reg, reinterpret_cast<float*>(got), (n + 3) / 4), D3D_OK);
+    for (UINT k = 0; k < n; ++k) {
+      // A bool register is compared as true or false; the platform's 1 in an int register's unused lane is the
+      // table's default (a loop's step), which the test set first.
+      if (c.set == 0) EXPECT_EQ(got[k] != 0, c.registers[k] != 0) << "register " << k;
+      else if (c.set != 1 || c.registers[k] != 1) EXPECT_EQ(got[k], c.registers[k]) << "word " << k;
+    }
+    e->EndPass();
+    e->End();
+    EXPECT_EQ(e->Release(), 0u);
+  }
 }
 
 }  // namespace
