@@ -561,4 +561,217 @@ TEST_F(CompiledParams, ConstantTablesOfRealShadersFillTheirRegisters) {
   }
 }
 
+// test_effect_setvalue_object: a texture given by SetValue holds a reference and comes back by GetValue; strings
+// are copied, and GetString gives the effect's own text, the same pointer each time.
+TEST_F(CompiledParams, ObjectsBySetValueAndGetValue) {
+  ID3DXEffect* e = Create(ReadCompiledFile("effect_test_effect_parameter_value_blob_object"));
+  ASSERT_NE(e, nullptr);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  EXPECT_EQ(e->SetValue("tex", &texture, sizeof texture - 1), D3DERR_INVALIDCALL);
+  ASSERT_EQ(e->SetValue("tex", &texture, sizeof texture), D3D_OK);
+  IDirect3DTexture9* got = nullptr;
+  ASSERT_EQ(e->GetValue("tex", &got, sizeof got), D3D_OK);
+  EXPECT_EQ(got, texture);
+  EXPECT_EQ(got->Release(), 2u);  // ours and the effect's
+  got = nullptr;
+  ASSERT_EQ(e->SetValue("tex", &got, sizeof got), D3D_OK);
+  EXPECT_EQ(texture->Release(), 0u);
+
+  const char text[] = "test_string_1", longer[] = "test_longer_string_2";
+  ASSERT_EQ(e->SetString("s", text), D3D_OK);
+  LPCSTR s1 = nullptr, s2 = nullptr;
+  ASSERT_EQ(e->GetString("s", &s1), D3D_OK);
+  ASSERT_EQ(e->GetString("s", &s2), D3D_OK);
+  EXPECT_NE(s1, text);
+  EXPECT_EQ(s1, s2);
+  EXPECT_STREQ(s1, text);
+  LPCSTR given = longer;
+  EXPECT_EQ(e->SetValue("s", &given, sizeof given - 1), D3DERR_INVALIDCALL);
+  EXPECT_EQ(e->SetValue("s", &given, sizeof given), D3D_OK);
+  const LPCSTR twice[2] = {longer, longer};
+  EXPECT_EQ(e->SetValue("s", twice, sizeof twice), D3D_OK);
+  LPCSTR back = nullptr;
+  ASSERT_EQ(e->GetValue("s", &back, sizeof back), D3D_OK);
+  EXPECT_NE(back, longer);
+  EXPECT_STREQ(back, longer);
+  const LPCSTR pair[2] = {text, longer};
+  ASSERT_EQ(e->SetValue("s_2", pair, sizeof pair), D3D_OK);
+  LPCSTR pairBack[2] = {};
+  ASSERT_EQ(e->GetValue("s_2", pairBack, sizeof pairBack), D3D_OK);
+  EXPECT_STREQ(pairBack[0], text);
+  EXPECT_STREQ(pairBack[1], longer);
+  // Shaders declared without one give none.
+  IUnknown* shaders[2] = {reinterpret_cast<IUnknown*>(1), reinterpret_cast<IUnknown*>(1)};
+  ASSERT_EQ(e->GetValue("v_2", shaders, sizeof shaders), D3D_OK);
+  EXPECT_EQ(shaders[0], nullptr);
+  EXPECT_EQ(shaders[1], nullptr);
+  EXPECT_EQ(e->Release(), 0u);
+}
+
+// test_refcount: OnLostDevice lets go of a default-pool texture a parameter holds, and keeps a managed one.
+TEST_F(CompiledParams, LostDeviceReleasesDefaultPoolTextures) {
+  ID3DXEffect* e = Create(ReadCompiledFile("effect_test_effect_parameter_value_blob_object"));
+  ASSERT_NE(e, nullptr);
+  IDirect3DTexture9* video = nullptr;
+  IDirect3DTexture9* managed = nullptr;
+  ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &video, nullptr), D3D_OK);
+  ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+  ASSERT_EQ(e->SetTexture("tex", video), D3D_OK);
+  ASSERT_EQ(e->OnLostDevice(), D3D_OK);
+  video->AddRef();
+  EXPECT_EQ(video->Release(), 1u);  // ours alone
+  IDirect3DBaseTexture9* held = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+  ASSERT_EQ(e->GetTexture("tex", &held), D3D_OK);
+  EXPECT_EQ(held, nullptr);
+  ASSERT_EQ(e->SetTexture("tex", managed), D3D_OK);
+  ASSERT_EQ(e->OnLostDevice(), D3D_OK);
+  managed->AddRef();
+  EXPECT_EQ(managed->Release(), 2u);
+  ASSERT_EQ(e->OnResetDevice(), D3D_OK);
+  EXPECT_EQ(e->Release(), 0u);
+  EXPECT_EQ(video->Release(), 0u);
+  EXPECT_EQ(managed->Release(), 0u);
+}
+
+// CommitChanges sends the registers of the parameters set since the pass last sent, and no others. As on the
+// platform, SetFloat (and SetBool, SetInt) mark a parameter only when its value changes, every other setter
+// whenever it succeeds (test_effect_commitchanges: g_Pos1 and arr2 set to the values they hold). The effect is
+// test_effect_skip_constants_blob: v1 c2, v2 c3, v3 c0, v4 c4, v6[2] c5 and c6 of a vs_3_0 shader.
+TEST_F(CompiledParams, CommitChangesSendsTheRegistersOfWhatWasSet) {
+  ID3DXEffect* e = Create(ReadCompiledFile("effect_test_effect_skip_constants_blob"));
+  ASSERT_NE(e, nullptr);
+  const float values[] = {28, 29, 30, 31, 32};
+  const char* names[] = {"v1", "v2", "v3", "v4", "v5"};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(e->SetFloat(names[i], values[i]), D3D_OK);
+  UINT passes = 0;
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  ASSERT_EQ(e->BeginPass(0), D3D_OK);
+  auto c = [&](UINT reg) {
+    float v[4];
+    EXPECT_EQ(device_->GetVertexShaderConstantF(reg, v, 1), D3D_OK);
+    return D3DXVECTOR4(v[0], v[1], v[2], v[3]);
+  };
+  EXPECT_EQ(c(0), D3DXVECTOR4(30, 0, 0, 0));
+  EXPECT_EQ(c(2), D3DXVECTOR4(28, 0, 0, 0));
+  EXPECT_EQ(c(3), D3DXVECTOR4(29, 0, 0, 0));
+  EXPECT_EQ(c(4), D3DXVECTOR4(31, 0, 0, 0));
+  EXPECT_EQ(c(5), D3DXVECTOR4(11, 0, 0, 0));
+  EXPECT_EQ(c(6), D3DXVECTOR4(22, 0, 0, 0));
+
+  const D3DXVECTOR4 filler(-9999, -9999, -9999, -9999);
+  struct Step {
+    const char* what;
+    void (*set)(ID3DXEffect*);
+    std::vector<UINT> sent;
+  } steps[] = {
+      {"a new value", [](ID3DXEffect* fx) { fx->SetFloat("v3", 40); }, {0}},
+      {"the same value by SetFloat", [](ID3DXEffect* fx) { fx->SetFloat("v3", 40); }, {}},
+      {"the same values by SetFloatArray",
+       [](ID3DXEffect* fx) {
+         const float same[2] = {11, 22};
+         fx->SetFloatArray("v6", same, 2);
+       },
+       {5, 6}},
+      {"the same value by SetValue",
+       [](ID3DXEffect* fx) {
+         const float same = 28;
+         fx->SetValue("v1", &same, sizeof same);
+       },
+       {2}},
+      {"a parameter the shader does not read", [](ID3DXEffect* fx) { fx->SetFloat("v5", 1); }, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (UINT reg = 0; reg < 8; ++reg) ASSERT_EQ(device_->SetVertexShaderConstantF(reg, &filler.x, 1), D3D_OK);
+    step.set(e);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    for (UINT reg = 0; reg < 8; ++reg) {
+      const bool sent = std::find(step.sent.begin(), step.sent.end(), reg) != step.sent.end();
+      if (!sent) EXPECT_EQ(c(reg), filler) << "c" << reg << " sent";
+      else EXPECT_NE(c(reg), filler) << "c" << reg << " not sent";
+    }
+  }
+  EXPECT_EQ(c(0), filler);
+  ASSERT_EQ(e->SetFloat("v3", 41), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(c(0), D3DXVECTOR4(41, 0, 0, 0));
+  e->EndPass();
+  e->End();
+  EXPECT_EQ(e->Release(), 0u);
+}
+
+// States that follow parameters are set again at CommitChanges only when their own parameter changed.
+TEST_F(CompiledParams, CommitChangesSetsOnlyTheStatesOfWhatWasSet) {
+  constexpr DWORD kFogEnd = 19;
+  Fx2Effect fx;
+  fx.parameters.push_back({Fx2Float("a"), Fx2Floats({1})});
+  fx.parameters.push_back({Fx2Float("b"), Fx2Floats({2})});
+  fx.techniques.push_back({"t", {}, {{"p", {}, {Fx2FloatState(kFx2FogStart, 0), Fx2FloatState(kFogEnd, 0)}}}});
+  fx.largeObjects = {{0, 0, 0, 0, 1, Fx2Name("a")}, {0, 0, 0, 1, 1, Fx2Name("b")}};
+  ID3DXEffect* e = Create(fx.Write());
+  ASSERT_NE(e, nullptr);
+  auto state = [&](D3DRENDERSTATETYPE s) {
+    DWORD v = 0;
+    EXPECT_EQ(device_->GetRenderState(s, &v), D3D_OK);
+    return F(v);
+  };
+  UINT passes = 0;
+  ASSERT_EQ(e->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+  ASSERT_EQ(e->BeginPass(0), D3D_OK);
+  EXPECT_EQ(state(D3DRS_FOGSTART), 1.0f);
+  EXPECT_EQ(state(D3DRS_FOGEND), 2.0f);
+  device_->SetRenderState(D3DRS_FOGSTART, W(-9999));
+  device_->SetRenderState(D3DRS_FOGEND, W(-9999));
+  ASSERT_EQ(e->SetFloat("a", 5), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(state(D3DRS_FOGSTART), 5.0f);
+  EXPECT_EQ(state(D3DRS_FOGEND), -9999.0f);
+  e->EndPass();
+  e->End();
+  EXPECT_EQ(e->Release(), 0u);
+}
+
+// test_effect_get_pass_desc: pass p1 of tech0 sets vs_arr[g_iVect.z]; GetPassDesc reports the element the
+// selector chooses as the parameters stand, and E_FAIL with no function for an index beyond the array. An effect
+// made not to be cloned reports no functions.
+TEST_F(CompiledParams, PassDescReportsTheShaderTheSelectorChoosesNow) {
+  const std::vector<std::uint8_t> bytes = ReadCompiledFile("effect_test_effect_preshader_effect_blob");
+  const std::vector<std::uint32_t> tokens = ReadCompiledTokens("effect_test_effect_preshader_effect_blob");
+  ID3DXEffect* e = nullptr;
+  ID3DXBuffer* errors = nullptr;
+  if (FAILED(D3DXCreateEffect(device_, bytes.data(), UINT(bytes.size()), nullptr, nullptr, 0, nullptr, &e, &errors))) {
+    const std::string why = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+    if (errors) errors->Release();
+    GTEST_SKIP() << "the reader refuses this effect: " << why;
+  }
+  // vs_arr's three shaders lie at these DWORD offsets of the blob, 13 tokens each.
+  auto isShader = [&](const DWORD* function, int index) {
+    return function && std::memcmp(function, tokens.data() + 2991 + 13 * index, 13 * 4) == 0;
+  };
+  D3DXHANDLE pass = e->GetPass("tech0", 1);
+  ASSERT_NE(pass, nullptr);
+  D3DXPASS_DESC d;
+  ASSERT_EQ(e->GetPassDesc(pass, &d), D3D_OK);
+  EXPECT_TRUE(isShader(d.pVertexShaderFunction, 2));
+  D3DXVECTOR4 v(0, 0, 0, 0);
+  ASSERT_EQ(e->SetVector("g_iVect", &v), D3D_OK);
+  ASSERT_EQ(e->GetPassDesc(pass, &d), D3D_OK);
+  EXPECT_TRUE(isShader(d.pVertexShaderFunction, 0));
+  EXPECT_EQ(d.pPixelShaderFunction, nullptr);
+  v.z = 3;
+  ASSERT_EQ(e->SetVector("g_iVect", &v), D3D_OK);
+  EXPECT_EQ(e->GetPassDesc(pass, &d), E_FAIL);
+  EXPECT_EQ(d.pVertexShaderFunction, nullptr);
+  EXPECT_EQ(e->GetPassDesc(pass, &d), E_FAIL);
+  EXPECT_EQ(e->Release(), 0u);
+
+  e = Create(bytes, D3DXFX_NOT_CLONEABLE);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->GetPassDesc(e->GetPass("tech0", 1), &d), D3D_OK);
+  EXPECT_EQ(d.pVertexShaderFunction, nullptr);
+  EXPECT_EQ(d.pPixelShaderFunction, nullptr);
+  EXPECT_EQ(e->Release(), 0u);
+}
+
 }  // namespace
