@@ -91,7 +91,7 @@ void AppendParts(const EffectParam& p, const ConstantInfo& c, UINT param, size_t
   if (p.kind == ParamKind::Struct) {
     const size_t per = NumbersOf(p) / elements;
     if (c.members.size() != p.members.size()) return;  // the table and the effect disagree
-    for (UINT e = 0; e < elements; ++e) {
+    for (UINT e = 0; e < elements && *reg < end; ++e) {
       size_t at = first + e * per;
       for (size_t m = 0; m < p.members.size(); ++m) {
         AppendParts(p.members[m], c.members[m], param, at, reg, end, out);

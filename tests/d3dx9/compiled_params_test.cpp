@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9.h"
+#include "platform/d3dx9/preshader.h"
 #include "tests/d3d9/device_fixture.h"
 #include "tests/d3dx9/compiled_files.h"
 #include "tests/support/fx2_writer.h"
@@ -772,6 +773,34 @@ TEST_F(CompiledParams, PassDescReportsTheShaderTheSelectorChoosesNow) {
   EXPECT_EQ(d.pVertexShaderFunction, nullptr);
   EXPECT_EQ(d.pPixelShaderFunction, nullptr);
   EXPECT_EQ(e->Release(), 0u);
+}
+
+// A hostile constant table whose struct type lists itself as each of its members is refused after a bounded
+// read, not walked to every depth.
+TEST(CompiledConstantTable, SelfReferringStructsAreBounded) {
+  constexpr DWORD kMembers = 30, kInfo = 28, kType = 48, kMemberInfo = 64, kName = kMemberInfo + 8 * kMembers;
+  std::vector<BYTE> table(kName + 4, 0);
+  auto put32 = [&](size_t at, DWORD v) { std::memcpy(&table[at], &v, 4); };
+  auto put16 = [&](size_t at, WORD v) { std::memcpy(&table[at], &v, 2); };
+  put32(0, 28);             // header size
+  put32(12, 1);             // one constant
+  put32(16, kInfo);         // its CONSTANTINFO
+  put32(kInfo, kName);      // name "s"
+  put16(kInfo + 4, 2);      // FLOAT4
+  put16(kInfo + 8, 1);      // one register
+  put32(kInfo + 12, kType);
+  put16(kType, 5);          // D3DXPC_STRUCT
+  put16(kType + 10, WORD(kMembers));
+  put32(kType + 12, kMemberInfo);
+  for (DWORD m = 0; m < kMembers; ++m) {
+    put32(kMemberInfo + 8 * m, kName);
+    put32(kMemberInfo + 8 * m + 4, kType);  // itself
+  }
+  table[kName] = 's';
+  std::vector<d3dx::ConstantInfo> constants;
+  std::string error;
+  EXPECT_FALSE(d3dx::ReadConstantTable(table.data(), table.size(), &constants, &error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
