@@ -11,6 +11,8 @@ using D3DXHANDLE = const char*;
 constexpr DWORD D3DXFX_DONOTSAVESTATE = 0x1;
 constexpr DWORD D3DXFX_DONOTSAVESHADERSTATE = 0x2;
 constexpr DWORD D3DXFX_DONOTSAVESAMPLERSTATE = 0x4;
+// D3DXCreateEffect: the effect keeps no shader functions for GetPassDesc to report.
+constexpr DWORD D3DXFX_NOT_CLONEABLE = 1 << 11;
 
 struct D3DXMACRO {
   LPCSTR Name;
@@ -98,16 +100,35 @@ struct ID3DXEffect : IUnknown {
   virtual HRESULT GetTechniqueDesc(D3DXHANDLE technique, D3DXTECHNIQUE_DESC* desc) = 0;
   virtual D3DXHANDLE GetPass(D3DXHANDLE technique, UINT index) = 0;
   virtual D3DXHANDLE GetPassByName(D3DXHANDLE technique, LPCSTR name) = 0;
+  // The shader functions the pass would set now (as its selectors choose); E_FAIL when a
+  // selector chooses outside its shader array.
   virtual HRESULT GetPassDesc(D3DXHANDLE pass, D3DXPASS_DESC* desc) = 0;
   // Annotations of a parameter, technique or pass.
   virtual D3DXHANDLE GetAnnotation(D3DXHANDLE object, UINT index) = 0;
   virtual D3DXHANDLE GetAnnotationByName(D3DXHANDLE object, LPCSTR name) = 0;
 
   // Setters fail with D3DERR_INVALIDCALL, changing nothing, for a parameter the effect does
-  // not declare or of another type. Values reach the device at BeginPass or CommitChanges.
-  // Bool, int and float parameters take and give one another's values, converted; matrices
-  // keep their class (rows or columns) and size.
+  // not declare or of a shape the call does not take. Values reach the device at BeginPass or
+  // CommitChanges. Bool, int and float parameters take and give one another's values,
+  // converted as the platform converts them (a float3 or float4 takes and gives an int as a
+  // D3DCOLOR, an int gives and takes a vector as one); matrices keep their class and size.
+  // SetValue and GetValue take numbers as stored (at least the parameter's Bytes), and for
+  // textures and strings their pointers (a texture given holds a reference).
   virtual HRESULT SetValue(D3DXHANDLE parameter, const void* data, UINT bytes) = 0;
+  virtual HRESULT GetValue(D3DXHANDLE parameter, void* data, UINT bytes) = 0;
+  virtual HRESULT SetBoolArray(D3DXHANDLE parameter, const BOOL* values, UINT count) = 0;
+  virtual HRESULT SetIntArray(D3DXHANDLE parameter, const INT* values, UINT count) = 0;
+  virtual HRESULT SetVectorArray(D3DXHANDLE parameter, const D3DXVECTOR4* vectors, UINT count) = 0;
+  virtual HRESULT SetMatrixArray(D3DXHANDLE parameter, const D3DXMATRIX* matrices, UINT count) = 0;
+  virtual HRESULT SetMatrixPointerArray(D3DXHANDLE parameter, const D3DXMATRIX** matrices, UINT count) = 0;
+  virtual HRESULT GetMatrixPointerArray(D3DXHANDLE parameter, D3DXMATRIX** matrices, UINT count) = 0;
+  virtual HRESULT SetMatrixTranspose(D3DXHANDLE parameter, const D3DXMATRIX* matrix) = 0;
+  virtual HRESULT GetMatrixTranspose(D3DXHANDLE parameter, D3DXMATRIX* matrix) = 0;
+  virtual HRESULT SetMatrixTransposeArray(D3DXHANDLE parameter, const D3DXMATRIX* matrices, UINT count) = 0;
+  virtual HRESULT GetMatrixTransposeArray(D3DXHANDLE parameter, D3DXMATRIX* matrices, UINT count) = 0;
+  virtual HRESULT SetMatrixTransposePointerArray(D3DXHANDLE parameter, const D3DXMATRIX** matrices, UINT count) = 0;
+  virtual HRESULT GetMatrixTransposePointerArray(D3DXHANDLE parameter, D3DXMATRIX** matrices, UINT count) = 0;
+  virtual HRESULT SetString(D3DXHANDLE parameter, LPCSTR string) = 0;
   virtual HRESULT SetBool(D3DXHANDLE parameter, BOOL value) = 0;
   virtual HRESULT GetBool(D3DXHANDLE parameter, BOOL* value) = 0;
   virtual HRESULT GetBoolArray(D3DXHANDLE parameter, BOOL* values, UINT count) = 0;
@@ -144,6 +165,7 @@ struct ID3DXEffect : IUnknown {
   virtual HRESULT End() = 0;
 
   virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+  // Lets go of what lives in the default pool (textures parameters hold), which a reset loses.
   virtual HRESULT OnLostDevice() = 0;
   virtual HRESULT OnResetDevice() = 0;
 };

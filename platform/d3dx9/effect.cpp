@@ -134,6 +134,8 @@ class Effect final : public ComObject<ID3DXEffect> {
     ints_.resize(ints);
     matrices_.resize(matrices);
     textures_.resize(desc_.parameters.size());
+    for (size_t i = 0; i < desc_.parameters.size(); ++i)
+      if (desc_.parameters[i].kind == ParamKind::Texture) textures_[i].resize(std::max<UINT>(1, desc_.parameters[i].elements));
     // Expressions find their inputs by index and run in tables sized now.
     expressions_.resize(desc_.expressions.size());
     for (size_t e = 0; e < desc_.expressions.size(); ++e) {
@@ -231,7 +233,7 @@ class Effect final : public ComObject<ID3DXEffect> {
     d->Name = p.name.c_str();
     d->Semantic = p.semantic.empty() ? nullptr : p.semantic.c_str();
     d->Class = static_cast<D3DXPARAMETER_CLASS>(p.cls);
-    d->Type = TypeOf(p.kind);
+    d->Type = p.type ? static_cast<D3DXPARAMETER_TYPE>(p.type) : TypeOf(p.kind);
     d->Rows = p.rows;
     d->Columns = p.columns;
     d->Elements = p.elements;
@@ -292,12 +294,15 @@ class Effect final : public ComObject<ID3DXEffect> {
       if (pass.name == name) return pass.name.c_str();
     return nullptr;
   }
+  // The shader functions the pass would set now: a selector's choice as its inputs stand; E_FAIL,
+  // with no function, when a selector chooses outside its array.
   HRESULT GetPassDesc(D3DXHANDLE h, D3DXPASS_DESC* d) override {
     const EffectPass* pass = Pass(h);
     if (!pass || !d) return D3DERR_INVALIDCALL;
-    *d = {pass->name.c_str(), static_cast<UINT>(pass->annotations.size()), Function(pass->vertexCode),
-          Function(pass->pixelCode)};
-    return S_OK;
+    bool outside = false;
+    *d = {pass->name.c_str(), static_cast<UINT>(pass->annotations.size()), Function(pass->vertexCode, &outside),
+          Function(pass->pixelCode, &outside)};
+    return outside ? E_FAIL : S_OK;
   }
   D3DXHANDLE GetAnnotation(D3DXHANDLE object, UINT index) override {
     const std::vector<EffectParam>* list = Annotations(object);
@@ -308,98 +313,132 @@ class Effect final : public ComObject<ID3DXEffect> {
     return list ? params_.AnnotationByName(*list, name) : nullptr;
   }
 
+  // Values: numbers through the parameter table, objects here.
   HRESULT SetValue(D3DXHANDLE h, const void* data, UINT bytes) override {
     const ParamRef* ref = params_.Find(h);
     if (!ref || !data) return D3DERR_INVALIDCALL;
-    if (ref->shape->kind == ParamKind::Texture) {
-      if (bytes < sizeof(IDirect3DBaseTexture9*)) return D3DERR_INVALIDCALL;
-      IDirect3DBaseTexture9* t;
-      std::memcpy(&t, data, sizeof t);
-      return SetTexture(h, t);
-    }
-    return params_.SetRaw(*ref, data, bytes);
+    if (ref->shape->kind == ParamKind::Texture || ref->shape->kind == ParamKind::String) return SetObjects(*ref, data, bytes);
+    return params_.SetValue(*ref, data, bytes);
+  }
+  HRESULT GetValue(D3DXHANDLE h, void* data, UINT bytes) override {
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || !data) return D3DERR_INVALIDCALL;
+    if (ref->shape->cls == ParamClass::Object) return GetObjects(*ref, data, bytes);
+    return params_.GetValue(*ref, data, bytes);
   }
   HRESULT SetBool(D3DXHANDLE h, BOOL v) override {
-    const INT i = v;
-    return SetInts(h, &i, 1);
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.SetScalar(*ref, v != FALSE, ParamKind::Bool) : D3DERR_INVALIDCALL;
   }
-  HRESULT GetBool(D3DXHANDLE h, BOOL* v) override { return GetInts(h, v, 1, true); }
-  HRESULT GetBoolArray(D3DXHANDLE h, BOOL* v, UINT count) override { return GetInts(h, v, count, true); }
-  HRESULT SetInt(D3DXHANDLE h, INT v) override { return SetInts(h, &v, 1); }
-  HRESULT GetInt(D3DXHANDLE h, INT* v) override { return GetInts(h, v, 1, false); }
-  HRESULT GetIntArray(D3DXHANDLE h, INT* v, UINT count) override { return GetInts(h, v, count, false); }
-  HRESULT SetFloat(D3DXHANDLE h, float v) override { return SetNumbers(h, &v, 1); }
-  HRESULT GetFloat(D3DXHANDLE h, float* v) override { return GetNumbers(h, v, 1); }
+  HRESULT GetBool(D3DXHANDLE h, BOOL* v) override {
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.GetScalar(*ref, reinterpret_cast<DWORD*>(v), ParamKind::Bool) : D3DERR_INVALIDCALL;
+  }
+  HRESULT SetBoolArray(D3DXHANDLE h, const BOOL* v, UINT count) override {
+    return SetArray(h, reinterpret_cast<const DWORD*>(v), count, ParamKind::Bool);
+  }
+  HRESULT GetBoolArray(D3DXHANDLE h, BOOL* v, UINT count) override {
+    return GetArray(h, reinterpret_cast<DWORD*>(v), count, ParamKind::Bool);
+  }
+  HRESULT SetInt(D3DXHANDLE h, INT v) override {
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.SetInt(*ref, v) : D3DERR_INVALIDCALL;
+  }
+  HRESULT GetInt(D3DXHANDLE h, INT* v) override {
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.GetInt(*ref, v) : D3DERR_INVALIDCALL;
+  }
+  HRESULT SetIntArray(D3DXHANDLE h, const INT* v, UINT count) override {
+    return SetArray(h, reinterpret_cast<const DWORD*>(v), count, ParamKind::Int);
+  }
+  HRESULT GetIntArray(D3DXHANDLE h, INT* v, UINT count) override {
+    return GetArray(h, reinterpret_cast<DWORD*>(v), count, ParamKind::Int);
+  }
+  HRESULT SetFloat(D3DXHANDLE h, float v) override {
+    const ParamRef* ref = params_.Find(h);
+    DWORD w;
+    std::memcpy(&w, &v, 4);
+    return ref ? params_.SetScalar(*ref, w, ParamKind::Float) : D3DERR_INVALIDCALL;
+  }
+  HRESULT GetFloat(D3DXHANDLE h, float* v) override {
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.GetScalar(*ref, reinterpret_cast<DWORD*>(v), ParamKind::Float) : D3DERR_INVALIDCALL;
+  }
   HRESULT SetFloatArray(D3DXHANDLE h, const float* v, UINT count) override {
-    if (!v && count) return D3DERR_INVALIDCALL;
-    return SetNumbers(h, v, count);
+    return SetArray(h, reinterpret_cast<const DWORD*>(v), count, ParamKind::Float);
   }
-  HRESULT GetFloatArray(D3DXHANDLE h, float* v, UINT count) override { return GetNumbers(h, v, count); }
+  HRESULT GetFloatArray(D3DXHANDLE h, float* v, UINT count) override {
+    return GetArray(h, reinterpret_cast<DWORD*>(v), count, ParamKind::Float);
+  }
   HRESULT SetVector(D3DXHANDLE h, const D3DXVECTOR4* v) override {
-    if (!v) return D3DERR_INVALIDCALL;
-    const float f[4] = {v->x, v->y, v->z, v->w};
-    return SetNumbers(h, f, 4);
+    const ParamRef* ref = params_.Find(h);
+    return ref && v ? params_.SetVector(*ref, *v) : D3DERR_INVALIDCALL;
   }
   HRESULT GetVector(D3DXHANDLE h, D3DXVECTOR4* v) override {
-    if (!v) return D3DERR_INVALIDCALL;
-    *v = D3DXVECTOR4(0, 0, 0, 0);
     const ParamRef* ref = params_.Find(h);
-    if (!ref) return D3DERR_INVALIDCALL;
-    return params_.GetNumbers(*ref, &v->x, std::min<UINT>(4, ref->shape->columns));
+    return ref ? params_.GetVector(*ref, v) : D3DERR_INVALIDCALL;
+  }
+  HRESULT SetVectorArray(D3DXHANDLE h, const D3DXVECTOR4* v, UINT count) override {
+    const ParamRef* ref = params_.Find(h);
+    return ref ? params_.SetVectorArray(*ref, v, count) : D3DERR_INVALIDCALL;
   }
   HRESULT GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* v, UINT count) override {
+    if (!count) return D3D_OK;
     const ParamRef* ref = params_.Find(h);
-    if (!ref || (!v && count) || !ref->shape->Numeric()) return D3DERR_INVALIDCALL;
-    const EffectParam& p = *ref->shape;
-    const float* numbers = params_.Values(*ref);
-    const size_t have = params_.Available(*ref), per = size_t(p.rows) * p.columns;
-    for (UINT i = 0; i < count; ++i) {
-      v[i] = D3DXVECTOR4(0, 0, 0, 0);
-      for (size_t c = 0; c < std::min<size_t>(4, p.columns); ++c)
-        if (i * per + c < have) (&v[i].x)[c] = numbers[i * per + c];
-    }
-    return S_OK;
+    return ref ? params_.GetVectorArray(*ref, v, count) : D3DERR_INVALIDCALL;
   }
-  HRESULT SetMatrix(D3DXHANDLE h, const D3DXMATRIX* m) override {
-    const ParamRef* ref = params_.Find(h);
-    if (!ref || !m) return D3DERR_INVALIDCALL;
-    return params_.SetMatrix(*ref, *m);
-  }
-  HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) override {
-    const ParamRef* ref = params_.Find(h);
-    if (!ref) return D3DERR_INVALIDCALL;
-    return params_.GetMatrix(*ref, 0, m);
+  HRESULT SetMatrix(D3DXHANDLE h, const D3DXMATRIX* m) override { return SetMatrices(h, m, nullptr, 1, false, false); }
+  HRESULT GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) override { return GetMatrices(h, m, nullptr, 1, false, false); }
+  HRESULT SetMatrixArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT count) override {
+    return SetMatrices(h, m, nullptr, count, true, false);
   }
   HRESULT GetMatrixArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override {
-    const ParamRef* ref = params_.Find(h);
-    if (!ref || (!m && count) || !ref->shape->Numeric()) return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < count; ++i)
-      if (FAILED(params_.GetMatrix(*ref, i, &m[i]))) m[i] = D3DXMATRIX();
-    return S_OK;
+    return GetMatrices(h, m, nullptr, count, true, false);
+  }
+  HRESULT SetMatrixPointerArray(D3DXHANDLE h, const D3DXMATRIX** m, UINT count) override {
+    return SetMatrices(h, nullptr, m, count, true, false);
+  }
+  HRESULT GetMatrixPointerArray(D3DXHANDLE h, D3DXMATRIX** m, UINT count) override {
+    return GetMatrices(h, nullptr, m, count, true, false);
+  }
+  HRESULT SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* m) override {
+    return SetMatrices(h, m, nullptr, 1, false, true);
+  }
+  HRESULT GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* m) override { return GetMatrices(h, m, nullptr, 1, false, true); }
+  HRESULT SetMatrixTransposeArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT count) override {
+    return SetMatrices(h, m, nullptr, count, true, true);
+  }
+  HRESULT GetMatrixTransposeArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override {
+    return GetMatrices(h, m, nullptr, count, true, true);
+  }
+  HRESULT SetMatrixTransposePointerArray(D3DXHANDLE h, const D3DXMATRIX** m, UINT count) override {
+    return SetMatrices(h, nullptr, m, count, true, true);
+  }
+  HRESULT GetMatrixTransposePointerArray(D3DXHANDLE h, D3DXMATRIX** m, UINT count) override {
+    return GetMatrices(h, nullptr, m, count, true, true);
   }
   HRESULT GetString(D3DXHANDLE h, LPCSTR* s) override {
     const ParamRef* ref = params_.Find(h);
-    if (!ref || !s || ref->shape->kind != ParamKind::String) return D3DERR_INVALIDCALL;
-    const EffectParam& owner = ref->annotation ? *ref->annotation : desc_.parameters[ref->param];
-    if (ref->first >= owner.strings.size()) return D3DERR_INVALIDCALL;
-    *s = owner.strings[ref->first].c_str();
+    if (!ref || !s || ref->shape->kind != ParamKind::String || ref->shape->elements) return D3DERR_INVALIDCALL;
+    const std::vector<std::string>& strings = StringsOf(*ref);
+    if (ref->first >= strings.size()) return D3DERR_INVALIDCALL;
+    *s = strings[ref->first].c_str();
     return S_OK;
+  }
+  HRESULT SetString(D3DXHANDLE h, LPCSTR s) override {
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || !s || ref->shape->kind != ParamKind::String || ref->shape->elements) return D3DERR_INVALIDCALL;
+    return SetObjects(*ref, &s, sizeof s);
   }
   HRESULT SetTexture(D3DXHANDLE h, IDirect3DBaseTexture9* t) override {
-    const int i = params_.TopLevel(h);
-    if (i < 0 || desc_.parameters[i].kind != ParamKind::Texture) return D3DERR_INVALIDCALL;
-    if (textures_[i].get() != t) {
-      textures_[i] = Ref<IDirect3DBaseTexture9>::Share(t);
-      params_.Touch(i);
-    }
-    return S_OK;
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || ref->shape->kind != ParamKind::Texture || ref->shape->elements) return D3DERR_INVALIDCALL;
+    return SetObjects(*ref, &t, sizeof t);
   }
   HRESULT GetTexture(D3DXHANDLE h, IDirect3DBaseTexture9** t) override {
-    const int i = params_.TopLevel(h);
-    if (i < 0 || !t || desc_.parameters[i].kind != ParamKind::Texture) return D3DERR_INVALIDCALL;
-    *t = textures_[i].get();
-    if (*t) (*t)->AddRef();
-    return S_OK;
+    const ParamRef* ref = params_.Find(h);
+    if (!ref || !t || ref->shape->kind != ParamKind::Texture || ref->shape->elements) return D3DERR_INVALIDCALL;
+    return GetObjects(*ref, t, sizeof *t);
   }
 
   HRESULT SetTechnique(D3DXHANDLE h) override {
@@ -489,7 +528,8 @@ class Effect final : public ComObject<ID3DXEffect> {
     }
     const std::vector<EffectState>& states = desc_.techniques[current_].passes[activePass_].states;
     for (size_t s = 0; s < states.size(); ++s)
-      if (states[s].source != StateSource::Literal) ApplyState(states[s], stateParams_[current_][activePass_][s]);
+      if (InputsChanged(states[s], stateParams_[current_][activePass_][s], binding.seen))
+        ApplyState(states[s], stateParams_[current_][activePass_][s]);
     for (const StageTexture& t : binding.textures)
       if (Changed(binding, t.param)) device_->SetTexture(t.stage, TextureOf(t.param));
     for (const SamplerBinding& use : binding.samplers)
@@ -542,9 +582,24 @@ class Effect final : public ComObject<ID3DXEffect> {
     *device = device_.get();
     return S_OK;
   }
-  // Programs live in the device's GL context, which a reset keeps, so nothing is released.
-  HRESULT OnLostDevice() override { return S_OK; }
+  // Textures of the default pool that parameters hold are let go (a reset loses them); programs
+  // live in the device's GL context, which a reset keeps.
+  HRESULT OnLostDevice() override {
+    for (size_t i = 0; i < textures_.size(); ++i)
+      for (Ref<IDirect3DBaseTexture9>& t : textures_[i]) {
+        if (!t || t->GetType() != D3DRTYPE_TEXTURE) continue;
+        D3DSURFACE_DESC d;
+        if (SUCCEEDED(static_cast<IDirect3DTexture9*>(t.get())->GetLevelDesc(0, &d)) && d.Pool == D3DPOOL_DEFAULT) {
+          t.reset();
+          params_.Touch(i);
+        }
+      }
+    return S_OK;
+  }
   HRESULT OnResetDevice() override { return S_OK; }
+
+  // An effect made not to be cloned keeps no shader functions to report.
+  void DropFunctions() { noFunctions_ = true; }
 
   // The first valid technique is current after creation.
   void SelectFirstTechnique() {
@@ -581,10 +636,23 @@ class Effect final : public ComObject<ID3DXEffect> {
     return t < 0 ? nullptr : &desc_.techniques[t].annotations;
   }
 
-  // A pass stage's bytecode, for the inspection calls: its own, or the parameter element's it names.
-  const DWORD* Function(const PassShader& stage) const {
+  // A pass stage's bytecode, for the inspection calls: its own, the parameter element's it names, or
+  // the element its selector chooses now (none, and `outside` set, for an index beyond the array).
+  const DWORD* Function(const PassShader& stage, bool* outside) {
+    if (noFunctions_) return nullptr;
     int shader = stage.shader;
     if (stage.source == PassShader::Source::Parameter && !ShaderAtPath(desc_, stage.parameter, &shader)) shader = -1;
+    if (stage.source == PassShader::Source::Selector) {
+      const int p = params_.TopLevel(stage.parameter.c_str());
+      const std::vector<int> none;
+      const std::vector<int>& all = p >= 0 ? desc_.parameters[p].shaders : none;
+      const double v = SelectorValue(stage.selector);
+      if (!(v >= 0 && v < double(all.size()))) {
+        *outside = true;
+        return nullptr;
+      }
+      shader = all[size_t(v)];
+    }
     return shader < 0 ? nullptr : desc_.shaders[shader].tokens.data();
   }
 
@@ -603,24 +671,108 @@ class Effect final : public ComObject<ID3DXEffect> {
     }
   }
 
-  IDirect3DBaseTexture9* TextureOf(int param) const { return param < 0 ? nullptr : textures_[param].get(); }
+  IDirect3DBaseTexture9* TextureOf(int param) const {
+    return param < 0 || textures_[param].empty() ? nullptr : textures_[param][0].get();
+  }
   bool Changed(const PassBinding& binding, int param) const { return param >= 0 && params_.Version(param) > binding.seen; }
 
-  HRESULT SetNumbers(D3DXHANDLE h, const float* v, size_t count) {
+  HRESULT SetArray(D3DXHANDLE h, const DWORD* v, UINT count, ParamKind from) {
     const ParamRef* ref = params_.Find(h);
-    return ref ? params_.SetNumbers(*ref, v, count) : D3DERR_INVALIDCALL;
+    return ref ? params_.SetArray(*ref, v, count, from) : D3DERR_INVALIDCALL;
   }
-  HRESULT SetInts(D3DXHANDLE h, const INT* v, size_t count) {
+  HRESULT GetArray(D3DXHANDLE h, DWORD* out, UINT count, ParamKind to) {
     const ParamRef* ref = params_.Find(h);
-    return ref ? params_.SetInts(*ref, v, count) : D3DERR_INVALIDCALL;
+    return ref ? params_.GetArray(*ref, out, count, to) : D3DERR_INVALIDCALL;
   }
-  HRESULT GetNumbers(D3DXHANDLE h, float* out, UINT count) {
+  HRESULT SetMatrices(D3DXHANDLE h, const D3DXMATRIX* m, const D3DXMATRIX** pointers, UINT count, bool array,
+                      bool transpose) {
     const ParamRef* ref = params_.Find(h);
-    return ref ? params_.GetNumbers(*ref, out, count) : D3DERR_INVALIDCALL;
+    if (!ref) return D3DERR_INVALIDCALL;
+    const MatrixList list{const_cast<D3DXMATRIX*>(m), const_cast<D3DXMATRIX* const*>(pointers)};
+    return params_.SetMatrices(*ref, list, count, array, transpose);
   }
-  HRESULT GetInts(D3DXHANDLE h, INT* out, UINT count, bool asBool) {
+  HRESULT GetMatrices(D3DXHANDLE h, D3DXMATRIX* m, D3DXMATRIX** pointers, UINT count, bool array, bool transpose) {
+    if (array && !count) return D3D_OK;
     const ParamRef* ref = params_.Find(h);
-    return ref ? params_.GetInts(*ref, out, count, asBool) : D3DERR_INVALIDCALL;
+    return ref ? params_.GetMatrices(*ref, MatrixList{m, pointers}, count, array, transpose) : D3DERR_INVALIDCALL;
+  }
+
+  // The texts of a string parameter or annotation, one per element.
+  std::vector<std::string>& StringsOf(const ParamRef& ref) {
+    return ref.param >= 0 ? desc_.parameters[ref.param].strings : const_cast<EffectParam*>(ref.annotation)->strings;
+  }
+  // The objects a handle names: all elements of an array, or one.
+  UINT ObjectCount(const ParamRef& ref) const { return std::max<UINT>(1, ref.shape->elements); }
+
+  // Textures (each holding a reference) and strings (copied) from an array of pointers.
+  HRESULT SetObjects(const ParamRef& ref, const void* data, UINT bytes) {
+    const UINT count = ObjectCount(ref);
+    if (ref.param < 0 || !data || bytes < count * sizeof(void*)) return D3DERR_INVALIDCALL;
+    const void* const* in = static_cast<const void* const*>(data);
+    bool changed = false;
+    if (ref.shape->kind == ParamKind::String) {
+      for (UINT e = 0; e < count; ++e)
+        if (!in[e]) return D3DERR_INVALIDCALL;
+      std::vector<std::string>& strings = StringsOf(ref);
+      for (UINT e = 0; e < count && ref.first + e < strings.size(); ++e)
+        strings[ref.first + e] = static_cast<const char*>(in[e]);
+      changed = true;
+    } else {
+      std::vector<Ref<IDirect3DBaseTexture9>>& slots = textures_[ref.param];
+      for (UINT e = 0; e < count && ref.first + e < slots.size(); ++e) {
+        IDirect3DBaseTexture9* t = static_cast<IDirect3DBaseTexture9*>(const_cast<void*>(in[e]));
+        if (slots[ref.first + e].get() == t) continue;
+        slots[ref.first + e] = Ref<IDirect3DBaseTexture9>::Share(t);
+        changed = true;
+      }
+    }
+    if (changed) params_.Touch(ref.param);
+    return D3D_OK;
+  }
+
+  // Objects as pointers: textures and shaders with a reference for the caller, strings the
+  // effect's own texts.
+  HRESULT GetObjects(const ParamRef& ref, void* data, UINT bytes) {
+    const UINT count = ObjectCount(ref);
+    const ParamKind kind = ref.shape->kind;
+    if (!data || bytes < count * sizeof(void*) || kind == ParamKind::Sampler) return D3DERR_INVALIDCALL;
+    void** out = static_cast<void**>(data);
+    for (UINT e = 0; e < count; ++e) {
+      const size_t at = ref.first + e;
+      IUnknown* object = nullptr;
+      if (kind == ParamKind::String) {
+        const std::vector<std::string>& strings = StringsOf(ref);
+        out[e] = at < strings.size() ? const_cast<char*>(strings[at].c_str()) : nullptr;
+        continue;
+      }
+      if (kind == ParamKind::Texture && ref.param >= 0 && at < textures_[ref.param].size())
+        object = textures_[ref.param][at].get();
+      if ((kind == ParamKind::VertexShader || kind == ParamKind::PixelShader) && ref.param >= 0)
+        object = ShaderObject(desc_.parameters[ref.param], at);
+      if (object) object->AddRef();
+      out[e] = object;
+    }
+    return D3D_OK;
+  }
+
+  // The device's shader object for element `at` of a shader parameter, made when first asked
+  // for; null when it holds no shader or the device runs none of it.
+  IUnknown* ShaderObject(const EffectParam& p, size_t at) {
+    if (at >= p.shaders.size() || p.shaders[at] < 0) return nullptr;
+    const int index = p.shaders[at];
+    if (shaderObjects_.size() < desc_.shaders.size()) shaderObjects_.resize(desc_.shaders.size());
+    Ref<IUnknown>& slot = shaderObjects_[index];
+    if (!slot) {
+      const DWORD* tokens = desc_.shaders[index].tokens.data();
+      if (p.kind == ParamKind::VertexShader) {
+        Ref<IDirect3DVertexShader9> vs;
+        if (SUCCEEDED(device_->CreateVertexShader(tokens, vs.out()))) slot = Ref<IUnknown>::Share(vs.get());
+      } else {
+        Ref<IDirect3DPixelShader9> ps;
+        if (SUCCEEDED(device_->CreatePixelShader(tokens, ps.out()))) slot = Ref<IUnknown>::Share(ps.get());
+      }
+    }
+    return slot.get();
   }
 
   // The device's transforms, for vertex stages that do what the fixed-function one does; sent
@@ -649,7 +801,7 @@ class Effect final : public ComObject<ID3DXEffect> {
     const float* v = params_.Numbers(b.param);
     switch (b.shape) {
       case Shape::Ints:
-        for (UINT k = 0; k < b.count; ++k) ints_[k] = ToInt(v[k]);
+        for (UINT k = 0; k < b.count; ++k) ints_[k] = RegisterInt(params_.Words(b.param)[k], desc_.parameters[b.param].kind);
         program->SetInts(b.location, ints_.data(), b.count);
         break;
       case Shape::Matrices:
@@ -682,7 +834,7 @@ class Effect final : public ComObject<ID3DXEffect> {
         std::memcpy(out->numbers, &m, sizeof m);
         out->count = 16;
       } else {
-        std::copy_n(params_.Values(*param), out->count, out->numbers);
+        std::copy_n(params_.Numbers(*param), out->count, out->numbers);
       }
     } else {
       Expression& e = expressions_[s.expression];
@@ -818,11 +970,7 @@ class Effect final : public ComObject<ID3DXEffect> {
   // when the index falls outside the array.
   int Choose(const StageBinding& stage) {
     if (stage.selector < 0) return 0;
-    Expression& e = expressions_[stage.selector];
-    const Preshader& code = desc_.expressions[stage.selector];
-    FillInputs(code, e.params, &e.tables);
-    RunPreshader(code, &e.tables);
-    const double v = e.tables.output.empty() ? 0.0 : e.tables.output[0];
+    const double v = SelectorValue(stage.selector);
     return v >= 0 && v < double(stage.shaders.size()) ? int(v) : -1;  // NaN too falls outside
   }
 
@@ -868,6 +1016,24 @@ class Effect final : public ComObject<ID3DXEffect> {
     return true;
   }
 
+  // The index a selector computes from its parameters as they stand.
+  double SelectorValue(int selector) {
+    Expression& e = expressions_[selector];
+    const Preshader& code = desc_.expressions[selector];
+    FillInputs(code, e.params, &e.tables);
+    RunPreshader(code, &e.tables);
+    return e.tables.output.empty() ? 0.0 : e.tables.output[0];
+  }
+
+  // Whether a state that follows a parameter or an expression has an input changed since `seen`.
+  bool InputsChanged(const EffectState& s, const ParamRef* ref, std::uint64_t seen) const {
+    if (s.source == StateSource::Parameter) return ref && ref->param >= 0 && params_.Version(ref->param) > seen;
+    if (s.source != StateSource::Expression) return false;
+    for (int input : expressions_[s.expression].params)
+      if (input >= 0 && params_.Version(input) > seen) return true;
+    return false;
+  }
+
   bool PreshaderChanged(const ShaderBinding& s) const {
     if (!s.packed) return true;
     for (int param : s.preshaderParams)
@@ -885,27 +1051,36 @@ class Effect final : public ComObject<ID3DXEffect> {
       SetShaderConstants(vertex, kConstantB, reg, reinterpret_cast<const DWORD*>(&s.bools[reg]), count);
   }
 
-  // A parameter into its registers: a register a row of the matrix, or a column when the table
-  // wants columns, whichever way the parameter keeps its numbers; an array's elements one after
-  // another. Lanes the type does not fill are zero.
+  // A parameter (or a struct member of it) into its registers: a register a row of the matrix,
+  // or a column when the table wants columns, whichever way the parameter keeps its numbers; an
+  // array's elements one after another. Lanes the type does not fill are zero. A bool register
+  // holds one number: a matrix takes one a number, row by row or column by column as the table
+  // says.
   void Pack(const RegisterBinding& b, ShaderBinding* s) {
-    const EffectParam& p = desc_.parameters[b.param];
-    const float* v = params_.Numbers(b.param);
-    const bool storedColumns = p.cls == ParamClass::MatrixColumns;
-    const UINT rows = p.rows, columns = p.columns;
+    const DWORD* v = params_.Words(b.param) + b.first;
+    const UINT rows = b.rows, columns = b.cols, per = rows * columns;
+    auto at = [&](UINT element, UINT r, UINT c) {
+      return v[size_t(element) * per + (b.storedColumns ? size_t(c) * rows + r : size_t(r) * columns + c)];
+    };
+    if (b.registerSet == kSetBool) {
+      for (UINT i = 0; i < b.count; ++i) {
+        const UINT element = i / per, k = i % per;
+        if (element >= b.elements) break;
+        const UINT r = b.columns ? k % rows : k / columns, c = b.columns ? k / rows : k % columns;
+        s->bools[b.reg + i] = RegisterBool(at(element, r, c), b.kind);
+      }
+      return;
+    }
     const UINT perElement = b.columns ? columns : rows, lanes = std::min<UINT>(4, b.columns ? rows : columns);
-    const UINT elements = std::max<UINT>(1, p.elements);
-    auto at = [&](const float* m, UINT r, UINT c) { return storedColumns ? m[size_t(c) * rows + r] : m[size_t(r) * columns + c]; };
-    for (UINT r = 0; r < b.count; ++r) {
-      const UINT element = r / perElement, within = r % perElement;
-      const UINT reg = b.reg + r;
-      if (element >= elements) break;
-      const float* m = v + size_t(element) * rows * columns;
+    for (UINT i = 0; i < b.count; ++i) {
+      const UINT element = i / perElement, within = i % perElement;
+      if (element >= b.elements) break;
+      const size_t reg = size_t(b.reg) + i;
       for (UINT k = 0; k < 4; ++k) {
-        const float x = k >= lanes ? 0.0f : b.columns ? at(m, k, within) : at(m, within, k);
-        if (b.registerSet == kSetFloat) s->floats[size_t(reg) * 4 + k] = x;
-        else if (b.registerSet == kSetInt) s->ints[size_t(reg) * 4 + k] = ToInt(x);
-        else if (k == 0) s->bools[reg] = x != 0.0f;
+        const bool lane = k < lanes;
+        const DWORD word = !lane ? 0 : b.columns ? at(element, k, within) : at(element, within, k);
+        if (b.registerSet == kSetFloat) s->floats[reg * 4 + k] = lane ? RegisterFloat(word, b.kind) : 0.0f;
+        else s->ints[reg * 4 + k] = lane ? RegisterInt(word, b.kind) : 0;
       }
     }
   }
@@ -1064,7 +1239,8 @@ class Effect final : public ComObject<ID3DXEffect> {
   EffectDesc desc_;
   const char* creator_;
   ParamTable params_;
-  std::vector<Ref<IDirect3DBaseTexture9>> textures_;
+  std::vector<std::vector<Ref<IDirect3DBaseTexture9>>> textures_;  // per parameter, one a texture element
+  std::vector<Ref<IUnknown>> shaderObjects_;  // per EffectDesc::shaders index, for GetValue
   // Room to convert a parameter for sending, sized at creation so sending allocates nothing.
   std::vector<int> ints_;
   std::vector<D3DMATRIX> matrices_;
@@ -1078,6 +1254,7 @@ class Effect final : public ComObject<ID3DXEffect> {
   int current_ = -1;
   bool began_ = false;
   int activePass_ = -1;
+  bool noFunctions_ = false;
   std::vector<Saved> saved_;
   std::vector<std::pair<DWORD, Ref<IDirect3DBaseTexture9>>> savedTextures_;
   std::vector<std::pair<D3DTRANSFORMSTATETYPE, D3DMATRIX>> savedTransforms_;
@@ -1111,7 +1288,7 @@ void ReportError(const std::string& message, ID3DXBuffer** errors) {
 using namespace d3dx;
 
 HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT size, const D3DXMACRO* /*defines*/,
-                         ID3DXInclude* /*include*/, DWORD /*flags*/, ID3DXEffectPool* /*pool*/, ID3DXEffect** effect,
+                         ID3DXInclude* /*include*/, DWORD flags, ID3DXEffectPool* /*pool*/, ID3DXEffect** effect,
                          ID3DXBuffer** errors) {
   if (errors) *errors = nullptr;
   if (!device || !data || !effect) return D3DERR_INVALIDCALL;
@@ -1129,6 +1306,7 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT size, 
       ReportError(error, errors);
       return D3DXERR_INVALIDDATA;
     }
+    if (flags & D3DXFX_NOT_CLONEABLE) e->DropFunctions();
     e->SelectFirstTechnique();
     *effect = e.detach();
     return S_OK;

@@ -44,6 +44,12 @@ struct RegisterBinding {
   DWORD registerSet;  // D3DXRS_BOOL 0, INT4 1, FLOAT4 2
   UINT reg, count;
   bool columns;  // the table wants a matrix column by column
+  // The part of the parameter packed (all of it, or a struct's member): `elements` values of
+  // rows x cols words of `kind` from word `first`, each kept column by column when `storedColumns`.
+  UINT first = 0;
+  ParamKind kind = ParamKind::Float;
+  UINT rows = 1, cols = 1, elements = 1;
+  bool storedColumns = false;
 };
 
 // A translated shader of a pass as the device runs it: the shader object, its constant files

@@ -18,6 +18,7 @@ struct EffectParam {
   std::string name;
   std::string semantic;
   ParamKind kind = ParamKind::Float;
+  DWORD type = 0;  // D3DXPARAMETER_TYPE as the form stored it (texture2D, samplerCUBE ...); 0: the kind's own
   ParamClass cls = ParamClass::Scalar;
   UINT rows = 1;      // 1 for scalars and vectors
   UINT columns = 1;   // vector size, or matrix columns
@@ -139,6 +140,7 @@ struct ConstantInfo {
   UINT registerCount = 0;
   DWORD cls = 0;  // D3DXPARAMETER_CLASS of the constant's type
   UINT rows = 0, columns = 0, elements = 0;
+  std::vector<ConstantInfo> members;  // a struct's members in order (their types; registers follow in turn)
 };
 
 // Shader bytecode as stored, tokens kept raw for the translator, with its constant table and

@@ -203,6 +203,7 @@ class Reader {
     p->name = t.name;
     p->semantic = t.semantic;
     p->kind = t.cls == D3DXPC_STRUCT ? ParamKind::Struct : KindOf(t.type);
+    p->type = t.type;
     p->cls = static_cast<ParamClass>(t.cls);
     p->rows = t.cls == D3DXPC_OBJECT || t.cls == D3DXPC_STRUCT ? 0 : t.rows;
     p->columns = t.cls == D3DXPC_OBJECT || t.cls == D3DXPC_STRUCT ? 0 : t.columns;

@@ -1,5 +1,6 @@
-// Parameter values and handles of an effect. All numbers of all parameters live in one array,
-// bools and ints as whole floats, a columns-class matrix column by column.
+// Parameter values and handles of an effect. All words of all parameters live in one array as
+// stored (floats' bits, ints, BOOLs), a columns-class matrix column by column, with the same
+// words as floats beside them for what reads floats.
 #include "platform/d3dx9/effect_params.h"
 
 #include <algorithm>
@@ -8,23 +9,111 @@
 namespace d3dx {
 namespace {
 
-// Whole numbers of a float for an int parameter: truncated, NaN reads 0, the rest saturates.
-float WholeNumber(float v) {
-  if (!(v == v)) return 0.0f;
-  if (v >= 2147483647.0f) return 2147483647.0f;
-  if (v <= -2147483648.0f) return -2147483648.0f;
-  return static_cast<float>(static_cast<INT>(v));
+constexpr float kColourStep = 1.0f / 255.0f;
+
+DWORD Bits(float f) {
+  DWORD w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+float Float(DWORD w) {
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
 }
 
-float Convert(ParamKind kind, float v) {
-  if (kind == ParamKind::Bool) return v != 0.0f ? 1.0f : 0.0f;
-  if (kind == ParamKind::Int) return WholeNumber(v);
-  return v;
+// Whole numbers of a float: truncated, NaN reads 0, the rest saturates.
+INT WholeNumber(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return 2147483647;
+  if (v <= -2147483648.0f) return -2147483647 - 1;
+  return static_cast<INT>(v);
+}
+
+// What a float register or an expression reads of a word.
+float AsNumber(DWORD w, ParamKind kind) {
+  if (kind == ParamKind::Float) return Float(w);
+  if (kind == ParamKind::Bool) return w ? 1.0f : 0.0f;
+  return static_cast<float>(static_cast<INT>(w));
+}
+
+bool Matrix(const EffectParam& p) { return p.cls == ParamClass::MatrixRows || p.cls == ParamClass::MatrixColumns; }
+// Bools, ints and floats of the scalar, vector and matrix classes: what the array calls take.
+bool NumericClass(const EffectParam& p) {
+  return p.Numeric() && (p.cls == ParamClass::Scalar || p.cls == ParamClass::Vector || Matrix(p));
+}
+// One number, not in an array: what SetBool, SetInt and SetFloat take.
+bool Single(const EffectParam& p) { return NumericClass(p) && !p.elements && p.rows == 1 && p.columns == 1; }
+bool ScalarOrVector(const EffectParam& p) {
+  return p.Numeric() && !p.elements && (p.cls == ParamClass::Scalar || p.cls == ParamClass::Vector);
+}
+// A float vector of three or four (or such a column) takes and gives an int as a D3DCOLOR.
+bool ColourVector(const EffectParam& p) {
+  return p.kind == ParamKind::Float && !p.elements &&
+         ((p.cls == ParamClass::Vector && p.columns >= 3) || (Matrix(p) && p.columns == 1 && p.rows >= 3));
+}
+// A single int takes and gives a vector as a D3DCOLOR.
+bool ColourInt(const EffectParam& p) { return p.kind == ParamKind::Int && ScalarOrVector(p) && p.rows * p.columns == 1; }
+
+BYTE ColourByte(float v) { return static_cast<BYTE>(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
+// x, y, z, w as the red, green, blue and alpha of a D3DCOLOR.
+DWORD PackColour(const float* v, bool alpha) {
+  return DWORD(ColourByte(v[2])) | DWORD(ColourByte(v[1])) << 8 | DWORD(ColourByte(v[0])) << 16 |
+         (alpha ? DWORD(ColourByte(v[3])) << 24 : 0);
+}
+void UnpackColour(DWORD c, float* v) {
+  v[0] = float((c >> 16) & 0xFF) * kColourStep;
+  v[1] = float((c >> 8) & 0xFF) * kColourStep;
+  v[2] = float(c & 0xFF) * kColourStep;
+  v[3] = float(c >> 24) * kColourStep;
 }
 
 // Where number (row, column) of a matrix-shaped value sits in its storage.
 size_t MatrixIndex(const EffectParam& shape, UINT row, UINT column) {
   return shape.cls == ParamClass::MatrixColumns ? size_t(column) * shape.rows + row : size_t(row) * shape.columns + column;
+}
+
+// The kind of each word of a value of the type, in storage order.
+void AppendKinds(const EffectParam& t, std::vector<ParamKind>* out) {
+  const UINT elements = std::max<UINT>(1, t.elements);
+  for (UINT e = 0; e < elements; ++e) {
+    if (t.Numeric()) out->insert(out->end(), size_t(t.rows) * t.columns, t.kind);
+    for (const EffectParam& m : t.members) AppendKinds(m, out);
+  }
+}
+
+// Register bindings of a value of shape p whose words start at `first`, its registers from *reg
+// on; each numeric part starts a register.
+void AppendParts(const EffectParam& p, const ConstantInfo& c, UINT param, size_t first, UINT* reg, UINT end,
+                 std::vector<RegisterBinding>* out) {
+  if (*reg >= end) return;
+  const UINT elements = std::max<UINT>(1, p.elements);
+  if (p.kind == ParamKind::Struct) {
+    const size_t per = NumbersOf(p) / elements;
+    if (c.members.size() != p.members.size()) return;  // the table and the effect disagree
+    for (UINT e = 0; e < elements && *reg < end; ++e) {
+      size_t at = first + e * per;
+      for (size_t m = 0; m < p.members.size(); ++m) {
+        AppendParts(p.members[m], c.members[m], param, at, reg, end, out);
+        at += NumbersOf(p.members[m]);
+      }
+    }
+    return;
+  }
+  if (!p.Numeric() || !p.rows || !p.columns) return;
+  RegisterBinding b{param, c.registerSet, *reg, 0, c.cls == D3DXPC_MATRIX_COLUMNS};
+  b.first = UINT(first);
+  b.kind = p.kind;
+  b.rows = p.rows;
+  b.cols = p.columns;
+  b.elements = elements;
+  b.storedColumns = p.cls == ParamClass::MatrixColumns;
+  // A bool register holds one number; the others a row (or a column) of four.
+  const UINT perElement = c.registerSet == 0 ? p.rows * p.columns : b.columns ? p.columns : p.rows;
+  const UINT span = perElement * elements;
+  b.count = std::min(span, end - *reg);
+  out->push_back(b);
+  *reg += span;
 }
 
 }  // namespace
@@ -37,21 +126,39 @@ size_t NumbersOf(const EffectParam& p) {
   return n * std::max<UINT>(1, p.elements);
 }
 
+DWORD ConvertWord(DWORD w, ParamKind from, ParamKind to) {
+  switch (to) {
+    case ParamKind::Bool: return w != 0;
+    case ParamKind::Int: return from == ParamKind::Float ? DWORD(WholeNumber(Float(w))) : w;
+    case ParamKind::Float: return from == ParamKind::Float ? w : Bits(static_cast<float>(static_cast<INT>(w)));
+    default: return w;
+  }
+}
+
+float RegisterFloat(DWORD w, ParamKind kind) { return AsNumber(w, kind); }
+INT RegisterInt(DWORD w, ParamKind kind) {
+  if (kind == ParamKind::Float) return WholeNumber(Float(w));
+  return kind == ParamKind::Bool ? w != 0 : static_cast<INT>(w);
+}
+BOOL RegisterBool(DWORD w, ParamKind kind) {
+  if (kind == ParamKind::Bool) return BOOL(w);  // as set, as the platform passes it on
+  return kind == ParamKind::Float ? Float(w) != 0.0f : w != 0;
+}
+
+void AppendRegisterBindings(const EffectParam& p, UINT param, const ConstantInfo& c, std::vector<RegisterBinding>* out) {
+  UINT reg = c.registerIndex;
+  AppendParts(p, c, param, 0, &reg, c.registerIndex + c.registerCount, out);
+}
+
 ParamTable::ParamTable(const EffectDesc& desc) {
   const size_t n = desc.parameters.size();
   offsets_.resize(n);
   versions_.assign(n, clock_);
-  size_t total = 0;
   for (size_t i = 0; i < n; ++i) {
-    offsets_[i] = total;
-    total += NumbersOf(desc.parameters[i]);
+    offsets_[i] = kinds_.size();
+    AppendKinds(desc.parameters[i], &kinds_);
   }
-  numbers_.assign(total, 0.0f);
-  for (size_t i = 0; i < n; ++i) {
-    const EffectParam& p = desc.parameters[i];
-    std::copy_n(p.value.begin(), std::min(p.value.size(), NumbersOf(p)), numbers_.begin() + offsets_[i]);
-    Add(p.name, static_cast<int>(i), &p, 0, false);
-  }
+  for (size_t i = 0; i < n; ++i) Add(desc.parameters[i].name, static_cast<int>(i), &desc.parameters[i], 0, false);
   for (const EffectParam& p : desc.parameters) AddAnnotations(p.annotations, p.name + "@");
   for (const EffectTechnique& t : desc.techniques) {
     AddAnnotations(t.annotations, "");
@@ -76,8 +183,25 @@ ParamTable::ParamTable(const EffectDesc& desc) {
         first += NumbersOf(m);
       }
     }
-    for (size_t c = before; c < refs_.size(); ++c) refs_[c].annotation = refs_[r].annotation;
+    for (size_t c = before; c < refs_.size(); ++c) {
+      refs_[c].annotation = refs_[r].annotation;
+      refs_[c].block = refs_[r].block;
+    }
   }
+  // Initial values: the model's numbers as words of their kinds.
+  words_.assign(kinds_.size(), 0);
+  numbers_.assign(kinds_.size(), 0.0f);
+  auto fill = [this](size_t base, const EffectParam& p) {
+    const size_t count = std::min(p.value.size(), NumbersOf(p));
+    for (size_t k = 0; k < count; ++k) {
+      words_[base + k] = ConvertWord(Bits(p.value[k]), ParamKind::Float, kinds_[base + k]);
+      if (kinds_[base + k] == ParamKind::Bool) words_[base + k] = p.value[k] != 0.0f;
+      numbers_[base + k] = AsNumber(words_[base + k], kinds_[base + k]);
+    }
+  };
+  for (size_t i = 0; i < n; ++i) fill(offsets_[i], desc.parameters[i]);
+  for (const ParamRef& ref : refs_)
+    if (ref.annotation && ref.shape == ref.annotation) fill(ref.block, *ref.annotation);
 }
 
 int ParamTable::Add(std::string name, int param, const EffectParam* shape, size_t first, bool element) {
@@ -90,6 +214,7 @@ int ParamTable::Add(std::string name, int param, const EffectParam* shape, size_
     ref.elementShape.name = shape->name;
     ref.elementShape.semantic = shape->semantic;
     ref.elementShape.kind = shape->kind;
+    ref.elementShape.type = shape->type;
     ref.elementShape.cls = shape->cls;
     ref.elementShape.rows = shape->rows;
     ref.elementShape.columns = shape->columns;
@@ -107,7 +232,8 @@ int ParamTable::Add(std::string name, int param, const EffectParam* shape, size_
   return index;
 }
 
-// A parameter's annotations are named "parameter@annotation", a technique's or pass's by their own name.
+// A parameter's annotations are named "parameter@annotation", a technique's or pass's by their own name;
+// an annotation's words follow all parameters' in their own block.
 void ParamTable::AddAnnotations(const std::vector<EffectParam>& list, const std::string& prefix) {
   std::vector<int>& refs = annotations_[&list];
   for (const EffectParam& a : list) {
@@ -116,6 +242,8 @@ void ParamTable::AddAnnotations(const std::vector<EffectParam>& list, const std:
     ref.ownName = prefix + a.name;
     ref.shape = ref.annotation = &a;
     ref.handle = ref.ownName.c_str();
+    ref.block = kinds_.size();
+    AppendKinds(a, &kinds_);
     byHandle_.emplace(ref.handle, index);
     refs.push_back(index);
   }
@@ -194,114 +322,187 @@ D3DXHANDLE ParamTable::AnnotationByName(const std::vector<EffectParam>& list, LP
   return ref ? ref->handle : nullptr;
 }
 
-const float* ParamTable::Values(const ParamRef& ref) const {
-  return ref.param >= 0 ? numbers_.data() + offsets_[ref.param] + ref.first : ref.annotation->value.data() + ref.first;
+DWORD ParamTable::Load(const ParamRef& ref, size_t k, ParamKind to) const {
+  return ConvertWord(words_[Base(ref) + k], KindAt(ref, k), to);
 }
 
-size_t ParamTable::Available(const ParamRef& ref) const {
-  if (ref.param >= 0) return NumbersOf(*ref.shape);
-  const size_t size = ref.annotation->value.size();
-  return std::min(NumbersOf(*ref.shape), size - std::min(ref.first, size));
-}
-
-bool ParamTable::Put(const ParamRef& ref, size_t k, float v) {
-  float& slot = numbers_[offsets_[ref.param] + ref.first + k];
-  if (std::memcmp(&slot, &v, sizeof v) == 0) return false;
-  slot = v;
+bool ParamTable::Store(const ParamRef& ref, size_t k, DWORD word, ParamKind from) {
+  const size_t at = Base(ref) + k;
+  const DWORD w = ConvertWord(word, from, kinds_[at]);
+  if (words_[at] == w) return false;
+  words_[at] = w;
+  numbers_[at] = AsNumber(w, kinds_[at]);
   return true;
 }
 
-HRESULT ParamTable::SetNumbers(const ParamRef& ref, const float* v, size_t count) {
-  if (ref.param < 0 || !ref.shape->Numeric() || (!v && count)) return D3DERR_INVALIDCALL;
-  const size_t n = std::min(count, NumbersOf(*ref.shape));
-  bool changed = false;
-  for (size_t k = 0; k < n; ++k) changed |= Put(ref, k, Convert(ref.shape->kind, v[k]));
+HRESULT ParamTable::Changed(const ParamRef& ref, bool changed) {
   if (changed) Touch(ref.param);
   return D3D_OK;
 }
 
-HRESULT ParamTable::SetInts(const ParamRef& ref, const INT* v, size_t count) {
-  if (ref.param < 0 || !ref.shape->Numeric() || (!v && count)) return D3DERR_INVALIDCALL;
-  const size_t n = std::min(count, NumbersOf(*ref.shape));
-  bool changed = false;
-  for (size_t k = 0; k < n; ++k) {
-    const float f = ref.shape->kind == ParamKind::Bool ? (v[k] != 0) : static_cast<float>(v[k]);
-    changed |= Put(ref, k, f);
+HRESULT ParamTable::SetValue(const ParamRef& ref, const void* data, UINT bytes) {
+  const EffectParam& p = *ref.shape;
+  if (ref.param < 0 || !data || (!NumericClass(p) && p.kind != ParamKind::Struct)) return D3DERR_INVALIDCALL;
+  const size_t n = NumbersOf(p);
+  if (bytes < n * 4) return D3DERR_INVALIDCALL;
+  const size_t base = Base(ref);
+  std::memcpy(words_.data() + base, data, n * 4);
+  for (size_t k = base; k < base + n; ++k) numbers_[k] = AsNumber(words_[k], kinds_[k]);
+  return Changed(ref, true);
+}
+
+HRESULT ParamTable::GetValue(const ParamRef& ref, void* data, UINT bytes) const {
+  const EffectParam& p = *ref.shape;
+  if (!data || (!NumericClass(p) && p.kind != ParamKind::Struct)) return D3DERR_INVALIDCALL;
+  const size_t n = NumbersOf(p);
+  if (bytes < n * 4) return D3DERR_INVALIDCALL;
+  std::memcpy(data, words_.data() + Base(ref), n * 4);
+  return D3D_OK;
+}
+
+HRESULT ParamTable::SetScalar(const ParamRef& ref, DWORD word, ParamKind from) {
+  if (ref.param < 0 || !Single(*ref.shape)) return D3DERR_INVALIDCALL;
+  return Changed(ref, Store(ref, 0, word, from));
+}
+
+HRESULT ParamTable::GetScalar(const ParamRef& ref, DWORD* out, ParamKind to) const {
+  if (!out || !Single(*ref.shape)) return D3DERR_INVALIDCALL;
+  *out = Load(ref, 0, to);
+  return D3D_OK;
+}
+
+HRESULT ParamTable::SetInt(const ParamRef& ref, INT value) {
+  const EffectParam& p = *ref.shape;
+  if (ref.param >= 0 && ColourVector(p)) {
+    float v[4];
+    UnpackColour(DWORD(value), v);
+    bool changed = false;
+    for (UINT k = 0; k < p.rows * p.columns; ++k) changed |= Store(ref, k, Bits(v[k]), ParamKind::Float);
+    return Changed(ref, changed);
   }
-  if (changed) Touch(ref.param);
+  return SetScalar(ref, DWORD(value), ParamKind::Int);
+}
+
+HRESULT ParamTable::GetInt(const ParamRef& ref, INT* out) const {
+  const EffectParam& p = *ref.shape;
+  if (out && ColourVector(p)) {
+    float v[4] = {};
+    for (UINT k = 0; k < p.rows * p.columns; ++k) v[k] = Float(Load(ref, k, ParamKind::Float));
+    *out = static_cast<INT>(PackColour(v, p.rows * p.columns > 3));
+    return D3D_OK;
+  }
+  return GetScalar(ref, reinterpret_cast<DWORD*>(out), ParamKind::Int);
+}
+
+HRESULT ParamTable::SetArray(const ParamRef& ref, const DWORD* words, UINT count, ParamKind from) {
+  if (ref.param < 0 || !NumericClass(*ref.shape) || (!words && count)) return D3DERR_INVALIDCALL;
+  const size_t n = std::min<size_t>(count, NumbersOf(*ref.shape));
+  for (size_t k = 0; k < n; ++k) Store(ref, k, words[k], from);
+  return Changed(ref, n > 0);
+}
+
+HRESULT ParamTable::GetArray(const ParamRef& ref, DWORD* out, UINT count, ParamKind to) const {
+  if (!out || !NumericClass(*ref.shape)) return D3DERR_INVALIDCALL;
+  const size_t n = std::min<size_t>(count, NumbersOf(*ref.shape));
+  for (size_t k = 0; k < n; ++k) out[k] = Load(ref, k, to);
   return D3D_OK;
 }
 
-// Raw values: floats for float numbers, INTs for bool and int numbers, struct members in turn.
-HRESULT ParamTable::SetRaw(const ParamRef& ref, const void* data, UINT bytes) {
-  if (ref.param < 0 || !data) return D3DERR_INVALIDCALL;
-  const EffectParam& shape = *ref.shape;
-  if (!shape.Numeric() && shape.kind != ParamKind::Struct) return D3DERR_INVALIDCALL;
-  // The kind of each number: one kind for a numeric value, a struct's members flattened in order.
-  std::vector<ParamKind> kinds;
-  if (shape.kind == ParamKind::Struct) {
-    auto flatten = [&kinds](const EffectParam& t, auto& self) -> void {
-      const UINT elements = std::max<UINT>(1, t.elements);
-      for (UINT e = 0; e < elements; ++e) {
-        if (t.Numeric()) kinds.insert(kinds.end(), size_t(t.rows) * t.columns, t.kind);
-        for (const EffectParam& m : t.members) self(m, self);
+HRESULT ParamTable::SetVector(const ParamRef& ref, const D3DXVECTOR4& v) {
+  const EffectParam& p = *ref.shape;
+  if (ref.param < 0 || !ScalarOrVector(p)) return D3DERR_INVALIDCALL;
+  if (ColourInt(p)) {
+    Store(ref, 0, PackColour(&v.x, true), ParamKind::Int);
+  } else {
+    for (UINT k = 0; k < std::min<UINT>(p.columns, 4); ++k) Store(ref, k, Bits((&v.x)[k]), ParamKind::Float);
+  }
+  return Changed(ref, true);
+}
+
+HRESULT ParamTable::GetVector(const ParamRef& ref, D3DXVECTOR4* v) const {
+  const EffectParam& p = *ref.shape;
+  if (!v || !ScalarOrVector(p)) return D3DERR_INVALIDCALL;
+  *v = D3DXVECTOR4(0, 0, 0, 0);
+  if (ColourInt(p)) {
+    UnpackColour(Load(ref, 0, ParamKind::Int), &v->x);
+  } else {
+    for (UINT k = 0; k < std::min<UINT>(p.columns, 4); ++k) (&v->x)[k] = Float(Load(ref, k, ParamKind::Float));
+  }
+  return D3D_OK;
+}
+
+HRESULT ParamTable::SetVectorArray(const ParamRef& ref, const D3DXVECTOR4* v, UINT count) {
+  const EffectParam& p = *ref.shape;
+  if (ref.param < 0 || !p.Numeric() || p.cls != ParamClass::Vector || !p.elements || count > p.elements ||
+      (!v && count))
+    return D3DERR_INVALIDCALL;
+  for (UINT i = 0; i < count; ++i)
+    for (UINT k = 0; k < std::min<UINT>(p.columns, 4); ++k)
+      Store(ref, size_t(i) * p.columns + k, Bits((&v[i].x)[k]), ParamKind::Float);
+  return Changed(ref, count > 0);
+}
+
+HRESULT ParamTable::GetVectorArray(const ParamRef& ref, D3DXVECTOR4* v, UINT count) const {
+  const EffectParam& p = *ref.shape;
+  if (!count) return D3D_OK;
+  if (!v || !p.Numeric() || p.cls != ParamClass::Vector || count > p.elements) return D3DERR_INVALIDCALL;
+  for (UINT i = 0; i < count; ++i) {
+    v[i] = D3DXVECTOR4(0, 0, 0, 0);
+    for (UINT k = 0; k < std::min<UINT>(p.columns, 4); ++k)
+      (&v[i].x)[k] = Float(Load(ref, size_t(i) * p.columns + k, ParamKind::Float));
+  }
+  return D3D_OK;
+}
+
+HRESULT ParamTable::SetMatrices(const ParamRef& ref, const MatrixList& m, UINT count, bool array, bool transpose) {
+  const EffectParam& p = *ref.shape;
+  if (ref.param < 0 || !p.Numeric() || !Matrix(p)) return D3DERR_INVALIDCALL;
+  if (array ? count > p.elements : p.elements != 0) return D3DERR_INVALIDCALL;
+  if (!array) count = 1;
+  if (m.Empty() && count) return D3DERR_INVALIDCALL;
+  const size_t per = size_t(p.rows) * p.columns;
+  for (UINT i = 0; i < count; ++i) {
+    const D3DXMATRIX* in = m.At(i);
+    if (!in) return D3DERR_INVALIDCALL;
+    for (UINT r = 0; r < p.rows; ++r)
+      for (UINT c = 0; c < p.columns; ++c)
+        Store(ref, i * per + MatrixIndex(p, r, c), Bits(transpose ? in->m[c][r] : in->m[r][c]), ParamKind::Float);
+  }
+  return Changed(ref, count > 0);
+}
+
+HRESULT ParamTable::GetMatrices(const ParamRef& ref, const MatrixList& m, UINT count, bool array, bool transpose) const {
+  const EffectParam& p = *ref.shape;
+  if (array && !count) return D3D_OK;
+  if (m.Empty() || !p.Numeric()) return D3DERR_INVALIDCALL;
+  // The transposing getter gives a single scalar or vector as the first row.
+  const bool row = !array && transpose && ScalarOrVector(p);
+  if (!Matrix(p) && !row) return D3DERR_INVALIDCALL;
+  if (array ? count > p.elements : p.elements != 0) return D3DERR_INVALIDCALL;
+  if (!array) count = 1;
+  const size_t per = size_t(p.rows) * p.columns;
+  for (UINT i = 0; i < count; ++i) {
+    D3DXMATRIX* out = m.At(i);
+    if (!out) return D3DERR_INVALIDCALL;
+    std::memset(out, 0, sizeof *out);
+    for (UINT r = 0; r < std::min<UINT>(p.rows, 4); ++r)
+      for (UINT c = 0; c < std::min<UINT>(p.columns, 4); ++c) {
+        const float v = Float(Load(ref, i * per + MatrixIndex(p, r, c), ParamKind::Float));
+        if (transpose && !row) out->m[c][r] = v;
+        else out->m[r][c] = v;
       }
-    };
-    flatten(shape, flatten);
   }
-  const size_t count = shape.kind == ParamKind::Struct ? kinds.size() : NumbersOf(shape);
-  auto kindOf = [&](size_t k) { return shape.kind == ParamKind::Struct ? kinds[k] : shape.kind; };
-  const size_t n = std::min<size_t>(bytes / 4, count);
-  bool changed = false;
-  for (size_t k = 0; k < n; ++k) {
-    const BYTE* src = static_cast<const BYTE*>(data) + k * 4;
-    float v;
-    if (kindOf(k) == ParamKind::Float) {
-      std::memcpy(&v, src, 4);
-    } else {
-      INT x;
-      std::memcpy(&x, src, 4);
-      v = kindOf(k) == ParamKind::Bool ? (x != 0) : static_cast<float>(x);
-    }
-    changed |= Put(ref, k, v);
-  }
-  if (changed) Touch(ref.param);
-  return D3D_OK;
-}
-
-HRESULT ParamTable::GetNumbers(const ParamRef& ref, float* out, size_t count) const {
-  if (!out || (!ref.shape->Numeric() && ref.shape->kind != ParamKind::Struct)) return D3DERR_INVALIDCALL;
-  const size_t have = Available(ref);
-  std::copy_n(Values(ref), std::min(count, have), out);
-  return D3D_OK;
-}
-
-HRESULT ParamTable::GetInts(const ParamRef& ref, INT* out, size_t count, bool asBool) const {
-  if (!out || !ref.shape->Numeric()) return D3DERR_INVALIDCALL;
-  const size_t have = Available(ref);
-  const float* v = Values(ref);
-  for (size_t k = 0; k < std::min(count, have); ++k)
-    out[k] = asBool ? (v[k] != 0.0f) : static_cast<INT>(WholeNumber(v[k]));
-  return D3D_OK;
-}
-
-HRESULT ParamTable::SetMatrix(const ParamRef& ref, const D3DXMATRIX& m) {
-  const EffectParam& shape = *ref.shape;
-  if (ref.param < 0 || !shape.Numeric()) return D3DERR_INVALIDCALL;
-  bool changed = false;
-  for (UINT r = 0; r < shape.rows; ++r)
-    for (UINT c = 0; c < shape.columns; ++c) changed |= Put(ref, MatrixIndex(shape, r, c), Convert(shape.kind, m.m[r][c]));
-  if (changed) Touch(ref.param);
   return D3D_OK;
 }
 
 HRESULT ParamTable::GetMatrix(const ParamRef& ref, size_t element, D3DXMATRIX* m) const {
   const EffectParam& shape = *ref.shape;
   if (!m || !shape.Numeric() || element >= std::max<UINT>(1, shape.elements)) return D3DERR_INVALIDCALL;
-  *m = D3DXMATRIX();
-  const float* v = Values(ref) + element * shape.rows * shape.columns;
-  for (UINT r = 0; r < shape.rows; ++r)
-    for (UINT c = 0; c < shape.columns; ++c) m->m[r][c] = v[MatrixIndex(shape, r, c)];
+  std::memset(m, 0, sizeof *m);
+  const size_t base = element * shape.rows * shape.columns;
+  for (UINT r = 0; r < std::min<UINT>(shape.rows, 4); ++r)
+    for (UINT c = 0; c < std::min<UINT>(shape.columns, 4); ++c)
+      m->m[r][c] = Float(Load(ref, base + MatrixIndex(shape, r, c), ParamKind::Float));
   return D3D_OK;
 }
 

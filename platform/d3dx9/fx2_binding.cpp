@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/d3dx9/effect_params.h"
 #include "platform/d3dx9/fx2_state_table.h"
 
 namespace d3dx {
 namespace {
 
-constexpr DWORD kSetBool = 0, kSetInt = 1, kSetFloat = 2, kSetSampler = 3;
+constexpr DWORD kSetInt = 1, kSetFloat = 2, kSetSampler = 3;
 constexpr UINT kStages = 8;
 
 int ParameterNamed(const EffectDesc& desc, const std::string& name) {
@@ -46,9 +47,7 @@ bool BindConstants(const EffectDesc& desc, const EffectShader& shader, bool vert
     }
     const int param = ParameterNamed(desc, c.name);
     if (param < 0 || !c.registerCount) continue;  // nothing to fill it from
-    const EffectParam& p = desc.parameters[param];
-    if (!p.Numeric() || !p.rows || !p.columns) continue;
-    out->constants.push_back({UINT(param), c.registerSet, c.registerIndex, c.registerCount, c.cls == 3});
+    AppendRegisterBindings(desc.parameters[param], UINT(param), c, &out->constants);
     UINT& top = c.registerSet == kSetFloat ? floats : c.registerSet == kSetInt ? ints : bools;
     top = std::max(top, end);
   }

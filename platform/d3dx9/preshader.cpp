@@ -199,6 +199,31 @@ double Apply(DWORD opcode, double a, double b, double c) {
   }
 }
 
+// A constant's TYPEINFO at offset, a struct's members with theirs (STRUCTMEMBERINFO: name, type).
+// Members may share type entries, so every member read is charged to a budget of the table's size.
+bool ReadConstantType(const BYTE* data, size_t size, DWORD type, int depth, size_t* budget, ConstantInfo* c) {
+  constexpr int kMaxDepth = 8;
+  if (depth > kMaxDepth || type > size || size - type < 16) return false;
+  c->cls = U16(data + type);
+  c->rows = U16(data + type + 4);
+  c->columns = U16(data + type + 6);
+  c->elements = U16(data + type + 8);
+  const WORD members = U16(data + type + 10);
+  const DWORD info = U32(data + type + 12);
+  if (c->cls != 5 || !members) return true;  // D3DXPC_STRUCT
+  if (info > size || members > (size - info) / 8 || members > *budget) return false;
+  *budget -= members;
+  c->members.resize(members);
+  for (WORD m = 0; m < members; ++m) {
+    ConstantInfo& member = c->members[m];
+    member.registerSet = c->registerSet;
+    if (!StringAt(data, size, U32(data + info + 8 * m), &member.name) ||
+        !ReadConstantType(data, size, U32(data + info + 8 * m + 4), depth + 1, budget, &member))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadConstantTable(const BYTE* data, size_t size, std::vector<ConstantInfo>* out, std::string* error) {
@@ -207,6 +232,7 @@ bool ReadConstantTable(const BYTE* data, size_t size, std::vector<ConstantInfo>*
   if (infoOffset > size || count > (size - infoOffset) / 20) return Fail(error, "constant table entries beyond its bytes");
   out->clear();
   out->reserve(count);
+  size_t budget = size / 8;
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* e = data + infoOffset + i * 20;
     ConstantInfo c;
@@ -215,13 +241,7 @@ bool ReadConstantTable(const BYTE* data, size_t size, std::vector<ConstantInfo>*
     c.registerIndex = U16(e + 6);
     c.registerCount = U16(e + 8);
     const DWORD type = U32(e + 12);
-    if (type != 0) {
-      if (type > size || size - type < 16) return Fail(error, "constant type out of range");
-      c.cls = U16(data + type);
-      c.rows = U16(data + type + 4);
-      c.columns = U16(data + type + 6);
-      c.elements = U16(data + type + 8);
-    }
+    if (type != 0 && !ReadConstantType(data, size, type, 0, &budget, &c)) return Fail(error, "constant type out of range");
     out->push_back(std::move(c));
   }
   return true;

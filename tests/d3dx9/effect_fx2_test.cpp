@@ -234,8 +234,8 @@ TEST_F(D3DXFx2Effect, InspectionCallsShowWhatTheEffectHolds) {
       {"Flag", D3DXPC_SCALAR, D3DXPT_BOOL, 1, 1, 0, 0, 0, 4, 0},
       {"L", D3DXPC_STRUCT, D3DXPT_VOID, 0, 0, 0, 2, 0, 16, 0},
       {"Name", D3DXPC_OBJECT, D3DXPT_STRING, 0, 0, 0, 0, 0, sizeof(void*), 0},
-      {"Tex", D3DXPC_OBJECT, D3DXPT_TEXTURE, 0, 0, 0, 0, 0, sizeof(void*), 0},
-      {"Samp", D3DXPC_OBJECT, D3DXPT_SAMPLER, 0, 0, 0, 0, 0, sizeof(void*), 0},
+      {"Tex", D3DXPC_OBJECT, D3DXPT_TEXTURE2D, 0, 0, 0, 0, 0, sizeof(void*), 0},
+      {"Samp", D3DXPC_OBJECT, D3DXPT_SAMPLER2D, 0, 0, 0, 0, 0, sizeof(void*), 0},
       {"Weights", D3DXPC_SCALAR, D3DXPT_FLOAT, 1, 1, 3, 0, 0, 12, D3DX_PARAMETER_SHARED},
       {"Shaders", D3DXPC_OBJECT, D3DXPT_VERTEXSHADER, 0, 0, 2, 0, 0, 2 * sizeof(void*), 0},
   };

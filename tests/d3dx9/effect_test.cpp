@@ -349,14 +349,19 @@ TEST_F(D3DXEffect, CommitChangesSendsOnlyWhatChanged) {
       {"nothing", [](ID3DXEffect*, IDirect3DDevice9*) {}, 0},
       {"same values set again",
        [](ID3DXEffect* fx, IDirect3DDevice9* d) {
-         const D3DXVECTOR4 same(0.5f, 0.5f, 0.5f, 1);
-         fx->SetVector("Color", &same);
          fx->SetFloat("Scale", 1);
          D3DXMATRIX identity;
          D3DXMatrixIdentity(&identity);
          d->SetTransform(D3DTS_WORLD, &identity);
        },
        0},
+      // As on the platform, only the setters of one number compare; a vector set is sent again.
+      {"the same vector set again",
+       [](ID3DXEffect* fx, IDirect3DDevice9*) {
+         const D3DXVECTOR4 same(0.5f, 0.5f, 0.5f, 1);
+         fx->SetVector("Color", &same);
+       },
+       1},
       {"a parameter the program does not read",
        [](ID3DXEffect* fx, IDirect3DDevice9*) {
          const float w[2] = {1, 1};
