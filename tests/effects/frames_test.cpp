@@ -472,8 +472,13 @@ int Quadrant(const Picture& p, int x, int y) {
   static constexpr int kColours[4][3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}};
   int best = 0, bestDistance = 1 << 30;
   for (int i = 0; i < 4; ++i) {
-    const int dr = p.Red(x, y) - kColours[i][0], dg = p.Green(x, y) - kColours[i][1], db = p.Blue(x, y) - kColours[i][2];
-    if (dr * dr + dg * dg + db * db < bestDistance) bestDistance = dr * dr + dg * dg + db * db, best = i;
+    const int dr = p.Red(x, y) - kColours[i][0], dg = p.Green(x, y) - kColours[i][1];
+    const int db = p.Blue(x, y) - kColours[i][2];
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
   }
   return best;
 }
@@ -502,10 +507,8 @@ TEST(EffectFrames, ATurnedPatternThatIsNotSquareKeepsItsProportions) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x) {
       const bool right = x >= 8, bottom = y >= 4;
-      const BYTE r = !bottom && right ? 0 : (bottom && !right ? 0 : 255);
-      const BYTE g = bottom ? 255 : 0;
-      const BYTE b = right ? 255 : 0;
-      rgba.insert(rgba.end(), {r, g, b, 255});
+      const BYTE red = right == bottom ? 255 : 0, green = bottom ? 255 : 0, blue = right ? 255 : 0;
+      rgba.insert(rgba.end(), {red, green, blue, 255});
     }
   struct Case {
     std::uint32_t degrees;
