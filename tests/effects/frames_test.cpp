@@ -2,6 +2,7 @@
 // pixel. The pictures are 320 x 180 image pixels drawn at that size, so image and frame pixels coincide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -461,6 +462,84 @@ TEST(EffectFrames, PatternTilesTheSlideAtItsScaleAndMirrorsWithItsFlip) {
       for (int x : {24, 56, 312}) EXPECT_TRUE(flip ? Near(p, x, y, 255, 0, 0) : Near(p, x, y, 0, 0, 255)) << x << "," << y;
     }
     EXPECT_TRUE(Near(frames[1], 40, 90, 60, 60, 60));
+  }
+}
+
+namespace {
+
+// The colour of the pattern's quadrant nearest to the pixel: 0 red, 1 blue, 2 green, 3 white.
+int Quadrant(const Picture& p, int x, int y) {
+  static constexpr int kColours[4][3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}};
+  int best = 0, bestDistance = 1 << 30;
+  for (int i = 0; i < 4; ++i) {
+    const int dr = p.Red(x, y) - kColours[i][0], dg = p.Green(x, y) - kColours[i][1];
+    const int db = p.Blue(x, y) - kColours[i][2];
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// The lengths of the whole runs of one quadrant along a row (across) or a column (down), the cut runs at both
+// ends left out.
+std::vector<int> QuadrantRuns(const Picture& p, int at, bool across) {
+  const int n = across ? p.w : p.h;
+  std::vector<int> runs;
+  int start = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (i < n && Quadrant(p, across ? i : at, across ? at : i) == Quadrant(p, across ? start : at, across ? at : start))
+      continue;
+    if (start > 0 && i < n) runs.push_back(i - start);
+    start = i;
+  }
+  return runs;
+}
+
+}  // namespace
+
+TEST(EffectFrames, ATurnedPatternThatIsNotSquareKeepsItsProportions) {
+  // A 16 x 8 pattern of four quadrants (red, blue above green, white) four times its size: 64 x 32 tiles of
+  // 32 x 16 quadrants, standing 32 x 64 with 16 x 32 quadrants when turned a quarter.
+  std::vector<BYTE> rgba;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool right = x >= 8, bottom = y >= 4;
+      const BYTE red = right == bottom ? 255 : 0, green = bottom ? 255 : 0, blue = right ? 255 : 0;
+      rgba.insert(rgba.end(), {red, green, blue, 255});
+    }
+  struct Case {
+    std::uint32_t degrees;
+    int across, down;  // a quadrant's size on the slide
+  };
+  for (const Case& c : {Case{0, 32, 16}, Case{90, 16, 32}}) {
+    SCOPED_TRACE(c.degrees);
+    ImageEffectSpec brush = Effect(ImageEffectKind::kPattern, 0);
+    brush.patternName = u"tile.bmp";
+    brush.patternId = 0;
+    brush.patternScale = 400;
+    brush.patternRotation = c.degrees;
+    ProjectSpec project = EffectsProject(app_test::SolidBmp(kWidth, kHeight, 60, 60, 60), {brush});
+    project.images.push_back({u"tile.bmp", 0, fixtures::Bmp(rgba, 16, 8)});
+    const Picture p = Render("pattern_turned" + std::to_string(c.degrees), project)[0];
+    ASSERT_EQ(p.w, kWidth);
+    std::vector<int> seen(4, 0);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) seen[Quadrant(p, x, y)] = 1;
+    EXPECT_EQ(seen, std::vector<int>(4, 1)) << "every quadrant of the pattern shows";
+    // Every whole run along a row or a column is one quadrant long, give or take the filtered edges.
+    for (bool across : {true, false})
+      for (int at : {10, 77, 150}) {
+        const std::vector<int> runs = QuadrantRuns(p, at, across);
+        const int size = across ? c.across : c.down;
+        std::string lengths;
+        for (int run : runs) lengths += std::to_string(run) + " ";
+        EXPECT_GE(runs.size(), 2u) << (across ? "row " : "column ") << at;
+        EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [&](int run) { return std::abs(run - size) <= 2; }))
+            << (across ? "row " : "column ") << at << ": runs " << lengths;
+      }
   }
 }
 
