@@ -706,43 +706,48 @@ class Translator {
       Fail("texld needs a sampler");
       return {};
     }
-    if (vertex_) {
-      Fail("vertex texture sampling not handled");
+    // The vertex stage reads its four samplers (D3DVERTEXTEXTURESAMPLER0..3) at an explicit level only.
+    if (vertex_ && in.opcode != kOpTexLdl) {
+      Fail("a vertex shader samples with texldl only");
       return {};
     }
-    if (n >= kMaxSamplerStages) {
+    if (n >= (vertex_ ? kVertexSamplerCount : kMaxSamplerStages)) {
       Fail("sampler beyond the device's texture stages");
       return {};
     }
-    const std::string coord = "(" + Source(in.params[1]) + ")";
-    const std::string name = "d3d9_s" + N(n);
+    // The device makes 2D textures only: a cube or volume sampler has nothing to read, so it cannot run.
     const auto type = samplerTypes_.find(n);
-    std::string v;
     if (type != samplerTypes_.end() && type->second != 0 && type->second != 2) {
-      v = "vec4(0.0, 0.0, 0.0, 1.0)";  // cube and volume textures are not made here: an unbound stage
-    } else {
-      out_->samplers = static_cast<std::uint16_t>(out_->samplers | (1u << n));
-      const DWORD controls = (in.token >> 16) & 3;
-      if (in.opcode == kOpTexLdl) {
-        v = "textureLod(" + name + ", " + coord + ".xy, " + coord + ".w)";
-      } else if (in.opcode == kOpTexLdd) {
-        if (sources < 5) {
-          Fail("texldd has too few parameters");
-          return {};
-        }
-        v = "textureGrad(" + name + ", " + coord + ".xy, (" + Source(in.params[3]) + ").xy, (" +
-            Source(in.params[4]) + ").xy)";
-      } else if (controls == 1) {
-        v = "texture(" + name + ", " + coord + ".xy / " + coord + ".w)";
-      } else if (controls == 2) {
-        v = "texture(" + name + ", " + coord + ".xy, " + coord + ".w)";
-      } else {
-        v = "texture(" + name + ", " + coord + ".xy)";
+      Fail("cube and volume textures are not sampled");
+      return {};
+    }
+    const std::string coord = "(" + Source(in.params[1]) + ")";
+    const std::string name = SamplerName(n);
+    std::string v;
+    out_->samplers = static_cast<std::uint16_t>(out_->samplers | (1u << n));
+    const DWORD controls = (in.token >> 16) & 3;
+    if (in.opcode == kOpTexLdl) {
+      v = "textureLod(" + name + ", " + coord + ".xy, " + coord + ".w)";
+    } else if (in.opcode == kOpTexLdd) {
+      if (sources < 5) {
+        Fail("texldd has too few parameters");
+        return {};
       }
+      v = "textureGrad(" + name + ", " + coord + ".xy, (" + Source(in.params[3]) + ").xy, (" +
+          Source(in.params[4]) + ").xy)";
+    } else if (controls == 1) {
+      v = "texture(" + name + ", " + coord + ".xy / " + coord + ".w)";
+    } else if (controls == 2) {
+      v = "texture(" + name + ", " + coord + ".xy, " + coord + ".w)";
+    } else {
+      v = "texture(" + name + ", " + coord + ".xy)";
     }
     const std::string swizzle = SwizzleText(Swizzle(sampler.token));
     return swizzle == "xyzw" ? v : "(" + v + ")." + swizzle;
   }
+
+  // The two stages' samplers have names of their own: each stage's s# is on a texture unit of its own.
+  std::string SamplerName(int n) const { return (vertex_ ? "d3d9_vs" : "d3d9_s") + N(n); }
 
   static bool WritesRegister(int op) {
     return (op >= kOpMov && op <= kOpM3x2) || (op >= kOpPow && op <= kOpSinCos) || op == kOpMova || op == kOpTex ||
@@ -823,7 +828,8 @@ class Translator {
            N(static_cast<std::int32_t>(v[1])) + ", " + N(static_cast<std::int32_t>(v[2])) + ", " +
            N(static_cast<std::int32_t>(v[3])) + ");\n";
     for (int n = 0; n < kMaxSamplerStages; ++n)
-      if (out_->samplers & (1u << n)) b += "layout(binding = " + N(n) + ") uniform sampler2D d3d9_s" + N(n) + ";\n";
+      if (out_->samplers & (1u << n))
+        b += "layout(binding = " + N((vertex_ ? kVertexSamplerUnit : 0) + n) + ") uniform sampler2D " + SamplerName(n) + ";\n";
     // The stages' meeting names, as the fixed-function stages declare them.
     const char* dir = vertex_ ? "out" : "in";
     b += std::string(dir) + " vec4 v_diffuse;\n" + dir + " vec4 v_specular;\n" + dir + " vec4 v_tex[8];\n";

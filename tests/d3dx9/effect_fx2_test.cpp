@@ -839,7 +839,7 @@ TEST(Fx2Reader, HostileBytesFailWithAReason) {
        "out of range"},
       {"expression opcode not handled",
        with([](Fx2Effect* fx) {
-         fx->largeObjects.push_back({1, 0, 0, 5, 0, Fx2Bytes(Fx2Preshader({}, {1}, {{0x70e, 1, {Lit(0)}, Out(0)}}))});
+         fx->largeObjects.push_back({1, 0, 0, 5, 0, Fx2Bytes(Fx2Preshader({}, {1}, {{0x7ff, 1, {Lit(0)}, Out(0)}}))});
          fx->techniques[1].passes[0].states.push_back(Fx2IntState(kFx2AlphaRef, 0));
        }),
        "not handled"},
