@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/d3d9/shader_program.h"
@@ -171,7 +172,10 @@ double* TableOf(const Preshader& p, PreshaderTables* t, PreshaderTable table, si
   }
 }
 
-// The component an operand addresses, or -1 when a relative index leaves its table (reads 0).
+// The component an operand addresses, or -1 for none (reads 0). A relative index into the literals or the inputs
+// wraps around the table as the platform's evaluator does: the component's address, as a 32-bit unsigned number,
+// modulo the table's size (its input table holds a power of two of registers). Into another table, an index
+// leaving it reads 0.
 long long Address(const Preshader& p, PreshaderTables* t, const PreshaderOperand& o, UINT component, double** base) {
   size_t size;
   *base = TableOf(p, t, o.table, &size);
@@ -180,8 +184,10 @@ long long Address(const Preshader& p, PreshaderTables* t, const PreshaderOperand
     size_t indexSize;
     const double* index = TableOf(p, t, o.indexTable, &indexSize);
     const double v = o.indexOffset < indexSize ? index[o.indexOffset] : 0.0;
-    if (!(v > -1e9 && v < 1e9)) return -1;
+    if (!(v > -2147483648.0 && v < 2147483648.0)) return -1;
     at += 4 * static_cast<long long>(std::floor(v));
+    if ((o.table == PreshaderTable::Literal || o.table == PreshaderTable::Input) && size > 0)
+      at = static_cast<long long>(static_cast<std::uint32_t>(at) % size);
   }
   return at >= 0 && static_cast<size_t>(at) < size ? at : -1;
 }
@@ -315,7 +321,11 @@ bool ReadPreshader(const DWORD* tokens, size_t count, Preshader* out, std::strin
   }
   // The code is read last: its operands are checked against the literals, wherever they stood.
   if (!code) return Fail(error, "preshader without code");
-  return ReadCode(code, codeEnd, out, error);
+  if (!ReadCode(code, codeEnd, out, error)) return false;
+  UINT registers = 1;
+  while (registers * 4 < out->inputSize) registers *= 2;
+  if (out->inputSize) out->inputSize = registers * 4;
+  return true;
 }
 
 void RunPreshader(const Preshader& p, PreshaderTables* t) {
