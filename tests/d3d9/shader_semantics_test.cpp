@@ -87,6 +87,9 @@ TEST_F(ShaderTest, ArithmeticKeepsDirect3DsResultsAtTheEdges) {
 // A vertex shader reads vertex sampler 0 (D3DVERTEXTEXTURESAMPLER0) with texldl; a texture on pixel stage 0 does
 // not reach it, each stage's samplers having texture units of their own.
 TEST_F(ShaderTest, VertexShadersFetchFromVertexSamplers) {
+  D3DCAPS9 caps = {};
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  EXPECT_TRUE(caps.VertexTextureFilterCaps & D3DPTFILTERCAPS_MINFPOINT);
   IDirect3DTexture9* vertexTexture = Texture(2, 2, {0x00ffff00, 0x00ffff00, 0x00ffff00, 0x00ffff00});
   IDirect3DTexture9* pixelTexture = Texture(2, 2, {0xff0000ff, 0xff0000ff, 0xff0000ff, 0xff0000ff});
   ASSERT_EQ(device_->SetTexture(D3DVERTEXTEXTURESAMPLER0, vertexTexture), D3D_OK);
