@@ -86,6 +86,19 @@ std::uint32_t StageStateDirty(D3DTEXTURESTAGESTATETYPE type, int* group) {
 
 }  // namespace
 
+int TextureSlot(DWORD sampler) {
+  if (sampler < static_cast<DWORD>(kMaxStages)) return static_cast<int>(sampler);
+  if (sampler >= D3DVERTEXTEXTURESAMPLER0 && sampler < D3DVERTEXTEXTURESAMPLER0 + kVertexSamplers)
+    return kMaxStages + static_cast<int>(sampler - D3DVERTEXTEXTURESAMPLER0);
+  return sampler == D3DDMAPSAMPLER ? kDmapSlot : -1;
+}
+
+int SamplerSlot(DWORD sampler) {
+  if (sampler < 16) return static_cast<int>(sampler);
+  const int slot = TextureSlot(sampler);
+  return slot < kMaxStages ? -1 : SamplerSlotOfTexture(slot);
+}
+
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
   D3DMATRIX r;
   for (int i = 0; i < 4; ++i)
@@ -244,6 +257,7 @@ void Device::ResetState() {
     sampler[D3DSAMP_MAXANISOTROPY] = 1;
   }
   s.world = s.view = s.projection = kIdentity;
+  s.blendWorld.fill(kIdentity);
   s.textureMatrix.fill(kIdentity);
   s.material = {};
   s.lights.clear();
@@ -649,7 +663,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
     if (!changed(state_.textureMatrix[state - D3DTS_TEXTURE0])) return D3D_OK;
     Touch(kGroupTexMatrices);
   } else if (state > D3DTS_WORLD && state <= D3DTS_WORLDMATRIX(255)) {
-    return D3D_OK;  // vertex blending matrices: accepted, never used
+    state_.blendWorld[state - D3DTS_WORLDMATRIX(1)] = *matrix;  // kept for reading back: no stage blends vertices
   } else {
     return D3DERR_INVALIDCALL;
   }
@@ -667,7 +681,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
   else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
     *matrix = state_.textureMatrix[state - D3DTS_TEXTURE0];
   else if (state > D3DTS_WORLD && state <= D3DTS_WORLDMATRIX(255))
-    *matrix = kIdentity;
+    *matrix = state_.blendWorld[state - D3DTS_WORLDMATRIX(1)];
   else
     return D3DERR_INVALIDCALL;
   return D3D_OK;
@@ -793,8 +807,9 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
-  if (stage >= static_cast<DWORD>(kMaxStages)) return stage >= D3DDMAPSAMPLER ? D3D_OK : D3DERR_INVALIDCALL;
-  if (Texture* t = state_.textures[stage]) {
+  const int slot = TextureSlot(stage);
+  if (slot < 0) return D3DERR_INVALIDCALL;
+  if (Texture* t = state_.textures[slot]) {
     t->AddRef();
     *texture = t;
   }
@@ -802,20 +817,22 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-  if (stage >= static_cast<DWORD>(kMaxStages)) return stage >= D3DDMAPSAMPLER ? D3D_OK : D3DERR_INVALIDCALL;
+  const int slot = TextureSlot(stage);
+  if (slot < 0) return D3DERR_INVALIDCALL;
   Texture* t = nullptr;
   if (texture) {
     t = dynamic_cast<Texture*>(texture);
     // Another device's texture lives in another GL context; a CPU-only pool cannot be drawn from.
     if (!t || t->device() != this || !t->image()->gpu()) return D3DERR_INVALIDCALL;
   }
-  Texture*& slot = state_.textures[stage];
-  if (slot == t) return D3D_OK;
+  Texture*& held = state_.textures[slot];
+  if (held == t) return D3D_OK;
   if (t) t->Bind();
-  const bool presenceChanged = (slot == nullptr) != (t == nullptr);
-  if (slot) slot->Unbind();
-  slot = t;
-  MarkDirty(kDirtyTextures | (presenceChanged ? kDirtyFfKey : 0u));
+  const bool presenceChanged = (held == nullptr) != (t == nullptr);
+  if (held) held->Unbind();
+  held = t;
+  // Only the pixel stages' textures change the fixed-function program.
+  MarkDirty(kDirtyTextures | (presenceChanged && slot < kMaxStages ? kDirtyFfKey : 0u));
   return D3D_OK;
 }
 
@@ -838,21 +855,18 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 }
 
 HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-  if (!value || type >= D3D_SAMPLERSTATE_COUNT) return D3DERR_INVALIDCALL;
-  if (sampler >= state_.sampler.size()) {
-    *value = 0;
-    return sampler >= D3DDMAPSAMPLER ? D3D_OK : D3DERR_INVALIDCALL;
-  }
-  *value = state_.sampler[sampler][type];
+  const int slot = SamplerSlot(sampler);
+  if (!value || type >= D3D_SAMPLERSTATE_COUNT || slot < 0) return D3DERR_INVALIDCALL;
+  *value = state_.sampler[slot][type];
   return D3D_OK;
 }
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-  if (type >= D3D_SAMPLERSTATE_COUNT) return D3DERR_INVALIDCALL;
-  if (sampler >= state_.sampler.size()) return sampler >= D3DDMAPSAMPLER ? D3D_OK : D3DERR_INVALIDCALL;
-  DWORD& slot = state_.sampler[sampler][type];
-  if (slot == value) return D3D_OK;
-  slot = value;
+  const int slot = SamplerSlot(sampler);
+  if (type >= D3D_SAMPLERSTATE_COUNT || slot < 0) return D3DERR_INVALIDCALL;
+  DWORD& held = state_.sampler[slot][type];
+  if (held == value) return D3D_OK;
+  held = value;
   MarkDirty(kDirtySamplers);
   return D3D_OK;
 }

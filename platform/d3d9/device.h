@@ -5,6 +5,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/ff_program.h"
 #include "platform/d3d9/objects.h"
+#include "platform/d3d9/shader_program.h"
 
 #include <array>
 #include <cstdint>
@@ -48,11 +49,28 @@ struct LightSlot {
   bool enabled = false;
 };
 
+// Texture slots: the pixel stage's 8 stages, then the vertex stage's 4 samplers (D3DVERTEXTEXTURESAMPLER0..3), each
+// on the GL texture unit of its slot's number, so the two stages never share a unit; then the displacement-map
+// sampler, kept but never sampled.
+constexpr int kVertexSamplers = kVertexSamplerCount;
+constexpr int kTextureUnits = kMaxStages + kVertexSamplers;
+static_assert(kVertexSamplerUnit == kMaxStages, "the vertex samplers' units follow the pixel stages'");
+constexpr int kDmapSlot = kTextureUnits;
+// The texture slot of a sampler number, -1 for a number the platform does not have.
+int TextureSlot(DWORD sampler);
+// Sampler-state slots: samplers 0..15, then the vertex samplers and the displacement-map sampler in the order of
+// the texture slots past the pixel stages.
+constexpr int kSamplerSlots = 16 + kVertexSamplers + 1;
+int SamplerSlot(DWORD sampler);
+// The sampler-state slot of a texture slot.
+constexpr int SamplerSlotOfTexture(int slot) { return slot < kMaxStages ? slot : 16 + slot - kMaxStages; }
+
 struct DeviceState {
   std::array<DWORD, 256> render{};
   std::array<std::array<DWORD, D3D_TEXTURESTAGESTATE_COUNT>, kMaxStages> stage{};
-  std::array<std::array<DWORD, D3D_SAMPLERSTATE_COUNT>, 16> sampler{};
+  std::array<std::array<DWORD, D3D_SAMPLERSTATE_COUNT>, kSamplerSlots> sampler{};
   D3DMATRIX world{}, view{}, projection{};
+  std::array<D3DMATRIX, 255> blendWorld{};  // D3DTS_WORLDMATRIX(1..255), for vertex blending; no stage draws with them
   std::array<D3DMATRIX, kMaxStages> textureMatrix{};
   D3DVIEWPORT9 viewport{};
   RECT scissor{};
@@ -63,7 +81,7 @@ struct DeviceState {
   VertexBuffer* stream = nullptr;
   UINT streamOffset = 0, streamStride = 0;
   IndexBuffer* indices = nullptr;
-  std::array<Texture*, kMaxStages> textures{};
+  std::array<Texture*, kTextureUnits + 1> textures{};  // by texture slot
   Surface* renderTarget = nullptr;
   Surface* depthStencil = nullptr;
 };
@@ -132,8 +150,8 @@ struct GlShadow {
   int viewport[4] = {-1, -1, -1, -1};
   float depthRange[2] = {0.f, 1.f};
   int scissor[4] = {-1, -1, -1, -1};
-  std::array<unsigned, kMaxStages> textures{};
-  std::array<unsigned, kMaxStages> samplers{};
+  std::array<unsigned, kTextureUnits> textures{};
+  std::array<unsigned, kTextureUnits> samplers{};
   unsigned program = 0;
   unsigned colorAttachment = 0, colorLevel = 0, depthAttachment = 0;
   bool depthHasStencil = false;
@@ -380,7 +398,7 @@ class Device final : public IDirect3DDevice9 {
   // With `pixelShader`, every stage's coordinates pass through, whatever its colour operation.
   FfKey BuildFfKey(bool pixelShader = false) const;
   void UploadUniforms(LinkedProgram& program);
-  unsigned SamplerFor(DWORD stage);
+  unsigned SamplerFor(DWORD slot);  // a sampler-state slot's GL sampler object
   void ApplyClipDistances(unsigned mask);
   // Every GL state setter of the back end goes through here, so each call is counted once.
   template <class Fn, class... Args>

@@ -78,6 +78,7 @@ void FillCaps(D3DCAPS9* caps) {
                       D3DPTEXTURECAPS_MIPMAP;
   caps->TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                             D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
+  caps->VertexTextureFilterCaps = caps->TextureFilterCaps;  // vs_3_0 samples vertex samplers 0 to 3 with texldl
   caps->TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
                              D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
   caps->MaxTextureWidth = caps->MaxTextureHeight = kMaxImageSide;

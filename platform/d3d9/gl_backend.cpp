@@ -424,7 +424,7 @@ void Device::ApplyElementBuffer(unsigned buffer) {
 }
 
 void Device::ApplyTextures() {
-  for (int s = 0; s < kMaxStages; ++s) {
+  for (int s = 0; s < kTextureUnits; ++s) {
     Texture* t = state_.textures[s];
     const unsigned name = t ? t->image()->Texture() : 0;  // uploads levels changed since the last use
     if (name != gl_.textures[s]) {
@@ -434,8 +434,8 @@ void Device::ApplyTextures() {
   }
 }
 
-unsigned Device::SamplerFor(DWORD stage) {
-  const auto& ss = state_.sampler[stage];
+unsigned Device::SamplerFor(DWORD slot) {
+  const auto& ss = state_.sampler[slot];
   SamplerKey key{ss[D3DSAMP_ADDRESSU], ss[D3DSAMP_ADDRESSV], ss[D3DSAMP_ADDRESSW], ss[D3DSAMP_BORDERCOLOR],
                  ss[D3DSAMP_MAGFILTER], ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER], ss[D3DSAMP_MAXMIPLEVEL],
                  ss[D3DSAMP_MIPMAPLODBIAS]};
@@ -466,9 +466,9 @@ unsigned Device::SamplerFor(DWORD stage) {
 }
 
 void Device::ApplySamplers() {
-  for (int s = 0; s < kMaxStages; ++s) {
+  for (int s = 0; s < kTextureUnits; ++s) {
     if (!state_.textures[s]) continue;
-    const unsigned sampler = SamplerFor(static_cast<DWORD>(s));
+    const unsigned sampler = SamplerFor(static_cast<DWORD>(SamplerSlotOfTexture(s)));
     if (sampler != gl_.samplers[s]) {
       GlSet(glBindSampler, static_cast<GLuint>(s), sampler);
       gl_.samplers[s] = sampler;

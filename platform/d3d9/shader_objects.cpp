@@ -31,6 +31,16 @@ std::string WithPixelInputs(std::string vertexBody, const std::string& pixelBody
   return vertexBody;
 }
 
+// Flat shading (D3DRS_SHADEMODE flat) gives a primitive its first vertex's colours, for shaders as for the fixed-function
+// stages: a translated body's colour varyings become flat.
+std::string WithFlatColours(std::string body) {
+  for (const char* declaration : {"out vec4 v_diffuse;", "out vec4 v_specular;", "in vec4 v_diffuse;", "in vec4 v_specular;"}) {
+    const std::size_t at = body.find(declaration);
+    if (at != std::string::npos && (at == 0 || body[at - 1] == '\n')) body.insert(at, "flat ");
+  }
+  return body;
+}
+
 std::uint64_t NextSerial() {
   static std::uint64_t serial = 0;
   return ++serial;
@@ -237,22 +247,27 @@ void Device::ForgetShader(const ShaderObject* shader) {
 
 LinkedProgram* Device::CurrentShaderProgram() {
   const bool oneStage = !vertexShader_ || !pixelShader_;
-  if (shaderProgram_ && !(dirty_ & kDirtyProgram) && !(oneStage && (dirty_ & kDirtyShaderKey)) &&
-      shaderProgram_->vertex == vertexShader_ && shaderProgram_->pixel == pixelShader_)
+  if (shaderProgram_ && !(dirty_ & (kDirtyProgram | kDirtyShaderKey)) && shaderProgram_->vertex == vertexShader_ &&
+      shaderProgram_->pixel == pixelShader_)
     return shaderProgram_->linked.program ? &shaderProgram_->linked : nullptr;
   ShaderProgramKey key;
   std::memset(&key.ff, 0, sizeof(key.ff));
   key.vertex = vertexShader_ ? vertexShader_->serial() : 0;
   key.pixel = pixelShader_ ? pixelShader_->serial() : 0;
+  // Both stages translated: of the fixed-function states, only the shading mode changes the program.
   if (oneStage) key.ff = BuildFfKey(pixelShader_ != nullptr);
+  else key.ff.flatShade = state_.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1 : 0;
   dirty_ &= ~kDirtyShaderKey;
   auto it = shaderPrograms_.find(key);
   if (it == shaderPrograms_.end()) {
     auto link = std::make_unique<ShaderLink>();
     link->vertex = vertexShader_;
     link->pixel = pixelShader_;
-    const std::string fs = pixelShader_ ? pixelShader_->translation().body : FfFragmentSource(key.ff);
-    const std::string vs = WithPixelInputs(vertexShader_ ? vertexShader_->translation().body : FfVertexSource(key.ff), fs);
+    auto translated = [&](const ShaderObject* shader) {
+      return key.ff.flatShade ? WithFlatColours(shader->translation().body) : shader->translation().body;
+    };
+    const std::string fs = pixelShader_ ? translated(pixelShader_) : FfFragmentSource(key.ff);
+    const std::string vs = WithPixelInputs(vertexShader_ ? translated(vertexShader_) : FfVertexSource(key.ff), fs);
     const bool fog = pixelShader_ && (pixelShader_->translation().version & 0xFF00) < 0x0300;
     link->sources = vs + '\0' + fs + '\0' + (vertexShader_ ? 'v' : '-') + (pixelShader_ ? 'p' : '-') + (fog ? 'f' : '-');
     auto released = std::find_if(releasedPrograms_.rbegin(), releasedPrograms_.rend(),

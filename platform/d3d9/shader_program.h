@@ -80,11 +80,14 @@ GlslProgram* GetGlslProgram(IDirect3DDevice9* device);
 // stage reads its constant registers from uniform arrays at fixed locations, register n of a file at the file's
 // location + n (the vertex files are d3d9_VsF, d3d9_VsI, d3d9_VsB, the pixel files d3d9_PsF, d3d9_PsI, d3d9_PsB):
 // vec4 for c#, ivec4 for i#, bool for b#. `def`, `defi` and `defb` registers are constants of the body and read
-// nothing. Sampler s# is texture stage #. The stages meet at v_diffuse, v_specular, v_tex[8] (colours, texture
+// nothing. Sampler s# of a pixel shader is texture stage # (GL texture unit #); s0..s3 of a vertex shader, which
+// reads them with texldl, are D3DVERTEXTEXTURESAMPLER0..3 (GL units kVertexSamplerUnit + #). Cube and volume
+// samplers do not translate (the device makes 2D textures only). The stages meet at v_diffuse, v_specular, v_tex[8] (colours, texture
 // coordinates) and v_fog, as the fixed-function stages do, so either stage can pair with the fixed-function other.
 constexpr int kVsFloatLocation = 0, kVsIntLocation = 256, kVsBoolLocation = 272;
 constexpr int kPsFloatLocation = 288, kPsIntLocation = 512, kPsBoolLocation = 528;
 constexpr int kVsFloatRegisters = 256, kPsFloatRegisters = 224, kIntRegisters = 16, kBoolRegisters = 16;
+constexpr int kVertexSamplerUnit = 8, kVertexSamplerCount = 4;
 
 struct ShaderTranslation {
   bool vertex = false;

@@ -75,8 +75,10 @@ std::string CompareVector(int compare) {
   }
 }
 
-// Direct3D's arithmetic where GLSL's differs: 0 x anything is 0 in mul, mad and the dot products; rcp, rsq and log
-// of 0 are infinite; rsq, log and pow take |x|.
+// Direct3D's arithmetic where GLSL's differs or leaves the result undefined: 0 x anything is 0 in every product (mul,
+// mad, lrp, the dot products, m*x*, dp2add, crs, dst, nrm); rcp, rsq and log of 0 are infinite; rsq, log and pow take
+// |x|; pow(0, y) is 0 for y > 0, infinite for y < 0, and anything to the power 0 is 1 (GLSL's pow is undefined for a
+// base of 0 or below); the normal of a zero vector is zero.
 const char* const kHelpers =
     "const float d3d9_Inf = uintBitsToFloat(0x7F800000u);\n"
     "vec4 d3d9_mul(vec4 a, vec4 b) {\n"
@@ -87,7 +89,16 @@ const char* const kHelpers =
     "float d3d9_rcp(float x) { return x == 0.0 ? d3d9_Inf : 1.0 / x; }\n"
     "float d3d9_rsq(float x) { return x == 0.0 ? d3d9_Inf : inversesqrt(abs(x)); }\n"
     "float d3d9_log(float x) { return x == 0.0 ? -d3d9_Inf : log2(abs(x)); }\n"
-    "vec4 d3d9_nrm(vec4 v) { return d3d9_mul(v, vec4(d3d9_rsq(dot(v.xyz, v.xyz)))); }\n"
+    "float d3d9_pow(float x, float y) {\n"
+    "  float a = abs(x);\n"
+    "  if (y == 0.0) return 1.0;\n"
+    "  if (a == 0.0) return y > 0.0 ? 0.0 : d3d9_Inf;\n"
+    "  return pow(a, y);\n"
+    "}\n"
+    "vec4 d3d9_nrm(vec4 v) { return d3d9_mul(v, vec4(d3d9_rsq(d3d9_dp3(v, v)))); }\n"
+    "float d3d9_dp2add(vec4 a, vec4 b, float c) { vec4 m = d3d9_mul(a, b); return m.x + m.y + c; }\n"
+    "vec4 d3d9_crs(vec4 a, vec4 b) { return vec4((d3d9_mul(a.yzxw, b.zxyw) - d3d9_mul(a.zxyw, b.yzxw)).xyz, 0.0); }\n"
+    "vec4 d3d9_lrp(vec4 s, vec4 a, vec4 b) { return d3d9_mul(s, a - b) + b; }\n"
     "vec4 d3d9_lit(vec4 s) {\n"
     "  float z = (s.x > 0.0 && s.y > 0.0) ? pow(s.y, clamp(s.w, -128.0, 128.0)) : 0.0;\n"
     "  return vec4(1.0, max(s.x, 0.0), z, 1.0);\n"
@@ -631,9 +642,9 @@ class Translator {
         break;
       case kOpLit: if (need(2)) v = "d3d9_lit(" + src(1) + ")"; break;
       case kOpDst:
-        if (need(3)) v = "vec4(1.0, (" + src(1) + ").y * (" + src(2) + ").y, (" + src(1) + ").z, (" + src(2) + ").w)";
+        if (need(3)) v = "vec4(1.0, d3d9_mul(" + src(1) + ", " + src(2) + ").y, (" + src(1) + ").z, (" + src(2) + ").w)";
         break;
-      case kOpLrp: if (need(4)) v = "mix(" + src(3) + ", " + src(2) + ", " + src(1) + ")"; break;
+      case kOpLrp: if (need(4)) v = "d3d9_lrp(" + src(1) + ", " + src(2) + ", " + src(3) + ")"; break;
       case kOpFrc: if (need(2)) v = "fract(" + src(1) + ")"; break;
       case kOpM4x4: case kOpM4x3: case kOpM3x4: case kOpM3x3: case kOpM3x2: {
         if (!need(3)) break;
@@ -647,8 +658,8 @@ class Translator {
         v += ")";
         break;
       }
-      case kOpPow: if (need(3)) v = "vec4(pow(abs(" + Scalar(src(1)) + "), " + Scalar(src(2)) + "))"; break;
-      case kOpCrs: if (need(3)) v = "vec4(cross((" + src(1) + ").xyz, (" + src(2) + ").xyz), 0.0)"; break;
+      case kOpPow: if (need(3)) v = "vec4(d3d9_pow(" + Scalar(src(1)) + ", " + Scalar(src(2)) + "))"; break;
+      case kOpCrs: if (need(3)) v = "d3d9_crs(" + src(1) + ", " + src(2) + ")"; break;
       case kOpSgn: if (need(2)) v = "sign(" + src(1) + ")"; break;
       case kOpAbs: if (need(2)) v = "abs(" + src(1) + ")"; break;
       case kOpNrm: if (need(2)) v = "d3d9_nrm(" + src(1) + ")"; break;
@@ -661,7 +672,7 @@ class Translator {
         if (need(4)) v = "mix(" + src(3) + ", " + src(2) + ", greaterThanEqual(" + src(1) + ", vec4(0.0)))";
         break;
       case kOpDp2Add:
-        if (need(4)) v = "vec4(dot((" + src(1) + ").xy, (" + src(2) + ").xy) + " + Scalar(src(3)) + ")";
+        if (need(4)) v = "vec4(d3d9_dp2add(" + src(1) + ", " + src(2) + ", " + Scalar(src(3)) + "))";
         break;
       case kOpDsx:
       case kOpDsy:
@@ -706,43 +717,48 @@ class Translator {
       Fail("texld needs a sampler");
       return {};
     }
-    if (vertex_) {
-      Fail("vertex texture sampling not handled");
+    // The vertex stage reads its four samplers (D3DVERTEXTEXTURESAMPLER0..3) at an explicit level only.
+    if (vertex_ && in.opcode != kOpTexLdl) {
+      Fail("a vertex shader samples with texldl only");
       return {};
     }
-    if (n >= kMaxSamplerStages) {
+    if (n >= (vertex_ ? kVertexSamplerCount : kMaxSamplerStages)) {
       Fail("sampler beyond the device's texture stages");
       return {};
     }
-    const std::string coord = "(" + Source(in.params[1]) + ")";
-    const std::string name = "d3d9_s" + N(n);
+    // The device makes 2D textures only: a cube or volume sampler has nothing to read, so it cannot run.
     const auto type = samplerTypes_.find(n);
-    std::string v;
     if (type != samplerTypes_.end() && type->second != 0 && type->second != 2) {
-      v = "vec4(0.0, 0.0, 0.0, 1.0)";  // cube and volume textures are not made here: an unbound stage
-    } else {
-      out_->samplers = static_cast<std::uint16_t>(out_->samplers | (1u << n));
-      const DWORD controls = (in.token >> 16) & 3;
-      if (in.opcode == kOpTexLdl) {
-        v = "textureLod(" + name + ", " + coord + ".xy, " + coord + ".w)";
-      } else if (in.opcode == kOpTexLdd) {
-        if (sources < 5) {
-          Fail("texldd has too few parameters");
-          return {};
-        }
-        v = "textureGrad(" + name + ", " + coord + ".xy, (" + Source(in.params[3]) + ").xy, (" +
-            Source(in.params[4]) + ").xy)";
-      } else if (controls == 1) {
-        v = "texture(" + name + ", " + coord + ".xy / " + coord + ".w)";
-      } else if (controls == 2) {
-        v = "texture(" + name + ", " + coord + ".xy, " + coord + ".w)";
-      } else {
-        v = "texture(" + name + ", " + coord + ".xy)";
+      Fail("cube and volume textures are not sampled");
+      return {};
+    }
+    const std::string coord = "(" + Source(in.params[1]) + ")";
+    const std::string name = SamplerName(n);
+    std::string v;
+    out_->samplers = static_cast<std::uint16_t>(out_->samplers | (1u << n));
+    const DWORD controls = (in.token >> 16) & 3;
+    if (in.opcode == kOpTexLdl) {
+      v = "textureLod(" + name + ", " + coord + ".xy, " + coord + ".w)";
+    } else if (in.opcode == kOpTexLdd) {
+      if (sources < 5) {
+        Fail("texldd has too few parameters");
+        return {};
       }
+      v = "textureGrad(" + name + ", " + coord + ".xy, (" + Source(in.params[3]) + ").xy, (" +
+          Source(in.params[4]) + ").xy)";
+    } else if (controls == 1) {
+      v = "texture(" + name + ", " + coord + ".xy / " + coord + ".w)";
+    } else if (controls == 2) {
+      v = "texture(" + name + ", " + coord + ".xy, " + coord + ".w)";
+    } else {
+      v = "texture(" + name + ", " + coord + ".xy)";
     }
     const std::string swizzle = SwizzleText(Swizzle(sampler.token));
     return swizzle == "xyzw" ? v : "(" + v + ")." + swizzle;
   }
+
+  // The two stages' samplers have names of their own: each stage's s# is on a texture unit of its own.
+  std::string SamplerName(int n) const { return (vertex_ ? "d3d9_vs" : "d3d9_s") + N(n); }
 
   static bool WritesRegister(int op) {
     return (op >= kOpMov && op <= kOpM3x2) || (op >= kOpPow && op <= kOpSinCos) || op == kOpMova || op == kOpTex ||
@@ -823,7 +839,8 @@ class Translator {
            N(static_cast<std::int32_t>(v[1])) + ", " + N(static_cast<std::int32_t>(v[2])) + ", " +
            N(static_cast<std::int32_t>(v[3])) + ");\n";
     for (int n = 0; n < kMaxSamplerStages; ++n)
-      if (out_->samplers & (1u << n)) b += "layout(binding = " + N(n) + ") uniform sampler2D d3d9_s" + N(n) + ";\n";
+      if (out_->samplers & (1u << n))
+        b += "layout(binding = " + N((vertex_ ? kVertexSamplerUnit : 0) + n) + ") uniform sampler2D " + SamplerName(n) + ";\n";
     // The stages' meeting names, as the fixed-function stages declare them.
     const char* dir = vertex_ ? "out" : "in";
     b += std::string(dir) + " vec4 v_diffuse;\n" + dir + " vec4 v_specular;\n" + dir + " vec4 v_tex[8];\n";

@@ -149,6 +149,10 @@ class Effect final : public ComObject<ID3DXEffect> {
         std::vector<const ParamRef*>& params = stateParams_[t].emplace_back();
         for (const EffectState& s : pass.states) params.push_back(StateParameter(s));
       }
+    samplerParams_.resize(desc_.samplers.size());
+    for (size_t k = 0; k < desc_.samplers.size(); ++k)
+      for (const EffectState& s : desc_.samplers[k].computed)
+        samplerParams_[k].push_back(StateParameter(s));
   }
 
   ~Effect() override {
@@ -508,6 +512,7 @@ class Effect final : public ComObject<ID3DXEffect> {
       device_->SetTexture(use.stage, TextureOf(use.texture));
       for (const auto& [state, value] : desc_.samplers[use.sampler].states)
         device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(state), value);
+      SetComputedSamplerStates(use);
     }
     SetGlslProgram(device_.get(), binding.program.get());
     SendWorldViewProj(binding);
@@ -532,8 +537,10 @@ class Effect final : public ComObject<ID3DXEffect> {
         ApplyState(states[s], stateParams_[current_][activePass_][s]);
     for (const StageTexture& t : binding.textures)
       if (Changed(binding, t.param)) device_->SetTexture(t.stage, TextureOf(t.param));
-    for (const SamplerBinding& use : binding.samplers)
+    for (const SamplerBinding& use : binding.samplers) {
       if (Changed(binding, use.texture)) device_->SetTexture(use.stage, TextureOf(use.texture));
+      SetComputedSamplerStates(use);
+    }
     SendParams(binding);
     return S_OK;
   }
@@ -849,32 +856,18 @@ class Effect final : public ComObject<ID3DXEffect> {
     else out->value = static_cast<DWORD>(ToInt(f));
   }
 
-  // An expression's input registers from the parameters its table names; a matrix goes in
-  // by columns when the table wants columns and the parameter holds rows, or the other way.
+  // An expression's input registers from the parameters its table names, as they stand now.
   void FillInputs(const Preshader& code, const std::vector<int>& params, PreshaderTables* tables) {
-    std::vector<double>& input = tables->input;
-    std::fill(input.begin(), input.end(), 0.0);
-    for (size_t k = 0; k < code.inputs.size(); ++k) {
-      const int param = params[k];
-      if (param < 0) continue;
-      const PreshaderInput& in = code.inputs[k];
-      const EffectParam& p = desc_.parameters[param];
-      if (!p.Numeric()) continue;
-      const float* v = params_.Numbers(param);
-      const bool storedColumns = p.cls == ParamClass::MatrixColumns;
-      const UINT groups = storedColumns ? p.columns : p.rows, size = storedColumns ? p.rows : p.columns;
-      const bool transpose = in.columns != storedColumns && p.rows > 1;
-      const UINT perElement = transpose ? size : groups;
-      for (UINT r = 0; r < in.registerCount; ++r) {
-        const UINT element = r / perElement, within = r % perElement;
-        if (element >= std::max<UINT>(1, p.elements)) break;
-        const float* base = v + size_t(element) * groups * size;
-        for (UINT c = 0; c < 4; ++c) {
-          const size_t at = (size_t(in.registerIndex) + r) * 4 + c;
-          if (transpose ? c < groups : c < size)
-            input[at] = transpose ? base[size_t(c) * size + within] : base[size_t(within) * size + c];
-        }
-      }
+    FillPreshaderInputs(code, desc_.parameters, params, [this](int param) { return params_.Numbers(param); }, tables);
+  }
+
+  // A sampler's states that parameters or expressions give, as they stand now, on its stage.
+  void SetComputedSamplerStates(const SamplerBinding& use) {
+    const std::vector<EffectState>& computed = desc_.samplers[use.sampler].computed;
+    for (size_t k = 0; k < computed.size(); ++k) {
+      StateValue v;
+      Evaluate(computed[k], samplerParams_[use.sampler][k], &v);
+      device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(computed[k].state), v.value);
     }
   }
 
@@ -1002,10 +995,18 @@ class Effect final : public ComObject<ID3DXEffect> {
     if (s.preshader && PreshaderChanged(s)) {
       FillInputs(*s.preshader, s.preshaderParams, &s.tables);
       RunPreshader(*s.preshader, &s.tables);
-      const std::vector<double>& out = s.tables.output;
-      for (size_t k = size_t(s.preshaderFirst) * 4; k < size_t(s.preshaderFirst + s.preshaderCount) * 4; ++k)
-        if (k < out.size()) s.floats[k] = static_cast<float>(out[k]);
-      if (!whole) SendRegisters(s, vertex, kSetFloat, s.preshaderFirst, s.preshaderCount);
+      const ShaderBinding::Range& f = s.preshaderOut[kSetFloat];
+      for (size_t k = size_t(f.first) * 4; k < size_t(f.first + f.count) * 4 && k < s.tables.output.size(); ++k)
+        s.floats[k] = static_cast<float>(s.tables.output[k]);
+      const ShaderBinding::Range& i = s.preshaderOut[kSetInt];
+      for (size_t k = size_t(i.first) * 4; k < size_t(i.first + i.count) * 4 && k < s.tables.ints.size(); ++k)
+        s.ints[k] = ToInt(static_cast<float>(s.tables.ints[k]));
+      const ShaderBinding::Range& b = s.preshaderOut[kSetBool];
+      for (size_t k = b.first; k < size_t(b.first + b.count) && k < s.tables.bools.size(); ++k)
+        s.bools[k] = s.tables.bools[k] != 0.0;
+      if (!whole)
+        for (DWORD set : {kSetBool, kSetInt, kSetFloat})
+          SendRegisters(s, vertex, set, s.preshaderOut[set].first, s.preshaderOut[set].count);
     }
     s.packed = true;
     s.seen = params_.Clock();
@@ -1224,11 +1225,12 @@ class Effect final : public ComObject<ID3DXEffect> {
       for (const SamplerBinding& use : passes_[current_][p].samplers) {
         SaveTexture(use.stage);
         if (flags & D3DXFX_DONOTSAVESAMPLERSTATE) continue;
-        for (const auto& st : desc_.samplers[use.sampler].states) {
+        const EffectSampler& sampler = desc_.samplers[use.sampler];
+        for (size_t k = 0; k < sampler.states.size() + sampler.computed.size(); ++k) {
           EffectState s;
           s.kind = StateKind::Sampler;
           s.index = use.stage;
-          s.state = st.first;
+          s.state = k < sampler.states.size() ? sampler.states[k].first : sampler.computed[k - sampler.states.size()].state;
           Save(s);
         }
       }
@@ -1247,6 +1249,7 @@ class Effect final : public ComObject<ID3DXEffect> {
   std::vector<Expression> expressions_;
   // [technique][pass][state]: the parameter, element or member a state follows
   std::vector<std::vector<std::vector<const ParamRef*>>> stateParams_;
+  std::vector<std::vector<const ParamRef*>> samplerParams_;  // [sampler][computed state]: the parameter a sampler state follows
   std::vector<std::vector<PassBinding>> passes_;
   std::vector<bool> valid_;
   std::vector<bool> bound_;  // per technique: its passes bound (valid_ then holds the outcome)

@@ -64,7 +64,10 @@ struct ShaderBinding {
   const Preshader* preshader = nullptr;
   std::vector<int> preshaderParams;  // the parameter each preshader input reads, -1 for none
   PreshaderTables tables;
-  UINT preshaderFirst = 0, preshaderCount = 0;  // the c# registers the preshader writes
+  // The registers the preshader writes in each file, by D3DXREGISTER_SET (bool, int, float).
+  struct Range {
+    UINT first = 0, count = 0;
+  } preshaderOut[3];
   std::uint64_t seen = 0;  // parameters of a later version are packed again
   bool packed = false;
   // Why the shader cannot run; such a shader, like an array's unset element, sets no shader.

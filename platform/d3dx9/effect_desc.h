@@ -36,14 +36,6 @@ struct EffectParam {
   bool Numeric() const { return kind == ParamKind::Float || kind == ParamKind::Int || kind == ParamKind::Bool; }
 };
 
-// A sampler: the texture parameter it reads and its sampler states. A program's sampler
-// uniform of the same name samples it.
-struct EffectSampler {
-  std::string name;
-  std::string texture;  // name of a texture parameter, or empty
-  std::vector<std::pair<DWORD, DWORD>> states;  // D3DSAMPLERSTATETYPE, value
-};
-
 // A preshader: expressions on parameters evaluated on the CPU, in double, before a draw.
 // Operands address tables of 4-component registers by component (register * 4 + component).
 enum class PreshaderTable : DWORD { Literal = 1, Input = 2, Vertex = 3, Float = 4, Bool = 5, Int = 6, Temp = 7 };
@@ -80,6 +72,8 @@ struct Preshader {
   UINT inputSize = 0;  // components of each table the code reaches
   UINT tempSize = 0;
   UINT outputSize = 0;
+  UINT boolSize = 0;  // b# registers written, one component each
+  UINT intSize = 0;   // i# components written, four a register
 };
 
 enum class StateKind {
@@ -102,6 +96,15 @@ struct EffectState {
   StateSource source = StateSource::Literal;
   int expression = -1;    // EffectDesc::expressions index, for StateSource::Expression
   bool isFloat = false;   // the value is a float's bits (D3DRS_FOGSTART, D3DSAMP_MIPMAPLODBIAS ...)
+};
+
+// A sampler: the texture parameter it reads and its sampler states. A program's sampler
+// uniform of the same name samples it.
+struct EffectSampler {
+  std::string name;
+  std::string texture;  // name of a texture parameter, or empty
+  std::vector<std::pair<DWORD, DWORD>> states;  // D3DSAMPLERSTATETYPE, value
+  std::vector<EffectState> computed;            // states whose value a parameter or an expression gives
 };
 
 // A compiled shader stage of a pass: its bytecode, a shader parameter, or the element of a

@@ -585,7 +585,8 @@ class Reader {
           TextureState(st);
           sampler.texture = st.state->parameter;
         } else if (st.state->kind == StateKind::Sampler && st.state->state != kWholeSampler) {
-          sampler.states.emplace_back(st.state->state, st.state->value);
+          if (st.state->source == StateSource::Literal) sampler.states.emplace_back(st.state->state, st.state->value);
+          else sampler.computed.push_back(*st.state);
         }
       }
     }

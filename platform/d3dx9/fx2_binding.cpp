@@ -10,7 +10,7 @@
 namespace d3dx {
 namespace {
 
-constexpr DWORD kSetInt = 1, kSetFloat = 2, kSetSampler = 3;
+constexpr DWORD kSetBool = 0, kSetInt = 1, kSetFloat = 2, kSetSampler = 3;
 constexpr UINT kStages = 8;
 
 int ParameterNamed(const EffectDesc& desc, const std::string& name) {
@@ -28,15 +28,17 @@ bool BindConstants(const EffectDesc& desc, const EffectShader& shader, bool vert
   for (const ConstantInfo& c : shader.constants) {
     const UINT end = c.registerIndex + c.registerCount;
     if (c.registerSet == kSetSampler) {
-      if (end > kStages) {
+      // A vertex shader's s# is vertex sampler # (D3DVERTEXTEXTURESAMPLER0 + #).
+      if (end > (vertex ? UINT(kVertexSamplerCount) : kStages)) {
         *error = "sampler " + c.name + " beyond the texture stages";
         return false;
       }
+      const UINT base = vertex ? D3DVERTEXTEXTURESAMPLER0 : 0;
       for (UINT k = 0; k < c.registerCount; ++k) {
         const std::string name = c.registerCount > 1 ? c.name + "[" + std::to_string(k) + "]" : c.name;
         for (UINT s = 0; s < desc.samplers.size(); ++s)
           if (desc.samplers[s].name == name || (k == 0 && desc.samplers[s].name == c.name + "[0]"))
-            pass->samplers.push_back({s, c.registerIndex + k});
+            pass->samplers.push_back({s, base + c.registerIndex + k});
       }
       continue;
     }
@@ -56,21 +58,30 @@ bool BindConstants(const EffectDesc& desc, const EffectShader& shader, bool vert
     out->preshader = &p;
     out->tables.Size(p);
     for (const PreshaderInput& in : p.inputs) out->preshaderParams.push_back(ParameterNamed(desc, in.parameter));
-    // The registers the code writes; whole registers of the output table are copied over them.
-    UINT first = ~0u, last = 0;
-    for (const PreshaderOp& op : p.code) {
-      if (op.output.table != PreshaderTable::Float) continue;
-      first = std::min(first, op.output.offset / 4);
-      last = std::max(last, (op.output.relative ? p.outputSize - 1 : op.output.offset + op.components - 1) / 4 + 1);
-    }
-    if (first < last) {
-      if (last > floatLimit) {
+    // The registers the code writes in each file; whole registers of its output table are copied over them.
+    const struct {
+      PreshaderTable table;
+      DWORD set;
+      UINT perRegister, size, limit;
+    } files[] = {{PreshaderTable::Float, kSetFloat, 4, p.outputSize, floatLimit},
+                 {PreshaderTable::Int, kSetInt, 4, p.intSize, kIntRegisters},
+                 {PreshaderTable::Bool, kSetBool, 1, p.boolSize, kBoolRegisters}};
+    for (const auto& f : files) {
+      UINT first = ~0u, last = 0;
+      for (const PreshaderOp& op : p.code) {
+        if (op.output.table != f.table) continue;
+        const UINT span = OperandSpan(op, 0, true);
+        first = std::min(first, op.output.offset / f.perRegister);
+        last = std::max(last, (op.output.relative ? f.size - 1 : op.output.offset + span - 1) / f.perRegister + 1);
+      }
+      if (first >= last) continue;
+      if (last > f.limit) {
         *error = "preshader output beyond the registers";
         return false;
       }
-      out->preshaderFirst = first;
-      out->preshaderCount = last - first;
-      floats = std::max(floats, last);
+      out->preshaderOut[f.set] = {first, last - first};
+      UINT& top = f.set == kSetFloat ? floats : f.set == kSetInt ? ints : bools;
+      top = std::max(top, last);
     }
   }
   out->floats.assign(size_t(floats) * 4, 0.0f);

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/d3d9/shader_program.h"
+#include "platform/d3dx9/effect_params.h"
 
 namespace d3dx {
 namespace {
@@ -22,15 +26,22 @@ enum : DWORD {
   kNop = 0x000, kMov = 0x100, kNeg = 0x101, kRcp = 0x103, kFrc = 0x104, kExp = 0x105, kLog = 0x106, kRsq = 0x107,
   kSin = 0x108, kCos = 0x109, kAsin = 0x10a, kAcos = 0x10b, kAtan = 0x10c,
   kMin = 0x200, kMax = 0x201, kLt = 0x202, kGe = 0x203, kAdd = 0x204, kMul = 0x205, kAtan2 = 0x206, kDiv = 0x208,
-  kCmp = 0x300, kDot = 0x500,
+  kCmp = 0x300, kDot = 0x500, kDotSwiz = 0x70e,
 };
 
+// The input counts an opcode takes: a fixed count, or for dotswiz 6 or 8 (one component of each
+// input, the first half dotted with the second); -1 for an opcode not run here.
 int InputsOf(DWORD opcode) {
   if (opcode == kNop) return 0;
   if (opcode >= kMov && opcode <= kAtan && opcode != 0x102) return 1;
   if ((opcode >= kMin && opcode <= kAtan2) || opcode == kDiv || opcode == kDot) return 2;
   if (opcode == kCmp) return 3;
+  if (opcode == kDotSwiz) return 6;
   return -1;
+}
+bool TakesInputs(DWORD opcode, DWORD inputs) {
+  const int n = InputsOf(opcode);
+  return inputs == DWORD(n) || (opcode == kDotSwiz && inputs == 8);
 }
 
 bool Fail(std::string* error, const char* what) {
@@ -95,7 +106,15 @@ bool Reach(Preshader* p, PreshaderTable table, UINT offset, UINT count, bool wri
     case PreshaderTable::Input: if (write) return false; p->inputSize = std::max(p->inputSize, end); return true;
     case PreshaderTable::Temp: p->tempSize = std::max(p->tempSize, end); return true;
     case PreshaderTable::Float: p->outputSize = std::max(p->outputSize, end); return true;
-    default: return false;  // vertex inputs and bool or int outputs are not run
+    case PreshaderTable::Bool:
+      if (!write || end > kBoolRegisters) return false;
+      p->boolSize = std::max(p->boolSize, end);
+      return true;
+    case PreshaderTable::Int:
+      if (!write || end > kIntRegisters * 4) return false;
+      p->intSize = std::max(p->intSize, end);
+      return true;
+    default: return false;  // vertex inputs are not run
   }
 }
 
@@ -121,18 +140,18 @@ bool ReadCode(const DWORD* at, const DWORD* end, Preshader* p, std::string* erro
     op.opcode = (token >> 20) & 0x7FF;
     op.scalarFirst = (token >> 31) != 0;
     op.components = token & 0xFFFF;
-    const int expected = InputsOf(op.opcode);
-    if (expected < 0) return Fail(error, "preshader opcode not handled");
-    if (op.components < 1 || op.components > 4 || inputs != static_cast<DWORD>(expected))
+    if (InputsOf(op.opcode) < 0) return Fail(error, "preshader opcode not handled");
+    if (op.components < 1 || op.components > 4 || !TakesInputs(op.opcode, inputs) ||
+        (op.opcode == kDotSwiz && op.components != 1))
       return Fail(error, "preshader instruction malformed");
     op.inputs.resize(inputs);
     for (PreshaderOperand& in : op.inputs)
       if (!ReadOperand(&c, &in)) return Fail(error, "preshader operand truncated");
     if (!ReadOperand(&c, &op.output)) return Fail(error, "preshader operand truncated");
     for (size_t k = 0; k < op.inputs.size(); ++k)
-      if (!CheckOperand(p, op.inputs[k], k == 0 && op.scalarFirst ? 1 : op.components, false))
+      if (!CheckOperand(p, op.inputs[k], OperandSpan(op, k, false), false))
         return Fail(error, "preshader operand out of range");
-    if (!CheckOperand(p, op.output, op.opcode == kDot ? 1 : op.components, true))
+    if (!CheckOperand(p, op.output, OperandSpan(op, 0, true), true))
       return Fail(error, "preshader operand out of range");
     p->code.push_back(std::move(op));
   }
@@ -147,11 +166,16 @@ double* TableOf(const Preshader& p, PreshaderTables* t, PreshaderTable table, si
     case PreshaderTable::Input: *size = t->input.size(); return t->input.data();
     case PreshaderTable::Temp: *size = t->temp.size(); return t->temp.data();
     case PreshaderTable::Float: *size = t->output.size(); return t->output.data();
+    case PreshaderTable::Bool: *size = t->bools.size(); return t->bools.data();
+    case PreshaderTable::Int: *size = t->ints.size(); return t->ints.data();
     default: *size = 0; return nullptr;
   }
 }
 
-// The component an operand addresses, or -1 when a relative index leaves its table (reads 0).
+// The component an operand addresses, or -1 for none (reads 0). A relative index into the literals or the inputs
+// wraps around the table as the platform's evaluator does: the component's address, as a 32-bit unsigned number,
+// modulo the table's size (its input table holds a power of two of registers). Into another table, an index
+// leaving it reads 0.
 long long Address(const Preshader& p, PreshaderTables* t, const PreshaderOperand& o, UINT component, double** base) {
   size_t size;
   *base = TableOf(p, t, o.table, &size);
@@ -160,8 +184,10 @@ long long Address(const Preshader& p, PreshaderTables* t, const PreshaderOperand
     size_t indexSize;
     const double* index = TableOf(p, t, o.indexTable, &indexSize);
     const double v = o.indexOffset < indexSize ? index[o.indexOffset] : 0.0;
-    if (!(v > -1e9 && v < 1e9)) return -1;
+    if (!(v > -2147483648.0 && v < 2147483648.0)) return -1;
     at += 4 * static_cast<long long>(std::floor(v));
+    if ((o.table == PreshaderTable::Literal || o.table == PreshaderTable::Input) && size > 0)
+      at = static_cast<long long>(static_cast<std::uint32_t>(at) % size);
   }
   return at >= 0 && static_cast<size_t>(at) < size ? at : -1;
 }
@@ -179,7 +205,7 @@ double Apply(DWORD opcode, double a, double b, double c) {
     case kRcp: return 1.0 / a;
     case kFrc: return a - std::floor(a);
     case kExp: return std::exp2(a);
-    case kLog: return std::log2(std::fabs(a));
+    case kLog: return a == 0.0 ? 0.0 : std::log2(std::fabs(a));  // 0 for 0, as the platform's evaluator gives
     case kRsq: return 1.0 / std::sqrt(std::fabs(a));
     case kSin: return std::sin(a);
     case kCos: return std::cos(a);
@@ -225,6 +251,12 @@ bool ReadConstantType(const BYTE* data, size_t size, DWORD type, int depth, size
 }
 
 }  // namespace
+
+UINT OperandSpan(const PreshaderOp& op, size_t input, bool output) {
+  if (op.opcode == kDotSwiz) return 1;
+  if (output) return op.opcode == kDot ? 1 : op.components;
+  return input == 0 && op.scalarFirst ? 1 : op.components;
+}
 
 bool ReadConstantTable(const BYTE* data, size_t size, std::vector<ConstantInfo>* out, std::string* error) {
   if (size < 28 || U32(data) != 28) return Fail(error, "constant table header malformed");
@@ -281,8 +313,8 @@ bool ReadPreshader(const DWORD* tokens, size_t count, Preshader* out, std::strin
   if (count < 1 || (tokens[0] & 0xFFFF0000) != kPreshaderVersion) return Fail(error, "preshader version missing");
   const DWORD* code = nullptr;
   const DWORD* codeEnd = nullptr;
-  for (size_t i = 1; i < count && tokens[i] != kEndToken;) {
-    if ((tokens[i] & 0xFFFF) != kCommentToken) return Fail(error, "preshader token not a comment");
+  // Comments to the first token that is not one (the end token, or whatever the compiler left after them).
+  for (size_t i = 1; i < count && (tokens[i] & 0xFFFF) == kCommentToken;) {
     const size_t n = (tokens[i] >> 16) & 0x7FFF;
     if (n > count - i - 1) return Fail(error, "preshader comment beyond its bytes");
     const DWORD* payload = tokens + i + 2;
@@ -309,13 +341,25 @@ bool ReadPreshader(const DWORD* tokens, size_t count, Preshader* out, std::strin
   }
   // The code is read last: its operands are checked against the literals, wherever they stood.
   if (!code) return Fail(error, "preshader without code");
-  return ReadCode(code, codeEnd, out, error);
+  if (!ReadCode(code, codeEnd, out, error)) return false;
+  UINT registers = 1;
+  while (registers * 4 < out->inputSize) registers *= 2;
+  if (out->inputSize) out->inputSize = registers * 4;
+  return true;
 }
 
 void RunPreshader(const Preshader& p, PreshaderTables* t) {
   for (const PreshaderOp& op : p.code) {
     if (op.opcode == kNop) continue;
     double* out;
+    if (op.opcode == kDotSwiz) {
+      const size_t half = op.inputs.size() / 2;
+      double sum = 0;
+      for (size_t i = 0; i < half; ++i) sum += Read(p, t, op.inputs[i], 0) * Read(p, t, op.inputs[half + i], 0);
+      const long long at = Address(p, t, op.output, 0, &out);
+      if (at >= 0) out[at] = sum;
+      continue;
+    }
     if (op.opcode == kDot) {
       double sum = 0;
       for (UINT i = 0; i < op.components; ++i)
@@ -336,6 +380,36 @@ void RunPreshader(const Preshader& p, PreshaderTables* t) {
       if (at >= 0) out[at] = r[i];
     }
   }
+}
+
+UINT PutRegisters(const EffectParam& p, const float* numbers, bool columns, UINT first, UINT end, double* table,
+                  size_t tableSize) {
+  UINT reg = first;
+  const UINT elements = std::max<UINT>(1, p.elements);
+  if (p.kind == ParamKind::Struct) {
+    for (UINT e = 0; e < elements && reg < end; ++e)
+      for (const EffectParam& m : p.members) {
+        reg = PutRegisters(m, numbers, m.cls == ParamClass::MatrixColumns, reg, end, table, tableSize);
+        numbers += NumbersOf(m);
+      }
+    return reg;
+  }
+  if (!p.Numeric()) return reg;  // objects take no numeric registers
+  const UINT rows = p.rows, cols = p.columns;
+  const bool storedColumns = p.cls == ParamClass::MatrixColumns;
+  const UINT perElement = columns ? cols : rows, lanes = std::min<UINT>(4, columns ? rows : cols);
+  for (UINT e = 0; e < elements; ++e) {
+    const float* m = numbers + size_t(e) * rows * cols;
+    for (UINT g = 0; g < perElement; ++g, ++reg) {
+      if (reg >= end) return reg;
+      for (UINT k = 0; k < lanes; ++k) {
+        const UINT r = columns ? k : g, c = columns ? g : k;
+        const size_t at = size_t(reg) * 4 + k;
+        if (at < tableSize) table[at] = storedColumns ? m[size_t(c) * rows + r] : m[size_t(r) * cols + c];
+      }
+    }
+  }
+  return reg;
 }
 
 }  // namespace d3dx

@@ -135,8 +135,6 @@ TEST_F(ShaderTest, TextureSamplingVariants) {
       {"ps_3_0\ndcl_texcoord0 v0.xy\ndcl_2d s0\ntexld r0, v0, s0\nmov oC0, r0.bgra", 4, 24, 0xFFFF0000},
       {"ps_3_0\ndcl_texcoord0 v0\ndcl_2d s0\nmov r1, v0\nmov r1.w, c2.x\ntexldl r0, r1, s0\nmov oC0, r0", 24, 24,
        0xFFFFFFFF},
-      // A cube texture is never made here: its sampler reads as an unbound stage.
-      {"ps_3_0\ndcl_texcoord0 v0\ndcl_cube s0\ntexld r0, v0, s0\nmov oC0, r0", 4, 4, 0xFF000000},
   };
   for (const Sample& s : samples) EXPECT_TRUE(Near(DrawPixelShader(s.text, s.x, s.y), s.expected)) << s.text;
   device_->SetTexture(0, nullptr);
@@ -324,7 +322,11 @@ TEST_F(ShaderTest, CreationRefusesWhatCannotRun) {
       "ps_2_0\nbem r0.xy, c0, c1\nmov oC0, r0",  // not an opcode handled here
       "ps_2_0\nmov oC0, c40",                    // beyond ps_2_0's constants
       "ps_2_0\ntexld r0, t0, s9\nmov oC0, r0",   // beyond the texture stages
-      "vs_3_0\ndcl_2d s0\ntexldl r0, c0, s0",    // vertex textures
+      "vs_3_0\ndcl_2d s4\ntexldl r0, c0, s4",    // beyond the vertex samplers
+      "vs_3_0\ndcl_2d s0\ntexld r0, c0, s0",     // a vertex shader samples at an explicit level only
+      // Cube and volume textures are never made here: a shader sampling one cannot run (never a silent black).
+      "ps_3_0\ndcl_texcoord0 v0\ndcl_cube s0\ntexld r0, v0, s0\nmov oC0, r0",
+      "ps_2_0\ndcl t0\ndcl_volume s1\ntexld r0, t0, s1\nmov oC0, r0",
       "ps_3_0\nendif",
       "ps_3_0\nbreak",
       "ps_3_0\ncall l3",

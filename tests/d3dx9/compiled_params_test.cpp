@@ -746,9 +746,9 @@ TEST_F(CompiledParams, PassDescReportsTheShaderTheSelectorChoosesNow) {
     if (errors) errors->Release();
     GTEST_SKIP() << "the reader refuses this effect: " << why;
   }
-  // vs_arr's three shaders lie at these DWORD offsets of the blob, 13 tokens each.
+  // vs_arr's three shaders lie at these DWORD offsets of the blob, 11 tokens each after an object's id and size.
   auto isShader = [&](const DWORD* function, int index) {
-    return function && std::memcmp(function, tokens.data() + 2991 + 13 * index, 13 * 4) == 0;
+    return function && std::memcmp(function, tokens.data() + 2991 + 13 * index, 11 * 4) == 0;
   };
   D3DXHANDLE pass = e->GetPass("tech0", 1);
   ASSERT_NE(pass, nullptr);

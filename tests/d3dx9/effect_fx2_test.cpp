@@ -707,19 +707,23 @@ TEST(Fx2Preshader, BroadcastTempsAndRelativeReads) {
       {0x204, 4, {{7, 0}, {7, 0}}, Out(0)},        // out c0 = temp + temp
       {0x100, 1, {relative}, Out(4)},              // out c1.x = literal register [index].x
   };
-  const std::vector<DWORD> stream = Fx2Preshader({{"Index", 2, 0, 1}}, {0, 2, 0, 0, 1, 2, 3, 4}, code);
+  const std::vector<DWORD> stream = Fx2Preshader({{"Index", 2, 0, 1}}, {5, 2, 0, 0, 1, 2, 3, 4}, code);
   d3dx::Preshader p;
   std::string error;
   ASSERT_TRUE(d3dx::ReadPreshader(stream.data(), stream.size(), &p, &error)) << error;
   d3dx::PreshaderTables t;
   t.Size(p);
-  for (double index : {1.0, 1.9, 2.0, -1.0, 1e30}) {
-    SCOPED_TRACE(index);
-    t.input[0] = index;
+  // An index beyond the two literal registers wraps around them; one beyond any register reads 0.
+  const struct {
+    double index, value;
+  } reads[] = {{1.0, 1}, {1.9, 1}, {2.0, 5}, {-1.0, 1}, {1e30, 0}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.index);
+    t.input[0] = r.index;
     d3dx::RunPreshader(p, &t);
     EXPECT_EQ(t.output[0], 4);
     EXPECT_EQ(t.output[3], 16);
-    EXPECT_EQ(t.output[4], index >= 1 && index < 2 ? 1 : 0);
+    EXPECT_EQ(t.output[4], r.value);
   }
 }
 
@@ -846,7 +850,7 @@ TEST(Fx2Reader, HostileBytesFailWithAReason) {
        "out of range"},
       {"expression opcode not handled",
        with([](Fx2Effect* fx) {
-         fx->largeObjects.push_back({1, 0, 0, 5, 0, Fx2Bytes(Fx2Preshader({}, {1}, {{0x70e, 1, {Lit(0)}, Out(0)}}))});
+         fx->largeObjects.push_back({1, 0, 0, 5, 0, Fx2Bytes(Fx2Preshader({}, {1}, {{0x7ff, 1, {Lit(0)}, Out(0)}}))});
          fx->techniques[1].passes[0].states.push_back(Fx2IntState(kFx2AlphaRef, 0));
        }),
        "not handled"},
