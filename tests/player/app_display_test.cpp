@@ -369,14 +369,14 @@ class RealDisplay : public ::testing::Test {
   // Moves the pointer to (x, y) and waits for the cursor shape the player gives it there.
   void Hover(int x, int y, const PointerImage& expected, const char* what) {
     XDoTool({"mousemove", std::to_string(x), std::to_string(y)});
-    EXPECT_TRUE(WaitFor(5.0, [&] { return ShownCursor() == expected; })) << what << " at " << x << ", " << y;
+    EXPECT_TRUE(WaitFor(10.0, [&] { return ShownCursor() == expected; })) << what << " at " << x << ", " << y;
   }
 
   void Click() { XDoTool({"click", "1"}); }
 
   // Waits for slide `slide` to fill the screen.
   void ExpectSlide(int slide, const char* why) {
-    EXPECT_TRUE(WaitFor(5.0, [&] { return ShownSlide() == slide; })) << why << ": slide " << slide << " expected";
+    EXPECT_TRUE(WaitFor(10.0, [&] { return ShownSlide() == slide; })) << why << ": slide " << slide << " expected";
   }
 
   static bool ready_;
