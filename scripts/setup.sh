@@ -7,6 +7,8 @@ packages=(
   libstb-dev zlib1g-dev libpng-dev libflac-dev fonts-dejavu-core libglu1-mesa-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The player on a real display: X server, window manager, pointer and keys, cursor and screen read back.
+  xvfb openbox xdotool libx11-dev libxfixes-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -92,25 +92,20 @@ void ApplyCursorVisibility() {
   SDL_ShowCursor(g_current && g_showCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void ApplyClip() {
-  std::vector<HWND> all;
-  {
-    std::lock_guard lock(Win().mutex);
-    all = Win().windows;
-  }
-  for (HWND w : all) {
-    if (!w->sdl) continue;
-    if (!g_clipped) {
-      SDL_SetWindowMouseRect(w->sdl, nullptr);
-      continue;
-    }
-    RECT c = ClientRectOnScreen(w);
-    SDL_Rect r{g_clip.left - c.left, g_clip.top - c.top, g_clip.right - g_clip.left, g_clip.bottom - g_clip.top};
-    SDL_SetWindowMouseRect(w->sdl, &r);
-  }
-}
-
 }  // namespace
+
+// SDL confines the mouse in window coordinates, so the screen rectangle of the clip is placed against the
+// window's client area as it is now.
+void ApplyCursorClip(HWND w) {
+  if (!w->sdl) return;
+  if (!g_clipped) {
+    SDL_SetWindowMouseRect(w->sdl, nullptr);
+    return;
+  }
+  RECT c = ClientRectOnScreen(w);
+  SDL_Rect r{g_clip.left - c.left, g_clip.top - c.top, g_clip.right - g_clip.left, g_clip.bottom - g_clip.top};
+  SDL_SetWindowMouseRect(w->sdl, &r);
+}
 
 void ApplyCursor(HCURSOR cursor) {
   int i = CursorIndex(cursor);
@@ -163,7 +158,12 @@ BOOL ClipCursor(const RECT* rect) {
     p.x = std::clamp(p.x, g_clip.left, std::max(g_clip.left, g_clip.right - 1));
     p.y = std::clamp(p.y, g_clip.top, std::max(g_clip.top, g_clip.bottom - 1));
   }
-  ApplyClip();
+  std::vector<HWND> all;
+  {
+    std::lock_guard lock(Win().mutex);
+    all = Win().windows;
+  }
+  for (HWND w : all) ApplyCursorClip(w);
   return TRUE;
 }
 

@@ -207,6 +207,11 @@ void OnEvent(const SDL_Event& e) {
         std::lock_guard lock(Win().mutex);
         Win().foreground = w;
       }
+      // The window has its real place and size now (a full-screen window gets them only once it is shown):
+      // the cursor clip follows.
+      if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_SHOWN)
+        ApplyCursorClip(w);
       break;
     }
     case SDL_QUIT: {

@@ -54,6 +54,8 @@ std::u16string NameKey(LPCWSTR nameOrId);
 
 // Cursors: the handle is a small value, 0x10000 + index into the cursor table.
 void ApplyCursor(HCURSOR cursor);  // "#123" for an integer id, else the lower-case name
+// Confines the mouse in the window to the cursor clip (or frees it); again whenever the window moves or sizes.
+void ApplyCursorClip(HWND hwnd);
 
 // Window geometry.
 RECT FrameInsets(DWORD style, bool menu);

@@ -91,11 +91,10 @@ int DisplayOfWindow(HWND hwnd) {
 
 RECT WindowRectOf(HWND hwnd) {
   if (IsFullScreenSdl(hwnd)) {
+    // A full-screen window covers its display from the moment it is full screen. SDL gives a hidden window its
+    // new size only once it is shown and the desktop has answered, so its size is not asked here.
     RECT b{};
-    int w = 0, h = 0;
-    SDL_GetWindowSize(hwnd->sdl, &w, &h);
-    DisplayBounds(DisplayOfWindow(hwnd), &b, nullptr);
-    return RECT{b.left, b.top, b.left + w, b.top + h};
+    if (DisplayBounds(DisplayOfWindow(hwnd), &b, nullptr)) return b;
   }
   if (hwnd->minimized) return RECT{-32000, -32000, -32000 + 160, -32000 + 28};
   if (hwnd->maximized) {
@@ -127,6 +126,7 @@ void SyncSdlWindow(HWND hwnd) {
       SDL_ShowWindow(hwnd->sdl);
     else
       SDL_HideWindow(hwnd->sdl);
+    ApplyCursorClip(hwnd);
     return;
   }
   if (hwnd->visible) {
@@ -146,6 +146,7 @@ void SyncSdlWindow(HWND hwnd) {
     SDL_ShowWindow(hwnd->sdl);
   else
     SDL_HideWindow(hwnd->sdl);
+  ApplyCursorClip(hwnd);
 }
 
 }  // namespace winlayer
@@ -216,6 +217,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
     std::lock_guard lock(Win().mutex);
     Win().windows.push_back(w);
   }
+  ApplyCursorClip(w);  // a clip set before the window existed confines it too
   if (SendMessageW(w, WM_CREATE, 0, 0) == -1) {
     DestroyWindow(w);
     return nullptr;

@@ -286,6 +286,32 @@ TEST_F(Framework, FullScreenStart) {
   EXPECT_FALSE(DXUTIsWindowed());
   DXUTDeviceSettings s = DXUTGetDeviceSettings();
   EXPECT_EQ(static_cast<int>(s.d3d9.pp.BackBufferWidth), GetSystemMetrics(SM_CXSCREEN));
+  // The window was made full screen while hidden, and the cursor was confined to it before it was shown: the
+  // window, client and clip rectangles are the display's, and the cursor reaches the display's far corner.
+  const LONG w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  RECT outer{}, client{}, clip{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  GetClipCursor(&clip);
+  for (const RECT& r : {outer, client, clip}) {
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, w);
+    EXPECT_EQ(r.bottom, h);
+  }
+  SetCursorPos(w - 1, h - 1);
+  POINT corner{};
+  GetCursorPos(&corner);
+  EXPECT_EQ(corner.x, w - 1);
+  EXPECT_EQ(corner.y, h - 1);
+  // The cursor is shown or hidden as the framework's option asks.
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  GetDXUTState().SetShowCursorWhenFullScreen(false);
+  DXUTSetupCursor();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  GetDXUTState().SetShowCursorWhenFullScreen(true);
+  DXUTSetupCursor();
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
   // The saved windowed placement and style come back on the way to a window.
   DXUTDeviceSettings back = s;
   back.d3d9.pp.Windowed = TRUE;
@@ -298,6 +324,7 @@ TEST_F(Framework, FullScreenStart) {
   GetWindowRect(window, &r);
   EXPECT_EQ(r.left, 40);
   EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(SDL_GetWindowMouseRect(WinGetSDLWindow(window)), nullptr) << "a windowed device frees the mouse";
 }
 
 // The real Direct3D 9 with a desktop format that a test can change, as a user changing the display's colour depth

@@ -101,6 +101,76 @@ TEST(Window, FullScreenWindowCoversTheDisplay) {
   DestroyWindow(hwnd);
 }
 
+void ExpectRect(const RECT& r, LONG left, LONG top, LONG right, LONG bottom, const char* what) {
+  EXPECT_EQ(r.left, left) << what;
+  EXPECT_EQ(r.top, top) << what;
+  EXPECT_EQ(r.right, right) << what;
+  EXPECT_EQ(r.bottom, bottom) << what;
+}
+
+// Where SDL confines the mouse, in window coordinates, as (left, top, right, bottom).
+RECT MouseConfinement(HWND hwnd) {
+  const SDL_Rect* r = SDL_GetWindowMouseRect(WinGetSDLWindow(hwnd));
+  return r ? RECT{r->x, r->y, r->x + r->w, r->y + r->h} : RECT{};
+}
+
+// The player's full-screen start: the device makes the hidden window full screen, the framework confines the
+// cursor to the window's rectangle, and only then is the window shown. From the moment it is full screen the
+// window, client and clip rectangles are the display's, and the cursor reaches the display's far corner.
+TEST(Window, HiddenWindowMadeFullScreenCoversTheDisplayAtOnce) {
+  HWND hwnd = MakeWindow(WS_SYSMENU, 10, 10, 460, 215);
+  SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_SYSMENU));
+  ASSERT_FALSE(IsWindowVisible(hwnd));
+  ASSERT_EQ(SDL_SetWindowFullscreen(WinGetSDLWindow(hwnd), SDL_WINDOW_FULLSCREEN_DESKTOP), 0);
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  ClipCursor(&window);
+  const LONG w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  auto coversTheDisplay = [&](const char* when) {
+    RECT r{}, c{}, clip{};
+    GetWindowRect(hwnd, &r);
+    GetClientRect(hwnd, &c);
+    GetClipCursor(&clip);
+    ExpectRect(r, 0, 0, w, h, when);
+    ExpectRect(c, 0, 0, w, h, when);
+    ExpectRect(clip, 0, 0, w, h, when);
+    ExpectRect(MouseConfinement(hwnd), 0, 0, w, h, when);
+    SetCursorPos(w - 1, h - 1);
+    POINT p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, w - 1) << when;
+    EXPECT_EQ(p.y, h - 1) << when;
+  };
+  coversTheDisplay("hidden");
+  ShowWindow(hwnd, SW_SHOW);
+  coversTheDisplay("shown");
+  ClipCursor(nullptr);
+  EXPECT_EQ(SDL_GetWindowMouseRect(WinGetSDLWindow(hwnd)), nullptr);
+  SDL_SetWindowFullscreen(WinGetSDLWindow(hwnd), 0);
+  DestroyWindow(hwnd);
+}
+
+// The clip stays in screen coordinates: the mouse's confinement follows the window as it moves and as it goes
+// full screen, and a window made after the clip is confined too.
+TEST(Window, CursorClipFollowsTheWindow) {
+  HWND hwnd = MakeWindow(WS_POPUP, 100, 50, 300, 200);
+  ShowWindow(hwnd, SW_SHOW);
+  RECT clip{100, 50, 400, 250};
+  ClipCursor(&clip);
+  ExpectRect(MouseConfinement(hwnd), 0, 0, 300, 200, "placed on the window");
+  SetWindowPos(hwnd, nullptr, 150, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ExpectRect(MouseConfinement(hwnd), -50, -30, 250, 170, "moved");
+  HWND later = MakeWindow(WS_POPUP, 0, 0, 100, 100);
+  ExpectRect(MouseConfinement(later), 100, 50, 400, 250, "a later window");
+  DestroyWindow(later);
+  ASSERT_EQ(SDL_SetWindowFullscreen(WinGetSDLWindow(hwnd), SDL_WINDOW_FULLSCREEN_DESKTOP), 0);
+  for (MSG msg{}; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
+  ExpectRect(MouseConfinement(hwnd), 100, 50, 400, 250, "full screen");
+  ClipCursor(nullptr);
+  SDL_SetWindowFullscreen(WinGetSDLWindow(hwnd), 0);
+  DestroyWindow(hwnd);
+}
+
 TEST(Window, ShowStatesAndPlacement) {
   HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW, 50, 60, 400, 300);
   EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW));  // answers the earlier visibility
