@@ -1,5 +1,51 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# A clean build compiles the sources of each library, tool and bench as a few unity files (CMake's unity
+# builds: one compiler run parses the shared headers and instantiates the shared templates once for several
+# files) and takes the standard headers, GoogleTest and Google Benchmark from precompiled headers, one of each
+# kind built once and reused by every target. -DSCENE_UNITY_BUILD=OFF and -DSCENE_PRECOMPILED_HEADERS=OFF
+# compile each file on its own (e.g. to check that a file includes what it uses).
+option(SCENE_UNITY_BUILD "Compile the sources of a target as unity batches" ON)
+option(SCENE_PRECOMPILED_HEADERS "Reuse precompiled standard, GoogleTest and Google Benchmark headers" ON)
+set(SCENE_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unity batch")
+
+# The standard headers most sources include; the precompiled header of every target starts with them.
+set(SCENE_PCH_STD <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map> <memory> <string>
+  <utility> <vector>)
+
+# scene_fast_build(TARGET KIND): puts TARGET in unity batches and gives it the precompiled header of its KIND
+# (lib, test or bench), built once by the first target of that kind and reused by the others.
+function(scene_fast_build target kind)
+  if(SCENE_UNITY_BUILD AND kind STREQUAL "lib")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SCENE_UNITY_BATCH})
+  endif()
+  if(NOT SCENE_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(headers ${SCENE_PCH_STD})
+  if(kind STREQUAL "test")
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  elseif(kind STREQUAL "bench")
+    list(APPEND headers <benchmark/benchmark.h>)
+  endif()
+  # A target with C sources has a header of its own, for C++ only: CMake reuses a header only for the
+  # languages its owner precompiled.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.c$")
+  if(sources)
+    list(TRANSFORM headers REPLACE "(.+)" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
+    target_precompile_headers(${target} PRIVATE ${headers})
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY SCENE_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${headers})
+    set_property(GLOBAL PROPERTY SCENE_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
 # scene_add_folder(DIR [BINARY_DIR]): adds a folder of the tree once (a family line may name a folder of
 # the player core, which is already in the build).
 function(scene_add_folder dir)
@@ -50,6 +96,7 @@ function(scene_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  scene_fast_build(${name} lib)
 endfunction()
 
 # scene_test(NAME SOURCES ... DEPS ... [GL] [TESTS_PER_SHARD N]): one GoogleTest binary, registered with
@@ -67,6 +114,7 @@ function(scene_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} scene_test_main GTest::gtest GTest::gmock)
+  scene_fast_build(${name} test)
   if(NOT ARG_TESTS_PER_SHARD)
     if(ARG_GL)
       set(ARG_TESTS_PER_SHARD 16)
@@ -98,4 +146,5 @@ function(scene_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  scene_fast_build(${name} bench)
 endfunction()
