@@ -28,13 +28,11 @@ function(scene_fast_build target kind)
   elseif(kind STREQUAL "bench")
     list(APPEND headers <benchmark/benchmark.h>)
   endif()
-  # A target with C sources has a header of its own, for C++ only: CMake reuses a header only for the
-  # languages its owner precompiled.
+  # The headers are C++ headers, and CMake would precompile them for C sources too: a target with C sources
+  # goes without.
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.c$")
   if(sources)
-    list(TRANSFORM headers REPLACE "(.+)" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
-    target_precompile_headers(${target} PRIVATE ${headers})
     return()
   endif()
   get_property(owner GLOBAL PROPERTY SCENE_PCH_OWNER_${kind})
