@@ -1,10 +1,13 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# A clean build compiles the sources of each library, tool and bench as a few unity files (CMake's unity
+# A clean build compiles the sources of each library as a few unity files (CMake's unity
 # builds: one compiler run parses the shared headers and instantiates the shared templates once for several
 # files) and takes the standard headers, GoogleTest and Google Benchmark from precompiled headers, one of each
 # kind built once and reused by every target. -DSCENE_UNITY_BUILD=OFF and -DSCENE_PRECOMPILED_HEADERS=OFF
-# compile each file on its own (e.g. to check that a file includes what it uses).
+# compile each file on its own (e.g. to check that a file includes what it uses). In a batch the file-local
+# names (anonymous namespaces, statics) of a library's sources share one scope: a source whose local names
+# clash with another's is listed with SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt (or its names
+# made distinct). Test binaries and benches compile file by file, so their files may repeat local names freely.
 option(SCENE_UNITY_BUILD "Compile the sources of a target as unity batches" ON)
 option(SCENE_PRECOMPILED_HEADERS "Reuse precompiled standard, GoogleTest and Google Benchmark headers" ON)
 set(SCENE_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unity batch")
