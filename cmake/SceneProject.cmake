@@ -7,7 +7,9 @@
 # compile each file on its own (e.g. to check that a file includes what it uses). In a batch the file-local
 # names (anonymous namespaces, statics) of a library's sources share one scope: a source whose local names
 # clash with another's is listed with SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt (or its names
-# made distinct). Test binaries and benches compile file by file, so their files may repeat local names freely.
+# made distinct); so is a source whose static initializers act when it is linked, since a batch is one object
+# of the static library and links whole. Test binaries and benches compile file by file, so their files may
+# repeat local names freely.
 option(SCENE_UNITY_BUILD "Compile the sources of a target as unity batches" ON)
 option(SCENE_PRECOMPILED_HEADERS "Reuse precompiled standard, GoogleTest and Google Benchmark headers" ON)
 set(SCENE_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unity batch")
