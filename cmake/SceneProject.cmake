@@ -1,5 +1,54 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# A clean build compiles the sources of each library as a few unity files (CMake's unity
+# builds: one compiler run parses the shared headers and instantiates the shared templates once for several
+# files) and takes the standard headers, GoogleTest and Google Benchmark from precompiled headers, one of each
+# kind built once and reused by every target. -DSCENE_UNITY_BUILD=OFF and -DSCENE_PRECOMPILED_HEADERS=OFF
+# compile each file on its own (e.g. to check that a file includes what it uses). In a batch the file-local
+# names (anonymous namespaces, statics) of a library's sources share one scope: a source whose local names
+# clash with another's is listed with SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt (or its names
+# made distinct); so is a source whose static initializers act when it is linked, since a batch is one object
+# of the static library and links whole. Test binaries and benches compile file by file, so their files may
+# repeat local names freely.
+option(SCENE_UNITY_BUILD "Compile the sources of a target as unity batches" ON)
+option(SCENE_PRECOMPILED_HEADERS "Reuse precompiled standard, GoogleTest and Google Benchmark headers" ON)
+set(SCENE_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unity batch")
+
+# The standard headers most sources include; the precompiled header of every target starts with them.
+set(SCENE_PCH_STD <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map> <memory> <string>
+  <utility> <vector>)
+
+# scene_fast_build(TARGET KIND): puts TARGET in unity batches and gives it the precompiled header of its KIND
+# (lib, test or bench), built once by the first target of that kind and reused by the others.
+function(scene_fast_build target kind)
+  if(SCENE_UNITY_BUILD AND kind STREQUAL "lib")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SCENE_UNITY_BATCH})
+  endif()
+  if(NOT SCENE_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(headers ${SCENE_PCH_STD})
+  if(kind STREQUAL "test")
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  elseif(kind STREQUAL "bench")
+    list(APPEND headers <benchmark/benchmark.h>)
+  endif()
+  # The headers are C++ headers, and CMake would precompile them for C sources too: a target with C sources
+  # goes without.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.c$")
+  if(sources)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY SCENE_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${headers})
+    set_property(GLOBAL PROPERTY SCENE_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
 # scene_add_folder(DIR [BINARY_DIR]): adds a folder of the tree once (a family line may name a folder of
 # the player core, which is already in the build).
 function(scene_add_folder dir)
@@ -50,6 +99,7 @@ function(scene_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  scene_fast_build(${name} lib)
 endfunction()
 
 # scene_test(NAME SOURCES ... DEPS ... [GL] [TESTS_PER_SHARD N]): one GoogleTest binary, registered with
@@ -67,6 +117,7 @@ function(scene_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} scene_test_main GTest::gtest GTest::gmock)
+  scene_fast_build(${name} test)
   if(NOT ARG_TESTS_PER_SHARD)
     if(ARG_GL)
       set(ARG_TESTS_PER_SHARD 16)
@@ -98,4 +149,5 @@ function(scene_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  scene_fast_build(${name} bench)
 endfunction()
