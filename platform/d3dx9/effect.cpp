@@ -2,6 +2,7 @@
 // device's GLSL program hook. Parameters are bound by index when the effect is built, and a
 // pass sends only the parameters that changed since it last sent them.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -653,12 +654,12 @@ class Effect final : public ComObject<ID3DXEffect> {
       const int p = params_.TopLevel(stage.parameter.c_str());
       const std::vector<int> none;
       const std::vector<int>& all = p >= 0 ? desc_.parameters[p].shaders : none;
-      const double v = SelectorValue(stage.selector);
-      if (!(v >= 0 && v < double(all.size()))) {
+      const int element = SelectorElement(stage.selector, all.size());
+      if (element < 0) {
         *outside = true;
         return nullptr;
       }
-      shader = all[size_t(v)];
+      shader = all[size_t(element)];
     }
     return shader < 0 ? nullptr : desc_.shaders[shader].tokens.data();
   }
@@ -962,9 +963,14 @@ class Effect final : public ComObject<ID3DXEffect> {
   // The shader a stage runs now: its one shader, or the array element its selector picks; -1
   // when the index falls outside the array.
   int Choose(const StageBinding& stage) {
-    if (stage.selector < 0) return 0;
-    const double v = SelectorValue(stage.selector);
-    return v >= 0 && v < double(stage.shaders.size()) ? int(v) : -1;  // NaN too falls outside
+    return stage.selector < 0 ? 0 : SelectorElement(stage.selector, stage.shaders.size());
+  }
+
+  // The element of an array of `count` a selector picks now, -1 when none: its value is rounded
+  // half up and then towards zero, as the platform does (so -1 picks element 0, -2 none).
+  int SelectorElement(int selector, size_t count) {
+    const double index = std::trunc(SelectorValue(selector) + 0.5);
+    return index >= 0 && index < double(count) ? int(index) : -1;  // NaN too falls outside
   }
 
   // Sets a stage's shader and sends its constants. At BeginPass, and when the selector picks

@@ -70,8 +70,6 @@ class CompiledEffect : public d3d9_test::DeviceTest {
 };
 
 // Every effect of the test data is read and made; its description counts what the file declares.
-// (test_effect_preshader_effect_blob and test_effect_preshader_ops_blob are not listed: their
-// expressions use preshader code the reader does not take yet.)
 TEST_F(CompiledEffect, EveryRealEffectIsMade) {
   struct Case {
     const char* file;
@@ -85,6 +83,8 @@ TEST_F(CompiledEffect, EveryRealEffectIsMade) {
       {"effect_test_effect_parameter_value_blob_int", 42, 1},   // effect.c: test_effect_parameter_value_blob_int
       {"effect_test_effect_parameter_value_blob_object", 7, 1}, // effect.c: test_effect_parameter_value_blob_object
       {"effect_test_effect_parameter_value_blob_special", 6, 1},// effect.c: test_effect_parameter_value_blob_special
+      {"effect_test_effect_preshader_effect_blob", 34, 1},      // effect.c: test_effect_preshader_effect_blob
+      {"effect_test_effect_preshader_ops_blob", 3, 1},          // effect.c: test_effect_preshader_ops_blob
       {"effect_test_effect_shared_parameters_blob", 3, 1},      // effect.c: test_effect_shared_parameters_blob
       {"effect_test_effect_skip_constants_blob", 6, 1},         // effect.c: test_effect_skip_constants_blob
       {"effect_test_effect_states_effect_blob", 3, 1},          // effect.c: test_effect_states_effect_blob
@@ -379,8 +379,10 @@ TEST_F(CompiledEffect, StatesFollowElementsAndMembers) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->ValidateTechnique("tech0"), D3D_OK);
   ASSERT_EQ(e->SetFloat("arr2[0]", 28.0f), D3D_OK);
+  float v = -1;
+  ASSERT_EQ(e->GetFloat(e->GetParameterByName(nullptr, "ts2[0].fv_2"), &v), D3D_OK);
+  EXPECT_EQ(v, 0.0f);  // as the file gives it
   ASSERT_EQ(e->SetFloat("ts2[0].fv_2", 3.0f), D3D_OK);
-  float v = 0;
   ASSERT_EQ(e->GetFloat(e->GetParameterByName(nullptr, "ts2[0].fv_2"), &v), D3D_OK);
   EXPECT_EQ(v, 3.0f);
   UINT passes = 0;
@@ -397,9 +399,77 @@ TEST_F(CompiledEffect, StatesFollowElementsAndMembers) {
   const std::vector<DWORD> function = VertexFunction();
   ASSERT_FALSE(function.empty());
   EXPECT_EQ(function[0], 0xFFFE0300u);  // vs_arr2[0], the vs_3_0 one
+  // PointScale_A = ts2[0].fv_2: an expression whose input is a member of a struct array's element.
+  auto pointScaleA = [&] {
+    DWORD bits = 0;
+    device_->GetRenderState(D3DRS_POINTSCALE_A, &bits);
+    float a;
+    std::memcpy(&a, &bits, 4);
+    return a;
+  };
+  EXPECT_EQ(pointScaleA(), 3.0f);
+  ASSERT_EQ(e->SetFloat("ts2[0].fv_2", 0.0f), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(pointScaleA(), 0.0f);
   ASSERT_EQ(e->EndPass(), D3D_OK);
   ASSERT_EQ(e->BeginPass(1), D3D_OK);  // VertexShader = vs_arr2[1], NULL
   EXPECT_TRUE(VertexFunction().empty());
+  ASSERT_EQ(e->EndPass(), D3D_OK);
+  ASSERT_EQ(e->End(), D3D_OK);
+}
+
+// effect.c: test_effect_preshader_effect_blob (test_effect_out_of_bounds_selector). Pass p1 sets
+// VertexShader = vs_arr[g_iVect.z]: an index outside the three elements (3, -2) makes BeginPass fail
+// and sets no shader, and at CommitChanges selects none; -1 chooses the first element, as it does on
+// the platform. (The platform's second BeginPass on an index outside the array succeeds with the
+// element chosen before, as its selector is not evaluated again; here every BeginPass chooses anew.)
+TEST_F(CompiledEffect, SelectorsOutsideTheirArraySelectNoShader) {
+  ID3DXEffect* e = Load("effect_test_effect_preshader_effect_blob");
+  ASSERT_NE(e, nullptr);
+  // vs_arr's three shaders lie at these DWORD offsets of the file, 11 tokens each; -1 for no shader.
+  const std::vector<std::uint32_t> file = ReadCompiledTokens("effect_test_effect_preshader_effect_blob");
+  auto element = [&]() -> int {
+    const std::vector<DWORD> function = VertexFunction();
+    if (function.empty()) return -1;
+    for (int i = 0; i < 3; ++i)
+      if (function.size() == 11 && std::memcmp(function.data(), &file[2991 + 13 * i], 11 * 4) == 0) return i;
+    return 99;  // some other shader
+  };
+  auto select = [&](int index) {
+    const int v[4] = {1, 1, index, 1};
+    ASSERT_EQ(e->SetValue("g_iVect", v, sizeof v), D3D_OK);
+  };
+  UINT passes = 0;
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  select(3);
+  ASSERT_EQ(e->BeginPass(0), D3D_OK);  // p0 does not read g_iVect.z
+  ASSERT_EQ(e->EndPass(), D3D_OK);
+  for (int index : {3, -2}) {
+    SCOPED_TRACE(index);
+    select(index);
+    device_->SetVertexShader(nullptr);
+    EXPECT_EQ(e->BeginPass(1), E_FAIL);
+    EXPECT_EQ(element(), -1);
+    EXPECT_EQ(e->EndPass(), D3DERR_INVALIDCALL);  // no pass begun
+  }
+  select(-1);
+  ASSERT_EQ(e->BeginPass(1), D3D_OK);
+  EXPECT_EQ(element(), 0);
+  // Chosen again at CommitChanges: outside the array, no shader; back inside, its element.
+  device_->SetVertexShader(nullptr);
+  select(3);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(element(), -1);
+  select(1);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(element(), 1);
+  ASSERT_EQ(e->EndPass(), D3D_OK);
+  // A new Begin keeps the choice as the parameters stand.
+  ASSERT_EQ(e->End(), D3D_OK);
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  device_->SetVertexShader(nullptr);
+  ASSERT_EQ(e->BeginPass(1), D3D_OK);
+  EXPECT_EQ(element(), 1);
   ASSERT_EQ(e->EndPass(), D3D_OK);
   ASSERT_EQ(e->End(), D3D_OK);
 }
