@@ -532,10 +532,18 @@ class Effect final : public ComObject<ID3DXEffect> {
       SendStage(binding.vertex, true, false);
       SendStage(binding.pixel, false, false);
     }
+    // A light is set whole, as on the platform: one of its fields changed sets all the pass gives it again.
     const std::vector<EffectState>& states = desc_.techniques[current_].passes[activePass_].states;
-    for (size_t s = 0; s < states.size(); ++s)
-      if (InputsChanged(states[s], stateParams_[current_][activePass_][s], binding.seen))
-        ApplyState(states[s], stateParams_[current_][activePass_][s]);
+    const std::vector<const ParamRef*>& refs = stateParams_[current_][activePass_];
+    std::vector<DWORD> lights;
+    for (size_t s = 0; s < states.size(); ++s) {
+      if (!InputsChanged(states[s], refs[s], binding.seen)) continue;
+      if (states[s].kind == StateKind::Light) lights.push_back(states[s].index);
+      else ApplyState(states[s], refs[s]);
+    }
+    for (size_t s = 0; s < states.size() && !lights.empty(); ++s)
+      if (states[s].kind == StateKind::Light && std::find(lights.begin(), lights.end(), states[s].index) != lights.end())
+        ApplyState(states[s], refs[s]);
     for (const StageTexture& t : binding.textures)
       if (Changed(binding, t.param)) device_->SetTexture(t.stage, TextureOf(t.param));
     for (const SamplerBinding& use : binding.samplers) {
