@@ -156,8 +156,10 @@ class Effect final : public ComObject<ID3DXEffect> {
         samplerParams_[k].push_back(StateParameter(s));
   }
 
+  // Released between Begin and End, the effect puts back none of the states it saved, as the platform does;
+  // only the program in place at Begin comes back, the fixed-function pipeline having no other way back.
   ~Effect() override {
-    if (began_) End();
+    if (began_) SetGlslProgram(device_.get(), savedProgram_.get());
   }
 
   // Binds the techniques in order until one is valid: that one is current after creation. A technique with a pass
@@ -513,7 +515,7 @@ class Effect final : public ComObject<ID3DXEffect> {
       device_->SetTexture(use.stage, TextureOf(use.texture));
       for (const auto& [state, value] : desc_.samplers[use.sampler].states)
         device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(state), value);
-      SetComputedSamplerStates(use);
+      SetComputedSamplerStates(use, nullptr);
     }
     SetGlslProgram(device_.get(), binding.program.get());
     SendWorldViewProj(binding);
@@ -548,7 +550,7 @@ class Effect final : public ComObject<ID3DXEffect> {
       if (Changed(binding, t.param)) device_->SetTexture(t.stage, TextureOf(t.param));
     for (const SamplerBinding& use : binding.samplers) {
       if (Changed(binding, use.texture)) device_->SetTexture(use.stage, TextureOf(use.texture));
-      SetComputedSamplerStates(use);
+      SetComputedSamplerStates(use, &binding.seen);
     }
     SendParams(binding);
     return S_OK;
@@ -870,10 +872,12 @@ class Effect final : public ComObject<ID3DXEffect> {
     FillPreshaderInputs(code, desc_.parameters, params, [this](int param) { return params_.Numbers(param); }, tables);
   }
 
-  // A sampler's states that parameters or expressions give, as they stand now, on its stage.
-  void SetComputedSamplerStates(const SamplerBinding& use) {
+  // A sampler's states that parameters or expressions give, as they stand now, on its stage: those
+  // whose inputs changed since `seen` (all of them at BeginPass, where `seen` is nullptr).
+  void SetComputedSamplerStates(const SamplerBinding& use, const std::uint64_t* seen) {
     const std::vector<EffectState>& computed = desc_.samplers[use.sampler].computed;
     for (size_t k = 0; k < computed.size(); ++k) {
+      if (seen && !InputsChanged(computed[k], samplerParams_[use.sampler][k], *seen)) continue;
       StateValue v;
       Evaluate(computed[k], samplerParams_[use.sampler][k], &v);
       device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(computed[k].state), v.value);

@@ -131,8 +131,18 @@ TEST_F(CompiledEffect, StatesOfARealPass) {
   device_->SetRenderState(D3DRS_ZENABLE, FALSE);
   const D3DXVECTOR4 filler(-9999, -9999, -9999, -9999);
   for (UINT r = 0; r < 8; ++r) device_->SetVertexShaderConstantF(r, &filler.x, 1);
+  // WorldTransform[1] = its 16 x 1 value, on D3DTS_WORLDMATRIX(1), which the device keeps.
+  D3DMATRIX before{}, world1{}, got{};
+  before._11 = -1;
+  world1._11 = 2;
+  world1._44 = 4;
+  ASSERT_EQ(device_->SetTransform(D3DTS_WORLDMATRIX(1), &before), D3D_OK);
   ASSERT_EQ(e->Begin(nullptr, 0), D3D_OK);
+  ASSERT_EQ(device_->GetTransform(D3DTS_WORLDMATRIX(1), &got), D3D_OK);
+  EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0);  // Begin sets nothing
   ASSERT_EQ(e->BeginPass(0), D3D_OK);
+  ASSERT_EQ(device_->GetTransform(D3DTS_WORLDMATRIX(1), &got), D3D_OK);
+  EXPECT_EQ(std::memcmp(&got, &world1, sizeof got), 0);
   device_->GetRenderState(D3DRS_BLENDOP, &value);
   EXPECT_EQ(value, 2u);
   device_->GetRenderState(D3DRS_ZENABLE, &value);
@@ -169,10 +179,20 @@ TEST_F(CompiledEffect, StatesOfARealPass) {
   EXPECT_EQ(VertexConstant(5), D3DXVECTOR4(0, 0, 0, 0));
   EXPECT_EQ(VertexConstant(6), D3DXVECTOR4(0, 0, 0, 0));
   EXPECT_EQ(VertexConstant(7), filler);
-  ASSERT_EQ(e->EndPass(), D3D_OK);
+  ASSERT_EQ(e->EndPass(), D3D_OK);  // restores nothing
+  device_->GetRenderState(D3DRS_BLENDOP, &value);
+  EXPECT_EQ(value, 2u);
+  device_->GetRenderState(D3DRS_ZENABLE, &value);
+  EXPECT_EQ(value, 1u);
+  device_->GetSamplerState(1, D3DSAMP_MIPFILTER, &value);
+  EXPECT_EQ(value, DWORD(D3DTEXF_LINEAR));
+  device_->GetTextureStageState(3, D3DTSS_ALPHAOP, &value);
+  EXPECT_EQ(value, 4u);
   ASSERT_EQ(e->End(), D3D_OK);
   device_->GetLightEnable(2, &on);
   EXPECT_FALSE(on);
+  ASSERT_EQ(device_->GetTransform(D3DTS_WORLDMATRIX(1), &got), D3D_OK);
+  EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0);
 
   // WorldTransform[1] = its 16 x 1 value: D3DTS_WORLDMATRIX(1), as the model holds it.
   const std::vector<std::uint8_t> bytes = ReadCompiledFile("effect_test_effect_states_effect_blob");
@@ -188,6 +208,15 @@ TEST_F(CompiledEffect, StatesOfARealPass) {
   ASSERT_EQ(world.numbers.size(), 16u);
   EXPECT_EQ(world.numbers[0], 2.0f);
   EXPECT_EQ(world.numbers[15], 4.0f);
+
+  // An effect released without End puts nothing back.
+  device_->SetRenderState(D3DRS_BLENDOP, 1);
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  device_->SetRenderState(D3DRS_BLENDOP, 3);
+  effect_->Release();
+  effect_ = nullptr;
+  device_->GetRenderState(D3DRS_BLENDOP, &value);
+  EXPECT_EQ(value, 3u);
 }
 
 // effect.c: test_effect_variable_names_blob (test_effect_variable_names). Names are paths: elements,

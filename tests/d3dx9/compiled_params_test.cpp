@@ -818,6 +818,30 @@ TEST_F(CompiledParams, CommitChangesOfThePreshaderEffectSendWhatEachParameterFee
     expectSent(p.mask);
   }
 
+  // The pixel shader's bool registers b0 to b5 (mb2x3row's rows one register an element, mb2x3column's columns).
+  const BOOL kBools[6] = {TRUE, FALSE, TRUE, FALSE, TRUE, TRUE};
+  const struct {
+    const char* name;
+    std::uint32_t mask;
+  } bools[] = {{"mb2x3row", 0x1f}, {"mb2x3column", 0x60}};
+  for (const auto& p : bools) {
+    SCOPED_TRACE(p.name);
+    for (UINT r = 0; r < 16; ++r) {
+      const BOOL b = r < 6 ? !kBools[r] : FALSE;
+      ASSERT_EQ(device_->SetPixelShaderConstantB(r, &b, 1), D3D_OK);
+    }
+    unsigned char buffer[256];
+    ASSERT_EQ(e->GetValue(p.name, buffer, sizeof buffer), D3D_OK);
+    ASSERT_EQ(e->SetValue(p.name, buffer, sizeof buffer), D3D_OK);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    BOOL got[16];
+    ASSERT_EQ(device_->GetPixelShaderConstantB(0, got, 16), D3D_OK);
+    for (UINT r = 0; r < 16; ++r) {
+      const bool expected = r < 6 && ((p.mask >> r & 1) ? kBools[r] : !kBools[r]);
+      EXPECT_EQ(got[r] != FALSE, expected) << "b" << r;
+    }
+  }
+
   // Other setters: SetFloat and SetInt mark a parameter only when its value changes, the rest whenever they succeed.
   const D3DXVECTOR4 zero(0, 0, 0, 0);
   const float f92 = 92, f93 = 93, f12 = 12;
@@ -869,6 +893,65 @@ TEST_F(CompiledParams, CommitChangesOfThePreshaderEffectSendWhatEachParameterFee
     for (int k = 0; k < 4; ++k) EXPECT_EQ(state(kFollowing[k]), m.states[k]) << k;
     expectSent(m.mask);
   }
+
+  // g_iVect: sampler1's MinFilter (= g_iVect.y) is set again, on pixel s0 and vertex sampler 2, its MagFilter and
+  // the other samplers' states are not; VertexShader = vs_arr2[g_iVect.w - 1] set again only when it picks another.
+  auto sampler = [&](DWORD stage, D3DSAMPLERSTATETYPE type) {
+    DWORD v = 0xdeadbeef;
+    EXPECT_EQ(device_->GetSamplerState(stage, type, &v), D3D_OK);
+    return v;
+  };
+  auto vertexShaderSet = [&] {
+    IDirect3DVertexShader9* vs = nullptr;
+    EXPECT_EQ(device_->GetVertexShader(&vs), D3D_OK);
+    if (vs) vs->Release();
+    return vs != nullptr;
+  };
+  EXPECT_EQ(sampler(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MINFILTER), 1u);
+  EXPECT_EQ(sampler(D3DVERTEXTEXTURESAMPLER0 + 2, D3DSAMP_MINFILTER), 3u);
+  int iVect[4] = {1, 1, 1, 1};
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  for (DWORD stage : {DWORD(0), DWORD(D3DVERTEXTEXTURESAMPLER0), D3DVERTEXTEXTURESAMPLER0 + 1, D3DVERTEXTEXTURESAMPLER0 + 2}) {
+    device_->SetSamplerState(stage, D3DSAMP_MINFILTER, 0);
+    device_->SetSamplerState(stage, D3DSAMP_MAGFILTER, 0);
+  }
+  device_->SetVertexShader(nullptr);
+  clear();
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_FALSE(vertexShaderSet());  // w = 1 picks vs_arr2[0], as before
+  expectSent(0);
+  const struct {
+    DWORD stage, min, mag;
+  } filters[] = {{0, 1, 0},
+                 {D3DVERTEXTEXTURESAMPLER0, 0, 0},
+                 {D3DVERTEXTEXTURESAMPLER0 + 1, 0, 0},
+                 {D3DVERTEXTEXTURESAMPLER0 + 2, 1, 0}};
+  for (const auto& f : filters) {
+    EXPECT_EQ(sampler(f.stage, D3DSAMP_MINFILTER), f.min) << f.stage;
+    EXPECT_EQ(sampler(f.stage, D3DSAMP_MAGFILTER), f.mag) << f.stage;
+  }
+  iVect[3] = 2;
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  iVect[3] = 1;
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_FALSE(vertexShaderSet());
+  expectSent(0);
+  // w = 2 picks vs_arr2[1]: it is set, with its one register c0 = 0.
+  iVect[3] = 2;
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_TRUE(vertexShaderSet());
+  D3DXVECTOR4 c0;
+  ASSERT_EQ(device_->GetVertexShaderConstantF(0, &c0.x, 1), D3D_OK);
+  EXPECT_EQ(c0, D3DXVECTOR4(0, 0, 0, 0));
+  ASSERT_EQ(device_->SetVertexShaderConstantF(0, &filler.x, 1), D3D_OK);
+  expectSent(0);
+  // Back to vs_arr2[0]: its registers are all sent again.
+  iVect[3] = 1;
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  expectSent((std::uint64_t(1) << 34) - 1);
   e->EndPass();
   e->End();
   EXPECT_EQ(e->Release(), 0u);
@@ -880,13 +963,8 @@ TEST_F(CompiledParams, CommitChangesOfThePreshaderEffectSendWhatEachParameterFee
 TEST_F(CompiledParams, PassDescReportsTheShaderTheSelectorChoosesNow) {
   const std::vector<std::uint8_t> bytes = ReadCompiledFile("effect_test_effect_preshader_effect_blob");
   const std::vector<std::uint32_t> tokens = ReadCompiledTokens("effect_test_effect_preshader_effect_blob");
-  ID3DXEffect* e = nullptr;
-  ID3DXBuffer* errors = nullptr;
-  if (FAILED(D3DXCreateEffect(device_, bytes.data(), UINT(bytes.size()), nullptr, nullptr, 0, nullptr, &e, &errors))) {
-    const std::string why = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
-    if (errors) errors->Release();
-    GTEST_SKIP() << "the reader refuses this effect: " << why;
-  }
+  ID3DXEffect* e = Create(bytes);
+  ASSERT_NE(e, nullptr);
   // vs_arr's three shaders lie at these DWORD offsets of the blob, 11 tokens each after an object's id and size.
   auto isShader = [&](const DWORD* function, int index) {
     return function && std::memcmp(function, tokens.data() + 2991 + 13 * index, 11 * 4) == 0;
