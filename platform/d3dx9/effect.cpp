@@ -2,6 +2,7 @@
 // device's GLSL program hook. Parameters are bound by index when the effect is built, and a
 // pass sends only the parameters that changed since it last sent them.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -155,8 +156,10 @@ class Effect final : public ComObject<ID3DXEffect> {
         samplerParams_[k].push_back(StateParameter(s));
   }
 
+  // Released between Begin and End, the effect puts back none of the states it saved, as the platform does;
+  // only the program in place at Begin comes back, the fixed-function pipeline having no other way back.
   ~Effect() override {
-    if (began_) End();
+    if (began_) SetGlslProgram(device_.get(), savedProgram_.get());
   }
 
   // Binds the techniques in order until one is valid: that one is current after creation. A technique with a pass
@@ -512,7 +515,7 @@ class Effect final : public ComObject<ID3DXEffect> {
       device_->SetTexture(use.stage, TextureOf(use.texture));
       for (const auto& [state, value] : desc_.samplers[use.sampler].states)
         device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(state), value);
-      SetComputedSamplerStates(use);
+      SetComputedSamplerStates(use, nullptr);
     }
     SetGlslProgram(device_.get(), binding.program.get());
     SendWorldViewProj(binding);
@@ -531,15 +534,23 @@ class Effect final : public ComObject<ID3DXEffect> {
       SendStage(binding.vertex, true, false);
       SendStage(binding.pixel, false, false);
     }
+    // A light is set whole, as on the platform: one of its fields changed sets all the pass gives it again.
     const std::vector<EffectState>& states = desc_.techniques[current_].passes[activePass_].states;
-    for (size_t s = 0; s < states.size(); ++s)
-      if (InputsChanged(states[s], stateParams_[current_][activePass_][s], binding.seen))
-        ApplyState(states[s], stateParams_[current_][activePass_][s]);
+    const std::vector<const ParamRef*>& refs = stateParams_[current_][activePass_];
+    std::vector<DWORD> lights;
+    for (size_t s = 0; s < states.size(); ++s) {
+      if (!InputsChanged(states[s], refs[s], binding.seen)) continue;
+      if (states[s].kind == StateKind::Light) lights.push_back(states[s].index);
+      else ApplyState(states[s], refs[s]);
+    }
+    for (size_t s = 0; s < states.size() && !lights.empty(); ++s)
+      if (states[s].kind == StateKind::Light && std::find(lights.begin(), lights.end(), states[s].index) != lights.end())
+        ApplyState(states[s], refs[s]);
     for (const StageTexture& t : binding.textures)
       if (Changed(binding, t.param)) device_->SetTexture(t.stage, TextureOf(t.param));
     for (const SamplerBinding& use : binding.samplers) {
       if (Changed(binding, use.texture)) device_->SetTexture(use.stage, TextureOf(use.texture));
-      SetComputedSamplerStates(use);
+      SetComputedSamplerStates(use, &binding.seen);
     }
     SendParams(binding);
     return S_OK;
@@ -653,12 +664,12 @@ class Effect final : public ComObject<ID3DXEffect> {
       const int p = params_.TopLevel(stage.parameter.c_str());
       const std::vector<int> none;
       const std::vector<int>& all = p >= 0 ? desc_.parameters[p].shaders : none;
-      const double v = SelectorValue(stage.selector);
-      if (!(v >= 0 && v < double(all.size()))) {
+      const int element = SelectorElement(stage.selector, all.size());
+      if (element < 0) {
         *outside = true;
         return nullptr;
       }
-      shader = all[size_t(v)];
+      shader = all[size_t(element)];
     }
     return shader < 0 ? nullptr : desc_.shaders[shader].tokens.data();
   }
@@ -861,10 +872,12 @@ class Effect final : public ComObject<ID3DXEffect> {
     FillPreshaderInputs(code, desc_.parameters, params, [this](int param) { return params_.Numbers(param); }, tables);
   }
 
-  // A sampler's states that parameters or expressions give, as they stand now, on its stage.
-  void SetComputedSamplerStates(const SamplerBinding& use) {
+  // A sampler's states that parameters or expressions give, as they stand now, on its stage: those
+  // whose inputs changed since `seen` (all of them at BeginPass, where `seen` is nullptr).
+  void SetComputedSamplerStates(const SamplerBinding& use, const std::uint64_t* seen) {
     const std::vector<EffectState>& computed = desc_.samplers[use.sampler].computed;
     for (size_t k = 0; k < computed.size(); ++k) {
+      if (seen && !InputsChanged(computed[k], samplerParams_[use.sampler][k], *seen)) continue;
       StateValue v;
       Evaluate(computed[k], samplerParams_[use.sampler][k], &v);
       device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(computed[k].state), v.value);
@@ -962,9 +975,14 @@ class Effect final : public ComObject<ID3DXEffect> {
   // The shader a stage runs now: its one shader, or the array element its selector picks; -1
   // when the index falls outside the array.
   int Choose(const StageBinding& stage) {
-    if (stage.selector < 0) return 0;
-    const double v = SelectorValue(stage.selector);
-    return v >= 0 && v < double(stage.shaders.size()) ? int(v) : -1;  // NaN too falls outside
+    return stage.selector < 0 ? 0 : SelectorElement(stage.selector, stage.shaders.size());
+  }
+
+  // The element of an array of `count` a selector picks now, -1 when none: its value is rounded
+  // half up and then towards zero, as the platform does (so -1 picks element 0, -2 none).
+  int SelectorElement(int selector, size_t count) {
+    const double index = std::trunc(SelectorValue(selector) + 0.5);
+    return index >= 0 && index < double(count) ? int(index) : -1;  // NaN too falls outside
   }
 
   // Sets a stage's shader and sends its constants. At BeginPass, and when the selector picks

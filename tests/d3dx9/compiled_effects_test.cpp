@@ -70,8 +70,6 @@ class CompiledEffect : public d3d9_test::DeviceTest {
 };
 
 // Every effect of the test data is read and made; its description counts what the file declares.
-// (test_effect_preshader_effect_blob and test_effect_preshader_ops_blob are not listed: their
-// expressions use preshader code the reader does not take yet.)
 TEST_F(CompiledEffect, EveryRealEffectIsMade) {
   struct Case {
     const char* file;
@@ -85,6 +83,8 @@ TEST_F(CompiledEffect, EveryRealEffectIsMade) {
       {"effect_test_effect_parameter_value_blob_int", 42, 1},   // effect.c: test_effect_parameter_value_blob_int
       {"effect_test_effect_parameter_value_blob_object", 7, 1}, // effect.c: test_effect_parameter_value_blob_object
       {"effect_test_effect_parameter_value_blob_special", 6, 1},// effect.c: test_effect_parameter_value_blob_special
+      {"effect_test_effect_preshader_effect_blob", 34, 1},      // effect.c: test_effect_preshader_effect_blob
+      {"effect_test_effect_preshader_ops_blob", 3, 1},          // effect.c: test_effect_preshader_ops_blob
       {"effect_test_effect_shared_parameters_blob", 3, 1},      // effect.c: test_effect_shared_parameters_blob
       {"effect_test_effect_skip_constants_blob", 6, 1},         // effect.c: test_effect_skip_constants_blob
       {"effect_test_effect_states_effect_blob", 3, 1},          // effect.c: test_effect_states_effect_blob
@@ -131,8 +131,18 @@ TEST_F(CompiledEffect, StatesOfARealPass) {
   device_->SetRenderState(D3DRS_ZENABLE, FALSE);
   const D3DXVECTOR4 filler(-9999, -9999, -9999, -9999);
   for (UINT r = 0; r < 8; ++r) device_->SetVertexShaderConstantF(r, &filler.x, 1);
+  // WorldTransform[1] = its 16 x 1 value, on D3DTS_WORLDMATRIX(1), which the device keeps.
+  D3DMATRIX before{}, world1{}, got{};
+  before._11 = -1;
+  world1._11 = 2;
+  world1._44 = 4;
+  ASSERT_EQ(device_->SetTransform(D3DTS_WORLDMATRIX(1), &before), D3D_OK);
   ASSERT_EQ(e->Begin(nullptr, 0), D3D_OK);
+  ASSERT_EQ(device_->GetTransform(D3DTS_WORLDMATRIX(1), &got), D3D_OK);
+  EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0);  // Begin sets nothing
   ASSERT_EQ(e->BeginPass(0), D3D_OK);
+  ASSERT_EQ(device_->GetTransform(D3DTS_WORLDMATRIX(1), &got), D3D_OK);
+  EXPECT_EQ(std::memcmp(&got, &world1, sizeof got), 0);
   device_->GetRenderState(D3DRS_BLENDOP, &value);
   EXPECT_EQ(value, 2u);
   device_->GetRenderState(D3DRS_ZENABLE, &value);
@@ -169,10 +179,20 @@ TEST_F(CompiledEffect, StatesOfARealPass) {
   EXPECT_EQ(VertexConstant(5), D3DXVECTOR4(0, 0, 0, 0));
   EXPECT_EQ(VertexConstant(6), D3DXVECTOR4(0, 0, 0, 0));
   EXPECT_EQ(VertexConstant(7), filler);
-  ASSERT_EQ(e->EndPass(), D3D_OK);
+  ASSERT_EQ(e->EndPass(), D3D_OK);  // restores nothing
+  device_->GetRenderState(D3DRS_BLENDOP, &value);
+  EXPECT_EQ(value, 2u);
+  device_->GetRenderState(D3DRS_ZENABLE, &value);
+  EXPECT_EQ(value, 1u);
+  device_->GetSamplerState(1, D3DSAMP_MIPFILTER, &value);
+  EXPECT_EQ(value, DWORD(D3DTEXF_LINEAR));
+  device_->GetTextureStageState(3, D3DTSS_ALPHAOP, &value);
+  EXPECT_EQ(value, 4u);
   ASSERT_EQ(e->End(), D3D_OK);
   device_->GetLightEnable(2, &on);
   EXPECT_FALSE(on);
+  ASSERT_EQ(device_->GetTransform(D3DTS_WORLDMATRIX(1), &got), D3D_OK);
+  EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0);
 
   // WorldTransform[1] = its 16 x 1 value: D3DTS_WORLDMATRIX(1), as the model holds it.
   const std::vector<std::uint8_t> bytes = ReadCompiledFile("effect_test_effect_states_effect_blob");
@@ -188,6 +208,15 @@ TEST_F(CompiledEffect, StatesOfARealPass) {
   ASSERT_EQ(world.numbers.size(), 16u);
   EXPECT_EQ(world.numbers[0], 2.0f);
   EXPECT_EQ(world.numbers[15], 4.0f);
+
+  // An effect released without End puts nothing back.
+  device_->SetRenderState(D3DRS_BLENDOP, 1);
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  device_->SetRenderState(D3DRS_BLENDOP, 3);
+  effect_->Release();
+  effect_ = nullptr;
+  device_->GetRenderState(D3DRS_BLENDOP, &value);
+  EXPECT_EQ(value, 3u);
 }
 
 // effect.c: test_effect_variable_names_blob (test_effect_variable_names). Names are paths: elements,
@@ -379,8 +408,10 @@ TEST_F(CompiledEffect, StatesFollowElementsAndMembers) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->ValidateTechnique("tech0"), D3D_OK);
   ASSERT_EQ(e->SetFloat("arr2[0]", 28.0f), D3D_OK);
+  float v = -1;
+  ASSERT_EQ(e->GetFloat(e->GetParameterByName(nullptr, "ts2[0].fv_2"), &v), D3D_OK);
+  EXPECT_EQ(v, 0.0f);  // as the file gives it
   ASSERT_EQ(e->SetFloat("ts2[0].fv_2", 3.0f), D3D_OK);
-  float v = 0;
   ASSERT_EQ(e->GetFloat(e->GetParameterByName(nullptr, "ts2[0].fv_2"), &v), D3D_OK);
   EXPECT_EQ(v, 3.0f);
   UINT passes = 0;
@@ -397,9 +428,77 @@ TEST_F(CompiledEffect, StatesFollowElementsAndMembers) {
   const std::vector<DWORD> function = VertexFunction();
   ASSERT_FALSE(function.empty());
   EXPECT_EQ(function[0], 0xFFFE0300u);  // vs_arr2[0], the vs_3_0 one
+  // PointScale_A = ts2[0].fv_2: an expression whose input is a member of a struct array's element.
+  auto pointScaleA = [&] {
+    DWORD bits = 0;
+    device_->GetRenderState(D3DRS_POINTSCALE_A, &bits);
+    float a;
+    std::memcpy(&a, &bits, 4);
+    return a;
+  };
+  EXPECT_EQ(pointScaleA(), 3.0f);
+  ASSERT_EQ(e->SetFloat("ts2[0].fv_2", 0.0f), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(pointScaleA(), 0.0f);
   ASSERT_EQ(e->EndPass(), D3D_OK);
   ASSERT_EQ(e->BeginPass(1), D3D_OK);  // VertexShader = vs_arr2[1], NULL
   EXPECT_TRUE(VertexFunction().empty());
+  ASSERT_EQ(e->EndPass(), D3D_OK);
+  ASSERT_EQ(e->End(), D3D_OK);
+}
+
+// effect.c: test_effect_preshader_effect_blob (test_effect_out_of_bounds_selector). Pass p1 sets
+// VertexShader = vs_arr[g_iVect.z]: an index outside the three elements (3, -2) makes BeginPass fail
+// and sets no shader, and at CommitChanges selects none; -1 chooses the first element, as it does on
+// the platform. (The platform's second BeginPass on an index outside the array succeeds with the
+// element chosen before, as its selector is not evaluated again; here every BeginPass chooses anew.)
+TEST_F(CompiledEffect, SelectorsOutsideTheirArraySelectNoShader) {
+  ID3DXEffect* e = Load("effect_test_effect_preshader_effect_blob");
+  ASSERT_NE(e, nullptr);
+  // vs_arr's three shaders lie at these DWORD offsets of the file, 11 tokens each; -1 for no shader.
+  const std::vector<std::uint32_t> file = ReadCompiledTokens("effect_test_effect_preshader_effect_blob");
+  auto element = [&]() -> int {
+    const std::vector<DWORD> function = VertexFunction();
+    if (function.empty()) return -1;
+    for (int i = 0; i < 3; ++i)
+      if (function.size() == 11 && std::memcmp(function.data(), &file[2991 + 13 * i], 11 * 4) == 0) return i;
+    return 99;  // some other shader
+  };
+  auto select = [&](int index) {
+    const int v[4] = {1, 1, index, 1};
+    ASSERT_EQ(e->SetValue("g_iVect", v, sizeof v), D3D_OK);
+  };
+  UINT passes = 0;
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  select(3);
+  ASSERT_EQ(e->BeginPass(0), D3D_OK);  // p0 does not read g_iVect.z
+  ASSERT_EQ(e->EndPass(), D3D_OK);
+  for (int index : {3, -2}) {
+    SCOPED_TRACE(index);
+    select(index);
+    device_->SetVertexShader(nullptr);
+    EXPECT_EQ(e->BeginPass(1), E_FAIL);
+    EXPECT_EQ(element(), -1);
+    EXPECT_EQ(e->EndPass(), D3DERR_INVALIDCALL);  // no pass begun
+  }
+  select(-1);
+  ASSERT_EQ(e->BeginPass(1), D3D_OK);
+  EXPECT_EQ(element(), 0);
+  // Chosen again at CommitChanges: outside the array, no shader; back inside, its element.
+  device_->SetVertexShader(nullptr);
+  select(3);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(element(), -1);
+  select(1);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_EQ(element(), 1);
+  ASSERT_EQ(e->EndPass(), D3D_OK);
+  // A new Begin keeps the choice as the parameters stand.
+  ASSERT_EQ(e->End(), D3D_OK);
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  device_->SetVertexShader(nullptr);
+  ASSERT_EQ(e->BeginPass(1), D3D_OK);
+  EXPECT_EQ(element(), 1);
   ASSERT_EQ(e->EndPass(), D3D_OK);
   ASSERT_EQ(e->End(), D3D_OK);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -733,19 +734,237 @@ TEST_F(CompiledParams, CommitChangesSetsOnlyTheStatesOfWhatWasSet) {
   EXPECT_EQ(e->Release(), 0u);
 }
 
+// test_effect_commitchanges: on test_effect_preshader_effect_blob's pass p0, each parameter set again (to the value
+// it holds) sends at CommitChanges exactly the vertex shader registers and the light states it feeds; the masks are
+// the platform's, one bit a register of c0 to c33 (whose values after BeginPass are test_effect_preshader's).
+TEST_F(CompiledParams, CommitChangesOfThePreshaderEffectSendWhatEachParameterFeeds) {
+  ID3DXEffect* e = Create(ReadCompiledFile("effect_test_effect_preshader_effect_blob"));
+  ASSERT_NE(e, nullptr);
+  const D3DXVECTOR4 kRegisters[34] = {
+      {0, 0, 0, 0},     {0, 0, 0, 0},     {0, 0, 0, 0},     {1, 2, 3, 0},     {4, 0, 0, 0},     {5, 6, 7, 8},
+      {1, 2, 3, 0},     {4, 0, 0, 0},     {5, 6, 7, 8},     {9, 10, 11, 0},   {12, 0, 0, 0},    {13, 14, 15, 16},
+      {11, 12, 13, 0},  {21, 22, 23, 0},  {31, 32, 33, 0},  {41, 42, 43, 0},  {11, 21, 31, 0},  {12, 22, 32, 0},
+      {13, 23, 33, 0},  {14, 24, 34, 0},  {11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}, {11, 21, 31, 41},
+      {12, 22, 32, 42}, {13, 23, 33, 43}, {9, 10, 11, 0},   {12, 0, 0, 0},    {13, 14, 15, 16}, {92, 0, 0, 0},
+      {93, 0, 0, 0},    {0, 0, 0, 0},     {91, 0, 0, 0},    {4, 5, 6, 7}};
+  const D3DXVECTOR4 filler(-9999, -9999, -9999, -9999);
+  auto clear = [&] {
+    for (UINT r = 0; r < 256; ++r) ASSERT_EQ(device_->SetVertexShaderConstantF(r, &filler.x, 1), D3D_OK);
+  };
+  // Registers whose bit is set hold their value, the others (and c34 on) the filler.
+  auto expectSent = [&](std::uint64_t mask) {
+    std::vector<D3DXVECTOR4> c(256);
+    ASSERT_EQ(device_->GetVertexShaderConstantF(0, &c[0].x, 256), D3D_OK);
+    for (UINT r = 0; r < 256; ++r) {
+      const bool sent = r < 34 && (mask >> r & 1);
+      EXPECT_EQ(c[r], sent ? kRegisters[r] : filler) << "c" << r;
+    }
+  };
+  UINT passes = 0;
+  ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+  device_->SetVertexShader(nullptr);
+  clear();
+  ASSERT_EQ(e->BeginPass(0), D3D_OK);
+  {
+    SCOPED_TRACE("BeginPass");
+    expectSent((std::uint64_t(1) << 34) - 1);
+  }
+
+  // The light colours the opcodes' expressions give (test_effect_preshader's 19 operations: Diffuse of lights 0 to
+  // 7, then Ambient, then Specular): opvect1 and opvect2 feed all but the 16th (which may or may not be set),
+  // opvect3 only the 8th.
+  // (The filler light is directional, the one type the device keeps, with black colours.)
+  D3DLIGHT9 lightFiller = {D3DLIGHT_DIRECTIONAL};
+  lightFiller.Direction = {0, 0, 1};
+  const struct {
+    const char* name;
+    std::uint32_t updated;  // one bit an operation
+  } ops[] = {{"opvect1", 0x7ffff & ~(1u << 15)}, {"opvect2", 0x7ffff & ~(1u << 15)}, {"opvect3", 1u << 7}};
+  for (const auto& op : ops) {
+    SCOPED_TRACE(op.name);
+    for (DWORD l = 0; l < 8; ++l) ASSERT_EQ(device_->SetLight(l, &lightFiller), D3D_OK);
+    D3DXVECTOR4 v;
+    ASSERT_EQ(e->GetValue(op.name, &v, sizeof v), D3D_OK);
+    ASSERT_EQ(e->SetValue(op.name, &v, sizeof v), D3D_OK);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    for (int i = 0; i < 19; ++i) {
+      if (i == 15) continue;
+      D3DLIGHT9 light{};
+      ASSERT_EQ(device_->GetLight(i % 8, &light), D3D_OK);
+      const D3DCOLORVALUE& colour = i < 8 ? light.Diffuse : i < 16 ? light.Ambient : light.Specular;
+      const bool black = colour.r == 0 && colour.g == 0 && colour.b == 0 && colour.a == 0 && !std::signbit(colour.r) &&
+                         !std::signbit(colour.g) && !std::signbit(colour.b) && !std::signbit(colour.a);
+      EXPECT_EQ(!black, bool(op.updated >> i & 1)) << "operation " << i;
+    }
+  }
+
+  // Each parameter set again whole by SetValue.
+  const struct {
+    const char* name;
+    std::uint64_t mask;
+  } params[] = {
+      {"g_Selector", 0x200000000},  {"g_Pos1", 0x280000000},     {"g_Pos2", 0x200000000},
+      {"m4x3column", 0x03800000},   {"m3x4column", 0x000f0000},   {"m4x3row", 0x0000f000},
+      {"m3x4row", 0x00700000},      {"ts1", 0x1c000000},          {"ts2", 0x0000003f},
+      {"arr1", 0x100000000},        {"arr2", 0x60000000},         {"ts3", 0x00000fc0},
+  };
+  for (const auto& p : params) {
+    SCOPED_TRACE(p.name);
+    clear();
+    unsigned char buffer[256];
+    ASSERT_EQ(e->GetValue(p.name, buffer, sizeof buffer), D3D_OK);
+    ASSERT_EQ(e->SetValue(p.name, buffer, sizeof buffer), D3D_OK);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    expectSent(p.mask);
+  }
+
+  // The pixel shader's bool registers b0 to b5 (mb2x3row's rows one register an element, mb2x3column's columns).
+  const BOOL kBools[6] = {TRUE, FALSE, TRUE, FALSE, TRUE, TRUE};
+  const struct {
+    const char* name;
+    std::uint32_t mask;
+  } bools[] = {{"mb2x3row", 0x1f}, {"mb2x3column", 0x60}};
+  for (const auto& p : bools) {
+    SCOPED_TRACE(p.name);
+    for (UINT r = 0; r < 16; ++r) {
+      const BOOL b = r < 6 ? !kBools[r] : FALSE;
+      ASSERT_EQ(device_->SetPixelShaderConstantB(r, &b, 1), D3D_OK);
+    }
+    unsigned char buffer[256];
+    ASSERT_EQ(e->GetValue(p.name, buffer, sizeof buffer), D3D_OK);
+    ASSERT_EQ(e->SetValue(p.name, buffer, sizeof buffer), D3D_OK);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    BOOL got[16];
+    ASSERT_EQ(device_->GetPixelShaderConstantB(0, got, 16), D3D_OK);
+    for (UINT r = 0; r < 16; ++r) {
+      const bool expected = r < 6 && ((p.mask >> r & 1) ? kBools[r] : !kBools[r]);
+      EXPECT_EQ(got[r] != FALSE, expected) << "b" << r;
+    }
+  }
+
+  // Other setters: SetFloat and SetInt mark a parameter only when its value changes, the rest whenever they succeed.
+  const D3DXVECTOR4 zero(0, 0, 0, 0);
+  const float f92 = 92, f93 = 93, f12 = 12;
+  const struct {
+    const char* what;
+    std::function<HRESULT()> set;
+    std::uint64_t mask;
+  } setters[] = {
+      {"SetVectorArray g_Selector", [&] { return e->SetVectorArray("g_Selector", &zero, 1); }, 0x200000000},
+      {"SetFloat arr2[0], the same", [&] { return e->SetFloat("arr2[0]", 92); }, 0},
+      {"SetValue arr2[1]", [&] { return e->SetValue("arr2[1]", &f93, sizeof f93); }, 0x60000000},
+      {"SetFloatArray arr2", [&] { return e->SetFloatArray("arr2", &f92, 1); }, 0x60000000},
+      {"SetInt arr2[1], the same", [&] { return e->SetInt("arr2[1]", 93); }, 0},
+      {"SetVector g_Pos1", [&] { return e->SetVector("g_Pos1", &zero); }, 0x280000000},
+      {"SetValue ts1[0].fv", [&] { return e->SetValue("ts1[0].fv", &f12, sizeof f12); }, 0x1c000000},
+  };
+  for (const auto& step : setters) {
+    SCOPED_TRACE(step.what);
+    clear();
+    ASSERT_EQ(step.set(), D3D_OK);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    expectSent(step.mask);
+  }
+
+  // The states that follow struct members: set again only when their own member is set.
+  auto state = [&](D3DRENDERSTATETYPE s) {
+    DWORD v = 0;
+    EXPECT_EQ(device_->GetRenderState(s, &v), D3D_OK);
+    return F(v);
+  };
+  const D3DRENDERSTATETYPE kFollowing[] = {D3DRS_FOGDENSITY, D3DRS_FOGSTART, D3DRS_POINTSCALE_A, D3DRS_POINTSCALE_B};
+  const struct {
+    const char* member;
+    UINT bytes;
+    float states[4];  // FogDensity = ts2[0].fv, FogStart = ts2[1].fv, PointScale_A and _B = ts3.ts[0] and [1].fv
+    std::uint64_t mask;
+  } members[] = {
+      {"ts2[0].v1", 12, {0, 4, -9999, -9999}, 0x0000003f},
+      {"ts3.ts[1].fv", 4, {-9999, -9999, 4, 12}, 0x00000fc0},
+  };
+  for (const auto& m : members) {
+    SCOPED_TRACE(m.member);
+    for (D3DRENDERSTATETYPE s : kFollowing) device_->SetRenderState(s, W(-9999));
+    clear();
+    float value[4];
+    ASSERT_EQ(e->GetValue(m.member, value, m.bytes), D3D_OK);
+    ASSERT_EQ(e->SetValue(m.member, value, m.bytes), D3D_OK);
+    ASSERT_EQ(e->CommitChanges(), D3D_OK);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(state(kFollowing[k]), m.states[k]) << k;
+    expectSent(m.mask);
+  }
+
+  // g_iVect: sampler1's MinFilter (= g_iVect.y) is set again, on pixel s0 and vertex sampler 2, its MagFilter and
+  // the other samplers' states are not; VertexShader = vs_arr2[g_iVect.w - 1] set again only when it picks another.
+  auto sampler = [&](DWORD stage, D3DSAMPLERSTATETYPE type) {
+    DWORD v = 0xdeadbeef;
+    EXPECT_EQ(device_->GetSamplerState(stage, type, &v), D3D_OK);
+    return v;
+  };
+  auto vertexShaderSet = [&] {
+    IDirect3DVertexShader9* vs = nullptr;
+    EXPECT_EQ(device_->GetVertexShader(&vs), D3D_OK);
+    if (vs) vs->Release();
+    return vs != nullptr;
+  };
+  EXPECT_EQ(sampler(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MINFILTER), 1u);
+  EXPECT_EQ(sampler(D3DVERTEXTEXTURESAMPLER0 + 2, D3DSAMP_MINFILTER), 3u);
+  int iVect[4] = {1, 1, 1, 1};
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  for (DWORD stage : {DWORD(0), DWORD(D3DVERTEXTEXTURESAMPLER0), D3DVERTEXTEXTURESAMPLER0 + 1, D3DVERTEXTEXTURESAMPLER0 + 2}) {
+    device_->SetSamplerState(stage, D3DSAMP_MINFILTER, 0);
+    device_->SetSamplerState(stage, D3DSAMP_MAGFILTER, 0);
+  }
+  device_->SetVertexShader(nullptr);
+  clear();
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_FALSE(vertexShaderSet());  // w = 1 picks vs_arr2[0], as before
+  expectSent(0);
+  const struct {
+    DWORD stage, min, mag;
+  } filters[] = {{0, 1, 0},
+                 {D3DVERTEXTEXTURESAMPLER0, 0, 0},
+                 {D3DVERTEXTEXTURESAMPLER0 + 1, 0, 0},
+                 {D3DVERTEXTEXTURESAMPLER0 + 2, 1, 0}};
+  for (const auto& f : filters) {
+    EXPECT_EQ(sampler(f.stage, D3DSAMP_MINFILTER), f.min) << f.stage;
+    EXPECT_EQ(sampler(f.stage, D3DSAMP_MAGFILTER), f.mag) << f.stage;
+  }
+  iVect[3] = 2;
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  iVect[3] = 1;
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_FALSE(vertexShaderSet());
+  expectSent(0);
+  // w = 2 picks vs_arr2[1]: it is set, with its one register c0 = 0.
+  iVect[3] = 2;
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  EXPECT_TRUE(vertexShaderSet());
+  D3DXVECTOR4 c0;
+  ASSERT_EQ(device_->GetVertexShaderConstantF(0, &c0.x, 1), D3D_OK);
+  EXPECT_EQ(c0, D3DXVECTOR4(0, 0, 0, 0));
+  ASSERT_EQ(device_->SetVertexShaderConstantF(0, &filler.x, 1), D3D_OK);
+  expectSent(0);
+  // Back to vs_arr2[0]: its registers are all sent again.
+  iVect[3] = 1;
+  ASSERT_EQ(e->SetValue("g_iVect", iVect, sizeof iVect), D3D_OK);
+  ASSERT_EQ(e->CommitChanges(), D3D_OK);
+  expectSent((std::uint64_t(1) << 34) - 1);
+  e->EndPass();
+  e->End();
+  EXPECT_EQ(e->Release(), 0u);
+}
+
 // test_effect_get_pass_desc: pass p1 of tech0 sets vs_arr[g_iVect.z]; GetPassDesc reports the element the
 // selector chooses as the parameters stand, and E_FAIL with no function for an index beyond the array. An effect
 // made not to be cloned reports no functions.
 TEST_F(CompiledParams, PassDescReportsTheShaderTheSelectorChoosesNow) {
   const std::vector<std::uint8_t> bytes = ReadCompiledFile("effect_test_effect_preshader_effect_blob");
   const std::vector<std::uint32_t> tokens = ReadCompiledTokens("effect_test_effect_preshader_effect_blob");
-  ID3DXEffect* e = nullptr;
-  ID3DXBuffer* errors = nullptr;
-  if (FAILED(D3DXCreateEffect(device_, bytes.data(), UINT(bytes.size()), nullptr, nullptr, 0, nullptr, &e, &errors))) {
-    const std::string why = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
-    if (errors) errors->Release();
-    GTEST_SKIP() << "the reader refuses this effect: " << why;
-  }
+  ID3DXEffect* e = Create(bytes);
+  ASSERT_NE(e, nullptr);
   // vs_arr's three shaders lie at these DWORD offsets of the blob, 11 tokens each after an object's id and size.
   auto isShader = [&](const DWORD* function, int index) {
     return function && std::memcmp(function, tokens.data() + 2991 + 13 * index, 11 * 4) == 0;

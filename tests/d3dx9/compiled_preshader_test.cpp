@@ -195,7 +195,7 @@ TEST(CompiledPreshaderModel, ExpressionsOfTheEffectRunOnTheirParameters) {
 TEST_F(CompiledPreshader, PassSetsWhatItsExpressionsGive) {
   std::string error;
   ID3DXEffect* effect = Create("effect_test_effect_preshader_effect_blob", &error);
-  if (!effect) GTEST_SKIP() << "the effect does not create: " << error;
+  ASSERT_NE(effect, nullptr) << error;
   const struct {
     const char* name;
     DWORD expected[4];
@@ -222,10 +222,38 @@ TEST_F(CompiledPreshader, PassSetsWhatItsExpressionsGive) {
       {"reladdr2", {0, 0, 0x447ac000, 0x40000000}, 0},
   };
   const D3DXVECTOR4 pos2(28, 29, 30, 31);
+  // The pixel stage's registers filled first: the pass's ps_3_0 shader sets only its own.
+  const D3DXVECTOR4 filler(-9999, -9999, -9999, -9999);
+  const int noInts[4] = {-1, -1, -1, -1};
+  const BOOL kBools[6] = {TRUE, FALSE, TRUE, FALSE, TRUE, TRUE};
+  for (UINT r = 0; r < 224; ++r) ASSERT_EQ(device_->SetPixelShaderConstantF(r, &filler.x, 1), D3D_OK);
+  for (UINT r = 0; r < 16; ++r) {
+    const BOOL b = r < 6 ? !kBools[r] : FALSE;
+    ASSERT_EQ(device_->SetPixelShaderConstantB(r, &b, 1), D3D_OK);
+    ASSERT_EQ(device_->SetPixelShaderConstantI(r, noInts, 1), D3D_OK);
+  }
   UINT passes = 0;
   ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
   ASSERT_EQ(effect->SetVector("g_Pos2", &pos2), D3D_OK);
   ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+  EXPECT_EQ(effect->BeginPass(0), D3DERR_INVALIDCALL);  // a pass is begun
+  EXPECT_EQ(effect->BeginPass(1), D3DERR_INVALIDCALL);
+  // The pixel shader's constants: c0 to c13 from the matrices its constant table names, i0 = g_iVect, b0 to b5 from
+  // mb2x3row; nothing else.
+  const D3DXVECTOR4 kPixelFloats[14] = {{11, 21, 0, 0}, {12, 22, 0, 0}, {13, 23, 0, 0},     {11, 12, 0, 0},
+                                        {21, 22, 0, 0}, {31, 32, 0, 0}, {11, 12, 0, 0},     {21, 22, 0, 0},
+                                        {11, 21, 0, 0}, {12, 22, 0, 0}, {11, 12, 13, 0},    {21, 22, 23, 0},
+                                        {11, 21, 31, 0}, {12, 22, 32, 0}};
+  std::vector<D3DXVECTOR4> pf(224);
+  ASSERT_EQ(device_->GetPixelShaderConstantF(0, &pf[0].x, 224), D3D_OK);
+  for (UINT r = 0; r < 224; ++r) EXPECT_EQ(pf[r], r < 14 ? kPixelFloats[r] : filler) << "c" << r;
+  int pi[16][4];
+  ASSERT_EQ(device_->GetPixelShaderConstantI(0, pi[0], 16), D3D_OK);
+  EXPECT_EQ(std::vector<int>(pi[0], pi[0] + 4), std::vector<int>({4, 3, 2, 1}));
+  for (UINT r = 1; r < 16; ++r) EXPECT_EQ(std::vector<int>(pi[r], pi[r] + 4), std::vector<int>(noInts, noInts + 4)) << r;
+  BOOL pb[16];
+  ASSERT_EQ(device_->GetPixelShaderConstantB(0, pb, 16), D3D_OK);
+  for (UINT r = 0; r < 16; ++r) EXPECT_EQ(pb[r] != FALSE, r < 6 && kBools[r]) << "b" << r;
   for (DWORD i = 0; i < std::size(ops); ++i) {
     const D3DLIGHT9 l = Light(i % 8);
     const float* v = i < 8 ? &l.Diffuse.r : i < 16 ? &l.Ambient.r : &l.Specular.r;
@@ -248,6 +276,27 @@ TEST_F(CompiledPreshader, PassSetsWhatItsExpressionsGive) {
     EXPECT_EQ(Sampler(f.sampler, D3DSAMP_MINFILTER), f.filter) << f.sampler;
     EXPECT_EQ(Sampler(f.sampler, D3DSAMP_MAGFILTER), f.filter) << f.sampler;
   }
+  ASSERT_EQ(effect->EndPass(), D3D_OK);
+  // Pass p1: VertexShader = vs_arr[g_iVect.z], the second element for z = 1; none once z is 30.
+  const std::vector<std::uint32_t> file = ReadCompiledTokens("effect_test_effect_preshader_effect_blob");
+  const D3DXVECTOR4 select1(0, 0, 1, 0);
+  ASSERT_EQ(effect->SetVector("g_iVect", &select1), D3D_OK);
+  ASSERT_EQ(effect->BeginPass(1), D3D_OK);
+  IDirect3DVertexShader9* vs = nullptr;
+  ASSERT_EQ(device_->GetVertexShader(&vs), D3D_OK);
+  ASSERT_NE(vs, nullptr);
+  DWORD function[11] = {};
+  UINT size = sizeof function;
+  EXPECT_EQ(vs->GetFunction(function, &size), D3D_OK);
+  EXPECT_EQ(size, sizeof function);
+  EXPECT_EQ(std::memcmp(function, &file[2991 + 13], sizeof function), 0);
+  vs->Release();
+  device_->SetVertexShader(nullptr);
+  ASSERT_EQ(effect->SetVector("g_iVect", &pos2), D3D_OK);
+  ASSERT_EQ(effect->CommitChanges(), D3D_OK);
+  ASSERT_EQ(device_->GetVertexShader(&vs), D3D_OK);
+  EXPECT_EQ(vs, nullptr);
+  if (vs) vs->Release();
   effect->EndPass();
   effect->End();
   effect->Release();
@@ -275,7 +324,7 @@ TEST_F(CompiledPreshader, PassSetsWhatItsExpressionsGive) {
 TEST_F(CompiledPreshader, RelativeReadsWrapAroundTheirTable) {
   std::string error;
   ID3DXEffect* effect = Create("effect_test_effect_preshader_effect_blob", &error);
-  if (!effect) GTEST_SKIP() << "the effect does not create: " << error;
+  ASSERT_NE(effect, nullptr) << error;
   UINT passes = 0;
   ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
   ASSERT_EQ(effect->BeginPass(0), D3D_OK);
