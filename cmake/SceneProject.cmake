@@ -13,6 +13,7 @@
 option(SCENE_UNITY_BUILD "Compile the sources of a target as unity batches" ON)
 option(SCENE_PRECOMPILED_HEADERS "Reuse precompiled standard, GoogleTest and Google Benchmark headers" ON)
 set(SCENE_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unity batch")
+set(SCENE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test binaries' own sources")
 
 # The standard headers most sources include; the precompiled header of every target starts with them.
 set(SCENE_PCH_STD <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map> <memory> <string>
@@ -117,6 +118,9 @@ function(scene_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} scene_test_main GTest::gtest GTest::gmock)
+  # Options for the test binaries' own sources only (test.sh: -O0): the code under test keeps the tree's
+  # optimisation, while the tests' bodies, mostly GoogleTest's macros, compile in half the time without it.
+  target_compile_options(${name} PRIVATE ${SCENE_TEST_COMPILE_OPTIONS})
   scene_fast_build(${name} test)
   if(NOT ARG_TESTS_PER_SHARD)
     if(ARG_GL)
